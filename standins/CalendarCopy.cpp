@@ -43,11 +43,11 @@ OocWord End(void* o, std::uint16_t, OocWord, OocWord, OocWord) {
 }
 
 const OocEvent kEvents[] = {{CLDR_COPY_START, Start}, {CLDR_COPY_END, End}, {0, nullptr}};
-const OocClass kClass = {&kClass, &Object_Class, kEvents, 2, sizeof(Copy), "cldr_copytoApplication"};
+const OocClass kClass = {&kClass, &Object_Class, kEvents, 2, sizeof(Copy), "cldr_copy_standin_create"};
 
 }  // namespace
 
-void* cldr_copytoApplication(OocWord, void* owner) {
+void* cldr_copy_standin_create(OocWord, void* owner) {
     if (g_live || g_busy) return nullptr;
     g_live = static_cast<Copy*>(ooc_new(&kClass, nullptr, 0, 0));
     if (g_live) g_live->owner = owner;

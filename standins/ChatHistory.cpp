@@ -81,7 +81,7 @@ const OocClass kClass = {&kClass, &Object_Class, kEvents, 4, sizeof(View), "smsh
 
 }  // namespace
 
-void* smshistApplication_create(OocWord, void* owner) {
+void* smshist_standin_create(OocWord, void* owner) {
     if (g_busy || g_running) return nullptr;
     auto* v = static_cast<View*>(os_block_alloc(sizeof(View)));
     if (!v) return nullptr;

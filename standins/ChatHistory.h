@@ -11,6 +11,9 @@
 // next entry or show, else the view waits for smshist_standin_answer (run
 // in the UI task).
 // Deleted by the issue that builds the SMS history view.
+// Its entry points and records carry names of their own, so the callers not
+// switched yet and those already on the real dialog (msg/apps/sms) share
+// one program.
 #pragma once
 
 #include <cstdint>
@@ -38,7 +41,7 @@ struct SmshistShow {
     const ucs2_char* soft_key;
 };
 
-void* smshistApplication_create(OocWord object, void* owner);
+void* smshist_standin_create(OocWord object, void* owner);
 
 // ---- Test script ----
 struct SmshistSeen {

@@ -72,7 +72,7 @@ const OocClass kClass = {&kClass, &Object_Class, kEvents, 2, sizeof(FolderList),
 
 }  // namespace
 
-void* sms_fcdApplication_create(OocWord, void* owner) {
+void* sms_fcd_standin_create(OocWord, void* owner) {
     if (g_busy || g_running) {
         std::lock_guard<std::mutex> lock(g_lock);
         ++g_refused;

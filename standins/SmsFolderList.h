@@ -8,6 +8,9 @@
 // when the list starts, else the list waits for sms_fcd_standin_select
 // (run in the UI task). The list's start parameters are kept for the test.
 // Deleted by the issue that builds the SMS reading applications.
+// Its entry points and records carry names of their own, so the callers not
+// switched yet and those already on the real dialog (msg/apps/sms) share
+// one program.
 #pragma once
 
 #include <cstddef>
@@ -67,7 +70,7 @@ struct SmsFcdSelection {
 static_assert(sizeof(SmsFcdSelection) == 100);
 static_assert(offsetof(SmsFcdSelection, action) == 96);
 
-void* sms_fcdApplication_create(OocWord object, void* owner);
+void* sms_fcd_standin_create(OocWord object, void* owner);
 
 // ---- Test script ----
 struct SmsFcdScripted {

@@ -46,7 +46,7 @@ void End(Reader* r) {
 void Answer(Reader* r, const SmsreadScripted& s) {
     void* owner = r->owner;
     End(r);
-    auto* a = static_cast<SmsreadResult*>(os_block_alloc(sizeof(SmsreadResult)));
+    auto* a = static_cast<SmsreadStandinResult*>(os_block_alloc(sizeof(SmsreadStandinResult)));
     if (!a) return;
     std::memset(a, 0, sizeof *a);
     a->outcome = s.outcome;
@@ -74,13 +74,13 @@ OocWord Start(void* o, std::uint16_t id, OocWord a1, OocWord, OocWord) {
     SmsreadSeen seen{};
     seen.event = id;
     if (id == SMSREAD_START_STORED) {
-        if (const auto* p = ooc_as<const SmsreadStoredParams>(a1)) seen.stored = *p;
+        if (const auto* p = ooc_as<const SmsreadStandinStoredParams>(a1)) seen.stored = *p;
     } else if (id == SMSREAD_START_MESSAGE) {
-        if (const auto* p = ooc_as<const SmsreadMessageParams>(a1)) {
+        if (const auto* p = ooc_as<const SmsreadStandinMessageParams>(a1)) {
             seen.message = *p;
             if (p->message) seen.message_text = Copy(p->message->text);
         }
-    } else if (const auto* p = ooc_as<const SmsreadSubblockParams>(a1); p && p->subblock) {
+    } else if (const auto* p = ooc_as<const SmsreadStandinSubblockParams>(a1); p && p->subblock) {
         seen.subblock.assign(p->subblock, p->subblock + p->length);
     }
     SmsreadScripted s{};
@@ -112,7 +112,7 @@ const OocClass kClass = {&kClass, &Object_Class, kEvents, 4, sizeof(Reader), "sm
 
 }  // namespace
 
-void* smsreadApplication_create(OocWord, void* owner) {
+void* smsread_standin_create(OocWord, void* owner) {
     if (g_busy || g_running) {
         std::lock_guard<std::mutex> lock(g_lock);
         ++g_refused;
@@ -126,7 +126,7 @@ void* smsreadApplication_create(OocWord, void* owner) {
     return r;
 }
 
-void smsread_result_free(SmsreadResult* result) {
+void smsread_standin_result_free(SmsreadStandinResult* result) {
     if (!result) return;
     sms_buf_free(result->name);
     sms_msg_free(result->message);

@@ -4,13 +4,16 @@
 // block that carries a message, or with 0x8841 and a record that holds a
 // message sub-block; the start blocks stay the caller's. The reader answers
 // once with 0x8846, 0x8847 or 0x8849 and a result record that becomes the
-// caller's (freed with smsread_result_free), and is gone by then. 0x8460
+// caller's (freed with smsread_standin_result_free), and is gone by then. 0x8460
 // ends a running reader without an answer.
 // Here the reader records each start with a copy of what its block names,
 // and a test sets the answers: one queued answer is sent at once when the
 // reader starts, else the reader waits for smsread_standin_answer (run in
 // the UI task).
 // Deleted by the issue that builds the SMS reading applications.
+// Its entry points and records carry names of their own, so the callers not
+// switched yet and those already on the real dialog (msg/apps/sms) share
+// one program.
 #pragma once
 
 #include <cstdint>
@@ -31,7 +34,7 @@ constexpr std::uint16_t SMSREAD_ANSWER_MESSAGE = 0x8849;
 constexpr std::uint16_t SMSREAD_END = 0x8460;
 
 // 0x8842: a stored message, by memory code (`folder`) and location.
-struct SmsreadStoredParams {
+struct SmsreadStandinStoredParams {
     std::uint16_t location;
     std::uint8_t folder;
     std::uint8_t mode;
@@ -44,7 +47,7 @@ struct SmsreadStoredParams {
 };
 
 // 0x8844: a message of the caller's.
-struct SmsreadMessageParams {
+struct SmsreadStandinMessageParams {
     std::uint8_t mode;
     std::uint8_t flag;
     std::uint16_t zero;
@@ -53,7 +56,7 @@ struct SmsreadMessageParams {
 };
 
 // 0x8841: a message sub-block of the caller's (`length` bytes).
-struct SmsreadSubblockParams {
+struct SmsreadStandinSubblockParams {
     const std::uint8_t* subblock;
     std::uint16_t length;
     std::uint16_t zero;
@@ -61,15 +64,15 @@ struct SmsreadSubblockParams {
 
 // The answer: the outcome (operation or type), an optional name and, with
 // 0x8847, the message read; all the caller's.
-struct SmsreadResult {
+struct SmsreadStandinResult {
     std::uint8_t outcome;
     ucs2_char* name;
     SmsMessage* message;
 };
 
-void* smsreadApplication_create(OocWord object, void* owner);
+void* smsread_standin_create(OocWord object, void* owner);
 // Frees the result with its name and message; nothing for null.
-void smsread_result_free(SmsreadResult* result);
+void smsread_standin_result_free(SmsreadStandinResult* result);
 
 // ---- Test script ----
 struct SmsreadScripted {
@@ -86,8 +89,8 @@ struct SmsreadScripted {
 // One start as the reader saw it.
 struct SmsreadSeen {
     std::uint16_t event;
-    SmsreadStoredParams stored;    // 0x8842
-    SmsreadMessageParams message;  // 0x8844 (its message pointer only for comparison)
+    SmsreadStandinStoredParams stored;    // 0x8842
+    SmsreadStandinMessageParams message;  // 0x8844 (its message pointer only for comparison)
     std::u16string message_text;   // 0x8844: the message's text
     std::vector<std::uint8_t> subblock;  // 0x8841: the sub-block's bytes
 };

@@ -10,7 +10,6 @@ target_link_libraries(msg_cb_app PUBLIC msg_sms_udd)
 # and the use details are recording stand-ins in the application's
 # delegate table.
 if(TARGET PkgConfig::OSMOGSM)
-  r740_standins_without(cb_read_standins SmsReader)
   r740_test(NAME msg_cb_read_tests
     SOURCES tests/cb_read_test.cpp ${PROJECT_SOURCE_DIR}/msg/sms/cb/tests/cb_test_pages.cpp
       ${PROJECT_SOURCE_DIR}/wap_services/appls/tests_shared/object_recorder.cpp
@@ -18,7 +17,7 @@ if(TARGET PkgConfig::OSMOGSM)
       ${PROJECT_SOURCE_DIR}/ui_platform/servers/panel/tests/service_recorder.cpp
       ${PROJECT_SOURCE_DIR}/coresw/cl/cm/tests/fw_test_support.cpp
       ${PROJECT_SOURCE_DIR}/coresw/os/tests/kernel_harness.cpp
-    LIBS msg_cb_app msg_apps_smsread phone_start group_starter ppmgen_lib ${cb_read_standins} PkgConfig::OSMOGSM)
+    LIBS msg_cb_app msg_apps_smsread phone_start group_starter ppmgen_lib r740_standins PkgConfig::OSMOGSM)
   if(TARGET msg_cb_read_tests)
     target_include_directories(msg_cb_read_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests
       ${PROJECT_SOURCE_DIR}/wap_services/appls/tests_shared

@@ -10,7 +10,6 @@ target_link_libraries(msg_apps_cldr_copyto PUBLIC msg_apps_gen_app ui_core ui_se
 # and the real multipart dialog (the dialogs' harness); the calendar
 # server's stand-in answers in the UI task, the date picker's stand-in at
 # once.
-r740_standins_without(cldr_copyto_standins CalendarCopy)
 r740_test(NAME msg_apps_cldr_copyto_tests
   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/cldr_copyto_test.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/tests/cldr_copyto_fuzz_replay_test.cpp
@@ -19,7 +18,7 @@ r740_test(NAME msg_apps_cldr_copyto_tests
     ${PROJECT_SOURCE_DIR}/ui_platform/servers/panel/tests/service_recorder.cpp
     ${PROJECT_SOURCE_DIR}/coresw/cl/cm/tests/fw_test_support.cpp
     ${PROJECT_SOURCE_DIR}/coresw/os/tests/kernel_harness.cpp
-  LIBS msg_apps_cldr_copyto phone_start group_starter ppmgen_lib ${cldr_copyto_standins})
+  LIBS msg_apps_cldr_copyto phone_start group_starter ppmgen_lib r740_standins)
 if(TARGET msg_apps_cldr_copyto_tests)
   target_include_directories(msg_apps_cldr_copyto_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/fuzz
     ${PROJECT_SOURCE_DIR}/ui_platform/dialogs/tests ${PROJECT_SOURCE_DIR}/ui_platform/servers/panel/tests
@@ -35,4 +34,4 @@ endif()
 r740_fuzz_target(NAME cldr_copyto_fuzz
   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/cldr_copyto_fuzz.cpp ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/cldr_copyto_fuzz_entry.cpp
   INCLUDES ${CMAKE_CURRENT_SOURCE_DIR}/fuzz ${PROJECT_SOURCE_DIR}/standins
-  LIBS msg_apps_cldr_copyto ${cldr_copyto_standins} COVERAGE msg_apps_cldr_copyto)
+  LIBS msg_apps_cldr_copyto r740_standins COVERAGE msg_apps_cldr_copyto)

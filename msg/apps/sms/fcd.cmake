@@ -8,14 +8,13 @@ target_include_directories(msg_apps_sms_fcd PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 target_link_libraries(msg_apps_sms_fcd PUBLIC msg_sms msg_sms_waitnote msg_apps_gen_app ui_services ui_core
   framework corelibs phone_os)
 
-r740_standins_without(sms_fcd_standins SmsFolderList)
 
 # The reply readers and line rules over recorded replies, and the replay of
 # the fuzz entry.
 r740_test(NAME msg_apps_sms_fcd_lines_tests
   SOURCES tests/sms_fcd_lines_test.cpp fuzz/sms_fcd_fuzz_entry.cpp
     ${PROJECT_SOURCE_DIR}/coresw/libraries/tests/phone_memory_env.cpp
-  LIBS msg_apps_sms_fcd ${sms_fcd_standins})
+  LIBS msg_apps_sms_fcd r740_standins)
 if(TARGET msg_apps_sms_fcd_lines_tests)
   target_include_directories(msg_apps_sms_fcd_lines_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/fuzz
     ${PROJECT_SOURCE_DIR}/coresw/libraries/tests)
@@ -28,7 +27,7 @@ endif()
 r740_fuzz_target(NAME sms_fcd_fuzz
   SOURCES fuzz/sms_fcd_fuzz.cpp fuzz/sms_fcd_fuzz_entry.cpp
   INCLUDES ${CMAKE_CURRENT_SOURCE_DIR}/fuzz
-  LIBS msg_apps_sms_fcd ${sms_fcd_standins} COVERAGE msg_apps_sms_fcd)
+  LIBS msg_apps_sms_fcd r740_standins COVERAGE msg_apps_sms_fcd)
 if(TARGET sms_fcd_fuzz)
   target_compile_options(sms_fcd_fuzz PRIVATE -fno-sanitize-recover=undefined)
 endif()
@@ -46,7 +45,7 @@ r740_test(NAME msg_apps_sms_fcd_tests
     ${PROJECT_SOURCE_DIR}/coresw/cl/cm/tests/fw_test_support.cpp
     ${PROJECT_SOURCE_DIR}/coresw/os/tests/kernel_harness.cpp
     ${PROJECT_SOURCE_DIR}/grafor/gdi/tests/golden.cpp
-  LIBS msg_apps_sms_fcd phone_start group_starter ppmgen_lib PNG::PNG ${sms_fcd_standins})
+  LIBS msg_apps_sms_fcd phone_start group_starter ppmgen_lib PNG::PNG r740_standins)
 if(TARGET msg_apps_sms_fcd_tests)
   target_include_directories(msg_apps_sms_fcd_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests
     ${PROJECT_SOURCE_DIR}/ui_platform/dialogs/tests ${PROJECT_SOURCE_DIR}/ui_platform/servers/panel/tests
@@ -67,7 +66,7 @@ r740_test(NAME msg_apps_sms_fcd_store_tests
     ${PROJECT_SOURCE_DIR}/coresw/cl/cm/tests/fw_test_support.cpp
     ${PROJECT_SOURCE_DIR}/coresw/os/tests/kernel_harness.cpp
     ${PROJECT_SOURCE_DIR}/grafor/gdi/tests/golden.cpp
-  LIBS msg_apps_sms_fcd msg_sms_memory phone_start group_starter ppmgen_lib PNG::PNG ${sms_fcd_standins})
+  LIBS msg_apps_sms_fcd msg_sms_memory phone_start group_starter ppmgen_lib PNG::PNG r740_standins)
 if(TARGET msg_apps_sms_fcd_store_tests)
   target_include_directories(msg_apps_sms_fcd_store_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests
     ${PROJECT_SOURCE_DIR}/ui_platform/dialogs/tests ${PROJECT_SOURCE_DIR}/ui_platform/servers/panel/tests

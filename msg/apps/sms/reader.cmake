@@ -12,7 +12,6 @@ target_link_libraries(msg_apps_smsread PUBLIC msg_apps_gen_app msg_sms msg_sms_w
 # phonebook, which record its requests and answer as each test says. What
 # the user sees is compared with golden pictures (tests/golden).
 find_package(PNG REQUIRED)
-r740_standins_without(smsread_standins SmsReader)
 r740_test(NAME msg_apps_smsread_tests
   SOURCES tests/smsread_reader_test.cpp tests/smsread_panel_test.cpp tests/smsread_detail_test.cpp
     tests/smsread_servers.cpp tests/smsread_test_support.cpp tests/smsread_fuzz_replay_test.cpp fuzz/smsread_fuzz_entry.cpp
@@ -21,7 +20,7 @@ r740_test(NAME msg_apps_smsread_tests
     ${PROJECT_SOURCE_DIR}/ui_platform/servers/panel/tests/service_recorder.cpp
     ${PROJECT_SOURCE_DIR}/coresw/cl/cm/tests/fw_test_support.cpp
     ${PROJECT_SOURCE_DIR}/coresw/os/tests/kernel_harness.cpp
-  LIBS msg_apps_smsread phone_start group_starter ppmgen_lib PNG::PNG pnd_test_responder ${smsread_standins})
+  LIBS msg_apps_smsread phone_start group_starter ppmgen_lib PNG::PNG pnd_test_responder r740_standins)
 if(TARGET msg_apps_smsread_tests)
   target_include_directories(msg_apps_smsread_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests
     ${CMAKE_CURRENT_SOURCE_DIR}/fuzz ${PROJECT_SOURCE_DIR}/coresw/pnd ${PROJECT_SOURCE_DIR}/msg/sms/mt/tests
@@ -39,7 +38,7 @@ endif()
 r740_fuzz_target(NAME smsread_fuzz
   SOURCES fuzz/smsread_fuzz.cpp fuzz/smsread_fuzz_entry.cpp
   INCLUDES ${CMAKE_CURRENT_SOURCE_DIR}/fuzz ${PROJECT_SOURCE_DIR}/coresw/pnd
-  LIBS msg_apps_smsread ${smsread_standins} COVERAGE msg_apps_smsread)
+  LIBS msg_apps_smsread r740_standins COVERAGE msg_apps_smsread)
 if(TARGET smsread_fuzz)
   target_compile_options(smsread_fuzz PRIVATE -fno-sanitize-recover=undefined)
 endif()

@@ -503,7 +503,7 @@ void StartChat(H* h, const SmsChatParams* s) {
         Log("no memory for the buffers; ended");
         return Finish(h, SMSCHAT_CODE_ENDED);
     }
-    h->history = smshistApplication_create(0, h);
+    h->history = smshist_standin_create(0, h);
     if (auto* b = SM_AllocZeroed<SmshistSetup>(); b && h->history) {
         *b = SmshistSetup{kHistoryCapacity, 1, 0};
         ooc_send1(h->history, SMSHIST_SETUP, ooc_ptr(b));

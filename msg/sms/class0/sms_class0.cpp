@@ -89,9 +89,9 @@ struct H {
     ucs2_char* save_note;             // SMSCLASS0_SAVE_NOTE_MAX + 1
     text_param* save_note_content;
     OptListDelegStart* options_params;
-    SmsreadSubblockParams* reader_params;
+    SmsreadStandinSubblockParams* reader_params;
     SmsFcdParams* list_params;
-    SmsreadResult* result;
+    SmsreadStandinResult* result;
     std::uint8_t* write_request;  // built, then handed to the framework
     std::uint8_t* tone_request;
 };
@@ -194,7 +194,7 @@ void FreeFlowBuffers(H* h) {
     SM_Free(h->options_params);
     SM_Free(h->reader_params);
     SM_Free(h->list_params);
-    smsread_result_free(h->result);
+    smsread_standin_result_free(h->result);
     h->result = nullptr;
 }
 
@@ -232,12 +232,12 @@ void EndOfFlow(H* h) {
 void Read(H* h) {
     if (!h->sender_name) h->sender_name = SM_AllocZeroed<ucs2_char>(SMSCLASS0_NAME_MAX + 1);
     SM_Free(h->reader_params);
-    h->reader_params = SM_AllocZeroed<SmsreadSubblockParams>();
+    h->reader_params = SM_AllocZeroed<SmsreadStandinSubblockParams>();
     if (!h->reader_params || !h->current) {
         Log("no memory or no message to read; the flow ends");
         return EndOfFlow(h);
     }
-    h->reader = smsreadApplication_create(0, h);
+    h->reader = smsread_standin_create(0, h);
     if (!h->reader) {
         // Busy with another application's message: tried again.
         h->wait = SMSCLASS0_W_RETRYING;
@@ -246,7 +246,7 @@ void Read(H* h) {
         CM_Timer_Start(h->timer, SMSCLASS0_RETRY_TICKS);
         return;
     }
-    *h->reader_params = SmsreadSubblockParams{h->current, h->current_length, 0};
+    *h->reader_params = SmsreadStandinSubblockParams{h->current, h->current_length, 0};
     h->wait = SMSCLASS0_W_READING;
     ooc_send1(h->reader, SMSREAD_START_SUBBLOCK, ooc_ptr(h->reader_params));
 }
@@ -275,7 +275,7 @@ void Back(H* h) {
 // ---- Save ----
 
 void StartList(H* h) {
-    h->list = sms_fcdApplication_create(0, h);
+    h->list = sms_fcd_standin_create(0, h);
     if (!h->list) {
         h->wait = SMSCLASS0_W_RETRYING;
         h->retry = kRetryList;
@@ -524,19 +524,19 @@ OocWord TimerExpired(void* o, std::uint16_t, OocWord, OocWord, OocWord) {
 
 OocWord ReaderResult(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
     H* h = Self(o);
-    auto* r = ooc_as<SmsreadResult>(a1);
+    auto* r = ooc_as<SmsreadStandinResult>(a1);
     if (h->wait != SMSCLASS0_W_READING) {
-        smsread_result_free(r);
+        smsread_standin_result_free(r);
         return 0;
     }
     h->reader = nullptr;  // it ends with its answer
-    smsread_result_free(h->result);
+    smsread_standin_result_free(h->result);
     h->result = r;
     const std::uint8_t type = r ? r->outcome : 0;
     if (type == SMSCLASS0_READ_OPTIONS && r->name && h->sender_name)
         sms_text_copy(h->sender_name, r->name, SMSCLASS0_NAME_MAX);
     SM_Free(h->reader_params);
-    smsread_result_free(h->result);
+    smsread_standin_result_free(h->result);
     h->result = nullptr;
     switch (type) {
     case SMSCLASS0_READ_OPTIONS:

@@ -150,7 +150,7 @@ struct H {
     SmshndlrPickTextStart* pick_text_block;
     SmshndlrSaveStart* save_block;
     SmsMessage* save_copy;
-    SmsreadMessageParams* reader_block;
+    SmsreadStandinMessageParams* reader_block;
     SmsMessage* reader_copy;
     SmsEmailStart* email_block;
     ucs2_char* email_address;
@@ -985,8 +985,8 @@ void OptionChosen(H* h, std::uint8_t option) {
     case kOptPreview: {
         FreeWork(h);
         SmsMessage* copy = sms_msg_copy(h->message);
-        auto* b = SM_AllocZeroed<SmsreadMessageParams>();
-        h->reader = copy && b ? smsreadApplication_create(0, h) : nullptr;
+        auto* b = SM_AllocZeroed<SmsreadStandinMessageParams>();
+        h->reader = copy && b ? smsread_standin_create(0, h) : nullptr;
         if (!h->reader) {
             sms_msg_free(copy);
             SM_Free(b);
@@ -1551,14 +1551,14 @@ OocWord QueryAccepted(void* o, std::uint16_t, OocWord, OocWord, OocWord) {
 
 OocWord ReaderEnded(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
     H* h = Self(o);
-    auto* r = ooc_as<SmsreadResult>(a1);
+    auto* r = ooc_as<SmsreadStandinResult>(a1);
     if (h->wait != SMSMO_WAIT_PREVIEW) {
-        smsread_result_free(r);
+        smsread_standin_result_free(r);
         return 0;
     }
     h->reader = nullptr;
     const std::uint8_t outcome = r ? r->outcome : 0;
-    smsread_result_free(r);
+    smsread_standin_result_free(r);
     FreeWork(h);
     if (outcome == 1 || outcome == 2) return SendToEditor(h, EDIT_DELEG_REOPEN), 0;
     Exit(h);

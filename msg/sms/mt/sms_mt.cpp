@@ -118,7 +118,7 @@ struct H {
     std::uint8_t pending;
     SmsFcdParams list_params;
     SmsFcdSelection selection;
-    SmsreadStoredParams reader_params;
+    SmsreadStandinStoredParams reader_params;
     WaitNoteStart* wait_params;
     SmsMtFolderTable* folders;
     SmsMtIndexList* indexes;
@@ -385,7 +385,7 @@ void Retry(H* h, std::uint8_t what) {
 }
 
 void OpenList(H* h) {
-    h->list = sms_fcdApplication_create(0, h);
+    h->list = sms_fcd_standin_create(0, h);
     if (!h->list) return Retry(h, kRetryList);
     h->wait = SMSMT_W_LIST_OPEN;
     ooc_send1(h->list, SMS_FCD_START, ooc_ptr(&h->list_params));
@@ -393,7 +393,7 @@ void OpenList(H* h) {
 
 void OpenReader(H* h, std::uint8_t retry) {
     const bool details = retry == kRetryMenuReader;
-    h->reader_params = SmsreadStoredParams{};
+    h->reader_params = SmsreadStandinStoredParams{};
     h->reader_params.location = h->current_index;
     h->reader_params.folder = h->current_folder;
     h->reader_params.mode = details ? 4 : 1;
@@ -403,7 +403,7 @@ void OpenReader(H* h, std::uint8_t retry) {
     h->reader_params.label =
         TEXT_ID(!details && (h->flags & SMSMT_FLAG_READ_NOW) ? SMSMT_TXT_KEY_NOTIFIER : SMSMT_TXT_KEY_BACK);
     h->reader_params.title = TEXT_ID(SMSMT_TXT_READER_TITLE);
-    h->reader = smsreadApplication_create(0, h);
+    h->reader = smsread_standin_create(0, h);
     if (!h->reader) return Retry(h, retry);
     h->wait = details ? SMSMT_W_READING_FROM_MENU : SMSMT_W_READING;
     ooc_send1(h->reader, SMSREAD_START_STORED, ooc_ptr(&h->reader_params));
@@ -996,7 +996,7 @@ void CalendarCommand(H* h) {
     n.month = n.day = n.hour = n.minute = n.second = 0xFF;
     n.value = 64;
     h->calendar_result = 0;
-    h->calendar = cldr_copytoApplication(0, h);
+    h->calendar = cldr_copy_standin_create(0, h);
     if (!h->calendar) {
         Log("no calendar copy (one runs); the flow ends");
         FreeCalendarNote(h);
@@ -1696,10 +1696,10 @@ OocWord ListClosed(void* o, std::uint16_t, OocWord, OocWord, OocWord) {
 
 OocWord ReaderAnswer(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
     H* h = Self(o);
-    auto* r = ooc_as<SmsreadResult>(a1);
+    auto* r = ooc_as<SmsreadStandinResult>(a1);
     const std::uint8_t w = h->wait;
     if (w != SMSMT_W_READING && w != SMSMT_W_READING_FROM_MENU) {
-        smsread_result_free(r);
+        smsread_standin_result_free(r);
         return 0;
     }
     h->reader = nullptr;
@@ -1709,7 +1709,7 @@ OocWord ReaderAnswer(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
         r->message = nullptr;
     }
     if (r && op == 1 && r->name) CopyText(h->sender_name, r->name, SMS_MEM_NAME_CHARS);
-    smsread_result_free(r);
+    smsread_standin_result_free(r);
     h->flags &= static_cast<std::uint16_t>(~SMSMT_FLAG_CHOSEN);
     if (w == SMSMT_W_READING_FROM_MENU) {
         CloseWaitNote(h);

@@ -143,7 +143,7 @@ struct H {
     ConfqDelegQuestion* confirmation_block;
     QueryParams* query_block;
     SmsFcdParams* chooser_block;
-    SmsreadStoredParams* reader_block;
+    SmsreadStandinStoredParams* reader_block;
     MbrStartReq* browser_block;
     AdmStartReq* numbers_block;
     MbrAnswer* kept_entry;     // the phonebook pick, for a return to the browser
@@ -393,7 +393,7 @@ void RetryLater(H* h, Deleg d) {
 void StartDeleg(H* h, Deleg d) {
     switch (d) {
     case Deleg::Chooser:
-        h->chooser = sms_fcdApplication_create(0, h);
+        h->chooser = sms_fcd_standin_create(0, h);
         if (!h->chooser) return RetryLater(h, d);
         h->wait = kWaitChooser;
         ooc_send1(h->chooser, SMS_FCD_START, ooc_ptr(h->chooser_block));
@@ -405,7 +405,7 @@ void StartDeleg(H* h, Deleg d) {
         ooc_send1(h->browser, MBR_START_REQ, ooc_ptr(h->browser_block));
         return;
     case Deleg::Reader:
-        h->reader = smsreadApplication_create(0, h);
+        h->reader = smsread_standin_create(0, h);
         if (!h->reader) return RetryLater(h, d);
         h->wait = kWaitReader;
         ooc_send1(h->reader, SMSREAD_START_STORED, ooc_ptr(h->reader_block));
@@ -449,12 +449,12 @@ std::uint8_t ReaderMode(const H* h) {
 // The message reader on the stored message at `location` of memory 5.
 void OpenReader(H* h, std::uint16_t return_point, std::uint16_t location, std::uint16_t title) {
     SM_Free(h->reader_block);
-    h->reader_block = static_cast<SmsreadStoredParams*>(SM_ZeroedAlloc(sizeof(SmsreadStoredParams)));
+    h->reader_block = static_cast<SmsreadStandinStoredParams*>(SM_ZeroedAlloc(sizeof(SmsreadStandinStoredParams)));
     if (!h->reader_block) {
         Log("no block for the message reader; cancelled");
         return Finish(h, SMSHNDLR_CANCELLED);
     }
-    SmsreadStoredParams* b = h->reader_block;
+    SmsreadStandinStoredParams* b = h->reader_block;
     b->location = location;
     b->folder = kTemplates;
     b->mode = ReaderMode(h);
@@ -953,9 +953,9 @@ OocWord ChooserClosed(void* o, std::uint16_t, OocWord, OocWord, OocWord) {
 
 OocWord ReaderResult(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
     H* h = Self(o);
-    auto* r = ooc_as<SmsreadResult>(a1);
+    auto* r = ooc_as<SmsreadStandinResult>(a1);
     const std::uint8_t result = r ? r->outcome : 0;
-    smsread_result_free(r);  // the handler reads the message itself
+    smsread_standin_result_free(r);  // the handler reads the message itself
     if (h->wait != kWaitReader) return 0;
     h->reader = nullptr;
     const std::uint16_t rp = SM_StatePop(h->stack.stack());

@@ -197,13 +197,13 @@ void ShowMessage(A* a) {
         Log("no message to show; ended");
         return End(a);
     }
-    a->reader = smsreadApplication_create(0, a);
+    a->reader = smsread_standin_create(0, a);
     if (!a->reader) {
         Log("message reader busy; ended");
         return End(a);
     }
     if (a->location) {
-        auto* p = SM_AllocZeroed<SmsreadStoredParams>();
+        auto* p = SM_AllocZeroed<SmsreadStandinStoredParams>();
         a->deleg_params = p;
         if (!p) return End(a);
         p->location = a->location;
@@ -215,7 +215,7 @@ void ShowMessage(A* a) {
         a->wait = SMSVMBX_R_READER_STORED;
         ooc_send1(a->reader, SMSREAD_START_STORED, ooc_ptr(p));
     } else {
-        auto* p = SM_AllocZeroed<SmsreadMessageParams>();
+        auto* p = SM_AllocZeroed<SmsreadStandinMessageParams>();
         a->deleg_params = p;
         if (!p) return End(a);
         p->mode = 1;
@@ -373,10 +373,10 @@ OocWord ReaderAnswer(void* o, std::uint16_t id, OocWord a1, OocWord, OocWord) {
     A* a = Self(o);
     const bool expected = (id == SMSREAD_ANSWER_STORED && a->wait == SMSVMBX_R_READER_STORED) ||
                           (id == SMSREAD_ANSWER_MESSAGE && a->wait == SMSVMBX_R_READER_MESSAGE);
-    auto* result = ooc_as<SmsreadResult>(a1);
+    auto* result = ooc_as<SmsreadStandinResult>(a1);
     if (!expected) {
         // Not awaited: the record is still ours to free.
-        smsread_result_free(result);
+        smsread_standin_result_free(result);
         return 0;
     }
     a->reader = nullptr;
@@ -386,7 +386,7 @@ OocWord ReaderAnswer(void* o, std::uint16_t id, OocWord a1, OocWord, OocWord) {
         a->message = result->message;  // the message read, for use details
         result->message = nullptr;
     }
-    smsread_result_free(result);
+    smsread_standin_result_free(result);
     if ((outcome == 1 || outcome == 2) && WithOptions(a->kind)) ShowOptions(a);
     else if (outcome == 4) UseDetails(a);
     else End(a);

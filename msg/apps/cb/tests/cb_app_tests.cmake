@@ -6,7 +6,6 @@
 # tests' fixture: the network simulation and the SIM card) with the real
 # routing dialog, whose routing table and pages it meets; and the replay of
 # the fuzz entry.
-r740_standins_without(cb_app_standins SmsReader)
 r740_test(NAME msg_cb_app_tests
   SOURCES tests/cb_app_test.cpp tests/cb_app_server_test.cpp tests/cb_app_fuzz_replay_test.cpp
     fuzz/cb_app_fuzz_entry.cpp
@@ -21,7 +20,7 @@ r740_test(NAME msg_cb_app_tests
     ${PROJECT_SOURCE_DIR}/coresw/cl/cm/tests/fw_test_support.cpp
     ${PROJECT_SOURCE_DIR}/coresw/os/tests/kernel_harness.cpp
   LIBS msg_cb_app msg_sms_server msg_sms_memory httploader cs_net cs_rm cs_sms sim_sw phone_start group_starter
-    ppmgen_lib ${cb_app_standins})
+    ppmgen_lib r740_standins)
 if(TARGET msg_cb_app_tests)
   target_include_directories(msg_cb_app_tests PRIVATE ${PROJECT_SOURCE_DIR}/ui_platform/dialogs/tests
     ${PROJECT_SOURCE_DIR}/ui_platform/servers/panel/tests ${PROJECT_SOURCE_DIR}/coresw/os/tests

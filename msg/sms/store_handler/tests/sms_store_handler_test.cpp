@@ -945,7 +945,7 @@ TEST(SmsStoreHandlerPickMessage, ShownInTheReaderFirst) {
             const auto readers = smsread_standin_starts();
             ASSERT_EQ(readers.size(), 1u);
             EXPECT_EQ(readers[0].event, SMSREAD_START_STORED);
-            const SmsreadStoredParams& b = readers[0].stored;
+            const SmsreadStandinStoredParams& b = readers[0].stored;
             EXPECT_EQ(b.location, 21);
             EXPECT_EQ(b.folder, kTemplates);
             EXPECT_EQ(b.mode, c.kind == 1 ? 2 : 3);
