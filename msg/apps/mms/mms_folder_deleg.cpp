@@ -19,6 +19,7 @@
 #include "note_panels.h"
 #include "os_mem.h"
 #include "panel.h"
+#include "row_panel.h"
 #include "pnl_list.h"
 #include "wgt_anim.h"
 #include "wgt_pixmap.h"
@@ -1105,17 +1106,13 @@ const ucs2_char* mms_folder_row_text(const mms_folder_delegApplication* d, std::
 
 // ---- UI data: the wait, search and list panels ----
 
-extern const WidgetClass MmsFolderRows_Class;
-
 namespace {
 
 // The common dialogs' text layout (a page, the text, the soft keys) and the
 // list layout (title strip, list, soft keys).
-constexpr std::uint16_t kTextLayout = 0x1C1, kListLayout = 0x1D6;
+constexpr std::uint16_t kTextLayout = 0x1C1, kListLayout = ROW_PANEL_LAYOUT;
 constexpr std::uint16_t kPageZone = 0x02, kTextZone = 0x03;
-constexpr std::uint16_t kTitleZone = 0x01, kListZone = 30, kLeftZone = 21, kRightZone = 25;
 constexpr std::uint16_t kChildText = 1, kChildPage = 2;
-constexpr std::uint16_t kChildTitle = 1, kChildLeft = 3, kChildRight = 4;
 constexpr std::uint32_t kSwap = 0x100;  // the action's first two arguments exchanged
 
 const PanelActionWord kNothing[] = {pa_head(PA_NOTHING_0, 0, PA_LAST | PA_NONE)};
@@ -1150,39 +1147,35 @@ const PANEL_CHILD_ENTRY kSearchChildren[] = {
 
 // ---- The list panel ----
 //
-// The title in the strip (command 0x94's property record), a list of row
-// panels (a mark and a text each), the two soft keys (0x9F, 0xA0: the text
-// in the second value), and an invisible rows widget between the dialog and
-// the list: 0x9C (kind, count) makes that many rows and asks the dialog
-// for them all (0xA5 with 0 and the count); 0x98 (index, row record) gives
-// a row its mark by the record's icon; 0x9D (index, text) its text (the
-// widget keeps a copy: the dialog's rows may go before the panel has
-// closed); 0x97 (last index, focused index) focuses a row; the list's focus
-// moves reach the dialog as 0xA2 with the index. Select, back and End
-// notify 0x93, 0x92 and 0xA6; up and down move the focus.
+// The row panel: the title in the strip (command 0x94's property record),
+// the two soft keys (0x9F, 0xA0: the text in the second value) and the rows:
+// 0x9C (kind, count) makes that many rows and asks the dialog for them all
+// (0xA5 with 0 and the count); 0x98 (index, row record) gives a row its
+// mark by the record's icon; 0x9D (index, text) its text (the panel keeps a
+// copy: the dialog's rows may go before the panel has closed); 0x97 (last
+// index, focused index) focuses a row; the list's focus moves reach the
+// dialog as 0xA2 with the index. Select, back and End notify 0x93, 0x92 and
+// 0xA6; up and down move the focus.
 
-constexpr std::uint16_t kChildList = 5, kChildRowsWidget = 6;
-constexpr std::uint16_t kItemText = 0x7F21, kItemMark = 0x7F22;  // to a row panel
-constexpr std::uint16_t kItemLayout = 20, kItemMarkZone = 0x6A, kItemTextZone = 0x6B;
 constexpr std::uint32_t kAB = PA_FROM_A | PA_FROM_B;
 
-const PanelActionWord kToTitle[] = {pa_head(kChildTitle, WGT_SET_ATTRIBUTES, PA_LAST | PA_ONE | PA_FROM_B | kSwap), 0};
-const PanelActionWord kToLeft[] = {pa_head(kChildLeft, WGT_SET_ATTRIBUTE, PA_LAST | PA_TWO | PA_FROM_B), ATTR_TEXT, 0};
-const PanelActionWord kToRight[] = {pa_head(kChildRight, WGT_SET_ATTRIBUTE, PA_LAST | PA_TWO | PA_FROM_B), ATTR_TEXT,
-                                    0};
+const PanelActionWord kToTitle[] = {
+    pa_head(ROW_PANEL_CHILD_TITLE, WGT_SET_ATTRIBUTES, PA_LAST | PA_ONE | PA_FROM_B | kSwap), 0};
+const PanelActionWord kToLeft[] = {pa_head(ROW_PANEL_CHILD_LEFT, WGT_SET_ATTRIBUTE, PA_LAST | PA_TWO | PA_FROM_B),
+                                   ATTR_TEXT, 0};
+const PanelActionWord kToRight[] = {pa_head(ROW_PANEL_CHILD_RIGHT, WGT_SET_ATTRIBUTE, PA_LAST | PA_TWO | PA_FROM_B),
+                                    ATTR_TEXT, 0};
 const PanelActionWord kSelect[] = {pa_head(PA_NOTIFY, MMS_FOLDER_NTF_SELECT, PA_LAST | PA_NONE)};
 const PanelActionWord kBack[] = {pa_head(PA_NOTIFY, MMS_FOLDER_NTF_BACK, PA_LAST | PA_NONE)};
 const PanelActionWord kEnd[] = {pa_head(PA_NOTIFY, MMS_FOLDER_NTF_END, PA_LAST | PA_NONE)};
 #define TO_ROWS(name, event) \
-    const PanelActionWord name[] = {pa_head(kChildRowsWidget, event, PA_LAST | PA_TWO | kAB), 0, 0};
-TO_ROWS(kRowsCount, MMS_FOLDER_CMD_COUNT)
-TO_ROWS(kRowsRange, MMS_FOLDER_CMD_RANGE)
-TO_ROWS(kRowsRow, MMS_FOLDER_CMD_ROW)
-TO_ROWS(kRowsText, MMS_FOLDER_CMD_ROW_TEXT)
+    const PanelActionWord name[] = {pa_head(ROW_PANEL_CHILD_ROWS, event, PA_LAST | PA_TWO | kAB), 0, 0};
+TO_ROWS(kRowsCount, ROW_PANEL_ROWS_COUNT)
+TO_ROWS(kRowsRange, ROW_PANEL_ROWS_FOCUS)
+TO_ROWS(kRowsRow, ROW_PANEL_ROWS_MARK)
+TO_ROWS(kRowsText, ROW_PANEL_ROWS_TEXT)
 TO_ROWS(kRowsFocus, LIST_CODE_FOCUS)
 #undef TO_ROWS
-const PanelActionWord kUp[] = {pa_head(kChildList, PM_PS_LIST_MOVE, PA_LAST | PA_ONE), static_cast<OocWord>(-1)};
-const PanelActionWord kDown[] = {pa_head(kChildList, PM_PS_LIST_MOVE, PA_LAST | PA_ONE), 1};
 
 const PANEL_MAP_ENTRY kListMap[] = {
     {MMS_FOLDER_CMD_TITLE, UI_KIND_COMMAND, kToTitle},
@@ -1195,9 +1188,9 @@ const PANEL_MAP_ENTRY kListMap[] = {
     {MMS_FOLDER_CMD_SHOW, UI_KIND_COMMAND, kNothing},
     {MMS_FOLDER_CMD_WINDOW, UI_KIND_COMMAND, kNothing},
     {MMS_FOLDER_CMD_POSITION, UI_KIND_COMMAND, kNothing},
-    {LIST_CODE_FOCUS, kChildList, kRowsFocus},
-    {0xE007 | UI_KEY_PRESS, UI_KIND_EVENT, kUp},
-    {0xE008 | UI_KEY_PRESS, UI_KIND_EVENT, kDown},
+    {LIST_CODE_FOCUS, ROW_PANEL_CHILD_LIST, kRowsFocus},
+    {0xE007 | UI_KEY_PRESS, UI_KIND_EVENT, row_panel_up},
+    {0xE008 | UI_KEY_PRESS, UI_KIND_EVENT, row_panel_down},
     {0xE003 | UI_KEY_PRESS, UI_KIND_EVENT, kSelect},
     {0xE005 | UI_KEY_PRESS, UI_KIND_EVENT, kSelect},
     {0xE009 | UI_KEY_PRESS, UI_KIND_EVENT, kSelect},
@@ -1206,188 +1199,30 @@ const PANEL_MAP_ENTRY kListMap[] = {
     {0xE002 | UI_KEY_RELEASE, UI_KIND_EVENT | PANEL_MAP_LAST, kEnd},
     {0, 0, nullptr},
 };
-// The title in the small font of the strip, centred.
-const FontSpec kTitleFont = {"velto_9", "light"};
-const AttrWord kTitleAttrs[] = {6, attr_long(ATTR_TEXT), ooc_ptr(kEmpty), attr_long(ATTR_TEXT_FONTSPEC),
-                                ooc_ptr(&kTitleFont), attr_short(ATTR_TEXT_ALIGN, 4)};
-const AttrWord kKeyAttrs[] = {3, attr_long(ATTR_TEXT), ooc_ptr(kEmpty)};
-const AttrWord kListAttrs[] = {6, attr_short(LIST_ATTR_SCROLL_MODE, 1), attr_short(LIST_ATTR_WINDOWED, 0),
-                               attr_short(LIST_ATTR_HIGHLIGHT, 1), attr_long(LIST_ATTR_LAST_INDEX),
-                               static_cast<AttrWord>(-1)};
-const PANEL_DEFINITION kListRows = {nullptr, nullptr, 222};
 
-// A row: its mark and its text.
-const PanelActionWord kItemTextFill[] = {
-    pa_head(2, WGT_SET_ATTRIBUTE, PA_LAST | PA_TWO | PA_FROM_A | kSwap), 0, ATTR_TEXT};
-const PanelActionWord kItemMarkFill[] = {pa_head(1, WGT_SET_ATTRIBUTE, PA_LAST | PA_TWO | PA_FROM_A | kSwap), 0,
-                                         ATTR_ANIM_STATIC};
-const PANEL_MAP_ENTRY kItemMap[] = {{kItemText, UI_KIND_EVENT, kItemTextFill},
-                                    {kItemMark, UI_KIND_EVENT | PANEL_MAP_LAST, kItemMarkFill},
-                                    {0, 0, nullptr}};
-const AttrWord kItemTextAttrs[] = {5, attr_long(ATTR_TEXT), ooc_ptr(kEmpty), attr_short(0xC008, 0),
-                                   attr_short(0xC010, 1), attr_short(ATTR_TEXT_ALIGN, 1)};
-const AttrWord kItemMarkAttrs[] = {2, attr_short(ATTR_PIX_KEEP_MODE, 1)};
-const PANEL_CHILD_ENTRY kItemChildren[] = {
-    {1, 0, &AnimationWidget_Class.base, kItemMarkZone, 0, kItemMarkAttrs, nullptr, 0},
-    {2, 0, &LabelWidget_Class.base, kItemTextZone | PANEL_ZONE_LAST, 0, kItemTextAttrs, nullptr, 0},
-};
-const PANEL_DEFINITION kItemDefinition = {kItemChildren, kItemMap, kItemLayout};
-const PANEL_CHILD_ENTRY kItem = {1, 0, &Panel_Class.base, 0, 0, nullptr, &kItemDefinition, 0};
-
-// The marks: 8 x 8 drawings two pixels inside the 13 x 12 zone, one-bit
-// vertical (bit y % 8 of byte (y / 8) * 13 + x).
-constexpr int kMarkWidth = 13, kMarkHeight = 12, kMarkMargin = 2;
-using Mark = std::array<std::uint8_t, 2 * kMarkWidth>;
-constexpr Mark Draw(const char* const (&rows)[8]) {
-    Mark m{};
-    for (int y = 0; y < 8; ++y)
-        for (int x = 0; x < 8; ++x)
-            if (rows[y][x] == '#') {
-                const int px = x + kMarkMargin, py = y + kMarkMargin;
-                std::uint8_t& column = m[(py / 8) * kMarkWidth + px];
-                column = static_cast<std::uint8_t>(column | 1u << (py % 8));
-            }
-    return m;
-}
 // Unread: a closed envelope; read: an open one; others: a page, a page
 // sent (an arrow), a page that failed (a cross).
-constexpr Mark kUnreadBits = Draw({"........", "########", "##....##", "#.#..#.#", "#..##..#", "#......#",
-                                   "########", "........"});
-constexpr Mark kReadBits = Draw({"...##...", "..#..#..", ".#....#.", "########", "##....##", "#.#..#.#",
-                                 "########", "........"});
-constexpr Mark kPageBits = Draw({"#####...", "#...##..", "#....#..", "#....#..", "#....#..", "#....#..",
-                                 "######..", "........"});
-constexpr Mark kSentBits = Draw({"....#...", "....##..", "######..", "#######.", "######..", "....##..",
-                                 "....#...", "........"});
-constexpr Mark kFailedBits = Draw({"#......#", ".#....#.", "..#..#..", "...##...", "...##...", "..#..#..",
-                                   ".#....#.", "#......#"});
-const ANIM_STATIC_PIXMAP kUnread = {kUnreadBits.data(), 0, kMarkWidth, kMarkHeight};
-const ANIM_STATIC_PIXMAP kRead = {kReadBits.data(), 0, kMarkWidth, kMarkHeight};
-const ANIM_STATIC_PIXMAP kPage = {kPageBits.data(), 0, kMarkWidth, kMarkHeight};
-const ANIM_STATIC_PIXMAP kSent = {kSentBits.data(), 0, kMarkWidth, kMarkHeight};
-const ANIM_STATIC_PIXMAP kFailed = {kFailedBits.data(), 0, kMarkWidth, kMarkHeight};
-
-const ANIM_STATIC_PIXMAP* MarkOf(std::uint32_t icon) {
-    switch (icon) {
-        case MMS_FOLDER_ICON_UNREAD: return &kUnread;
-        case MMS_FOLDER_ICON_READ: return &kRead;
-        case MMS_FOLDER_ICON_2: return &kSent;
-        case MMS_FOLDER_ICON_3: return &kFailed;
-        default: return &kPage;
+std::uint8_t MarkOf(OocWord record) {
+    const auto* row = ooc_as<const MmsFolderRow>(record);
+    if (!row) return ROW_MARK_PAGE;
+    switch (row->icon) {
+        case MMS_FOLDER_ICON_UNREAD: return ROW_MARK_UNREAD;
+        case MMS_FOLDER_ICON_READ: return ROW_MARK_READ;
+        case MMS_FOLDER_ICON_2: return ROW_MARK_SENT;
+        case MMS_FOLDER_ICON_3: return ROW_MARK_FAILED;
+        default: return ROW_MARK_PAGE;
     }
 }
-
-// The rows widget.
-struct FolderRows {
-    CoreWidget core;
-    ucs2_char** texts;  // copies, one per row
-    std::uint32_t count;
-};
-
-Panel* RowsParent(void* o) { return static_cast<Panel*>(static_cast<FolderRows*>(o)->core.parent); }
-void* RowsChild(void* o, std::uint16_t id) {
-    Panel* p = RowsParent(o);
-    return p ? panel_child_by_id(p, id) : nullptr;
-}
-
-void RowsFree(FolderRows* r) {
-    for (std::uint32_t i = 0; r->texts && i < r->count; ++i)
-        if (r->texts[i]) os_block_dealloc(r->texts[i]);
-    if (r->texts) os_block_dealloc(r->texts);
-    r->texts = nullptr;
-    r->count = 0;
-}
-
-OocWord RowsConstruct(void* o, std::uint16_t, OocWord, OocWord a2, OocWord) {
-    const auto* e = ooc_as<const PANEL_CHILD_ENTRY>(a2);
-    ooc_send_super(&MmsFolderRows_Class.base, o, OOC_CONSTRUCT, e->zone & ~PANEL_ZONE_LAST, e->id,
-                   ooc_ptr(e->attributes));
-    auto* r = static_cast<FolderRows*>(o);
-    r->texts = nullptr;
-    r->count = 0;
-    return ooc_ptr(o);
-}
-
-OocWord RowsFinalize(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3) {
-    RowsFree(static_cast<FolderRows*>(o));
-    return ooc_send_super(&MmsFolderRows_Class.base, o, id, a1, a2, a3);
-}
-
-void RowEvent(void* list, std::uint32_t index, std::uint16_t event, OocWord value) {
-    const LIST_ITEM_EVENT e{event, value, 0, 0};
-    ooc_send2(list, PM_PS_LIST_ITEMEVENT, index, ooc_ptr(&e));
-}
-
-OocWord RowsCommand(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord) {
-    auto* r = static_cast<FolderRows*>(o);
-    void* list = RowsChild(o, kChildList);
-    if (!list) return 0;
-    switch (id) {
-        case MMS_FOLDER_CMD_COUNT: {
-            const std::uint32_t count = static_cast<std::uint32_t>(a2) > 255 ? 255 : static_cast<std::uint32_t>(a2);
-            if (r->count != 0 || count == 0) break;  // made once per panel
-            auto** items = static_cast<const PANEL_CHILD_ENTRY**>(os_block_alloc(count * sizeof(void*)));
-            r->texts = static_cast<ucs2_char**>(os_block_alloc(count * sizeof(ucs2_char*)));
-            if (!items || !r->texts) {
-                if (items) os_block_dealloc(items);
-                if (r->texts) os_block_dealloc(r->texts);
-                r->texts = nullptr;
-                break;
-            }
-            for (std::uint32_t k = 0; k < count; ++k) {
-                items[k] = &kItem;
-                r->texts[k] = nullptr;
-            }
-            r->count = count;
-            const LIST_ITEMS_REC rec{0, count, items};
-            ooc_send1(list, PM_PS_LIST_SETITEMS, ooc_ptr(&rec));
-            os_block_dealloc(items);
-            panel_notify_owner(RowsParent(o), MMS_FOLDER_NTF_ROWS, 0, count, 0);
-            break;
-        }
-        case MMS_FOLDER_CMD_RANGE:
-            if (static_cast<std::uint32_t>(a2) < r->count) ooc_send2(list, WGT_SET_ATTRIBUTE, LIST_ATTR_FOCUS, a2);
-            break;
-        case MMS_FOLDER_CMD_ROW: {
-            const auto* row = ooc_as<const MmsFolderRow>(a2);
-            if (row && static_cast<std::uint32_t>(a1) < r->count)
-                RowEvent(list, static_cast<std::uint32_t>(a1), kItemMark, ooc_ptr(MarkOf(row->icon)));
-            break;
-        }
-        case MMS_FOLDER_CMD_ROW_TEXT: {
-            const std::uint32_t i = static_cast<std::uint32_t>(a1);
-            if (i >= r->count) break;
-            const ucs2_char* text = text_get(ooc_as<const ucs2_char>(a2), text_current_language);
-            ucs2_char* copy = Dup(text ? text : kEmpty);
-            if (!copy) break;
-            if (r->texts[i]) os_block_dealloc(r->texts[i]);
-            r->texts[i] = copy;
-            RowEvent(list, i, kItemText, ooc_ptr(copy));
-            break;
-        }
-        case LIST_CODE_FOCUS: {
-            const auto focus = static_cast<std::int32_t>(static_cast<std::intptr_t>(a2));
-            if (focus >= 0) panel_notify_owner(RowsParent(o), MMS_FOLDER_NTF_FOCUS, static_cast<OocWord>(focus), 0, 0);
-            break;
-        }
-        default: return 0;
-    }
-    return 1;
-}
-
-const OocEvent kRowsEvents[] = {
-    {OOC_CONSTRUCT, RowsConstruct},         {OOC_FINALIZE, RowsFinalize},
-    {MMS_FOLDER_CMD_COUNT, RowsCommand},    {MMS_FOLDER_CMD_RANGE, RowsCommand},
-    {MMS_FOLDER_CMD_ROW, RowsCommand},      {MMS_FOLDER_CMD_ROW_TEXT, RowsCommand},
-    {LIST_CODE_FOCUS, RowsCommand},         {0, nullptr},
-};
+const AttrWord kRowsAttrs[] = {5, attr_short(ROW_PANEL_ATTR_ROWS_NTF, MMS_FOLDER_NTF_ROWS),
+                               attr_short(ROW_PANEL_ATTR_FOCUS_NTF, MMS_FOLDER_NTF_FOCUS),
+                               attr_long(ROW_PANEL_ATTR_MARK_OF), reinterpret_cast<AttrWord>(&MarkOf)};
 
 const PANEL_CHILD_ENTRY kListChildren[] = {
-    {kChildTitle, 0, &LabelWidget_Class.base, kTitleZone, 0, kTitleAttrs, nullptr, 0},
-    {kChildList, 0, &ListPanel_Class.base, kListZone, 0, kListAttrs, &kListRows, 0},
-    {kChildLeft, 0, &ButtonWidget_Class.base, kLeftZone, 0, kKeyAttrs, nullptr, 0},
-    {kChildRight, 0, &ButtonWidget_Class.base, kRightZone, 0, kKeyAttrs, nullptr, 0},
-    {kChildRowsWidget, 0, &MmsFolderRows_Class.base, PANEL_ZONE_LAST, 0, nullptr, nullptr, 0},
+    ROW_PANEL_TITLE_CHILD,
+    ROW_PANEL_LIST_CHILD,
+    ROW_PANEL_LEFT_CHILD,
+    ROW_PANEL_RIGHT_CHILD,
+    ROW_PANEL_ROWS_CHILD(kRowsAttrs, PANEL_ZONE_LAST),
 };
 
 }  // namespace
@@ -1395,8 +1230,3 @@ const PANEL_CHILD_ENTRY kListChildren[] = {
 const PANEL_DEFINITION mms_folder_wait_panel = {kWaitChildren, kWaitMap, kTextLayout};
 const PANEL_DEFINITION mms_folder_search_panel = {kSearchChildren, kSearchMap, kTextLayout};
 const PANEL_DEFINITION mms_folder_list_panel = {kListChildren, kListMap, kListLayout};
-
-const WidgetClass MmsFolderRows_Class = {
-    {&MmsFolderRows_Class.base, &CoreWidget_Class.base, kRowsEvents,
-     static_cast<std::uint16_t>(std::size(kRowsEvents) - 1), sizeof(FolderRows), "MmsFolderRows"},
-    nullptr, nullptr, 0, 0, nullptr};
