@@ -3,7 +3,7 @@
 # options list.
 add_library(msg_apps_mslist STATIC mslist_deleg.cpp mslist_deleg_panels.cpp)
 target_include_directories(msg_apps_mslist PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
-target_link_libraries(msg_apps_mslist PUBLIC msg_apps_confq msg_apps_gen_app ui_dialogs ui_core corelibs framework phone_os)
+target_link_libraries(msg_apps_mslist PUBLIC msg_apps_confq msg_apps_gen_app ui_core corelibs framework phone_os)
 target_link_libraries(phone_start PUBLIC msg_apps_mslist)
 
 # The list on a running UI task (the common dialogs' harness) with the real

@@ -22,6 +22,7 @@ M* Self(void* o) { return static_cast<M*>(o); }
 M* Self(GenApp* a) { return reinterpret_cast<M*>(a); }
 
 std::atomic<unsigned> g_live{0};
+std::atomic<unsigned> g_starts{0};
 M* g_last = nullptr;
 
 // Internal events.
@@ -126,6 +127,7 @@ void Start(M* m, MSLIST_REQUEST* r) {
     if (!m->number_indicator) m->number_indicator = SM_AllocZeroed<MslIndicator>();
     if (!m->number_text) m->number_text = SM_AllocZeroed<ucs2_char>(6);
     if (!m->number_indicator || !m->number_text) return;
+    g_starts.fetch_add(1);
     if (r->count > MSLIST_ITEMS) r->count = MSLIST_ITEMS;
     if (r->focus >= MSLIST_ITEMS) r->focus = 0;
     m->request = r;
@@ -382,8 +384,9 @@ void Fill(GenApp* a, std::uint8_t owner_state) {
     M* m = Self(a);
     if (owner_state != MSL_ST_LIST || !m->request) return;
     const std::uint32_t count = Count(m);
-    Command(m, MSLIST_CMD_RANGE, static_cast<OocWord>(count) - 1, m->focus, m->focus);
+    // The rows first: the panel focuses only a row it has.
     Command(m, MSLIST_CMD_COUNT, 0, count, 0);
+    Command(m, MSLIST_CMD_RANGE, static_cast<OocWord>(count) - 1, m->focus, m->focus);
     Command(m, MSLIST_CMD_POSITION, 0, m->focus + 1, 0);
     AcceptLabel(m);
     Command(m, MSLIST_CMD_STYLE, ooc_ptr(m->list_style), 0, 0);
@@ -487,5 +490,7 @@ void* mslist_delegApplication_create(unsigned long, void* owner) {
 }
 
 unsigned mslist_deleg_live() { return g_live.load(); }
+
+unsigned mslist_deleg_starts() { return g_starts.load(); }
 
 mslist_delegApplication* mslist_deleg_last() { return g_last; }

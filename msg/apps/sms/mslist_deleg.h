@@ -184,4 +184,6 @@ void* mslist_delegApplication_create(unsigned long unused, void* owner);
 // Dialogs alive (created and not yet freed); the one started last, or null
 // (in the UI task).
 unsigned mslist_deleg_live();
+// Starts taken since the program began.
+unsigned mslist_deleg_starts();
 mslist_delegApplication* mslist_deleg_last();
