@@ -391,6 +391,8 @@ void Fill(GenApp* a, std::uint8_t owner_state) {
     AcceptLabel(m);
     Command(m, MSLIST_CMD_STYLE, ooc_ptr(m->list_style), 0, 0);
     SoftKeys(m);
+    if (m->title_indicator)
+        Command(m, MSLIST_CMD_TITLE, ooc_ptr(&opt_deleg_title_indicator), ooc_ptr(m->title_indicator), 0);
 }
 
 void Notified(GenApp* a, std::uint16_t code, OocWord v1, OocWord v2) {

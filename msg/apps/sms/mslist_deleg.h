@@ -96,6 +96,7 @@ enum : std::uint16_t {
     MSLIST_CMD_POSITION = 0x9D,       // (0, focus + 1)
     MSLIST_CMD_ACCEPT_LABEL = 0x9E,   // (0, text)
     MSLIST_CMD_KEYS_FIXED = 0xA7,     // the select key does nothing
+    MSLIST_CMD_TITLE = 0x94,          // (title indicator, its block): the title in the panel's strip
 };
 // Panel notifications (code, two values).
 enum : std::uint16_t {

@@ -1,8 +1,8 @@
-// The multiple-selection list's panel: a row panel (a check box and a text
-// per item) with the accepting label on the left soft key and the select
+// The multiple-selection list's panel: a row panel (the title in the strip,
+// a check box and a text per item) with the accepting label on the left soft key and the select
 // key's label (mark, unmark, nothing for a fixed item) on the right.
 //
-// Commands: 0x9C (0, count) makes the rows and asks the dialog for all the
+// Commands: 0x94 (title indicator, property record) the title; 0x9C (0, count) makes the rows and asks the dialog for all the
 // items (0xA5 with 0 and the count); 0x9A (last, focus, focus) focuses a
 // row; 0x99 (index, item block) gives a row its text and mark (code 146) or
 // its mark only (147) and hands the block back (0xA4 with 0x7296); 0x98
@@ -53,6 +53,9 @@ OocWord Command(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord) {
                 if (item->code == MSLIST_ITEM_WHOLE && item->content)
                     ooc_send2(rows, ROW_PANEL_ROWS_TEXT, a1, ooc_ptr(item->content->text));
                 ooc_send2(rows, ROW_PANEL_ROWS_MARK, a1, item->mark);
+                // The row alone redrawn loses the focus bar of a focused
+                // row: the whole list is drawn again.
+                if (void* list = panel_child_by_id(p, ROW_PANEL_CHILD_LIST)) ooc_send1(list, WGT_SET_DIRTY, 1);
             }
             panel_notify_owner(p, MSLIST_NTF_RETURNED, MSLIST_BLOCK_ITEM, ooc_ptr(item), 0);
             return 1;
@@ -69,6 +72,9 @@ const OocEvent kItemsEvents[] = {
 
 std::uint8_t MarkOf(OocWord mark) { return mark == MSLIST_MARK_ON ? ROW_MARK_CHECKED : ROW_MARK_UNCHECKED; }
 
+constexpr std::uint32_t kSwap = 0x100;  // the action's first two arguments exchanged
+const PanelActionWord kToTitle[] = {
+    pa_head(ROW_PANEL_CHILD_TITLE, WGT_SET_ATTRIBUTES, PA_LAST | PA_ONE | PA_FROM_B | kSwap), 0};
 const PanelActionWord kNothing[] = {pa_head(PA_NOTHING_0, 0, PA_LAST | PA_NONE)};
 const PanelActionWord kLeftLabel[] = {
     pa_head(ROW_PANEL_CHILD_LEFT, WGT_SET_ATTRIBUTE, PA_LAST | PA_TWO | PA_FROM_B), ATTR_TEXT, 0};
@@ -95,6 +101,7 @@ TO(kExtension, kChildItems, kExtensionEvent)
 #undef TO
 
 const PANEL_MAP_ENTRY kListMap[] = {
+    {MSLIST_CMD_TITLE, UI_KIND_COMMAND, kToTitle},
     {MSLIST_CMD_COUNT, UI_KIND_COMMAND, kRowsCount},
     {MSLIST_CMD_RANGE, UI_KIND_COMMAND, kRowsFocus},
     {MSLIST_CMD_ITEM, UI_KIND_COMMAND, kItem},
@@ -134,6 +141,7 @@ const WidgetClass MslItems_Class = {
 
 namespace {
 const PANEL_CHILD_ENTRY kListChildren[] = {
+    ROW_PANEL_TITLE_CHILD,
     ROW_PANEL_LIST_CHILD,
     ROW_PANEL_LEFT_CHILD,
     ROW_PANEL_RIGHT_CHILD,

@@ -105,7 +105,7 @@ void CorrectedRequest() {
     EXPECT_EQ(g_request.count, 32u);
     EXPECT_EQ(g_request.focus, 0u);
     EXPECT_EQ(g_m->focus, 0u);
-    Key(kUp);  // the first row has nothing above it
+    EXPECT_EQ(g_m->next_item, 32u) << "the panel made 32 rows and asked for them all";
     Key(kClear);
     Expect(Ended(), 0, 0, MSLIST_RESULT_CANCELLED);
     // One step inside the limits: taken as given.
