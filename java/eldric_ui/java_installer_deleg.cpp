@@ -12,7 +12,7 @@
 #include <cstring>
 
 #include "confq_deleg.h"
-#include "MsListDeleg.h"
+#include "mslist_deleg.h"
 #include "SimTrace.h"
 #include "cm_commgr.h"
 #include "cm_connlayer.h"
@@ -81,7 +81,7 @@ struct Installer {
     void* query;   // the confirmation query while it is open
     void* list;    // the selection list while it is open
     void* viewer;  // the text viewer while it is open
-    MsListBlock* list_block;
+    MSLIST_REQUEST* list_block;
     ConfqDelegQuestion* query_block;
     text_viewer_help_req* viewer_block;
     std::uint32_t current;         // the list item last acted on
@@ -102,7 +102,7 @@ struct Installer {
     ucs2_char* suite_key;
     ucs2_char* question;
     ucs2_char** names;
-    MsListAnswer* list_answer;
+    MSLIST_RESULT list_answer;     // a copy of the list's last result (the record is the list's)
     std::uint32_t* marker_ids;
     std::uint16_t selected_count;
     std::uint16_t marker_index;
@@ -432,9 +432,9 @@ bool RenewTitle(Installer* d) {
 void OpenList(Installer* d) {
     d->list = mslist_delegApplication_create(0, d);
     if (!d->list) return PrepareFailed(d);
-    d->list_block->current = d->current;
+    d->list_block->focus = d->current;
     d->awaited = JAVA_INSTALL_AWAIT_LIST;
-    ooc_send1(d->list, MSLIST_DELEG_START, ooc_ptr(d->list_block));
+    ooc_send1(d->list, MSLIST_START, ooc_ptr(d->list_block));
 }
 
 // The display name of a candidate: its JAD's "MIDlet-Name", or the
@@ -457,16 +457,16 @@ void StartChoosing(Installer* d) {
         d->names[i] = CandidateName(d->candidates[i]);
         if (!d->names[i]) return PrepareFailed(d);
     }
-    MsListBlock* b = SM_Alloc(&d->list_block);
+    MSLIST_REQUEST* b = SM_Alloc(&d->list_block);
     if (!b) return PrepareFailed(d);
     std::memset(b, 0, sizeof *b);
-    b->current = 0;
+    b->focus = 0;
     b->count = d->candidate_count;
     b->mask = 0;
-    b->one = 1;
+    b->options = MSLIST_OPTION_SINGLE_CHOICE;
     for (std::uint32_t i = 0; i < d->candidate_count; ++i) b->items[i] = d->names[i];
-    b->zero = 0;
-    b->text = TEXT_ID(TXT_LIST_KEY);
+    b->prompt = nullptr;
+    b->changed_label = TEXT_ID(TXT_LIST_KEY);
     d->current = 0;
     if (!RenewTitle(d)) return PrepareFailed(d);
     OpenList(d);
@@ -695,30 +695,27 @@ OocWord Confirmed(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
 
 OocWord ListAnswered(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
     Installer* d = I(o);
-    auto* answer = ooc_as<MsListAnswer>(a1);
-    if (d->awaited != JAVA_INSTALL_AWAIT_LIST) {
-        if (answer) os_block_dealloc(answer);  // the record is the receiver's
-        return 0;
-    }
+    const auto* answer = ooc_as<const MSLIST_RESULT>(a1);
+    if (d->awaited != JAVA_INSTALL_AWAIT_LIST) return 0;
     Trace("MSLIST_EXIT");
     d->list = nullptr;
     d->awaited = JAVA_INSTALL_AWAIT_NONE;
-    d->list_answer = answer;
     if (!answer) return PrepareFailed(d), 0;
-    d->kind = answer->kind;
-    const std::uint32_t index = answer->index;
+    // The record is valid only during this event: a copy is kept.
+    d->list_answer = *answer;
+    d->kind = answer->result;
+    const std::uint32_t index = answer->focus;
     const std::uint32_t mask = answer->mask;
-    SM_Free(d->list_answer);
     switch (d->kind) {
-        case MSLIST_KIND_CHOSEN:
+        case MSLIST_RESULT_CHOSEN:
             if (index >= d->candidate_count) return PrepareFailed(d), 0;
             d->current = index;
             d->mask = mask;
             if (mask & (1u << index)) return Deselect(d), 0;
             return ShowDetails(d), 0;
-        case MSLIST_KIND_CANCELLED:
-        case MSLIST_KIND_CANCELLED_2: return Fail(d, JAVA_INSTALL_NOT_PREPARED, JAVA_INSTALL_DETAIL_DECLINED), 0;
-        case MSLIST_KIND_CLOSED: return Fail(d, JAVA_INSTALL_NOT_PREPARED, JAVA_INSTALL_DETAIL_NO_ANSWER), 0;
+        case MSLIST_RESULT_ACCEPTED:
+        case MSLIST_RESULT_UNCHANGED: return Fail(d, JAVA_INSTALL_NOT_PREPARED, JAVA_INSTALL_DETAIL_DECLINED), 0;
+        case MSLIST_RESULT_CANCELLED: return Fail(d, JAVA_INSTALL_NOT_PREPARED, JAVA_INSTALL_DETAIL_NO_ANSWER), 0;
         default: return PrepareFailed(d), 0;
     }
 }
@@ -787,7 +784,6 @@ OocWord Kill(void* o, std::uint16_t, OocWord, OocWord, OocWord) {
     SM_Free(d->list_block);
     SM_Free(d->query_block);
     SM_Free(d->viewer_block);
-    SM_Free(d->list_answer);
     SM_Free(d->marker_ids);
     if (d->registered) CM_ComMgr_Unregister(o);
     d->base.base.app_index = COMMMGR_NOT_REGISTERED_INDEX;
@@ -805,7 +801,7 @@ const OocEvent kEvents[] = {
     {CL_MESSAGE_IN, MessageIn},
     {CONFQ_DELEG_ANSWER, Confirmed},
     {TEXT_VIEWER_RESP, ViewerAnswered},
-    {MSLIST_DELEG_ANSWER, ListAnswered},
+    {MSLIST_ANSWER, ListAnswered},
     {JAVA_INSTALLER_START, Request},
     {CM_TIMER_EXPIRY, TimerExpired},
     {JAVA_DELEG_KILL, Kill},

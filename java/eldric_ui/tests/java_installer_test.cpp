@@ -15,7 +15,7 @@
 
 #include "confq_deleg.h"
 #include "confq_test_keys.h"
-#include "MsListDeleg.h"
+#include "mslist_deleg.h"
 #include "dialog_harness.h"
 #include "fs.h"
 #include "jam_jad.h"
@@ -95,7 +95,6 @@ void Fresh(std::uint8_t categories = 0) {
         ASSERT_EQ(user_setting_field_set(JAVA_INSTALL_CATEGORY_SETTING, 0, 0, categories), 0);
     });
     confq_test::Mark();
-    mslist_deleg_reset();
 }
 
 std::vector<fs_id> Children(fs_id folder, std::uint32_t type, std::uint32_t sort = FS_SORT_STORED) {
@@ -236,13 +235,67 @@ void AnswerQuery(OocWord answer, const std::u16string& question) {
 }
 
 // Waits for the selection list (held): the block as shown.
-MsListShown ShownList() {
-    EXPECT_TRUE(SettleUntil([] { return mslist_deleg_open() && Awaited() == JAVA_INSTALL_AWAIT_LIST; }));
-    return mslist_deleg_last();
+// The real selection list's request as it shows (text ids as "#n").
+struct MsListShown {
+    std::uint32_t current = 0, count = 0, mask = 0, one = 0;
+    std::vector<std::u16string> items;
+    std::u16string title, text;
+    const ucs2_char* zero = nullptr;
+    std::vector<std::uint8_t> item_flags;
+    std::uint8_t last = 0;
+};
+std::u16string ListText(const ucs2_char* t) {
+    if (!t) return u"";
+    if (text_is_id(t)) return ListId(*t);
+    return std::u16string(reinterpret_cast<const char16_t*>(t));
 }
-void AnswerList(std::uint32_t index, std::uint32_t mask, std::uint8_t kind) {
-    ASSERT_TRUE(SettleUntil([] { return mslist_deleg_open(); }));
-    InUi([&] { ASSERT_TRUE(mslist_deleg_answer(MsListAnswer{index, mask, kind})); });
+bool ListShows() {
+    const mslist_delegApplication* m = mslist_deleg_last();
+    return m && m->g.state == MSL_ST_LIST && m->g.panel_state == SM_PANEL_OPEN_REPLACEABLE && m->pending == 0 &&
+           Awaited() == JAVA_INSTALL_AWAIT_LIST;
+}
+MsListShown ShownList() {
+    MsListShown s;
+    EXPECT_TRUE(SettleUntil(ListShows));
+    InUi([&] {
+        const mslist_delegApplication* m = mslist_deleg_last();
+        if (!m || !m->request) return;
+        const MSLIST_REQUEST& r = *m->request;
+        s.current = r.focus;
+        s.count = r.count;
+        s.mask = r.mask;
+        s.one = r.options;
+        for (unsigned i = 0; i < r.count; ++i) s.items.push_back(ListText(r.items[i]));
+        s.title = ListText(r.title);
+        s.text = ListText(r.changed_label);
+        s.zero = r.prompt;
+        s.item_flags.assign(r.item_flags, r.item_flags + MSLIST_ITEMS);
+        s.last = r.confirm;
+    });
+    return s;
+}
+int ListsStarted() { return static_cast<int>(mslist_deleg_starts()); }
+// The user's answer in the real list: the item at `index` chosen by the
+// select key (the list reports the marks it shows, `mask`), accepted by the
+// left soft key, or left by the clear key.
+enum class ListKey { choose, accept, back };
+void AnswerList(std::uint32_t index, std::uint32_t mask, ListKey how) {
+    ASSERT_TRUE(SettleUntil(ListShows));
+    std::uint32_t focus = 0, shown = 0;
+    InUi([&] {
+        focus = mslist_deleg_last()->focus;
+        shown = mslist_deleg_last()->mask;
+    });
+    EXPECT_EQ(shown, mask);
+    switch (how) {
+        case ListKey::choose:
+            for (; focus < index; ++focus) Key(0xE008);
+            for (; focus > index; --focus) Key(0xE007);
+            Key(0xE005);
+            break;
+        case ListKey::accept: Key(0xE003); break;
+        case ListKey::back: Key(0xE006); break;
+    }
 }
 
 // Waits for the details in the real text viewer: its body.
@@ -258,7 +311,6 @@ std::u16string ShownDetails() {
 }
 
 void HoldDialogs() {
-    mslist_deleg_script(true);
 }
 
 // ---- Scenarios ----
@@ -377,12 +429,12 @@ void FullFolderScenario() {
     EXPECT_EQ(list.one, 1u);
     EXPECT_EQ(list.title, ListId(748)) << "only the folder limit";
     EXPECT_EQ(list.text, ListId(2731));
-    EXPECT_EQ(list.zero, 0u);
+    EXPECT_EQ(list.zero, nullptr);
     EXPECT_EQ(list.last, 0);
     EXPECT_EQ(list.item_flags, std::vector<std::uint8_t>(32, 0));
     ASSERT_EQ(list.items.size(), 30u);
     EXPECT_EQ(list.items[0].rfind(u"Suite", 0), 0u) << "the MIDlet-Name";
-    AnswerList(2, 0, MSLIST_KIND_CHOSEN);
+    AnswerList(2, 0, ListKey::choose);
     const std::u16string name = list.items[2];
     const std::u16string kb = Kb(TreeSize(before[2]));
     EXPECT_EQ(ShownDetails(), u"Application\nVersion: 1.0.1\nSize: " + kb + u" kB\nVendor: Tester");
@@ -400,7 +452,7 @@ void FullFolderScenario() {
     for (std::size_t i = 0; i < before.size(); ++i)
         if (i != 2) EXPECT_TRUE(Exists(before[i])) << i;
     EXPECT_NE(std::find(after.begin(), after.end(), r.folder), after.end());
-    EXPECT_EQ(mslist_deleg_alive(), 0);
+    EXPECT_EQ(mslist_deleg_live(), 0u);
 }
 
 // An older copy of the suite: never a candidate, its folder tree counts as
@@ -430,7 +482,7 @@ void OlderCopyScenario() {
     EXPECT_EQ(list.count, 29u);
     EXPECT_EQ(std::count(list.items.begin(), list.items.end(), u"Fresh"), 0) << "the older copy is no candidate";
     EXPECT_EQ(list.title, u"Free 1 kB: select applications") << "10 bytes missing";
-    AnswerList(0, 0, MSLIST_KIND_CANCELLED);
+    AnswerList(0, 0, ListKey::accept);
     ExpectResult(Ended(), kNone, JAVA_INSTALL_NOT_PREPARED, JAVA_INSTALL_DETAIL_DECLINED);
 
     const fs_id added = [&] {
@@ -466,22 +518,22 @@ void SelectionScenario() {
         MsListShown list = ShownList();
         ASSERT_EQ(list.items, (std::vector<std::u16string>{u"Big", u"Middle", u"Small"})) << "largest first";
         EXPECT_EQ(list.title, u"Free " + Kb(big) + u" kB: select applications");
-        const int opened = mslist_deleg_started();
-        AnswerList(0, 0, MSLIST_KIND_CHOSEN);
+        const int opened = ListsStarted();
+        AnswerList(0, 0, ListKey::choose);
         ShownDetails();
         Key(0xE003);
         list = ShownList();
-        EXPECT_EQ(mslist_deleg_started(), opened + 1) << "not enough: the list again";
+        EXPECT_EQ(ListsStarted(), opened + 1) << "not enough: the list again";
         EXPECT_EQ(list.mask, 1u) << "marked";
         EXPECT_EQ(list.current, 0u);
         EXPECT_EQ(list.title, u"Free 0 kB: select applications");
-        AnswerList(2, 1, MSLIST_KIND_CHOSEN);
+        AnswerList(2, 1, ListKey::choose);
         ShownDetails();
         Key(0xE004);  // back: the list again, nothing selected more
         list = ShownList();
         EXPECT_EQ(list.mask, 1u);
         EXPECT_EQ(list.current, 2u);
-        AnswerList(2, 1, MSLIST_KIND_CHOSEN);
+        AnswerList(2, 1, ListKey::choose);
         ShownDetails();
         Key(0xE003);
         AnswerQuery(CONFQ_KEY_A, u"Delete 2 applications?");
@@ -495,21 +547,27 @@ void SelectionScenario() {
         Start(suite, JAVA_INSTALL_MODE_PREPARE, [&] { return static_cast<std::uint32_t>(AvailableNow() + big - 1); });
         AnswerQuery(CONFQ_KEY_A, QueryId(781));
         ShownList();
-        AnswerList(0, 0, MSLIST_KIND_CHOSEN);
+        AnswerList(0, 0, ListKey::choose);
         ShownDetails();
         Key(0xE003);
         AnswerQuery(CONFQ_KEY_B, QueryId(778));  // no: the list again
         MsListShown list = ShownList();
         EXPECT_EQ(list.mask, 0u) << "the item is not marked";
-        // Chosen while the list shows it selected: deselected, its size
+        // The middle one is not enough: the list again with it marked.
+        AnswerList(1, 0, ListKey::choose);
+        ShownDetails();
+        Key(0xE003);
+        list = ShownList();
+        EXPECT_EQ(list.mask, 2u);
+        const std::uint32_t middle = TreeSize(installed[1]);
+        EXPECT_EQ(list.title, u"Free " + Kb(big - 1 - middle) + u" kB: select applications");
+        // Chosen while the list shows it marked: deselected, its size
         // missing again.
-        AnswerList(1, 2, MSLIST_KIND_CHOSEN);
+        AnswerList(1, 2, ListKey::choose);
         list = ShownList();
         EXPECT_EQ(list.mask, 0u);
-        const std::uint32_t middle = TreeSize(installed[1]);
-        EXPECT_EQ(list.title,
-                  u"Free " + Kb(big - 1 + middle) + u" kB: select applications");
-        AnswerList(0, 0, MSLIST_KIND_CLOSED);
+        EXPECT_EQ(list.title, u"Free " + Kb(big - 1) + u" kB: select applications");
+        AnswerList(0, 0, ListKey::back);
         ExpectResult(Ended(), kNone, JAVA_INSTALL_NOT_PREPARED, JAVA_INSTALL_DETAIL_NO_ANSWER);
         EXPECT_TRUE(MarkerData(suite).empty());
     }
@@ -517,16 +575,15 @@ void SelectionScenario() {
         const char* what;
         std::uint8_t kind;
         std::uint32_t detail;
-    } ends[] = {{"cancelled", MSLIST_KIND_CANCELLED_2, JAVA_INSTALL_DETAIL_DECLINED},
-                {"unknown kind", 9, JAVA_INSTALL_DETAIL_ERROR},
-                {"index beyond the list", MSLIST_KIND_CHOSEN, JAVA_INSTALL_DETAIL_ERROR}};
+    } ends[] = {{"accepted unchanged", 2, JAVA_INSTALL_DETAIL_DECLINED},
+                {"left", 3, JAVA_INSTALL_DETAIL_NO_ANSWER}};
     for (const End& c : ends) {
         SCOPED_TRACE(c.what);
         const fs_id suite = NewSuite();
         Start(suite, JAVA_INSTALL_MODE_PREPARE, [&] { return static_cast<std::uint32_t>(AvailableNow() + 1); });
         AnswerQuery(CONFQ_KEY_A, QueryId(781));
         ShownList();
-        AnswerList(c.kind == MSLIST_KIND_CHOSEN ? 3 : 0, 0, c.kind);
+        AnswerList(0, 0, c.kind == 2 ? ListKey::accept : ListKey::back);
         ExpectResult(Ended(), kNone, JAVA_INSTALL_NOT_PREPARED, c.detail);
     }
     EXPECT_EQ(Suites(FS_APPLICATIONS), installed) << "nothing deleted by preparing";
@@ -551,7 +608,7 @@ void CandidateLimitScenario() {
     for (unsigned i = 0; i < 30; ++i) EXPECT_EQ(list.items[i].rfind(u"App", 0), 0u) << i;
     EXPECT_EQ(list.items[30].rfind(u"Game", 0), 0u);
     EXPECT_EQ(list.items[31].rfind(u"Game", 0), 0u);
-    AnswerList(31, 0, MSLIST_KIND_CHOSEN);
+    AnswerList(31, 0, ListKey::choose);
     const std::u16string kb = Kb(TreeSize(games[1]));
     EXPECT_EQ(ShownDetails(), u"Game\nVersion: 1.0.1\nSize: " + kb + u" kB\nVendor: Tester");
     Key(0xE003);
@@ -682,10 +739,10 @@ void KilledScenario() {
     Start(suite, JAVA_INSTALL_MODE_PREPARE);
     AnswerQuery(CONFQ_KEY_A, QueryId(782));
     ShownList();
-    EXPECT_EQ(mslist_deleg_alive(), 1);
+    EXPECT_EQ(mslist_deleg_live(), 1u);
     InUi([] { ooc_send0(g_installer, JAVA_DELEG_KILL); });
     Settle();
-    EXPECT_EQ(mslist_deleg_alive(), 0);
+    EXPECT_TRUE(SettleUntil([] { return mslist_deleg_live() == 0; }));
     EXPECT_TRUE(g_results.empty());
     EXPECT_EQ(Awaited(), JAVA_INSTALL_AWAIT_NONE);
     // Killed while the real text viewer shows the details: the viewer
@@ -694,7 +751,7 @@ void KilledScenario() {
     Start(second, JAVA_INSTALL_MODE_PREPARE);
     AnswerQuery(CONFQ_KEY_A, QueryId(782));
     ShownList();
-    AnswerList(1, 0, MSLIST_KIND_CHOSEN);
+    AnswerList(1, 0, ListKey::choose);
     ShownDetails();
     InUi([] { ooc_send0(g_installer, JAVA_DELEG_KILL); });
     EXPECT_TRUE(SettleUntil([] {
