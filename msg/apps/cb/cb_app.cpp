@@ -51,7 +51,7 @@ constexpr std::uint16_t kDlgPage = CB_DLG_PAGE;
 constexpr std::uint16_t kDlgGone = CB_DLG_ENDED;
 
 // Results of the delegates.
-constexpr std::uint16_t kMsListAnswer = MSLIST_DELEG_ANSWER;  // 0x9AB1
+constexpr std::uint16_t kMsListAnswer = MSLIST_ANSWER;  // 0x9AB1
 constexpr std::uint16_t kReaderResult = 0x8848;
 constexpr std::uint16_t kReaderPosition = 0x8845;
 constexpr std::uint16_t kUddText = 0x6125;
@@ -693,10 +693,7 @@ void Dispatch(GenApp* g, std::uint16_t event, OocWord x1, OocWord x2, OocWord x3
     case 0x0001:  // a menu selection (item)
         return MenuSelection(a, static_cast<std::uint16_t>(x1));
     case kMsListAnswer:
-        if (s != CB_ST_MSLIST) {
-            if (auto* r = ooc_as<MsListAnswer>(x1)) os_block_dealloc(r);
-            return;
-        }
+        if (s != CB_ST_MSLIST) return;  // the list frees its own result
         return FlowEvent(a, event, x1, x2, x3);
     case kReaderResult:
     case kReaderPosition:

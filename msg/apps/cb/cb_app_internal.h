@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "MsListDeleg.h"
+#include "mslist_deleg.h"
 #include "cb_app.h"
 #include "cb_lib.h"
 #include "cb_mm.h"
@@ -112,8 +112,8 @@ struct cbApplication {
     void* options;
     void* query;
     void* use_details;
-    MsListAnswer* mslist_result;   // copy of the list's answer
-    MsListBlock* mslist_request;
+    MSLIST_RESULT* mslist_result;   // copy of the list's answer
+    MSLIST_REQUEST* mslist_request;
     CbTopicRecord* topic;          // a topic being edited
     CbBrowseState* browse;         // the reading flows' state
     ucs2_char** topic_names;       // up to 48 names shown in the topic list

@@ -105,7 +105,7 @@ bool ListStart(App* a) {
         return false;
     }
     cb_app_wait(a, CB_ST_MSLIST);
-    ooc_send1(a->mslist, MSLIST_DELEG_START, ooc_ptr(a->mslist_request));
+    ooc_send1(a->mslist, MSLIST_START, ooc_ptr(a->mslist_request));
     return true;
 }
 
@@ -152,21 +152,22 @@ void Routing(App* a) {
 std::uint32_t MaskOf(App* a) { return cb_app_language_mask(a); }
 
 void Languages(App* a) {
-    MsListBlock* r = Alloc(a->mslist_request, sizeof(MsListBlock));
+    MSLIST_REQUEST* r = Alloc(a->mslist_request, sizeof(MSLIST_REQUEST));
     if (!r) return End(a);
-    r->current = 0;
+    r->focus = 0;
     r->count = CB_APP_LANGUAGES;
     r->mask = MaskOf(a);
-    r->one = 1;
+    r->options = 0;
     for (std::uint8_t e = 0; e < CB_APP_LANGUAGES; ++e) r->items[e] = TEXT_ID(cb_app_language_text(e));
     r->title = TEXT_ID(CB_TXT_LANG_TITLE);
-    r->text = TEXT_ID(CB_TXT_LIST_CHANGED);
-    r->last = 1;
+    r->prompt = TEXT_ID(MSLIST_TXT_PROMPT);
+    r->changed_label = TEXT_ID(CB_TXT_LIST_CHANGED);
+    r->confirm = 1;
     if (!ListStart(a)) End(a);
 }
 
-void LanguagesAnswer(App* a, const MsListAnswer& r) {
-    if (r.kind != 1) return End(a);
+void LanguagesAnswer(App* a, const MSLIST_RESULT& r) {
+    if (r.result != MSLIST_RESULT_ACCEPTED) return End(a);
     std::uint32_t mask = r.mask & 0x1FFFFu;
     std::uint8_t count = 0;
     for (std::uint8_t e = 1; e < CB_APP_LANGUAGES; ++e) count = static_cast<std::uint8_t>(count + (mask >> e & 1));
@@ -201,7 +202,7 @@ std::uint16_t ReadTopics(App* a, CbTopicSet* selected) {
 
 void TopicList(App* a) {
     if (!Alloc(a->topic_names, CB_APP_TOPIC_NAMES * sizeof(ucs2_char*))) return End(a);
-    MsListBlock* r = Alloc(a->mslist_request, sizeof(MsListBlock));
+    MSLIST_REQUEST* r = Alloc(a->mslist_request, sizeof(MSLIST_REQUEST));
     if (!r) return End(a);
     CbTopicSet selected{};
     const std::uint16_t count = ReadTopics(a, &selected);
@@ -216,19 +217,20 @@ void TopicList(App* a) {
         a->topic_names[i] = cb_app_text_copy(rec.name);
         r->items[i] = a->topic_names[i] ? a->topic_names[i] : kEmpty;
     }
-    r->current = 0;
+    r->focus = 0;
     r->count = count ? (count > OPT_DELEG_ITEMS_MAX_COUNT ? OPT_DELEG_ITEMS_MAX_COUNT : count) : 1;
     if (!count) r->items[0] = kEmpty;
     r->mask = mask;
-    r->one = 1;
+    r->options = 0;
     r->title = TEXT_ID(CB_TXT_TOPIC_TITLE);
-    r->text = TEXT_ID(CB_TXT_LIST_CHANGED);
-    r->last = 1;
+    r->prompt = TEXT_ID(MSLIST_TXT_PROMPT);
+    r->changed_label = TEXT_ID(CB_TXT_LIST_CHANGED);
+    r->confirm = 1;
     if (!ListStart(a)) End(a);
 }
 
-void TopicListAnswer(App* a, const MsListAnswer& r) {
-    if (r.kind == 1 || r.kind == 4) {
+void TopicListAnswer(App* a, const MSLIST_RESULT& r) {
+    if (r.result == MSLIST_RESULT_ACCEPTED || r.result == MSLIST_RESULT_CHOSEN) {
         const std::uint32_t initial = a->mslist_request ? a->mslist_request->mask : 0;
         const std::uint32_t count = a->mslist_request && a->record_indexes ? a->mslist_request->count : 0;
         bool ok = true;
@@ -480,12 +482,12 @@ void cb_topics_menu(cbApplication* a, std::uint16_t item) {
 
 void cb_topics_event(cbApplication* a, std::uint16_t event, OocWord x1, OocWord x2, OocWord) {
     if (event == CB_EV_ROUTING_DONE) return Changed(a);
-    if (event == MSLIST_DELEG_ANSWER) {
+    if (event == MSLIST_ANSWER) {
         a->mslist = nullptr;
-        auto* given = ooc_as<MsListAnswer>(x1);
-        MsListAnswer r = given ? *given : MsListAnswer{0, 0, 3};
-        if (given) os_block_dealloc(given);
-        if (Alloc(a->mslist_result, sizeof(MsListAnswer))) *a->mslist_result = r;
+        // The list keeps its result block; the application keeps a copy.
+        const auto* given = ooc_as<MSLIST_RESULT>(x1);
+        const MSLIST_RESULT r = given ? *given : MSLIST_RESULT{0, 0, MSLIST_RESULT_CANCELLED};
+        if (Alloc(a->mslist_result, sizeof(MSLIST_RESULT))) *a->mslist_result = r;
         if (a->flow == CB_FLOW_LANGUAGES) return LanguagesAnswer(a, r);
         if (a->flow == CB_FLOW_TOPIC_LIST) return TopicListAnswer(a, r);
         return End(a);

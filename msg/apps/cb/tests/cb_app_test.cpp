@@ -163,7 +163,7 @@ OocWord FakeEvent(void* o, std::uint16_t id, OocWord a1, OocWord, OocWord) {
     g_started.push_back({static_cast<Fake*>(o)->kind, id, a1});
     return 1;
 }
-const OocEvent kFakeEvents[] = {{MSLIST_DELEG_START, FakeEvent}, {QUERY_DELEG_START, FakeEvent},
+const OocEvent kFakeEvents[] = {{MSLIST_START, FakeEvent}, {QUERY_DELEG_START, FakeEvent},
                                 {CONFQ_DELEG_START, FakeEvent},  {OPT_DELEG_START, FakeEvent},
                                 {0x6010, FakeEvent},             {0x6011, FakeEvent},
                                 {0x6012, FakeEvent},             {0x6013, FakeEvent},
@@ -439,9 +439,10 @@ std::u16string QueryBuffer() {
 void Confirm(bool yes) { ToApp(CONFQ_DELEG_ANSWER, yes ? CONFQ_ANSWER_YES : CONFQ_ANSWER_NO); }
 void ListAnswer(std::uint8_t kind, std::uint32_t mask) {
     InUi([=] {
-        auto* r = static_cast<MsListAnswer*>(os_block_alloc(sizeof(MsListAnswer)));
-        *r = MsListAnswer{0, mask, kind};
-        ooc_send1(App(), MSLIST_DELEG_ANSWER, ooc_ptr(r));
+        // The list keeps its result block: the application copies it.
+        static MSLIST_RESULT r;
+        r = MSLIST_RESULT{0, mask, kind};
+        ooc_send1(App(), MSLIST_ANSWER, ooc_ptr(&r));
     });
     dialog_test::Settle();
 }
@@ -872,7 +873,7 @@ void LanguagesAtMostFour() {
     ASSERT_EQ(State(), CB_ST_MSLIST);
     ASSERT_EQ(StartsOf(kList).size(), 1u);
     InUi([] {
-        const auto* b = ooc_as<MsListBlock>(StartArgHere(kList, 0));
+        const auto* b = ooc_as<MSLIST_REQUEST>(StartArgHere(kList, 0));
         EXPECT_EQ(b->count, 17u);
         EXPECT_EQ(b->mask, 1u);
         EXPECT_EQ(b->items[7], TEXT_ID(78));
@@ -1045,7 +1046,7 @@ void ActivationsWaitForTheNextRouting() {
     EXPECT_EQ(LastRouting().topics, (std::vector<std::uint16_t>{7}));
     Forget();
     Select(CB_ITEM_TOPIC_LIST);
-    InUi([] { EXPECT_EQ(ooc_as<MsListBlock>(StartArgHere(kList, 0))->mask, 1u); });
+    InUi([] { EXPECT_EQ(ooc_as<MSLIST_REQUEST>(StartArgHere(kList, 0))->mask, 1u); });
     ListAnswer(1, 0b11);
     EXPECT_EQ(State(), CB_ST_IDLE);
     EXPECT_EQ(Notes(), (std::vector<std::uint16_t>{CB_TXT_SAVED_SETTINGS}));
