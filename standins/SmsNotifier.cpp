@@ -26,7 +26,7 @@ const OocClass kClass = {&kClass, &Object_Class, kEvents, 5, sizeof(Notifier), "
 
 }  // namespace
 
-void* smssnApplication_create(OocWord, void* owner) {
+void* smssn_standin_create(OocWord, void* owner) {
     if (!g_notifier) {
         g_notifier = static_cast<Notifier*>(ooc_new(&kClass, nullptr, 0, 0));
         if (!g_notifier) return nullptr;

@@ -8,6 +8,9 @@
 // {action, a byte, message index} (the record the owner's, copied by it
 // during the call). Deleted by the issue that builds the new-message
 // notifier.
+// Its entry point carries a name of its own, so the callers not switched
+// yet and those already on the real notifier (msg/apps/sms) share one
+// program.
 #pragma once
 
 #include <cstdint>
@@ -31,7 +34,7 @@ struct SmssnChoice {
 };
 static_assert(sizeof(SmssnChoice) == 4);
 
-void* smssnApplication_create(OocWord object, void* owner);
+void* smssn_standin_create(OocWord object, void* owner);
 
 // ---- Test script ----
 struct SmssnSeen {

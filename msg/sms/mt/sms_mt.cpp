@@ -199,7 +199,7 @@ void CopyText(ucs2_char* to, const ucs2_char* from, std::size_t max) {
 }
 
 void Notify(H* h, std::uint16_t event, OocWord a1 = 0, OocWord a2 = 0) {
-    if (!h->notifier) h->notifier = smssnApplication_create(0, h);
+    if (!h->notifier) h->notifier = smssn_standin_create(0, h);
     if (h->notifier) ooc_send(h->notifier, event, a1, a2, 0);
     else Log("no new-message notifier");
 }
@@ -1473,7 +1473,7 @@ OocWord Start(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3) {
     if (!h->started) {
         h->started = 1;
         h->setting7 = ReadSetting(MSG_SETT_READING);
-        h->notifier = smssnApplication_create(0, h);
+        h->notifier = smssn_standin_create(0, h);
         if (h->notifier) ooc_send0(h->notifier, SMSSN_START);
         else Log("no new-message notifier at start");
         Reflect(h, h->setting7, ReadSetting(MSG_SETT_OVERWRITE_8), ReadSetting(MSG_SETT_OVERWRITE_9));
