@@ -14,8 +14,8 @@
 //     fields;
 //   - a chat with +441234567890: its registration with the SMS server, the
 //     nickname typed, a message from the partner routed to the chat (not
-//     stored, acknowledged, its entry in the history view), the exit option
-//     unregistering;
+//     stored, acknowledged, shown at once in the history's reader), the
+//     exit option chosen from the shown options unregistering;
 //   - a flash message announced at once and not stored, selected, read and
 //     saved into the inbox, where it reads back;
 //   - a status report with TP-ST 0x00: the delivered note with the name the
@@ -49,7 +49,6 @@ extern "C" {
 #include <sstream>
 #include <string>
 
-#include "ChatHistory.h"
 #include "SimDevice.h"
 #include "SimOS.h"
 #include "SmsFolderList.h"
@@ -72,6 +71,8 @@ extern "C" {
 #include "wgt_timer.h"
 #include "kmf_msg.h"
 #include "sms_chat.h"
+#include "gen_app.h"
+#include "smshist.h"
 #include "sms_mem_msg.h"
 #include "sms_requests.h"
 #include "sms_store_handler.h"
@@ -96,6 +97,10 @@ extern "C" {
 #include "sms_sim.h"
 #include "ui_task_runner.h"
 #include "wgt_editor.h"
+
+// The real reader's count of its live instances (its header and the
+// reader stand-in's, which other steps still use, define the same names).
+unsigned smsread_live();
 
 namespace jvm_messages_test {
 
@@ -306,11 +311,17 @@ std::size_t InInbox() {
 
 const ucs2_char kPartner[] = {'+', '4', '4', '1', '2', '3', '4', '5', '6', '7', '8', '9', '0', 0};
 
+std::vector<std::u16string> OptionsShown();
+void ChooseShown(int index);
+std::u16string Text16(std::uint16_t id);
+
 // A chat with +441234567890: the registration 0x06 reaches the SMS server
 // with the partner's address (as libosmocore codes the number); "Hi Al"
 // written after the nickname "Bo" goes out as "Bo: Hi Al"; a DELIVER from
 // the partner is routed to the chat, not stored, acknowledged with 0x09,
-// and its entry reaches the history view; the exit option unregisters.
+// and shown at once in the history's reader over the editor; the reader
+// left by its left soft key, the exit option chosen from the editor's
+// shown options unregisters.
 void CheckChat(std::ostringstream& problems) {
     static SmsChatParams params{};
     params.kind = SMSCHAT_KIND_NUMBER;
@@ -319,7 +330,6 @@ void CheckChat(std::ostringstream& problems) {
     OwnerForget();
     OnUi([&] {
         SendTraceOn(ToSmsServer);
-        smshist_standin_reset();
         chat = smschatApplication_create(0, Owner());
         if (chat) ooc_send1(chat, SMSCHAT_START, ooc_ptr(&params));
     });
@@ -372,28 +382,65 @@ void CheckChat(std::ostringstream& problems) {
     if (!Deliver(problems, "chat", "+441234567890", "Hi Bo")) return;
     if (!WaitFor([&] { return SentToSmsServer(0x09).size() == acks + 1; }))
         problems << "the routed message was not acknowledged with 0x09\n";
-    bool entry = false;
-    std::u16string text;
-    WaitFor([&] {
+    // The history view shows the message at once in the reader: who sent
+    // it, then its text.
+    auto historyShown = [] {
+        bool shown = false;
         OnUi([&] {
-            for (const SmshistSeen& e : smshist_standin_seen())
-                if (e.event == SMSHIST_ENTRY && e.direction == 1) {
-                    entry = true;
-                    text = e.text;
-                }
+            const GenApp* v = smshist_current();
+            shown = v && v->state == SMH_ST_READER && smsread_live() > 0;
         });
-        return entry;
-    });
-    if (!entry) problems << "no received entry reached the history view\n";
-    else if (text != u"Hi Bo") problems << "the received entry's text is not \"Hi Bo\"\n";
+        return shown;
+    };
+    auto history = [] {
+        std::u16string t;
+        OnUi([&] {
+            for (const ucs2_char* c = smshist_text(); c && *c && t.size() < 500; ++c) t.push_back(static_cast<char16_t>(*c));
+        });
+        return t;
+    };
+    auto narrow = [](const std::u16string& t) {
+        std::string out;
+        for (char16_t c : t) out.push_back(c < 0x80 ? static_cast<char>(c) : '?');
+        return out;
+    };
+    const std::u16string expected = Text16(413) + u"Hi Bo";
+    if (!WaitFor(historyShown)) {
+        problems << "the routed message was not shown in the history's reader (history \"" << narrow(history()) << "\")\n";
+        return;
+    }
+    if (history() != expected) problems << "the history is not the received \"Hi Bo\": \"" << narrow(history()) << "\"\n";
+    Shows(problems, "chat_history.png");
     if (InInbox() != inbox) problems << "the routed message was stored in the inbox\n";
 
-    // The exit option (the last of the options) ends the chat: 0x8801 with
-    // code 0, and the number unregistered.
+    // Left by its left soft key: the editor again.
+    hp::Press(hp::kKeyLeftSoft);
+    if (!WaitFor([&] {
+            bool typing = false;
+            OnUi([&] { typing = TypingEditor() != nullptr && smsread_live() == 0; });
+            return chatWait() == SMSCHAT_W_EDITING && typing;
+        })) {
+        problems << "leaving the history's reader did not bring the editor back (chat " << int(chatWait()) << ")\n";
+        return;
+    }
+
+    // The exit option, found among the editor's shown options, ends the
+    // chat: 0x8801 with code 0, and the number unregistered.
     const std::size_t regs = SentToSmsServer(0x06).size();
     hp::Press(hp::kKeyLeftSoft);
-    hp::Press(hp::kKeyUp);
-    hp::Press(hp::kKeyLeftSoft);
+    const std::u16string exitText = Text16(0x019A);
+    int exitAt = -1;
+    WaitFor([&] {
+        const std::vector<std::u16string> items = OptionsShown();
+        const auto at = std::find(items.begin(), items.end(), exitText);
+        exitAt = at == items.end() ? -1 : static_cast<int>(at - items.begin());
+        return exitAt >= 0;
+    });
+    if (exitAt < 0) {
+        problems << "the editor's options show no exit (" << OptionsShown().size() << " items)\n";
+        return;
+    }
+    ChooseShown(exitAt);
     if (!WaitFor([] { return !OwnerHeard().empty(); })) {
         problems << "the owner heard no end (chat " << int(chatWait()) << ")\n";
     } else {

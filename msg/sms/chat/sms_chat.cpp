@@ -9,7 +9,6 @@
 #include <cstring>
 #include <iterator>
 
-#include "ChatHistory.h"
 #include "blank_app.h"
 #include "cm_commgr.h"
 #include "cm_connlayer.h"
@@ -22,6 +21,7 @@
 #include "query_deleg.h"
 #include "sm_runtime.h"
 #include "sms_history.h"
+#include "smshist.h"
 #include "sms_msg.h"
 #include "sms_requests.h"
 #include "sms_sender.h"
@@ -85,7 +85,7 @@ struct H {
     SmshndlrPickTextStart* pick_text_block;
     SmshndlrPickMessageStart* pick_block;
     SmsSendRequest* send_request;
-    SmshistShow* show_block;
+    SmshistValues* show_block;
     std::uint16_t excess;
     std::uint8_t flags;
     std::uint8_t registration_noop;
@@ -449,13 +449,13 @@ bool AddSent(H* h) {
 
 void ShowHistory(H* h, const ucs2_char* title, const ucs2_char* middle, const ucs2_char* key) {
     SM_Free(h->show_block);
-    h->show_block = SM_AllocZeroed<SmshistShow>();
+    h->show_block = SM_AllocZeroed<SmshistValues>();
     if (!h->show_block || !h->history) {
         Log("no history view to show; editing goes on");
         SM_Free(h->show_block);
         return ContinueEditing(h, EDIT_DELEG_RESUME);
     }
-    *h->show_block = SmshistShow{title, middle, key};
+    *h->show_block = SmshistValues{ooc_ptr(title), ooc_ptr(middle), ooc_ptr(key)};
     h->flags |= SMSCHAT_FLAG_HISTORY_SHOWN;
     h->wait = SMSCHAT_W_HISTORY_SHOWN;
     ooc_send1(h->history, SMSHIST_SHOW, ooc_ptr(h->show_block));
@@ -503,9 +503,9 @@ void StartChat(H* h, const SmsChatParams* s) {
         Log("no memory for the buffers; ended");
         return Finish(h, SMSCHAT_CODE_ENDED);
     }
-    h->history = smshist_standin_create(0, h);
-    if (auto* b = SM_AllocZeroed<SmshistSetup>(); b && h->history) {
-        *b = SmshistSetup{kHistoryCapacity, 1, 0};
+    h->history = smshistApplication_create(0, h);
+    if (auto* b = SM_AllocZeroed<SmshistStart>(); b && h->history) {
+        *b = SmshistStart{kHistoryCapacity, 1};
         ooc_send1(h->history, SMSHIST_SETUP, ooc_ptr(b));
         SM_Free(b);
     } else {
@@ -696,15 +696,19 @@ OocWord SenderResult(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
     }
 }
 
-OocWord HistoryAnswer(void* o, std::uint16_t, OocWord kind, OocWord, OocWord) {
+// The view's result block stays the view's: read, never freed here.
+OocWord HistoryAnswer(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
     H* h = Self(o);
     const std::uint8_t w = h->wait;
     if (w != SMSCHAT_W_ADDING_SENT && w != SMSCHAT_W_HISTORY_SHOWN) return 0;
+    const auto* result = ooc_as<const std::uint8_t>(a1);
+    if (!result) Log("a history answer without its result; taken as closed");
+    const std::uint8_t kind = result ? *result : SMSHIST_RESULT_OTHER;
     if (w == SMSCHAT_W_HISTORY_SHOWN) {
         h->flags &= static_cast<std::uint8_t>(~SMSCHAT_FLAG_HISTORY_SHOWN);
         SM_Free(h->show_block);
     }
-    if (kind >= SMSHIST_ANSWER_ENDED) {
+    if (kind >= SMSHIST_RESULT_BACK) {
         End(h->editor);
         return Finish(h, SMSCHAT_CODE_ENDED), 0;
     }

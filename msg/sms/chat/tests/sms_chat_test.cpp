@@ -1,6 +1,8 @@
 // The chat on a running UI task (the common dialogs' harness): the real
-// text editor and queries open as the chat starts them; the history view's
-// stand-in records what it is handed; a test sender records each request
+// text editor and queries open as the chat starts them; the real history
+// view shows what it is handed in the real reader, left by the reader's
+// keys (its finishing delay and the view's restart run by the timer's
+// expiry, sent once it runs); a test sender records each request
 // and answers as queued; recording servers stand on the SMS server's, the
 // light server's and the tone server's resources, the SMS server's one
 // answering each registration. The answers the chat waits for are given to
@@ -8,12 +10,15 @@
 // note's end).
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
-#include "ChatHistory.h"
 #include "cm_connlayer.h"
+#include "cm_timer.h"
 #include "dialog_harness.h"
+#include "gen_app.h"
 #include "edit_app.h"
 #include "ooc.h"
 #include "panel_app.h"
@@ -30,6 +35,9 @@
 #include "kmf_msg.h"
 #include "sms_test_util.h"
 #include "sms_ui_params.h"
+#include "smshist.h"
+#include "smsread.h"
+#include "smsread_app.h"
 #include "text.h"
 #include "ui_scenario.h"
 
@@ -172,11 +180,122 @@ Bytes RegistrationOf(std::uint8_t reg, const std::u16string& number) {
     return b;
 }
 
-std::vector<SmshistSeen> HistorySeen(std::uint16_t event) {
-    std::vector<SmshistSeen> out;
-    for (const auto& s : smshist_standin_seen())
-        if (s.event == event) out.push_back(s);
-    return out;
+// ---- The history view and its reader ----
+
+constexpr std::uint16_t kLeftKey = 0xE003, kRightKey = 0xE004, kClearKey = 0xE006;
+
+std::u16string Text(std::uint16_t id) {
+    std::u16string s;
+    InUi([&] { s = S(text_get(TEXT_ID(id), text_current_language)); });
+    return s;
+}
+// A history line: who sent it, then the text.
+std::u16string Got(const std::u16string& text) { return Text(413) + text; }
+std::u16string Sent(const std::u16string& text) { return Text(414) + text; }
+
+// The view's rendered history (empty while there is no view).
+std::u16string History() {
+    std::u16string s;
+    InUi([&] { s = S(smshist_text()); });
+    return s;
+}
+
+unsigned ViewsAlive() {
+    unsigned n = 0;
+    InUi([&] { n = smshist_live(); });
+    return n;
+}
+
+std::uint8_t ViewState() {
+    std::uint8_t st = 0;
+    InUi([&] { st = smshist_current() ? smshist_current()->state : 0; });
+    return st;
+}
+
+smsreadApplication* Reader() {
+    return static_cast<smsreadApplication*>(dialog_test::DialogOfClass(&smsreadApplication_Class));
+}
+
+// What the reader on the history shows besides the history: its labels A
+// and B and its header.
+struct ReaderShows {
+    OocWord label_a, label_b;
+    std::u16string header;
+    bool operator==(const ReaderShows&) const = default;
+};
+ReaderShows Labels(const ucs2_char* a, const ucs2_char* b, std::uint16_t header) {
+    return {ooc_ptr(a), ooc_ptr(b), Text(header)};
+}
+std::ostream& operator<<(std::ostream& o, const ReaderShows& r) {
+    return o << std::hex << "{A " << r.label_a << ", B " << r.label_b << ", header of " << r.header.size()
+             << " units}" << std::dec;
+}
+
+// The view's restart after a new message waits for one expiry of its
+// timer, a reader that has been left for the expiry of its finishing
+// delay: each sent once the timer runs. True once the reader shows the
+// history (and `also` holds).
+bool ReaderShown(const std::function<bool()>& also = nullptr) {
+    return SettleUntil([&] {
+        bool shown = false;
+        InUi([&] {
+            GenApp* v = smshist_current();
+            if (v && v->state == SMH_ST_RESTART && v->timer_purpose == SMH_TIMER_RESTART)
+                ooc_send1(v, CM_TIMER_EXPIRY, v->timer);
+            smsreadApplication* r = Reader();
+            if (r && r->g.timer_purpose == SMSREAD_TIMER_FINISH) ooc_send1(r, CM_TIMER_EXPIRY, r->g.timer);
+            r = Reader();
+            shown = v && v->state == SMH_ST_READER && r && r->g.state == SMSREAD_ST_SHOWN &&
+                    r->g.panel_state == SM_PANEL_OPEN_REPLACEABLE;
+        });
+        return shown && (!also || also());
+    }, 40);
+}
+
+ReaderShows Shown() {
+    ReaderShows r{};
+    InUi([&] {
+        if (smsreadApplication* d = Reader()) r = {d->label_a, d->label_b, S(d->detail.header)};
+    });
+    return r;
+}
+
+// A reader that has been left runs its finishing delay: its expiry is sent
+// once it runs. True once no reader is left.
+bool ReaderGone() {
+    return SettleUntil([] {
+        bool gone = false;
+        InUi([&] {
+            smsreadApplication* r = Reader();
+            if (r && r->g.timer_purpose == SMSREAD_TIMER_FINISH) ooc_send1(r, CM_TIMER_EXPIRY, r->g.timer);
+            gone = smsread_live() == 0;
+        });
+        return gone;
+    }, 40);
+}
+
+// The reader on the history is left by `key`, as the user leaves it.
+::testing::AssertionResult LeaveReader(std::uint16_t key) {
+    if (!ReaderShown()) return ::testing::AssertionFailure() << "no reader on the history";
+    dialog_test::Key(key);
+    if (!ReaderGone()) return ::testing::AssertionFailure() << "the reader stays after key " << std::hex << key;
+    return ::testing::AssertionSuccess();
+}
+
+// A message sent: the view shows it at once in the reader, with the sent
+// entry's label A and header; the reader is left by label A and editing
+// goes on.
+void SentShown(const std::u16string& text) {
+    ASSERT_TRUE(WaitsIn(SMSCHAT_W_ADDING_SENT));
+    ASSERT_TRUE(ReaderShown());
+    EXPECT_EQ(History().substr(0, Sent(text).size()), Sent(text)) << "the newest first";
+    EXPECT_EQ(Shown(), Labels(TEXT_ID(SMSCHAT_TXT_ENTRY_TITLE), nullptr, SMSCHAT_TXT_TITLE));
+    ASSERT_TRUE(LeaveReader(kLeftKey));
+    ASSERT_TRUE(WaitsIn(SMSCHAT_W_EDITING));
+}
+
+bool ViewEnded() {
+    return SettleUntil([] { return ViewsAlive() == 0 && smsread_live() == 0; }, 40);
 }
 
 void Prepare() {
@@ -184,7 +303,6 @@ void Prepare() {
     dialog_test::OnResult(nullptr);
     peers::sender_reset();
     peers::servers_reset();
-    smshist_standin_reset();
     InUi([] { peers::servers_install(); });
 }
 
@@ -244,17 +362,14 @@ void ChatForANumber() {
         if (r.event == SMSCHAT_ENDED) registrations_at_exit = Registrations().size();
     });
     peers::sender_queue(SMSSEND_SENT);
-    smshist_standin_queue(SMSHIST_ANSWER_CLOSED);
     EditWith(u"Bo", u"hello");
     ASSERT_EQ(Wait(), SMSCHAT_W_EDITING);
     auto regs = Registrations();
     ASSERT_EQ(regs.size(), 1u);
     EXPECT_EQ(regs[0], RegistrationOf(1, kNumber));
-    auto setups = HistorySeen(SMSHIST_SETUP);
-    ASSERT_EQ(setups.size(), 1u);
-    EXPECT_EQ(setups[0].setup.capacity, 480);
-    EXPECT_EQ(setups[0].setup.mode, 1);
-    EXPECT_EQ(setups[0].setup.option, 0);
+    EXPECT_EQ(ViewsAlive(), 1u);
+    EXPECT_EQ(ViewState(), SMH_ST_READY) << "the view is set up";
+    EXPECT_EQ(History(), u"");
     InUi([] {
         EXPECT_EQ(S(smschat_registered_number()), kNumber);
         EXPECT_TRUE(smschat_flags() & SMSCHAT_FLAG_REGISTERED);
@@ -262,7 +377,7 @@ void ChatForANumber() {
     });
 
     ChooseOption(kSend);
-    ASSERT_TRUE(WaitsIn(SMSCHAT_W_EDITING));
+    SentShown(u"Bo: hello");
     const auto sent = peers::sender_starts();
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].number, kNumber);
@@ -271,18 +386,7 @@ void ChatForANumber() {
     EXPECT_EQ(sent[0].no_status_report, 1);
     EXPECT_EQ(sent[0].no_store, 1);
     EXPECT_EQ(sent[0].set + sent[0].use_set_pid + sent[0].ask_recipient + sent[0].no_reply_path, 0);
-    const auto entries = HistorySeen(SMSHIST_ENTRY);
-    ASSERT_EQ(entries.size(), 1u);
-    const SmshistSeen& e = entries[0];
-    EXPECT_EQ(e.reference, 0);
-    EXPECT_EQ(e.shown_now, 1);
-    EXPECT_EQ(e.parts, 1);
-    EXPECT_EQ(e.position, 1);
-    EXPECT_EQ(e.direction, SMS_HISTORY_SENT);
-    EXPECT_EQ(e.text, u"Bo: hello");
-    EXPECT_EQ(e.title, TEXT_ID(SMSCHAT_TXT_ENTRY_TITLE));
-    EXPECT_EQ(e.middle, nullptr);
-    EXPECT_EQ(e.soft_key, TEXT_ID(SMSCHAT_TXT_TITLE));
+    EXPECT_EQ(History(), Sent(u"Bo: hello")) << "one sent message";
     InUi([] {
         EXPECT_EQ(S(smschat_text()), u"");
         EXPECT_TRUE(smschat_flags() & SMSCHAT_FLAG_HISTORY);
@@ -293,8 +397,7 @@ void ChatForANumber() {
     regs = Registrations();
     ASSERT_EQ(regs.size(), 2u);
     EXPECT_EQ(regs[1], RegistrationOf(0, kNumber));
-    EXPECT_EQ(HistorySeen(SMSHIST_END).size(), 1u);
-    EXPECT_FALSE(smshist_standin_running());
+    EXPECT_TRUE(ViewEnded());
     dialog_test::OnResult(nullptr);
 }
 TEST(SmsChat, ChatForANumber) { OnPhone(ChatForANumber); }
@@ -317,7 +420,6 @@ void NicknamePrefix() {
     for (const Case& c : cases) {
         Prepare();
         peers::sender_queue(SMSSEND_SENT);
-        smshist_standin_queue(SMSHIST_ANSWER_CLOSED);
         EditWith(c.nickname, u"hi");
         ASSERT_EQ(Wait(), SMSCHAT_W_EDITING);
         InUi([&] {
@@ -329,7 +431,7 @@ void NicknamePrefix() {
             EXPECT_EQ(p->title_present, TEXT_ID(SMSCHAT_TXT_TITLE));
         });
         ChooseOption(kSend);
-        ASSERT_TRUE(WaitsIn(SMSCHAT_W_EDITING));
+        SentShown(c.sent);
         ASSERT_EQ(peers::sender_starts().size(), 1u);
         EXPECT_EQ(peers::sender_starts()[0].text, c.sent);
         Leave();
@@ -355,7 +457,6 @@ void TextAtTheLimit() {
     for (const Case& c : cases) {
         Prepare();
         peers::sender_queue(SMSSEND_SENT);
-        smshist_standin_queue(SMSHIST_ANSWER_CLOSED);
         // The start text is cut at 459; a longer one is put in through the
         // editor's text.
         EditWith(c.nickname, Letters(c.length > 459 ? 459 : c.length));
@@ -377,7 +478,8 @@ void TextAtTheLimit() {
         ASSERT_EQ(Wait(), SMSCHAT_W_EDITING);
         ChooseOption(kSend);
         if (c.excess == 0) {
-            ASSERT_TRUE(WaitsIn(SMSCHAT_W_EDITING));
+            ASSERT_NO_FATAL_FAILURE(SentShown((c.nickname.empty() ? u"" : c.nickname + u": ") + Letters(c.length)))
+                << c.length;
             ASSERT_EQ(peers::sender_starts().size(), 1u) << c.length;
             EXPECT_EQ(peers::sender_starts()[0].text.size(), c.length + (c.nickname.empty() ? 0 : 4));
         } else {
@@ -405,31 +507,29 @@ TEST(SmsChat, TextAtTheLimit) { OnPhone(TextAtTheLimit); }
 
 // ---- Received messages ----
 
-// Each routed message goes into the history, and gets the server's
-// acknowledgement 0x09 (8 bytes, its transaction id), the light request
-// 0x05 {3, 1} and the message tone; a message without its deliver
-// sub-block gets none of them.
+// Each routed message goes into the history, shown at once in the reader
+// over the editor (a second one while it shows restarts the reader with
+// both), and gets the server's acknowledgement 0x09 (8 bytes, its
+// transaction id), the light request 0x05 {3, 1} and the message tone; a
+// message without its deliver sub-block gets none of them. Leaving that
+// reader leaves the chat editing.
 void ReceivedMessages() {
     Prepare();
     EditWith(u"Me");
     ASSERT_EQ(Wait(), SMSCHAT_W_EDITING);
     const std::uint16_t chat = ChatObject();
     peers::servers_reset();
-    const Bytes messages[] = {Routed("Bo: hi"), Routed("x", 1, SMS_SB_STATUS_REPORT), Routed("Bo: again"),
-                              Routed("x", 0)};
-    for (const Bytes& m : messages) InUi([&] { peers::server_send(chat, m); });
-    ASSERT_TRUE(SettleUntil([] { return HistorySeen(SMSHIST_ENTRY).size() >= 2; }, 40));
+    InUi([&] { peers::server_send(chat, Routed("Bo: hi")); });
+    ASSERT_TRUE(ReaderShown());
+    EXPECT_EQ(History(), Got(u"Bo: hi"));
+    EXPECT_EQ(Shown(), Labels(TEXT_ID(SMSCHAT_TXT_ENTRY_TITLE), nullptr, SMSCHAT_TXT_TITLE));
+    for (const Bytes& m : {Routed("x", 1, SMS_SB_STATUS_REPORT), Routed("Bo: again"), Routed("x", 0)})
+        InUi([&] { peers::server_send(chat, m); });
+    ASSERT_TRUE(SettleUntil([] { return SeenOn(SMS_RESOURCE).size() >= 2; }, 40));
+    const std::u16string both = Got(u"Bo: again") + u"\n" + Got(u"Bo: hi");
+    ASSERT_TRUE(ReaderShown([&] { return History() == both; })) << "the reader started again with both";
     dialog_test::Settle();
-    const auto entries = HistorySeen(SMSHIST_ENTRY);
-    ASSERT_EQ(entries.size(), 2u);
-    EXPECT_EQ(entries[0].text, u"Bo: hi");
-    EXPECT_EQ(entries[1].text, u"Bo: again");
-    for (const SmshistSeen& e : entries) {
-        EXPECT_EQ(e.direction, SMS_HISTORY_RECEIVED);
-        EXPECT_EQ(e.shown_now, 1);
-        EXPECT_EQ(e.parts, 1);
-        EXPECT_EQ(e.position, 1);
-    }
+    EXPECT_EQ(History(), both);
     const Bytes ack = {5, SMS_DELIVERY_REPORT, 0, 0, 0, 0, 0, 0};
     EXPECT_EQ(SeenOn(SMS_RESOURCE), (std::vector<Bytes>{ack, ack}));
     const Bytes light = {0, 0x05, 3, 1, 0, 0, 0, 0};
@@ -446,14 +546,18 @@ void ReceivedMessages() {
     EXPECT_EQ(tones[1], tones[0]);
     EXPECT_EQ(Wait(), SMSCHAT_W_EDITING);
     InUi([] { EXPECT_TRUE(smschat_flags() & SMSCHAT_FLAG_HISTORY); });
+    ASSERT_TRUE(LeaveReader(kLeftKey));
+    dialog_test::Settle();
+    EXPECT_EQ(Wait(), SMSCHAT_W_EDITING) << "the view's answer is not the chat's to take while editing";
     Leave();
 }
 TEST(SmsChat, ReceivedMessages) { OnPhone(ReceivedMessages); }
 
 // The history: a note while it holds nothing; shown with {0, 0x0AAB,
-// 0x0193}; a message that arrives meanwhile is added as not shown now and
-// the view opens again with {0x0ACD, 0, 0x0194} once it closes; its end
-// answer ends the chat with code 2.
+// 0x0193}; a message that arrives meanwhile is added as not shown now (the
+// reader stays as it is) and the view opens again with {0x0ACD, 0, 0x0194}
+// and both messages once it closes; closed with nothing new, editing goes
+// on; back from the reader ends the chat with code 2.
 void HistoryView() {
     Prepare();
     EditWith(u"Me");
@@ -463,47 +567,46 @@ void HistoryView() {
     InUi([] { EXPECT_EQ(smschat_note(), TEXT_ID(SMSCHAT_TXT_NO_HISTORY)); });
     NoteEnds();
     ASSERT_TRUE(WaitsIn(SMSCHAT_W_EDITING));
-    EXPECT_TRUE(HistorySeen(SMSHIST_SHOW).empty());
+    EXPECT_EQ(smsread_live(), 0u) << "nothing shown";
 
     const std::uint16_t chat = ChatObject();
     InUi([&] { peers::server_send(chat, Routed("Bo: one")); });
-    ASSERT_TRUE(SettleUntil([] { return HistorySeen(SMSHIST_ENTRY).size() == 1; }, 40));
-    ChooseOption(kHistory);
-    ASSERT_TRUE(WaitsIn(SMSCHAT_W_HISTORY_SHOWN));
-    auto shows = HistorySeen(SMSHIST_SHOW);
-    ASSERT_EQ(shows.size(), 1u);
-    EXPECT_EQ(shows[0].show.title, nullptr);
-    EXPECT_EQ(shows[0].show.middle, TEXT_ID(SMSCHAT_TXT_HISTORY_TITLE));
-    EXPECT_EQ(shows[0].show.soft_key, TEXT_ID(SMSCHAT_TXT_HISTORY_KEY));
-
-    InUi([&] { peers::server_send(chat, Routed("Bo: two")); });
-    ASSERT_TRUE(SettleUntil([] { return HistorySeen(SMSHIST_ENTRY).size() == 2; }, 40));
-    const SmshistSeen e = HistorySeen(SMSHIST_ENTRY)[1];
-    EXPECT_EQ(e.shown_now, 0);
-    EXPECT_EQ(e.title, nullptr);
-    EXPECT_EQ(e.soft_key, nullptr);
-    EXPECT_EQ(Wait(), SMSCHAT_W_HISTORY_SHOWN);
-    InUi([] { EXPECT_TRUE(smschat_flags() & SMSCHAT_FLAG_ARRIVED_WHILE_SHOWN); });
-
-    InUi([] { ASSERT_TRUE(smshist_standin_answer(SMSHIST_ANSWER_CLOSED)); });
-    EXPECT_EQ(Wait(), SMSCHAT_W_HISTORY_REOPEN);
-    ASSERT_TRUE(SettleUntil([] { return HistorySeen(SMSHIST_SHOW).size() == 2; }, 40));
-    shows = HistorySeen(SMSHIST_SHOW);
-    EXPECT_EQ(shows[1].show.title, TEXT_ID(SMSCHAT_TXT_ENTRY_TITLE));
-    EXPECT_EQ(shows[1].show.middle, nullptr);
-    EXPECT_EQ(shows[1].show.soft_key, TEXT_ID(SMSCHAT_TXT_TITLE));
-    ASSERT_TRUE(WaitsIn(SMSCHAT_W_HISTORY_SHOWN));
-
-    // Closed with nothing new: editing goes on.
-    InUi([] { ASSERT_TRUE(smshist_standin_answer(SMSHIST_ANSWER_CLOSED)); });
+    ASSERT_TRUE(LeaveReader(kLeftKey)) << "shown at once";
     ASSERT_TRUE(WaitsIn(SMSCHAT_W_EDITING));
     ChooseOption(kHistory);
     ASSERT_TRUE(WaitsIn(SMSCHAT_W_HISTORY_SHOWN));
-    InUi([] { ASSERT_TRUE(smshist_standin_answer(SMSHIST_ANSWER_ENDED)); });
+    ASSERT_TRUE(ReaderShown());
+    EXPECT_EQ(Shown(), Labels(nullptr, TEXT_ID(SMSCHAT_TXT_HISTORY_TITLE), SMSCHAT_TXT_HISTORY_KEY));
+    EXPECT_EQ(History(), Got(u"Bo: one"));
+
+    const std::size_t acks = SeenOn(SMS_RESOURCE).size();
+    InUi([&] { peers::server_send(chat, Routed("Bo: two")); });
+    ASSERT_TRUE(SettleUntil([&] { return SeenOn(SMS_RESOURCE).size() == acks + 1; }, 40));
+    dialog_test::Settle();
+    EXPECT_EQ(ViewState(), SMH_ST_READER) << "the reader stays as it is";
+    EXPECT_EQ(History(), Got(u"Bo: one"));
+    EXPECT_EQ(Wait(), SMSCHAT_W_HISTORY_SHOWN);
+    InUi([] { EXPECT_TRUE(smschat_flags() & SMSCHAT_FLAG_ARRIVED_WHILE_SHOWN); });
+
+    // Left by label B: shown again with the new message.
+    dialog_test::Key(kRightKey);
+    const ReaderShows reopened = Labels(TEXT_ID(SMSCHAT_TXT_ENTRY_TITLE), nullptr, SMSCHAT_TXT_TITLE);
+    ASSERT_TRUE(ReaderShown([&] { return Shown() == reopened; })) << "reopened after the timer";
+    EXPECT_EQ(Wait(), SMSCHAT_W_HISTORY_SHOWN);
+    EXPECT_EQ(History(), Got(u"Bo: two") + u"\n" + Got(u"Bo: one"));
+    InUi([] { EXPECT_FALSE(smschat_flags() & SMSCHAT_FLAG_ARRIVED_WHILE_SHOWN); });
+
+    // Closed with nothing new: editing goes on.
+    ASSERT_TRUE(LeaveReader(kLeftKey));
+    ASSERT_TRUE(WaitsIn(SMSCHAT_W_EDITING));
+    ChooseOption(kHistory);
+    ASSERT_TRUE(WaitsIn(SMSCHAT_W_HISTORY_SHOWN));
+    ASSERT_TRUE(LeaveReader(kClearKey));
     ASSERT_TRUE(Gone());
     const auto ends = OwnerEnds();
     ASSERT_EQ(ends.size(), 1u);
     EXPECT_EQ(ends[0], SMSCHAT_CODE_ENDED);
+    EXPECT_TRUE(ViewEnded());
 }
 TEST(SmsChat, HistoryView) { OnPhone(HistoryView); }
 
@@ -521,7 +624,7 @@ void RefusedRegistration() {
         ASSERT_EQ(ends.size(), 1u);
         EXPECT_EQ(ends[0], SMSCHAT_CODE_BACK);
         EXPECT_EQ(Registrations().size(), 1u);
-        EXPECT_EQ(HistorySeen(SMSHIST_END).size(), 1u);
+        EXPECT_TRUE(ViewEnded());
     }
 }
 TEST(SmsChat, RefusedRegistration) { OnPhone(RefusedRegistration); }
@@ -663,7 +766,7 @@ void SendOutcomesAndOptions() {
     ChooseOption(kSend);
     ASSERT_TRUE(WaitsIn(SMSCHAT_W_EDITING));
     InUi([] { EXPECT_EQ(S(smschat_text()), u""); });
-    EXPECT_TRUE(HistorySeen(SMSHIST_ENTRY).empty());
+    EXPECT_EQ(History(), u"") << "nothing sent, nothing in the history";
 
     peers::sender_busy(true);
     ChooseOption(kSend);
@@ -690,12 +793,11 @@ void SendOutcomesAndOptions() {
         t[1] = 0;
     });
     peers::sender_queue(SMSSEND_SENT);
-    smshist_standin_queue(SMSHIST_ANSWER_CLOSED);
     EditorCloses(EDIT_END_ACCEPT_2);
-    ASSERT_TRUE(WaitsIn(SMSCHAT_W_EDITING));
+    SentShown(u"Bo: y");
     ASSERT_EQ(peers::sender_starts().size(), 3u);
     EXPECT_EQ(peers::sender_starts()[2].text, u"Bo: y");
-    EXPECT_EQ(HistorySeen(SMSHIST_ENTRY).size(), 1u);
+    EXPECT_EQ(History(), Sent(u"Bo: y"));
     InUi([] { EXPECT_NE(smschat_delegate(SMSCHAT_DELEG_EDITOR), nullptr); });
 
     ChooseOption(kNickname);
@@ -726,7 +828,7 @@ void OwnerDeletesOnTheEnd() {
     const auto regs = Registrations();
     ASSERT_EQ(regs.size(), 2u);
     EXPECT_EQ(regs[1], RegistrationOf(0, kNumber));
-    EXPECT_FALSE(smshist_standin_running());
+    EXPECT_TRUE(ViewEnded());
 }
 TEST(SmsChat, OwnerDeletesOnTheEnd) { OnPhone(OwnerDeletesOnTheEnd); }
 
