@@ -290,7 +290,13 @@ void Prepare(R* r) {
     in.text_size = r->text_size;
     in.date_format = r->date_format;
     in.time_format = r->time_format;
-    in.given_name = Resolve(r->given_name);
+    // A text id resolves into the texts' shared buffer, which building the
+    // details reuses for its own texts: the name is copied first.
+    ucs2_char given[SMSREAD_HEADER_UNITS + 1];
+    if (r->given_name) {
+        smsread_copy(given, Resolve(r->given_name), SMSREAD_HEADER_UNITS);
+        in.given_name = given;
+    }
     in.given_first = (r->options & SMSREAD_OPT_GIVEN_FIRST) != 0;
     smsread_detail_free(&r->detail);
     smsread_detail_build(r->message, in, &r->detail);

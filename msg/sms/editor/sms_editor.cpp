@@ -10,7 +10,6 @@
 #include <iterator>
 
 #include "confq_deleg.h"
-#include "SmsReader.h"
 #include "blank_app.h"
 #include "cm_commgr.h"
 #include "cm_timer.h"
@@ -32,6 +31,7 @@
 #include "sms_sender.h"
 #include "sms_store_handler.h"
 #include "sms_ui_params.h"
+#include "smsread.h"
 #include "text.h"
 #include "wgt_anim.h"
 #include "sm_single.h"
@@ -150,7 +150,7 @@ struct H {
     SmshndlrPickTextStart* pick_text_block;
     SmshndlrSaveStart* save_block;
     SmsMessage* save_copy;
-    SmsreadStandinMessageParams* reader_block;
+    SmsreadMessageParams* reader_block;
     SmsMessage* reader_copy;
     SmsEmailStart* email_block;
     ucs2_char* email_address;
@@ -985,8 +985,8 @@ void OptionChosen(H* h, std::uint8_t option) {
     case kOptPreview: {
         FreeWork(h);
         SmsMessage* copy = sms_msg_copy(h->message);
-        auto* b = SM_AllocZeroed<SmsreadStandinMessageParams>();
-        h->reader = copy && b ? smsread_standin_create(0, h) : nullptr;
+        auto* b = SM_AllocZeroed<SmsreadMessageParams>();
+        h->reader = copy && b ? smsreadApplication_create(0, h) : nullptr;
         if (!h->reader) {
             sms_msg_free(copy);
             SM_Free(b);
@@ -999,10 +999,10 @@ void OptionChosen(H* h, std::uint8_t option) {
         if (copy->text) sms_text_copy(copy->text, h->text, n);
         copy->address[0] = 0;
         sms_msg_init(copy);
-        b->mode = 6;
-        b->flag = 1;
+        b->layout = 6;
+        b->given_first = 1;
         b->message = copy;
-        b->title = TEXT_ID(SMSMO_TXT_PREVIEW);
+        b->given_name = ooc_ptr(TEXT_ID(SMSMO_TXT_PREVIEW));
         h->reader_block = b;
         h->reader_copy = copy;
         h->wait = SMSMO_WAIT_PREVIEW;
@@ -1551,14 +1551,14 @@ OocWord QueryAccepted(void* o, std::uint16_t, OocWord, OocWord, OocWord) {
 
 OocWord ReaderEnded(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
     H* h = Self(o);
-    auto* r = ooc_as<SmsreadStandinResult>(a1);
+    auto* r = ooc_as<SmsreadOutcome>(a1);
     if (h->wait != SMSMO_WAIT_PREVIEW) {
-        smsread_standin_result_free(r);
+        smsread_outcome_free(r);
         return 0;
     }
     h->reader = nullptr;
-    const std::uint8_t outcome = r ? r->outcome : 0;
-    smsread_standin_result_free(r);
+    const std::uint8_t outcome = r ? r->answer : 0;
+    smsread_outcome_free(r);
     FreeWork(h);
     if (outcome == 1 || outcome == 2) return SendToEditor(h, EDIT_DELEG_REOPEN), 0;
     Exit(h);

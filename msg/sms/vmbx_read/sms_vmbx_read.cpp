@@ -7,7 +7,6 @@
 #include <cstring>
 #include <iterator>
 
-#include "SmsReader.h"
 #include "cm_commgr.h"
 #include "cm_timer.h"
 #include "dial_gsm.h"
@@ -21,6 +20,7 @@
 #include "sms_ui_params.h"
 #include "sms_vmbx_number.h"
 #include "sms_vmbx_read_internal.h"
+#include "smsread.h"
 #include "text.h"
 #include "udd.h"
 #include "wait_deleg.h"
@@ -197,31 +197,32 @@ void ShowMessage(A* a) {
         Log("no message to show; ended");
         return End(a);
     }
-    a->reader = smsread_standin_create(0, a);
+    a->reader = smsreadApplication_create(0, a);
     if (!a->reader) {
         Log("message reader busy; ended");
         return End(a);
     }
     if (a->location) {
-        auto* p = SM_AllocZeroed<SmsreadStandinStoredParams>();
+        auto* p = SM_AllocZeroed<SmsreadStoredParams>();
         a->deleg_params = p;
         if (!p) return End(a);
         p->location = a->location;
-        p->folder = SMSVMBX_READ_FOLDER;
-        p->mode = 1;
-        p->flag1 = 1;
-        p->label = TEXT_ID(SMSVMBX_TXT_READER_LABEL);
-        p->title = TEXT_ID(SMSVMBX_TXT_READER_TITLE);
+        p->memory = SMSVMBX_READ_FOLDER;
+        p->layout = 1;
+        p->given_first = 1;
+        p->hand_over = 1;  // the message read, for use details
+        p->label_a = ooc_ptr(TEXT_ID(SMSVMBX_TXT_READER_LABEL));
+        p->given_name = ooc_ptr(TEXT_ID(SMSVMBX_TXT_READER_TITLE));
         a->wait = SMSVMBX_R_READER_STORED;
         ooc_send1(a->reader, SMSREAD_START_STORED, ooc_ptr(p));
     } else {
-        auto* p = SM_AllocZeroed<SmsreadStandinMessageParams>();
+        auto* p = SM_AllocZeroed<SmsreadMessageParams>();
         a->deleg_params = p;
         if (!p) return End(a);
-        p->mode = 1;
-        p->flag = 1;
+        p->layout = 1;
+        p->given_first = 1;
         p->message = a->message;
-        p->title = TEXT_ID(SMSVMBX_TXT_READER_TITLE);
+        p->given_name = ooc_ptr(TEXT_ID(SMSVMBX_TXT_READER_TITLE));
         a->wait = SMSVMBX_R_READER_MESSAGE;
         ooc_send1(a->reader, SMSREAD_START_MESSAGE, ooc_ptr(p));
     }
@@ -369,26 +370,35 @@ OocWord OptionsAnswer(void* o, std::uint16_t id, OocWord a1, OocWord, OocWord) {
     return 0;
 }
 
+// The stored message's answer (0x8847) carries the message read; the held
+// message's (0x8849) only the answer. Each record is freed with its own
+// free function.
 OocWord ReaderAnswer(void* o, std::uint16_t id, OocWord a1, OocWord, OocWord) {
     A* a = Self(o);
-    const bool expected = (id == SMSREAD_ANSWER_STORED && a->wait == SMSVMBX_R_READER_STORED) ||
-                          (id == SMSREAD_ANSWER_MESSAGE && a->wait == SMSVMBX_R_READER_MESSAGE);
-    auto* result = ooc_as<SmsreadStandinResult>(a1);
-    if (!expected) {
-        // Not awaited: the record is still ours to free.
-        smsread_standin_result_free(result);
-        return 0;
+    std::uint8_t answer = 0;
+    bool expected = false;
+    if (id == SMSREAD_ANSWER_STORED) {
+        auto* result = ooc_as<SmsreadResult>(a1);
+        expected = a->wait == SMSVMBX_R_READER_STORED;
+        if (expected && result) {
+            answer = result->answer;
+            if (result->message && !a->message) {
+                a->message = result->message;  // the message read, for use details
+                result->message = nullptr;
+            }
+        }
+        smsread_result_free(result);
+    } else {
+        auto* result = ooc_as<SmsreadOutcome>(a1);
+        expected = a->wait == SMSVMBX_R_READER_MESSAGE;
+        if (expected && result) answer = result->answer;
+        smsread_outcome_free(result);
     }
+    if (!expected) return 0;  // not awaited: freed above
     a->reader = nullptr;
     SM_Free(a->deleg_params);
-    const std::uint8_t outcome = result ? result->outcome : 0;
-    if (result && result->message && !a->message) {
-        a->message = result->message;  // the message read, for use details
-        result->message = nullptr;
-    }
-    smsread_standin_result_free(result);
-    if ((outcome == 1 || outcome == 2) && WithOptions(a->kind)) ShowOptions(a);
-    else if (outcome == 4) UseDetails(a);
+    if ((answer == SMSREAD_EXIT_A || answer == SMSREAD_EXIT_B) && WithOptions(a->kind)) ShowOptions(a);
+    else if (answer == SMSREAD_EXIT_NOTIFY) UseDetails(a);
     else End(a);
     return 0;
 }

@@ -15,8 +15,12 @@
 #include <string>
 #include <vector>
 
+#include "CalendarServer.h"
+#include "StandinServer.h"
+#include "cm_commgr.h"
 #include "confq_deleg.h"
 #include "confq_test_keys.h"
+#include "kmf_msg.h"
 #include "PhonebookBrowser.h"
 #include "dialog_frame.h"
 #include "dialog_harness.h"
@@ -37,6 +41,7 @@
 #include "sms_sender.h"
 #include "sms_store_handler.h"
 #include "sms_test_util.h"
+#include "smsread_app.h"
 #include "text.h"
 #include "ui_scenario.h"
 
@@ -945,6 +950,121 @@ void RemovePicture() {
     FreeMessage(m);
 }
 TEST(SmsEditorOptions, RemovePictureAskedThenPlainOptions) { OnPhone(RemovePicture); }
+
+// ---- Preview ----
+
+// The message reader's servers for what the preview shows: the calendar
+// server's stand-in (its date format) and a time server that answers the
+// format request as failed (the default format).
+StandinServer g_time;
+std::uint16_t TimeServer(StandinServer* self, void* sender, std::uint8_t* p, std::uint16_t key) {
+    if (key != (0x19 << 8 | 0x1F)) return 0;
+    std::uint8_t* m = CM_KMFMes_Alloc(4);
+    if (!m) return 0;
+    const std::uint8_t answer[4] = {p[0], 0x20, 0, 0};
+    std::memcpy(m, answer, sizeof answer);
+    standin_server_answer(self, sender, m);
+    return 0;
+}
+void ReaderServers() {
+    InUi([] {
+        calendar_server_standin_create(0x44);
+        std::memset(static_cast<void*>(&g_time), 0, sizeof g_time);
+        standin_server_create(&g_time, 0x1D, 0x19, &TimeServer);
+        CM_ComMgr_SetReady(&g_time);
+    });
+}
+
+smsreadApplication* g_reader = nullptr;
+// The reader's message panel open and filled.
+bool ReaderShown() {
+    g_reader = nullptr;
+    return SettleUntil([] {
+        InUi([] {
+            auto* r = static_cast<smsreadApplication*>(dialog_test::DialogOfClass(&smsreadApplication_Class));
+            if (r && r->g.state == SMSREAD_ST_SHOWN && r->g.panel_owner == SMSREAD_PANEL_MESSAGE &&
+                r->g.panel_state == SM_PANEL_OPEN_REPLACEABLE)
+                g_reader = r;
+        });
+        return g_reader != nullptr;
+    }, 40);
+}
+bool ReaderGone() {
+    return SettleUntil([] {
+        unsigned n = 1;
+        InUi([&] { n = smsread_live(); });
+        return n == 0;
+    }, 40);
+}
+// The texts the reader shows (an item's text, or the text beside a
+// picture), next ('#') through all of its items.
+std::u16string ReaderItems() {
+    std::u16string all;
+    for (int i = 0; i < 8; ++i) {
+        std::u16string item;
+        InUi([&] {
+            for (const OocWord w : {g_reader->item_text, g_reader->second_text}) {
+                const auto* t = ooc_as<const ucs2_char>(w);
+                item += S(t && text_is_id(t) ? text_get(t, text_current_language) : t);
+            }
+        });
+        if (!item.empty() && all.find(item) != std::u16string::npos) break;
+        all += item + u"|";
+        dialog_test::Key('#');
+    }
+    return all;
+}
+
+// Preview (a picture message's first option) shows the message with the
+// text being written, without an address, under the title "Preview", in
+// the reader; its right soft key goes back to writing, the End key leaves
+// the editor.
+void PreviewInTheReaderRun() {
+    constexpr std::uint16_t kRightKey = 0xE004, kEndKey = 0xE002;
+    Prepare();
+    ReaderServers();
+    SmsMessage* m = NewMessage(u"Old text");
+    AddPicture(m, 72, 28);
+    InUi([&] {
+        const std::u16string to = u"+4412345";
+        std::memcpy(m->address, to.c_str(), (to.size() + 1) * sizeof(ucs2_char));
+    });
+    static SmsEditRequest request{};
+    request = SmsEditRequest{2, 2, 7, 0, 4, m, 0, nullptr};
+    Start(SMSMO_WRITE_STORED, &request);
+    ASSERT_TRUE(WaitsIn(SMSMO_WAIT_EDITING));
+    // The text written so far, in the text editor's buffer.
+    InUi([] {
+        const std::u16string now = u"New text";
+        std::memcpy(smsmo_editor_params()->text, now.c_str(), (now.size() + 1) * sizeof(ucs2_char));
+    });
+    for (const std::uint16_t key : {kRightKey, kEndKey}) {
+        SCOPED_TRACE(key == kRightKey ? "right soft key" : "end key");
+        ChooseOption(16);
+        ASSERT_TRUE(WaitsIn(SMSMO_WAIT_PREVIEW));
+        ASSERT_TRUE(ReaderShown());
+        std::u16string header;
+        InUi([&] { header = S(g_reader->detail.header); });
+        EXPECT_EQ(header, TextOf(SMSMO_TXT_PREVIEW));
+        const std::u16string items = ReaderItems();
+        EXPECT_NE(items.find(u"New text"), std::u16string::npos);
+        EXPECT_EQ(items.find(u"+4412345"), std::u16string::npos) << "no address in the preview";
+        dialog_test::Key(key);
+        ASSERT_TRUE(ReaderGone());
+        if (key == kRightKey) ASSERT_TRUE(WaitsIn(SMSMO_WAIT_EDITING)) << "writing goes on";
+    }
+    ASSERT_TRUE(Gone());
+    for (const auto& r : OwnerResults())
+        InUi([&] { smsmo_outcome_free(ooc_as<SmsEditorOutcome>(r.a1)); });
+    FreeMessage(m);
+}
+TEST(SmsEditorOptions, PreviewInTheReader) {
+    dialog_test::PhoneExtras extras;
+    extras.routes = {{peers::kServerObject, ui_scenario::kUi}, {0x44, ui_scenario::kUi}};
+    dialog_test::UsePhoneExtras(extras);
+    peers::server_forget();
+    dialog_test::Run(PreviewInTheReaderRun);
+}
 
 // 0x8881 starts the e-mail writer with the address: an e-mail address goes
 // to the subject, another text is asked again as the address; the writer's

@@ -4,8 +4,9 @@
 // number query and options list, recorders in the places of the SIM server
 // and the menu server, one in the call server's place that answers the
 // number check with the call server's own emergency number search, the
-// message reader's stand-in, a test object in Dial GSM Common's place and a
-// recorded use-details peer. The pauses end as the timer reports them
+// real message reader over the tests' SMS memory, time and calendar
+// servers, a test object in Dial GSM Common's place and a recorded
+// use-details peer. The pauses end as the timer reports them
 // (0x1A1A with its handle) once the test has seen them started with 4
 // ticks; a note's end and the options list's answers are given as their
 // services send them.
@@ -15,11 +16,13 @@
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "pb_test_responder.h"
+#include "CalendarServer.h"
 #include "SettingsChanged.h"
-#include "SmsReader.h"
+#include "StandinServer.h"
 #include "call_repeat.h"
 #include "cm_commgr.h"
 #include "cm_timer.h"
@@ -38,11 +41,14 @@
 #include "query_deleg_driver.h"
 #include "service_recorder.h"
 #include "sms_msg.h"
+#include "sms_mt_tpdu.h"
 #include "sms_vmbx_number.h"
 #include "sms_vmbx_number_internal.h"
 #include "sms_vmbx_number_msgs.h"
 #include "sms_vmbx_read.h"
 #include "sms_vmbx_read_internal.h"
+#include "smsread.h"
+#include "smsread_app.h"
 #include "text.h"
 #include "udd.h"
 #include "ui_services.h"
@@ -131,12 +137,75 @@ void Hook(int slot, void* self, OocWord sender, const std::uint8_t* p, std::uint
     }
 }
 
+// ---- The message reader's servers ----
+
+// The time server answers the format request as failed (the default
+// format); the SMS memory answers a read with the message the test set and
+// a header read with "not found". The reads are recorded.
+constexpr std::uint16_t kCalendarObject = 0x44, kTimeObject = 0x1D, kMemoryObject = 0x4C;
+StandinServer g_time, g_memory;
+std::mutex g_memory_lock;
+Bytes g_read_answer;
+std::vector<Bytes> g_reads;
+
+std::uint8_t* Kmf(const Bytes& b, std::uint8_t transaction) {
+    std::uint8_t* m = CM_KMFMes_Alloc(static_cast<std::uint32_t>(b.size()));
+    if (!m) return nullptr;
+    std::memcpy(m, b.data(), b.size());
+    m[0] = transaction;
+    return m;
+}
+std::uint16_t TimeServer(StandinServer* self, void* sender, std::uint8_t* p, std::uint16_t key) {
+    if (key == (0x19 << 8 | 0x1F)) standin_server_answer(self, sender, Kmf({0, 0x20, 0, 0}, p[0]));
+    return 0;
+}
+std::uint16_t MemoryServer(StandinServer* self, void* sender, std::uint8_t* p, std::uint16_t key) {
+    Bytes answer;
+    if (key == (0x14 << 8 | 0x22)) {
+        std::lock_guard<std::mutex> hold(g_memory_lock);
+        g_reads.emplace_back(p, p + kmf_payload_available(p));
+        answer = g_read_answer;
+    } else if (key == (0x14 << 8 | 0x0E)) {
+        answer = {0, 0x0F, 2, 0};
+    }
+    if (!answer.empty()) standin_server_answer(self, sender, Kmf(answer, p[0]));
+    return 0;
+}
+// The stored announcing message: a DELIVER from +358401 with `text` at
+// `location` of memory 2.
+void StoreMessage(std::uint16_t location, const std::string& text) {
+    smsmt_test::DeliverFields d;
+    d.originator = "+358401";
+    d.text = text;
+    const Bytes sub = smsmt_test::DeliverSubblock(d);
+    Bytes b = {0, 0x23, 0, 1, 2, 255, static_cast<std::uint8_t>(location >> 8), static_cast<std::uint8_t>(location),
+               0, 0, 0, 1};
+    b.insert(b.end(), sub.begin(), sub.end());
+    std::lock_guard<std::mutex> hold(g_memory_lock);
+    g_read_answer = b;
+}
+std::vector<Bytes> Reads() {
+    std::lock_guard<std::mutex> hold(g_memory_lock);
+    return g_reads;
+}
+
+void ReaderServers() {
+    calendar_server_standin_create(kCalendarObject);
+    for (auto [server, object, resource, handler] :
+         {std::tuple{&g_time, kTimeObject, std::uint8_t{0x19}, &TimeServer},
+          std::tuple{&g_memory, kMemoryObject, std::uint8_t{0x14}, &MemoryServer}}) {
+        std::memset(static_cast<void*>(server), 0, sizeof *server);
+        standin_server_create(server, object, resource, handler);
+        CM_ComMgr_SetReady(server);
+    }
+}
+
 void Servers() {
     if (CM_ComMgr_Record(rec::Object(kMenu))) return;
     const auto here = static_cast<std::uint8_t>(os_running_task_get());
     std::uint8_t* routes = rec::Routes();
     routes[MENU_SERVER_OBJECT] = routes[kSimObject] = routes[kCallObject] = routes[PHONEBOOK_SERVER_OBJECT] =
-        routes[DIAL_GSM_COMMON_OBJECT] = here;
+        routes[DIAL_GSM_COMMON_OBJECT] = routes[kCalendarObject] = routes[kMemoryObject] = here;
     rec::UseRoutes();
     rec::SetHooks(Hook, nullptr);
     ASSERT_NE(rec::Register(kMenu, MENU_SERVER_OBJECT, MENU_SERVER_RESOURCE), 0);
@@ -144,6 +213,7 @@ void Servers() {
     ASSERT_NE(rec::Register(kCall, kCallObject, SMSVMBX_RES_CALL), 0);
     ASSERT_NE(pb_test_responder_create(PHONEBOOK_SERVER_OBJECT), nullptr);
     ASSERT_TRUE(dial_double::Create());
+    ReaderServers();
     text_get(TEXT_ID(SMSVMBX_TXT_NO_NUMBER), text_current_language);
     text_format(TEXT_ID(SMSVMBX_TXT_TOO_LONG), 20);
 }
@@ -156,7 +226,11 @@ void Prepare(const std::vector<PbTestMailboxEntry>& stored = {}) {
     settings_store_standin_reset();
     pb_test_responder_reset();
     pb_test_responder_mailboxes(stored);
-    smsread_standin_reset();
+    {
+        std::lock_guard<std::mutex> hold(g_memory_lock);
+        g_read_answer.clear();
+        g_reads.clear();
+    }
     dial_double::Reset();
     {
         std::lock_guard<std::mutex> hold(g_udd_lock);
@@ -389,6 +463,61 @@ void NumberTakenFromTheText() {
 }
 TEST(SmsVmbxRead, NumberTakenFromTheText) { dialog_test::Run(NumberTakenFromTheText); }
 
+// ---- The message reader as the user meets it ----
+
+constexpr std::uint16_t kLeftKey = 0xE003, kRightKey = 0xE004, kClearKey = 0xE006, kEndKey = 0xE002;
+smsreadApplication* g_shown = nullptr;
+
+// The reader's message panel open and filled.
+bool ReaderShown() {
+    g_shown = nullptr;
+    return SettleUntil([] {
+        InUi([] {
+            auto* r = static_cast<smsreadApplication*>(dialog_test::DialogOfClass(&smsreadApplication_Class));
+            if (r && r->g.state == SMSREAD_ST_SHOWN && r->g.panel_owner == SMSREAD_PANEL_MESSAGE &&
+                r->g.panel_state == SM_PANEL_OPEN_REPLACEABLE)
+                g_shown = r;
+        });
+        return g_shown != nullptr;
+    }, 40);
+}
+std::u16string ReaderHeader() {
+    std::u16string h;
+    InUi([&] { h = S(g_shown->detail.header); });
+    return h;
+}
+// The texts of the reader's items, next ('#') through all of them.
+std::u16string ReaderItems() {
+    std::u16string all;
+    for (int i = 0; i < 8; ++i) {
+        std::u16string item;
+        InUi([&] {
+            const auto* t = ooc_as<const ucs2_char>(g_shown->item_text);
+            item = S(t && text_is_id(t) ? text_get(t, text_current_language) : t);
+        });
+        if (all.find(item) != std::u16string::npos) break;
+        all += item + u"|";
+        dialog_test::Key('#');
+    }
+    return all;
+}
+bool ReaderGone() {
+    return SettleUntil([] {
+        unsigned n = 1;
+        InUi([&] { n = smsread_live(); });
+        return n == 0;
+    }, 40);
+}
+std::u16string Title() {
+    std::u16string t;
+    InUi([&] { t = S(text_get(TEXT_ID(SMSVMBX_TXT_READER_TITLE), text_current_language)); });
+    return t;
+}
+// The read request of the stored message at `location` of memory 2.
+Bytes ReadOf(std::uint16_t location) {
+    return {0, 0x22, 2, 255, static_cast<std::uint8_t>(location >> 8), static_cast<std::uint8_t>(location), 1, 0};
+}
+
 // ---- Options, the message and use details ----
 
 // The options list's answer as it sends it (the real list withdrawn).
@@ -401,11 +530,14 @@ void OptionsAnswer(std::uint16_t event, OocWord index = 0) {
 
 // With the options flag: the list (title 0x0454, "Call" for fax and
 // e-mail, else 0x0AC3; 0x0ABF) chooses; 0 calls after the pause, 1 shows
-// the message (by its location: 0x8842); back ends. The reader's answer 1
-// returns to the list, 4 opens use details with the originator and the
-// text; use details backed out shows the message again.
+// the stored message in the reader (read from memory 2 at its location,
+// the title as its header); the reader's left soft key (0x0AAB) returns to
+// the list, its end key opens use details with the originator and the
+// text of the message read; use details backed out shows the message
+// again, and back in the reader ends.
 void OptionsAndMessage() {
     Prepare({{2, 1, u"+4412345"}});
+    StoreMessage(7, "Call +4499887");
     Start(SMSVMBX_READ_VOICE, true, 1, 7, nullptr);
     ASSERT_TRUE(WaitsIn(SMSVMBX_R_OPTIONS));
     InUi([] {
@@ -420,33 +552,33 @@ void OptionsAndMessage() {
         EXPECT_NE(p->flags & 0x8000u, 0u);
     });
     // Show the message: the stored one, by its location.
-    smsread_standin_queue({SMSREAD_ANSWER_STORED, 1, u"", true, u"Call +4499887", u"+358401"});
     OptionsAnswer(OPT_DELEG_CHOSEN, 1);
     PauseEnds();
-    ASSERT_TRUE(WaitsIn(SMSVMBX_R_OPTIONS)) << "the reader's answer 1 returns to the list";
-    std::vector<SmsreadSeen> starts = smsread_standin_starts();
-    ASSERT_EQ(starts.size(), 1u);
-    EXPECT_EQ(starts[0].event, SMSREAD_START_STORED);
-    EXPECT_EQ(starts[0].stored.location, 7);
-    EXPECT_EQ(starts[0].stored.folder, 2);
-    EXPECT_EQ(starts[0].stored.mode, 1);
-    EXPECT_EQ(starts[0].stored.title, TEXT_ID(0x0478));
+    ASSERT_TRUE(ReaderShown());
+    EXPECT_EQ(Reads(), std::vector<Bytes>{ReadOf(7)});
+    EXPECT_EQ(ReaderHeader(), Title());
+    EXPECT_NE(ReaderItems().find(u"Call +4499887"), std::u16string::npos);
+    InUi([] { EXPECT_EQ(g_shown->label_a, ooc_ptr(TEXT_ID(0x0AAB))); });
+    dialog_test::Key(kLeftKey);
+    ASSERT_TRUE(WaitsIn(SMSVMBX_R_OPTIONS)) << "the reader's left soft key returns to the list";
+    ASSERT_TRUE(ReaderGone());
     InUi([] { EXPECT_EQ(smsvmbx_read_live()->options_params->selected, 1) << "the chosen index kept"; });
 
-    // Again, and now use details (4): the message read is used.
-    smsread_standin_queue({SMSREAD_ANSWER_STORED, 4, u"", true, u"Call +4499887", u"+358401"});
+    // Again, and now the end key: use details on the message read.
     OptionsAnswer(OPT_DELEG_CHOSEN, 1);
     PauseEnds();
+    ASSERT_TRUE(ReaderShown());
+    dialog_test::Key(kEndKey);
     ASSERT_TRUE(WaitsIn(SMSVMBX_R_USE_DETAILS));
+    ASSERT_TRUE(ReaderGone());
     InUi([] { ooc_send0(g_udd->owner, UDD_WANT_TEXT); });
     {
         std::lock_guard<std::mutex> hold(g_udd_lock);
         EXPECT_EQ(g_udd_seen, (std::vector<std::string>{"start 1", "text +358401", "part end", "text Call +4499887",
                                                         "part end", "part end", "text end"}));
     }
-    // Backed out: the message again after the pause; then the reader's
-    // answer 3 ends.
-    smsread_standin_queue({SMSREAD_ANSWER_STORED, 3, u"", false, u""});
+    // Backed out: the message again after the pause; then back in the
+    // reader ends.
     InUi([] {
         UddPeer* u = g_udd;
         g_udd = nullptr;
@@ -455,8 +587,11 @@ void OptionsAndMessage() {
         ooc_send0(owner, UDD_ENDED_BACK);
     });
     PauseEnds();
+    ASSERT_TRUE(ReaderShown());
+    dialog_test::Key(kClearKey);
     ASSERT_TRUE(Gone());
-    EXPECT_EQ(smsread_standin_starts().size(), 3u);
+    ASSERT_TRUE(ReaderGone());
+    EXPECT_EQ(Reads().size(), 3u);
     EXPECT_TRUE(Dialled().empty());
 
     // Call from the list; back on the list ends.
@@ -503,24 +638,28 @@ void NotAcceptedReturnsToTheList() {
 }
 TEST(SmsVmbxRead, NotAcceptedReturnsToTheList) { dialog_test::Run(NotAcceptedReturnsToTheList); }
 
-// Kinds shown at once: without a location the message itself (0x8844);
-// the reader's answer 1 ends them (no list for these kinds).
+// Kinds shown at once: without a location the message itself, its text
+// under the title, nothing read from the memory; leaving the reader by its
+// right soft key ends them (no list for these kinds), as back does.
 void ShownAtOnce() {
-    for (const std::uint8_t kind : {SMSVMBX_READ_FAX_SHOW, SMSVMBX_READ_EMAIL_SHOW, SMSVMBX_READ_OTHER_SHOW}) {
-        SCOPED_TRACE(int(kind));
-        Prepare();
-        smsread_standin_queue({SMSREAD_ANSWER_MESSAGE, 1, u"", false, u""});
-        const std::u16string text = u"2 new faxes";
-        Start(kind, true, 1, 0, &text);
-        ASSERT_TRUE(Gone());
-        const std::vector<SmsreadSeen> starts = smsread_standin_starts();
-        ASSERT_EQ(starts.size(), 1u);
-        EXPECT_EQ(starts[0].event, SMSREAD_START_MESSAGE);
-        EXPECT_EQ(starts[0].message_text, text);
-        EXPECT_EQ(starts[0].message.mode, 1);
-        EXPECT_EQ(starts[0].message.flag, 1);
-        EXPECT_EQ(starts[0].message.title, TEXT_ID(0x0478));
-        EXPECT_TRUE(Dialled().empty());
+    for (const std::uint16_t key : {kRightKey, kClearKey}) {
+        for (const std::uint8_t kind : {SMSVMBX_READ_FAX_SHOW, SMSVMBX_READ_EMAIL_SHOW, SMSVMBX_READ_OTHER_SHOW}) {
+            SCOPED_TRACE(testing::Message() << "kind " << int(kind) << " key " << key);
+            Prepare();
+            const unsigned before = dialog_test::LiveBlocks();
+            const std::u16string text = u"2 new faxes";
+            Start(kind, true, 1, 0, &text);
+            ASSERT_TRUE(ReaderShown());
+            EXPECT_EQ(ReaderHeader(), Title());
+            EXPECT_NE(ReaderItems().find(text), std::u16string::npos);
+            EXPECT_TRUE(Reads().empty());
+            dialog_test::Key(key);
+            ASSERT_TRUE(Gone());
+            ASSERT_TRUE(ReaderGone());
+            EXPECT_TRUE(Dialled().empty());
+            InUi([] {});
+            EXPECT_EQ(dialog_test::LiveBlocks(), before);
+        }
     }
 }
 TEST(SmsVmbxRead, ShownAtOnce) { dialog_test::Run(ShownAtOnce); }
