@@ -19,7 +19,6 @@ target_link_libraries(msg_apps_smssn PUBLIC msg_apps_smssn_read msg_apps_gen_app
 # real SMS memory server on a fresh permanent memory, the tone server's
 # stand-in recording the tones; the readers on their own, with the replay of
 # the fuzz entry.
-r740_standins_without(smssn_standins SmsNotifier)
 r740_test(NAME msg_apps_smssn_tests
   SOURCES tests/smssn_test.cpp tests/smssn_read_test.cpp fuzz/smssn_fuzz_entry.cpp
     ${PROJECT_SOURCE_DIR}/coresw/libraries/tests/phone_memory_env.cpp
@@ -27,7 +26,7 @@ r740_test(NAME msg_apps_smssn_tests
     ${PROJECT_SOURCE_DIR}/ui_platform/servers/panel/tests/service_recorder.cpp
     ${PROJECT_SOURCE_DIR}/coresw/cl/cm/tests/fw_test_support.cpp
     ${PROJECT_SOURCE_DIR}/coresw/os/tests/kernel_harness.cpp
-  LIBS msg_apps_smssn msg_sms_memory phone_start group_starter ppmgen_lib ${smssn_standins})
+  LIBS msg_apps_smssn msg_sms_memory phone_start group_starter ppmgen_lib r740_standins)
 if(TARGET msg_apps_smssn_tests)
   target_include_directories(msg_apps_smssn_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests
     ${CMAKE_CURRENT_SOURCE_DIR}/fuzz ${PROJECT_SOURCE_DIR}/ui_platform/dialogs/tests

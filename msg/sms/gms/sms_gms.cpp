@@ -13,7 +13,7 @@
 #include <cstring>
 #include <iterator>
 
-#include "SmsNotifier.h"
+#include "smssn.h"
 #include "cm_commgr.h"
 #include "cm_connlayer.h"
 #include "kmf_msg.h"
