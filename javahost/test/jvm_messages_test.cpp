@@ -560,16 +560,31 @@ bool MenuOpen() {
     return open;
 }
 
-// Where the message "Hello" is stored.
+// Where the message "Hello" is stored on the SIM.
 std::uint16_t g_hello = 0;
 
-// A DELIVER of "Hello" (class 1, which the SMS server keeps in the phone
-// memory) from +441234567890: stored in the phone's inbox, told to the
+// Then a DELIVER of "Hello" (class 1, which the SMS server keeps in the
+// phone memory) from +441234567890: stored in the phone's inbox, told to the
 // new-message notifier with its location, which shows "New message" on the
 // idle screen with its alert; select on the notification has the reader
 // read that message.
 void CheckNewMessage(std::ostringstream& problems) {
     OnUi([] { smsread_standin_reset(); });
+    // An ordinary DELIVER is stored on the SIM (the SMS server stores
+    // received messages there while it has room): the notifier counts the
+    // phone memory's, so it shows nothing for it. The folders' checks move
+    // this one.
+    const std::vector<std::uint16_t> on_sim = StoredIn(SMS_MEMORY_SIM, SMS_FOLDER_INBOX);
+    if (!Deliver(problems, "hello-sim", "+441234567890", "Hello")) return;
+    if (!WaitFor([&] {
+            for (std::uint16_t l : StoredIn(SMS_MEMORY_SIM, SMS_FOLDER_INBOX))
+                if (std::find(on_sim.begin(), on_sim.end(), l) == on_sim.end()) g_hello = l;
+            return g_hello != 0 && MtWait() == SMSMT_W_IDLE;
+        })) {
+        problems << "the message was not stored on the SIM\n";
+        return;
+    }
+    if (StoredAt(SMS_MEMORY_SIM, g_hello).text != u"Hello") problems << "the SIM's message is not \"Hello\"\n";
     const std::vector<std::uint16_t> before = StoredIn(SMS_MEMORY_PHONE, SMS_FOLDER_INBOX);
     // The idle screen takes the soft notifications (said before the way
     // back to it).
@@ -595,7 +610,6 @@ void CheckNewMessage(std::ostringstream& problems) {
     if (NotifierToldLocation() != location)
         problems << "the notifier was told location " << NotifierToldLocation() << ", the message is at " << location << "\n";
     if (StoredAt(SMS_MEMORY_PHONE, location).text != u"Hello") problems << "the stored message is not \"Hello\"\n";
-    g_hello = location;
     Shows(problems, "message_new.png");
     // Select: the alert's panel takes the first, the notification the
     // next.
