@@ -52,7 +52,7 @@ extern "C" {
 #include "SimDevice.h"
 #include "SimOS.h"
 #include "SmsFolderList.h"
-#include "SmsNotifier.h"
+#include "smssn.h"
 #include "SmsReader.h"
 #include "RipApp.h"
 #include "soft_notif_appl.h"
@@ -610,38 +610,81 @@ bool MenuOpen() {
 // Where the message "Hello" is stored on the SIM.
 std::uint16_t g_hello = 0;
 
-// A DELIVER of "Hello" from +441234567890: stored in the SIM's inbox (the
-// SMS server stores received messages on the SIM while it has room), the
-// new-message notifier hears 0x9964 with its location; the notifier's
-// "read now" (0x9967) has the reader read that message.
+// Then a DELIVER of "Hello" (class 1, which the SMS server keeps in the
+// phone memory) from +441234567890: stored in the phone's inbox, told to the
+// new-message notifier with its location, which shows "New message" on the
+// idle screen with its alert; select on the notification has the reader
+// read that message.
 void CheckNewMessage(std::ostringstream& problems) {
-    OnUi([] {
-        smssn_standin_reset();
-        smsread_standin_reset();
-    });
-    const std::vector<std::uint16_t> before = StoredIn(SMS_MEMORY_SIM, SMS_FOLDER_INBOX);
-    if (!Deliver(problems, "hello", "+441234567890", "Hello")) return;
-    std::uint16_t location = 0;
-    if (!NotifierHeard(SMSSN_NEW_MESSAGE, &location)) {
-        problems << "the notifier heard of no new message (messages application waits " << int(MtWait()) << ")\n";
+    OnUi([] { smsread_standin_reset(); });
+    // An ordinary DELIVER is stored on the SIM (the SMS server stores
+    // received messages there while it has room): the notifier counts the
+    // phone memory's, so it shows nothing for it. The folders' checks move
+    // this one.
+    const std::vector<std::uint16_t> on_sim = StoredIn(SMS_MEMORY_SIM, SMS_FOLDER_INBOX);
+    if (!Deliver(problems, "hello-sim", "+441234567890", "Hello")) return;
+    if (!WaitFor([&] {
+            for (std::uint16_t l : StoredIn(SMS_MEMORY_SIM, SMS_FOLDER_INBOX))
+                if (std::find(on_sim.begin(), on_sim.end(), l) == on_sim.end()) g_hello = l;
+            return g_hello != 0 && MtWait() == SMSMT_W_IDLE;
+        })) {
+        problems << "the message was not stored on the SIM\n";
         return;
     }
-    const std::vector<std::uint16_t> after = StoredIn(SMS_MEMORY_SIM, SMS_FOLDER_INBOX);
-    if (after.size() != before.size() + 1 || std::find(after.begin(), after.end(), location) == after.end())
-        problems << "0x9964's location " << location << " is not the inbox's new message\n";
-    if (StoredAt(SMS_MEMORY_SIM, location).text != u"Hello") problems << "the stored message is not \"Hello\"\n";
-    g_hello = location;
-    OnUi([&] { smssn_standin_choose(1, 0, location); });
+    if (StoredAt(SMS_MEMORY_SIM, g_hello).text != u"Hello") problems << "the SIM's message is not \"Hello\"\n";
+    const std::vector<std::uint16_t> before = StoredIn(SMS_MEMORY_PHONE, SMS_FOLDER_INBOX);
+    // The idle screen takes the soft notifications (said before the way
+    // back to it).
+    rip_app_flags_set({19, 20, 24, 27});
+    struct Flags {
+        ~Flags() { rip_app_flags_set({}); }
+    } flags;
+    if (!Deliver(problems, "hello", "+441234567890", "Hello", 0xF1)) return;
+    std::u16string text;
+    if (!NotifierShowsNew(&text)) {
+        problems << "the notifier shows no new message (messages application waits " << int(MtWait()) << ")\n";
+        return;
+    }
+    if (text != u"New message") problems << "the notification reads \"" << std::string(text.begin(), text.end()) << "\"\n";
+    const std::vector<std::uint16_t> after = StoredIn(SMS_MEMORY_PHONE, SMS_FOLDER_INBOX);
+    std::uint16_t location = 0;
+    for (std::uint16_t l : after)
+        if (std::find(before.begin(), before.end(), l) == before.end()) location = l;
+    if (after.size() != before.size() + 1 || location == 0) {
+        problems << "no new message in the phone's inbox\n";
+        return;
+    }
+    if (NotifierToldLocation() != location)
+        problems << "the notifier was told location " << NotifierToldLocation() << ", the message is at " << location << "\n";
+    if (StoredAt(SMS_MEMORY_PHONE, location).text != u"Hello") problems << "the stored message is not \"Hello\"\n";
+    Shows(problems, "message_new.png");
+    // Select: the alert's panel takes the first, the notification the
+    // next.
     bool read = false;
-    if (!WaitFor([&] {
+    auto alerting = [] {
+        bool up = false;
+        OnUi([&] { up = smssn_instance() && smssn_instance()->g.state == SMSSN_S_ALERTING; });
+        return up;
+    };
+    for (int press = 0; press < 2 && !read; ++press) {
+        const bool was_alerting = alerting();
+        rip_app_flags_set({});
+        hp::Press(hp::kKeySelect);
+        WaitFor([&] {
             OnUi([&] {
                 for (const SmsreadSeen& r : smsread_standin_starts())
                     if (r.event == SMSREAD_START_STORED && r.stored.location == location) read = true;
             });
-            return read;
-        }))
-        problems << "read now did not have the reader read the message at " << location << " (messages application waits "
-                 << int(MtWait()) << ")\n";
+            return read || (was_alerting && !alerting());
+        });
+    }
+    if (!read) {
+        problems << "select on the notification did not have the reader read the message at " << location
+                 << " (messages application waits " << int(MtWait()) << ")\n";
+        OnUi([&] {
+            for (const std::string& l : SoftNotifAppl_log()) problems << "softnotif: " << l << "\n";
+        });
+    }
     // The reader asks for the options: the options menu of a received
     // message.
     OnUi([] { smsread_standin_answer({SMSREAD_ANSWER_STORED, 1, u"", true, u"Hello", u"+441234567890"}); });

@@ -27,7 +27,6 @@ extern "C" {
 #include "note_app.h"
 #include "ooc.h"
 #include "SimOS.h"
-#include "SmsNotifier.h"
 #include "os_hw.h"
 #include "panel.h"
 #include "panel_app.h"
@@ -37,6 +36,7 @@ extern "C" {
 #include "sms_network_watch.h"
 #include "sms_requests.h"
 #include "sms_store_handler.h"
+#include "smssn.h"
 #include "srvms.h"
 #include "sms_sim.h"
 #include "text.h"
@@ -203,20 +203,30 @@ std::vector<std::uint16_t> StoredIn(std::uint8_t memory, std::uint8_t folder) {
     return at;
 }
 
-// ---- The new-message notifier's stand-in ----
+// ---- The new-message notifier ----
 
-bool NotifierHeard(std::uint16_t event, std::uint16_t* location) {
-    bool heard = false;
+bool NotifierShowsNew(std::u16string* text) {
     return WaitFor([&] {
+        bool shown = false;
         OnUi([&] {
-            for (const SmssnSeen& e : smssn_standin_seen())
-                if (e.event == event) {
-                    heard = true;
-                    if (location) *location = static_cast<std::uint16_t>(e.a1);
-                }
+            const smssnApplication* q = smssn_instance();
+            if (!q || q->kind != SMSSN_SHOWN_A || !q->count_text) return;
+            shown = true;
+            if (text) {
+                text->clear();
+                for (const ucs2_char* c = q->count_text; *c; ++c) text->push_back(static_cast<char16_t>(*c));
+            }
         });
-        return heard;
+        return shown;
     });
+}
+
+std::uint16_t NotifierToldLocation() {
+    std::uint16_t l = 0;
+    OnUi([&] {
+        if (const smssnApplication* q = smssn_instance()) l = q->location;
+    });
+    return l;
 }
 
 // ---- Keys and the text editor ----

@@ -78,11 +78,13 @@ Stored StoredAt(std::uint8_t memory, std::uint16_t location);
 // The locations the SMS memory server lists in `memory`, `folder`.
 std::vector<std::uint16_t> StoredIn(std::uint8_t memory, std::uint8_t folder);
 
-// ---- The new-message notifier's stand-in ----
+// ---- The new-message notifier ----
 
-// Waits until the notifier stand-in has been sent `event`; its first
-// argument (the last one sent) as a location. False when none came.
-bool NotifierHeard(std::uint16_t event, std::uint16_t* location);
+// Waits until the new-message notifier shows its notification of new
+// messages; its text. False when it shows none.
+bool NotifierShowsNew(std::u16string* text);
+// The location of the message told to the notifier last (0x9964's).
+std::uint16_t NotifierToldLocation();
 
 // ---- Keys and the text editor ----
 

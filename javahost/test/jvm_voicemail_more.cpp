@@ -5,6 +5,7 @@ extern "C" {
 #include <osmocom/gsm/gsm_utils.h>
 }
 
+#include <algorithm>
 #include <cstdint>
 #include <initializer_list>
 #include <cstdio>
@@ -19,7 +20,6 @@ extern "C" {
 #include <iterator>
 #include <memory>
 
-#include "SmsNotifier.h"
 #include "gpds_stub.h"
 #include "mcn.h"
 #include "srvms_msgmenu.h"
@@ -37,6 +37,7 @@ extern "C" {
 #include "sms_gms.h"
 #include "sms_requests.h"
 #include "sms_store_records.h"
+#include "smssn.h"
 
 namespace jvm_voicemail_test {
 
@@ -103,11 +104,11 @@ std::vector<Bytes> PortedDelivers(const Bytes& data, std::uint16_t port, std::ui
 
 // A picture message made here (an 8-bit text "Hi" and a 72 x 28 bitmap) as
 // a datagram to port 5514 in three concatenated short messages: stored in
-// the phone memory's inbox with its picture, the notifier told its
-// location (0x9961), the stored message reading back "Hi" with the same
-// bitmap bytes.
+// the phone memory's inbox with its picture, the new-message notifier
+// showing it, the stored message reading back "Hi" with the same bitmap
+// bytes.
 void CheckPictureMessage(std::ostringstream& problems) {
-    OnUi([] { smssn_standin_reset(); });
+    const std::vector<std::uint16_t> before = StoredIn(SMS_MEMORY_PHONE, SMS_FOLDER_INBOX);
     const Bytes pixels = Pixels(72, 28);
     const std::vector<Bytes> parts = PortedDelivers(PictureBody(pixels), SMSGMS_PORT, 0x5A);
     for (std::size_t k = 0; k < parts.size(); ++k) {
@@ -115,9 +116,25 @@ void CheckPictureMessage(std::ostringstream& problems) {
         if (!DeliverRaw(problems, name.c_str(), parts[k])) return;
     }
     std::uint16_t location = 0;
-    if (!NotifierHeard(SMSSN_STORED, &location)) {
-        problems << "the notifier heard of no stored picture message\n";
+    if (!WaitFor([&] {
+            for (std::uint16_t l : StoredIn(SMS_MEMORY_PHONE, SMS_FOLDER_INBOX))
+                if (std::find(before.begin(), before.end(), l) == before.end()) location = l;
+            return location != 0;
+        })) {
+        problems << "no picture message stored in the phone's inbox\n";
         return;
+    }
+    if (!NotifierShowsNew(nullptr)) problems << "the notifier shows no new message for the picture message\n";
+    // Its alert is over the screen: the right soft key ends it (the
+    // notification waits on the idle screen).
+    auto alerting = [] {
+        bool up = false;
+        OnUi([&] { up = smssn_instance() && smssn_instance()->g.state == SMSSN_S_ALERTING; });
+        return up;
+    };
+    if (alerting()) {
+        hp::Press(hp::kKeyRightSoft);
+        if (!WaitFor([&] { return !alerting(); })) problems << "the right soft key did not end the notifier's alert\n";
     }
     const Stored s = StoredAt(SMS_MEMORY_PHONE, location);
     if (s.folder != SMS_FOLDER_INBOX) problems << "the picture message is in folder " << int(s.folder) << "\n";

@@ -132,7 +132,8 @@ AttrWord* Record(AttrWord*& record, ucs2_char*& held, const ucs2_char* text) {
 }
 
 void Show(Q* q, const PANEL_DEFINITION* which, AttrWord* record) {
-    if (record) ooc_send(q, PANELAPP_SOFT_NOTIF_1, ooc_ptr(which), ooc_ptr(record), 0);
+    const OocWord priority = which == smssn_notification_a() ? SMSSN_PRIORITY_A : SMSSN_PRIORITY_B;
+    if (record) ooc_send(q, PANELAPP_SOFT_NOTIF_1, ooc_ptr(which), ooc_ptr(record), priority);
 }
 void Remove(Q* q, const PANEL_DEFINITION* which) { ooc_send(q, PANELAPP_SOFT_NOTIF_3, ooc_ptr(which), 0, 0); }
 
@@ -577,8 +578,8 @@ void* smssnApplication_create(unsigned long object, void* owner) {
     return g_instance;
 }
 
-const PANEL_DEFINITION* smssn_notification_a() { return soft_notif_descriptor(SMSSN_PRIORITY_A); }
-const PANEL_DEFINITION* smssn_notification_b() { return soft_notif_descriptor(SMSSN_PRIORITY_B); }
+const PANEL_DEFINITION* smssn_notification_a() { return &smssn_soft_a; }
+const PANEL_DEFINITION* smssn_notification_b() { return &smssn_soft_b; }
 const AttrWord* smssn_full_argument() { return kFullArgument; }
 
 smssnApplication* smssn_instance() { return g_instance; }

@@ -104,6 +104,10 @@ struct smssnApplication {
 
 extern const OocClass smssnApplication_Class;
 extern const PANEL_DEFINITION smssn_alert_panel;
+// The panels of the soft notifications A and B (their keys: select 0x3D,
+// left 0x3C, right 0x3E), shown at their priorities.
+extern const PANEL_DEFINITION smssn_soft_a;
+extern const PANEL_DEFINITION smssn_soft_b;
 
 // The notifier: made the first time (the object number, 0 for a free one,
 // and its owner), the same instance while it lives.

@@ -13,7 +13,7 @@
 #include <cstring>
 #include <iterator>
 
-#include "SmsNotifier.h"
+#include "smssn.h"
 #include "cm_commgr.h"
 #include "cm_connlayer.h"
 #include "kmf_msg.h"
@@ -76,7 +76,7 @@ void Send(H* h, std::uint8_t resource, std::uint8_t* m) {
 // ---- The notifier ----
 
 void Notify(H* h, std::uint16_t event, OocWord value = 0) {
-    h->notifier = smssn_standin_create(0, h);
+    h->notifier = smssnApplication_create(0, h);
     if (!h->notifier) return Log("no notifier");
     ooc_send1(h->notifier, event, value);
 }

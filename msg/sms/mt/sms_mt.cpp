@@ -11,7 +11,7 @@
 #include <iterator>
 
 #include "SmsFolderList.h"
-#include "SmsNotifier.h"
+#include "smssn.h"
 #include "CalendarCopy.h"
 #include "confq_deleg.h"
 #include "SmsReader.h"
@@ -99,7 +99,7 @@ struct H {
     // The e-mail parameter search: the set count in bits 8 to 15, the set
     // being read in bits 0 to 7, the e-mail set found in bits 16 to 23.
     std::uint32_t answer_value;
-    SmssnChoice choice;
+    SmssnCounts choice;  // the notifier's counts of its 0x9967
     std::uint16_t new_location;
     std::uint8_t concatenated;
     std::uint8_t* report;  // the report sub-block's copy (os block)
@@ -199,7 +199,7 @@ void CopyText(ucs2_char* to, const ucs2_char* from, std::size_t max) {
 }
 
 void Notify(H* h, std::uint16_t event, OocWord a1 = 0, OocWord a2 = 0) {
-    if (!h->notifier) h->notifier = smssn_standin_create(0, h);
+    if (!h->notifier) h->notifier = smssnApplication_create(0, h);
     if (h->notifier) ooc_send(h->notifier, event, a1, a2, 0);
     else Log("no new-message notifier");
 }
@@ -1307,8 +1307,10 @@ void OpenChosen(H* h) {
                                              SMSMT_FLAG_FROM_1928));
     ListParams(h, kInbox, SMSMT_TXT_INBOX);
     h->current_folder = kInbox;
-    h->current_index = h->choice.index;
-    if (h->choice.action == 1) {
+    // One new message is read at once (the count's first location); more
+    // show the inbox.
+    h->current_index = h->choice.second;
+    if (h->choice.count == 1) {
         h->flags |= SMSMT_FLAG_READ_NOW;
         StartWaitNote(h);
         return ReadMessage(h);
@@ -1473,7 +1475,7 @@ OocWord Start(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3) {
     if (!h->started) {
         h->started = 1;
         h->setting7 = ReadSetting(MSG_SETT_READING);
-        h->notifier = smssn_standin_create(0, h);
+        h->notifier = smssnApplication_create(0, h);
         if (h->notifier) ooc_send0(h->notifier, SMSSN_START);
         else Log("no new-message notifier at start");
         Reflect(h, h->setting7, ReadSetting(MSG_SETT_OVERWRITE_8), ReadSetting(MSG_SETT_OVERWRITE_9));
@@ -1605,7 +1607,7 @@ OocWord NotifierWait(void* o, std::uint16_t, OocWord, OocWord, OocWord) {
 
 OocWord NotifierChosen(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
     H* h = Self(o);
-    const auto* c = ooc_as<const SmssnChoice>(a1);
+    const auto* c = ooc_as<const SmssnCounts>(a1);
     if (!c) return 0;
     h->choice = *c;
     RunAfterSearch(h, kPendingChoice);

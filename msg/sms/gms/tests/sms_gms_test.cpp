@@ -11,13 +11,15 @@
 #include <string>
 #include <vector>
 
-#include "SmsNotifier.h"
+#include "ToneServer.h"
 #include "cm_commgr.h"
 #include "cm_connlayer.h"
 #include "dialog_harness.h"
 #include "kmf_msg.h"
 #include "ooc.h"
 #include "os_mem.h"
+#include "panel_app.h"
+#include "panel_server.h"
 #include "pmm.h"
 #include "pmm_test_folder.h"
 #include "sms_gms.h"
@@ -27,8 +29,11 @@
 #include "sms_sim_memory.h"
 #include "sim_msg.h"
 #include "sms_msg.h"
+#include "service_recorder.h"
 #include "sms_subblock.h"
+#include "smssn.h"
 #include "text.h"
+#include "ui_services.h"
 #include "ui_scenario.h"
 #include "wdp_messages.h"
 #include "wdp_server.h"
@@ -250,15 +255,72 @@ void EraseOne() {
     dialog_test::Settle();
 }
 
-std::vector<SmssnSeen> Notices() { return smssn_standin_seen(); }
+// ---- The new-message notifier, as the user meets it ----
+
+// What the notifier alerted the user to: the event the application told
+// it (0x9961 shows the new-message notification, 0x9960 the full-memory
+// one) and the text of the notification shown with the alert.
+struct Notice {
+    std::uint16_t event;
+    std::u16string text;
+};
+std::vector<Notice> g_notices;
+
+constexpr std::uint16_t kShowNotification = 0x7320;  // the soft notification service's show
+
+// The text of the soft notification `which` last shown (while the notifier
+// holds its record).
+std::u16string ShownText(const PANEL_DEFINITION* which) {
+    OocWord record = 0;
+    for (const PANEL_MSG_SERVICE& m : service_recorder::requests(UI_SERVICE_SOFT_NOTIFICATIONS))
+        if (ps_get16(m.code) == kShowNotification && m.a1 == ooc_ptr(which)) record = m.a2;
+    std::u16string text;
+    InUi([&] {
+        const auto* w = ooc_as<const AttrWord>(record);
+        if (w) text = S(ooc_as<const ucs2_char>(w[2]));
+    });
+    return text;
+}
+
+// The notices so far: an alert up (its panel shown) is taken with the
+// notification it shows, then the user ends it with the panel's key.
+std::vector<Notice> Notices() {
+    bool alerting = false, full = false;
+    InUi([&] {
+        const smssnApplication* q = smssn_instance();
+        alerting = q && q->g.state == SMSSN_S_ALERTING && dialog_test::PanelOf(q) != nullptr;
+        full = q && q->kind == SMSSN_SHOWN_B;
+    });
+    if (!alerting) return g_notices;
+    g_notices.push_back({full ? SMSSN_MEMORY_FULL : SMSSN_STORED,
+                         ShownText(full ? smssn_notification_b() : smssn_notification_a())});
+    service_recorder::reset();
+    InUi([] { ooc_send(smssn_instance(), PANELAPP_NOTIFIED, SMSSN_NTF_ALERT, 0, 0); });
+    EXPECT_TRUE(SettleUntil([] {
+        std::uint8_t s = 0;
+        InUi([&] { s = smssn_instance() ? smssn_instance()->g.state : 0; });
+        return s == SMSSN_S_IDLE;
+    }, 40)) << "the alert ends by its key";
+    return g_notices;
+}
+void ForgetNotices() {
+    Notices();
+    g_notices.clear();
+}
 
 void Up() {
     ClearGot();
-    smssn_standin_reset();
+    g_notices.clear();
     InUi([] {
         pmm_test_folder_anew();
         pmm_init();
         SMSMemoryServer_create(SMS_MEMORY_SERVER_OBJECT);
+        ASSERT_NE(tone_server_standin_create(), nullptr);
+        // The notifier as the incoming-message application makes and
+        // starts it.
+        void* q = smssnApplication_create(0, dialog_test::Caller());
+        ASSERT_NE(q, nullptr);
+        ooc_send0(q, SMSSN_START);
         Register(g_wdp, WDP_SERVER_OBJECT, WDP_RESOURCE);
         Register(g_client, kClientObject, 0);
         smsgms_forget_for_test();
@@ -270,8 +332,21 @@ void Up() {
     dialog_test::Settle();
 }
 
-void Down() {
+void EndNotifier() {
     InUi([] {
+        if (smssn_instance()) ooc_send0(smssn_instance(), GEN_APP_TERMINATE);
+    });
+    EXPECT_TRUE(SettleUntil([] {
+        bool gone = false;
+        InUi([&] { gone = smssn_instance() == nullptr; });
+        return gone;
+    }, 40)) << "the notifier is freed";
+}
+
+void Down() {
+    EndNotifier();
+    InUi([] {
+        tone_server_standin_delete();
         if (pmm_started()) pmm_stop();
     });
 }
@@ -302,6 +377,7 @@ void OnPhone(void (*scenario)()) {
     dialog_test::PhoneExtras x;
     x.routes = {{SMSGMS_OBJECT, ui_scenario::kUi},
                 {SMS_MEMORY_SERVER_OBJECT, ui_scenario::kUi},
+                {TONE_SERVER_OBJECT, ui_scenario::kUi},
                 {WDP_SERVER_OBJECT, ui_scenario::kUi},
                 {kClientObject, ui_scenario::kUi}};
     dialog_test::UsePhoneExtras(x);
@@ -388,7 +464,7 @@ void PictureStored() {
         const auto seen = Notices();
         ASSERT_EQ(seen.size(), 1u);
         EXPECT_EQ(seen[0].event, SMSSN_STORED);
-        EXPECT_EQ(seen[0].a1, stored[0].location);
+        EXPECT_EQ(seen[0].text, TextOf(SMSSN_TXT_NEW_MESSAGE)) << "the one unread message";
         EXPECT_EQ(GotOf(kResume), (std::vector<Bytes>{{0, WDP_HANDLE_UNMARK_REQ, kHandle}}));
         ResumeAnswer();
         EXPECT_TRUE(StateIs(SMSGMS_S_IDLE));
@@ -464,6 +540,13 @@ void DroppedAndOutOfTurn() {
     ResumeAnswer();
     ASSERT_TRUE(StateIs(SMSGMS_S_IDLE));
     EXPECT_EQ(Inbox().size(), 1u);
+    // The notification of the one stored message, put aside by the user:
+    // the notifier lets go of what it showed.
+    ASSERT_EQ(Notices().size(), 1u);
+    InUi([] { ooc_send(smssn_instance(), PANELAPP_NOTIFIED, SMSSN_NTF_DISMISSED, ooc_ptr(smssn_notification_a()), 0); });
+    dialog_test::Settle();
+    // The notifier keeps its record, text and tone request while it lives.
+    EndNotifier();
     EXPECT_LE(dialog_test::LiveBlocks(), before) << "a datagram's block left behind";
     Down();
 }
@@ -500,6 +583,7 @@ void MemoryFullPausesThePort() {
     auto seen = Notices();
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0].event, SMSSN_MEMORY_FULL);
+    EXPECT_EQ(seen[0].text, TextOf(SMSSN_TXT_FULL_REPORTED));
     ReleaseAnswer();
     ASSERT_TRUE(StateIs(SMSGMS_S_IDLE));
     EXPECT_EQ(Paused(), 1);
@@ -598,7 +682,7 @@ void RefusedDatagramsCounted() {
     ReleaseAnswer();
     ASSERT_TRUE(StateIs(SMSGMS_S_IDLE));
     ASSERT_EQ(Paused(), 1);
-    smssn_standin_reset();
+    ForgetNotices();
     struct Step {
         std::uint8_t cause;
         std::uint8_t count_after;

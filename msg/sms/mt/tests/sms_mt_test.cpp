@@ -17,7 +17,8 @@
 #include "confq_test_keys.h"
 #include "pb_test_responder.h"
 #include "SmsFolderList.h"
-#include "SmsNotifier.h"
+#include "ToneServer.h"
+#include "smssn.h"
 #include "SmsReader.h"
 #include "CalendarCopy.h"
 #include "sms_chat.h"
@@ -39,6 +40,14 @@
 #include "sm_runtime.h"
 #include "pmm.h"
 #include "pmm_test_folder.h"
+#include "service_recorder.h"
+#include "sim_msg.h"
+#include "sms_mem_msg.h"
+#include "sms_memory_server.h"
+#include "sms_sim_memory.h"
+#include "sms_subblock.h"
+#include "panel_server.h"
+#include "ui_services.h"
 #include "sms_editor.h"
 #include "sms_email.h"
 #include "sms_email_writer.h"
@@ -58,7 +67,9 @@ using dialog_test::InUi;
 using dialog_test::SettleUntil;
 using smsmt_test::Bytes;
 
-constexpr std::uint16_t kSmsServerObject = 0x50, kMenuObject = 0x3F, kMemoryObject = 0x4C;
+constexpr std::uint16_t kSmsServerObject = 0x50, kMenuObject = 0x3F, kMemoryObject = SMS_MEMORY_SERVER_OBJECT;
+// A client of the real SMS memory server (where the tests store messages).
+constexpr std::uint16_t kClientObject = 0x3E;
 
 // ---- The recorders ----
 
@@ -95,7 +106,7 @@ OocWord RecorderIn(void* o, std::uint16_t, OocWord, OocWord a2, OocWord) {
 const OocEvent kRecorderEvents[] = {{CL_MESSAGE_IN, RecorderIn}, {0, nullptr}};
 const OocClass kRecorderClass = {&kRecorderClass, &ConnLayer_Class, kRecorderEvents, 1, sizeof(Recorder),
                                  "MtTestRecorder"};
-Recorder g_sms_server, g_menu, g_memory;
+Recorder g_sms_server, g_menu, g_memory, g_client;
 
 std::vector<Seen> SeenBy(std::uint16_t object) {
     std::lock_guard<std::mutex> lock(g_lock);
@@ -122,10 +133,12 @@ void Register(Recorder& r, std::uint16_t object) {
 
 // The phone with the recorders, the tests' phonebook and the
 // application made and started; `with_memory` gives it a permanent memory
-// of its own (the message settings can then be written).
-void Up(bool with_memory) {
+// of its own (the message settings can then be written); `real_memory`
+// puts the real SMS memory server (on that memory) in the recorder's
+// place, whose answers the new-message notifier reads.
+void Up(bool with_memory, bool real_memory = false) {
     ClearSeen();
-    smssn_standin_reset();
+    service_recorder::reset();
     sms_fcd_standin_reset();
     smsread_standin_reset();
     confq_test::Mark();
@@ -139,7 +152,13 @@ void Up(bool with_memory) {
         smsmt_test::UseGsmTable();
         Register(g_sms_server, kSmsServerObject);
         Register(g_menu, kMenuObject);
-        Register(g_memory, kMemoryObject);
+        if (real_memory) {
+            SMSMemoryServer_create(SMS_MEMORY_SERVER_OBJECT);
+            Register(g_client, kClientObject);
+        } else {
+            Register(g_memory, kMemoryObject);
+        }
+        ASSERT_NE(tone_server_standin_create(), nullptr);
         ASSERT_NE(pb_test_responder_create(PHONEBOOK_SERVER_OBJECT), nullptr);
         sms_email_gateway_state_set(0);
         smsmt_forget_for_test(false);
@@ -151,7 +170,17 @@ void Up(bool with_memory) {
 }
 
 void Down() {
+    // The notifier lives as long as its owner's phone.
     InUi([] {
+        if (smssn_instance()) ooc_send0(smssn_instance(), GEN_APP_TERMINATE);
+    });
+    EXPECT_TRUE(SettleUntil([] {
+        bool gone = false;
+        InUi([&] { gone = smssn_instance() == nullptr; });
+        return gone;
+    }, 40)) << "the notifier is freed";
+    InUi([] {
+        tone_server_standin_delete();
         pb_test_responder_delete();
         if (pmm_started()) pmm_stop();
     });
@@ -192,11 +221,125 @@ std::u16string ReportLine(int line) {
     return s;
 }
 
-std::vector<SmssnSeen> Notices(std::uint16_t event) {
-    std::vector<SmssnSeen> out;
-    for (const SmssnSeen& s : smssn_standin_seen())
-        if (s.event == event) out.push_back(s);
+// ---- The real SMS memory server and the new-message notifier ----
+
+// A request to the memory server from the client; its answer `answer`.
+Bytes AskMemory(const Bytes& request, std::uint8_t answer) {
+    auto answers = [answer] {
+        std::size_t n = 0;
+        for (const Seen& s : SeenBy(kClientObject)) n += s.payload.size() > 1 && s.payload[1] == answer;
+        return n;
+    };
+    const std::size_t before = answers();
+    InUi([&] {
+        std::uint8_t* m = CM_KMFMes_Alloc(static_cast<std::uint32_t>(request.size()));
+        std::memcpy(m, request.data(), request.size());
+        CM_ComMgr_SendToResource(SMS_MEMORY_RESOURCE, &g_client, m);
+    });
+    EXPECT_TRUE(SettleUntil([&] { return answers() > before; }, 40));
+    Bytes last;
+    for (const Seen& s : SeenBy(kClientObject))
+        if (s.payload.size() > 1 && s.payload[1] == answer) last = s.payload;
+    return last;
+}
+
+// The SIM card keeps no short messages: the last memory is ready, and the
+// notifier's memory status check at the start ends.
+void SimMemoryReady() {
+    InUi([] { ooc_send(sms_memory_server(), SIM_EV_SMS_75, SIM_SMS_NO_SERVICE, 0, 0); });
+    ASSERT_TRUE(SettleUntil([] {
+        std::uint8_t st = 0;
+        InUi([&] { st = smssn_instance() ? smssn_instance()->g.state : 0; });
+        return st == SMSSN_S_IDLE;
+    }, 40)) << "the notifier's start";
+}
+
+// An unread message stored in the phone memory's inbox; its location.
+std::uint16_t StoreUnread() {
+    Bytes request;
+    InUi([&] {
+        SmsMessage* m = sms_msg_new();
+        m->kind = SMS_KIND_DELIVER;
+        m->status = SMS_STATUS_UNREAD;
+        static const ucs2_char kText[] = {'h', 'i', 0};
+        m->text = static_cast<ucs2_char*>(sms_buf_alloc(sizeof kText));
+        std::memcpy(m->text, kText, sizeof kText);
+        std::uint16_t n = 0;
+        std::uint8_t* chain = nullptr;
+        ASSERT_TRUE(sms_msg_build_subblocks(m, 0, &n, &chain, SMS_BUILD_STORE, 0));
+        request.assign(sizeof(SmsMemWriteReq), 0);
+        request[1] = SMS_MEM_WRITE_REQ;
+        request[2] = SMS_MEMORY_PHONE;
+        request[3] = SMS_FOLDER_INBOX;
+        request[6] = SMS_STATUS_UNREAD;
+        request[7] = 1;
+        request.insert(request.end(), chain, chain + n);
+        sms_buf_free(chain);
+        sms_msg_free(m);
+    });
+    const Bytes a = AskMemory(request, SMS_MEM_WRITE_RESP);
+    EXPECT_GE(a.size(), 6u);
+    if (a.size() < 6) return 0;
+    EXPECT_EQ(a[2], SMS_MEM_DONE);
+    return static_cast<std::uint16_t>(a[4] << 8 | a[5]);
+}
+
+std::uint8_t NotifierState() {
+    std::uint8_t st = 0;
+    InUi([&] { st = smssn_instance() ? smssn_instance()->g.state : 0; });
+    return st;
+}
+bool NotifierSettled() {
+    return SettleUntil([] {
+        const std::uint8_t st = NotifierState();
+        return st == SMSSN_S_IDLE || st == SMSSN_S_ALERTING;
+    }, 40);
+}
+
+// The soft notification service's shows of `which`, with the text shown
+// by the last (read while the notifier holds it).
+constexpr std::uint16_t kShowNotification = 0x7320;
+struct Shows {
+    std::size_t count = 0;
+    std::u16string last;
+};
+Shows ShownOf(const PANEL_DEFINITION* which) {
+    Shows out;
+    OocWord record = 0;
+    for (const PANEL_MSG_SERVICE& m : service_recorder::requests(UI_SERVICE_SOFT_NOTIFICATIONS))
+        if (ps_get16(m.code) == kShowNotification && m.a1 == ooc_ptr(which)) {
+            ++out.count;
+            record = m.a2;
+        }
+    InUi([&] {
+        const auto* w = ooc_as<const AttrWord>(record);
+        if (w) out.last = smst::S(ooc_as<const ucs2_char>(w[2]));
+    });
     return out;
+}
+// An answer of the memory server to the notifier, as the framework hands
+// it over.
+void NotifierAnswer(const Bytes& answer) {
+    InUi([&] {
+        std::uint8_t* m = CM_KMFMes_Alloc(static_cast<std::uint32_t>(answer.size()));
+        std::memcpy(m, answer.data(), answer.size());
+        ooc_send(smssn_instance(), CL_MESSAGE_IN, 0, ooc_ptr(m),
+                 static_cast<OocWord>(SMS_MEMORY_RESOURCE << 8 | answer[1]));
+    });
+}
+// The alert panel is up (the notifier alerting).
+bool Alerting() {
+    bool up = false;
+    InUi([&] {
+        const smssnApplication* q = smssn_instance();
+        up = q && q->g.state == SMSSN_S_ALERTING && dialog_test::PanelOf(q) != nullptr;
+    });
+    return up;
+}
+// The user's key on a soft notification (`which`) or on the alert panel.
+void NotificationKey(std::uint16_t code, const PANEL_DEFINITION* which) {
+    InUi([&] { ooc_send(smssn_instance(), PANELAPP_NOTIFIED, code, ooc_ptr(which), 0); });
+    dialog_test::Settle();
 }
 
 void NoteEnds(OocWord reason = 2, OocWord key = 0) {
@@ -229,7 +372,8 @@ void OnPhone(void (*scenario)()) {
     dialog_test::PhoneExtras x;
     x.routes = {{kSmsServerObject, ui_scenario::kUi}, {kMenuObject, ui_scenario::kUi},
                 {kMemoryObject, ui_scenario::kUi}, {SMSMT_OBJECT, ui_scenario::kUi},
-                {SMSSETT_OBJECT, ui_scenario::kUi}};
+                {SMSSETT_OBJECT, ui_scenario::kUi}, {TONE_SERVER_OBJECT, ui_scenario::kUi},
+                {kClientObject, ui_scenario::kUi}};
     dialog_test::UsePhoneExtras(x);
     dialog_test::Run(scenario);
 }
@@ -256,7 +400,8 @@ TEST(SmsMt, TextsShown) { OnPhone(TextsShown); }
 // again after a change.
 void StartAndFactoryReset() {
     Up(true);
-    ASSERT_EQ(Notices(SMSSN_START).size(), 1u);
+    // The notifier made and started: it asks the memory status.
+    ASSERT_EQ(NotifierState(), SMSSN_S_STATUS);
     EXPECT_EQ(Wait(), SMSMT_W_IDLE);
     const std::vector<MenuValue> defaults = {
         {SMSMT_ITEM_READING, SMSMT_ITEM_READING_SECOND, {}}, {SMSMT_ITEM_READING, 0, TextOf(SMSMT_TXT_READING_SECOND)},
@@ -362,9 +507,15 @@ TEST(SmsMt, FailedWriteKeepsTheValue) { OnPhone(FailedWriteKeepsTheValue); }
 
 // ---- New messages ----
 
+// Each message the user is to hear of reaches the notifier with its
+// location and concatenated flag; with one unread message in the phone
+// memory the notifier then shows "New message" and alerts. A message in
+// several parts is looked up first (its location here holds none: nothing
+// shown).
 void NewMessagesToTheNotifier() {
-    Up(false);
-    smssn_standin_reset();
+    Up(true, true);
+    SimMemoryReady();
+    ASSERT_NE(StoreUnread(), 0);
     struct Case {
         const char* what;
         std::uint8_t id;
@@ -385,20 +536,37 @@ void NewMessagesToTheNotifier() {
     };
     std::uint16_t location = 10;
     for (const Case& c : cases) {
-        smssn_standin_reset();
+        service_recorder::reset();
         Inject(0x02, smsmt_test::Indication(c.id, location, smsmt_test::DeliverSubblock(c.d)));
-        const auto n = Notices(SMSSN_NEW_MESSAGE);
-        ASSERT_EQ(n.size(), c.notified ? 1u : 0u) << c.what;
-        if (c.notified) {
-            EXPECT_EQ(n[0].a1, location) << c.what;
-            EXPECT_EQ(n[0].a2, c.concatenated) << c.what;
+        ASSERT_TRUE(NotifierSettled()) << c.what;
+        std::uint16_t told = 0, second = 0;
+        InUi([&] {
+            told = smssn_instance()->location;
+            second = smssn_instance()->second;
+        });
+        EXPECT_EQ(told == location, c.notified) << c.what;
+        if (c.notified) EXPECT_EQ(second, c.concatenated) << c.what;
+        const Shows a = ShownOf(smssn_notification_a());
+        const bool shown = c.notified && c.concatenated == 0;
+        EXPECT_EQ(a.count, shown ? 1u : 0u) << c.what;
+        EXPECT_EQ(Alerting(), shown) << c.what;
+        if (shown) {
+            EXPECT_EQ(a.last, TextOf(SMSSN_TXT_NEW_MESSAGE)) << c.what;
+            NotificationKey(SMSSN_NTF_ALERT, nullptr);
+            EXPECT_FALSE(Alerting()) << c.what;
         }
         ++location;
     }
     EXPECT_EQ(Wait(), SMSMT_W_IDLE);
-    // The memory full indication.
+    // The memory full indication: the notification of a full memory, with
+    // its alert.
+    service_recorder::reset();
     Inject(0x02, Bytes{0, 0x1D, 0, 0});
-    EXPECT_EQ(Notices(SMSSN_MEMORY_FULL).size(), 1u);
+    ASSERT_TRUE(NotifierSettled());
+    const Shows b = ShownOf(smssn_notification_b());
+    EXPECT_EQ(b.count, 1u);
+    EXPECT_EQ(b.last, TextOf(SMSSN_TXT_FULL_REPORTED));
+    EXPECT_TRUE(Alerting());
     Down();
 }
 TEST(SmsMt, NewMessagesToTheNotifier) { OnPhone(NewMessagesToTheNotifier); }
@@ -408,11 +576,24 @@ TEST(SmsMt, NewMessagesToTheNotifier) { OnPhone(NewMessagesToTheNotifier); }
 // 0x040E with the number when the phonebook has no name. A second report
 // while one is shown is dropped until the note has ended.
 void DeliveryReports() {
-    Up(false);
+    Up(true, true);
+    SimMemoryReady();
     pb_test_responder_names({{u"+447700900111", u"Alice Smith"}});
-    smssn_standin_reset();
+    // One new message shown by the notifier: each report dealt with has it
+    // count the unread messages again and show the number.
+    ASSERT_NE(StoreUnread(), 0);
+    Inject(0x02, smsmt_test::Indication(0x04, 40, smsmt_test::DeliverSubblock({"+447700900123", "Hi", 0x11, 0})));
+    ASSERT_TRUE(NotifierSettled());
+    ASSERT_EQ(ShownOf(smssn_notification_a()).count, 1u);
+    NotificationKey(SMSSN_NTF_ALERT, nullptr);
+    auto refreshed = [] { return ShownOf(smssn_notification_a()).count; };
+    service_recorder::reset();
+    ASSERT_NE(StoreUnread(), 0);
     Inject(0x02, smsmt_test::Indication(0x04, 1, smsmt_test::ReportSubblock(0x21, "+447700900111")));
-    EXPECT_EQ(Notices(SMSSN_REPORT_DONE).size(), 1u);
+    ASSERT_TRUE(NotifierSettled());
+    EXPECT_EQ(refreshed(), 1u);
+    EXPECT_EQ(ShownOf(smssn_notification_a()).last, u"2 new messages");
+    EXPECT_FALSE(Alerting()) << "a report brings no alert";
     EXPECT_EQ(Flags() & (SMSMT_FLAG_REPORT | SMSMT_FLAG_REPORT_NOTE), 0);
 
     struct Case {
@@ -426,16 +607,18 @@ void DeliveryReports() {
         {0x10, "", TextOf(SMSMT_TXT_DELIVERED), u""},
     };
     for (const Case& c : cases) {
-        smssn_standin_reset();
+        service_recorder::reset();
         Inject(0x02, smsmt_test::Indication(0x04, 2, smsmt_test::ReportSubblock(c.status, c.recipient)));
         ASSERT_TRUE(SettleUntil([] { return (Flags() & SMSMT_FLAG_REPORT_NOTE) != 0; }, 40)) << int(c.status);
         EXPECT_EQ(ReportLine(0), c.line1_of) << int(c.status);
         EXPECT_EQ(ReportLine(1), c.line2) << int(c.status);
-        EXPECT_EQ(Notices(SMSSN_REPORT_DONE).size(), 1u);
+        ASSERT_TRUE(NotifierSettled());
+        EXPECT_EQ(refreshed(), 1u) << int(c.status);
         // A second one meanwhile is dropped, and the notifier not told.
         Inject(0x02, smsmt_test::Indication(0x04, 3, smsmt_test::ReportSubblock(0x00, "+447700900111")));
         dialog_test::Settle();
-        EXPECT_EQ(Notices(SMSSN_REPORT_DONE).size(), 1u);
+        ASSERT_TRUE(NotifierSettled());
+        EXPECT_EQ(refreshed(), 1u) << int(c.status);
         EXPECT_EQ(ReportLine(1), c.line2);
         NoteEnds();
         EXPECT_EQ(Flags() & (SMSMT_FLAG_REPORT | SMSMT_FLAG_REPORT_NOTE), 0);
@@ -519,16 +702,36 @@ void EmailSearch() {
 }
 TEST(SmsMt, EmailSearch) { OnPhone(EmailSearch); }
 
+// `count` unread messages stored and a class 1 message told: the notifier
+// shows notification A (its alert ended by the panel's key); the first
+// location.
+std::uint16_t NewMessagesShown(std::size_t count) {
+    std::uint16_t first = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::uint16_t l = StoreUnread();
+        if (i == 0) first = l;
+    }
+    Inject(0x02, smsmt_test::Indication(0x04, 40, smsmt_test::DeliverSubblock({"+447700900123", "Hi", 0x11, 0})));
+    EXPECT_TRUE(NotifierSettled());
+    EXPECT_TRUE(Alerting());
+    NotificationKey(SMSSN_NTF_ALERT, nullptr);
+    return first;
+}
+
 // ---- The notifier's answers ----
 
 // Read now: the wait note and the reader on the inbox message; a reader
 // that another application holds is tried again on the timer, the wait kind
 // Retrying meanwhile, and menu selections are not taken.
 void ReadNowRetried() {
-    Up(false);
+    Up(true, true);
+    SimMemoryReady();
     InUi([] { sms_email_gateway_state_set(0); });
+    const std::uint16_t location = NewMessagesShown(1);
+    ASSERT_NE(location, 0);
     smsread_standin_busy(true);
-    InUi([] { ASSERT_TRUE(smssn_standin_choose(1, 0, 17)); });
+    // The user opens the notification of the one new message.
+    NotificationKey(SMSSN_NTF_OPEN, smssn_notification_a());
     ASSERT_EQ(Wait(), SMSMT_W_PARAMS_COUNT);
     Inject(0x02, Bytes{0, 0x17, 1, 0});
     EXPECT_EQ(Wait(), SMSMT_W_RETRYING);
@@ -545,7 +748,7 @@ void ReadNowRetried() {
     ASSERT_EQ(starts.size(), 1u);
     EXPECT_EQ(starts[0].event, SMSREAD_START_STORED);
     EXPECT_EQ(starts[0].stored.folder, 2);
-    EXPECT_EQ(starts[0].stored.location, 17);
+    EXPECT_EQ(starts[0].stored.location, location);
     InUi([] { ASSERT_TRUE(smsread_standin_answer({SMSREAD_ANSWER_STORED, 2, u"", false, u""})); });
     EXPECT_EQ(Wait(), SMSMT_W_IDLE);
     Down();
@@ -556,10 +759,13 @@ TEST(SmsMt, ReadNowRetried) { OnPhone(ReadNowRetried); }
 // 0x0A46, from the top); the selection, then the close. The user letting
 // the message wait returns to Idle.
 void InboxListAndWait() {
-    Up(false);
+    Up(true, true);
+    SimMemoryReady();
     InUi([] { sms_email_gateway_state_set(0); });
+    // Two new messages: opening their notification shows the inbox.
+    ASSERT_NE(NewMessagesShown(2), 0);
     sms_fcd_standin_queue({17, u"Alice", SMS_FCD_LEAVE, 3, 1, 0});
-    InUi([] { ASSERT_TRUE(smssn_standin_choose(0, 0, 17)); });
+    NotificationKey(SMSSN_NTF_OPEN, smssn_notification_a());
     Inject(0x02, Bytes{0, 0x17, 0, 0});
     ASSERT_TRUE(SettleUntil([] { return Wait() == SMSMT_W_IDLE; }, 40));
     const auto starts = sms_fcd_standin_starts();
@@ -578,11 +784,14 @@ void InboxListAndWait() {
     // A list that another application holds is tried again; the user
     // letting the message wait meanwhile ends that.
     sms_fcd_standin_busy(true);
-    InUi([] { ASSERT_TRUE(smssn_standin_choose(0, 0, 4)); });
+    ASSERT_NE(NewMessagesShown(1), 0);
+    NotificationKey(SMSSN_NTF_OPEN, smssn_notification_a());
     ASSERT_EQ(Wait(), SMSMT_W_PARAMS_COUNT) << "no set found: searched again";
     Inject(0x02, Bytes{0, 0x17, 0, 0});
     EXPECT_EQ(Wait(), SMSMT_W_RETRYING);
-    InUi([] { ASSERT_TRUE(smssn_standin_wait()); });
+    // The notification shown again, the user lets the messages wait.
+    ASSERT_NE(NewMessagesShown(1), 0);
+    NotificationKey(SMSSN_NTF_WAIT, smssn_notification_a());
     EXPECT_EQ(Wait(), SMSMT_W_IDLE);
     sms_fcd_standin_busy(false);
     for (int i = 0; i < 3; ++i) dialog_test::Tick();
@@ -929,9 +1138,21 @@ TEST(SmsMtMenu, MoveMessage) { OnPhone(MoveMessage); }
 // is done with: a move from a list the menu opens later comes back to that
 // list.
 void ReadNowThenMoveFromTheMenu() {
+    // The memory server's place keeps its recorder here (the menu flow
+    // below answers the application itself), so the notifier is answered
+    // as the server answers: the memory status, then one unread message at
+    // 17.
     Up(false);
     InUi([] { sms_email_gateway_state_set(0); });
-    InUi([] { ASSERT_TRUE(smssn_standin_choose(1, 0, 17)); });
+    ASSERT_EQ(NotifierState(), SMSSN_S_STATUS);
+    NotifierAnswer(Bytes{0, 0x09, 0, 0});
+    ASSERT_TRUE(NotifierSettled());
+    Inject(0x02, smsmt_test::Indication(0x04, 40, smsmt_test::DeliverSubblock({"+447700900123", "Hi", 0x11, 0})));
+    ASSERT_EQ(NotifierState(), SMSSN_S_COUNT);
+    NotifierAnswer(Bytes{0, 0x21, 0, 0, 1, 0, 0, 17});
+    ASSERT_TRUE(NotifierSettled());
+    EXPECT_EQ(ShownOf(smssn_notification_a()).last, TextOf(SMSSN_TXT_NEW_MESSAGE));
+    NotificationKey(SMSSN_NTF_OPEN, smssn_notification_a());
     ASSERT_EQ(Wait(), SMSMT_W_PARAMS_COUNT);
     Inject(0x02, Bytes{0, 0x17, 1, 0});
     ASSERT_TRUE(SettleUntil([] { return Wait() == SMSMT_W_READING; }, 40));
