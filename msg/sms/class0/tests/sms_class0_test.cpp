@@ -422,11 +422,13 @@ FCD_REQUEST ListKey(std::uint16_t key, int moves = 0, const std::function<void()
         bool gone = false;
         InUi([&] { gone = smsclass0_delegate(SMSCLASS0_DELEG_LIST) == nullptr; });
         return gone;
-    }, 40));
+    }, 40)) << "the list stays after key " << std::hex << key << " (wait " << int(Wait()) << ")";
     dialog_test::Settle();
     return shown;
 }
-constexpr std::uint16_t kListSelect = 0xE003, kListOther = 0xE004, kListBack = 0xE006;
+// Back: the end key (the clear key goes to the application's own panel,
+// which stops the alert tone with it).
+constexpr std::uint16_t kListSelect = 0xE003, kListOther = 0xE004, kListBack = 0xE002;
 
 // The options list shows; its choice `index` (or back, exit) reaches the
 // application as the list would report it, the list withdrawn.
