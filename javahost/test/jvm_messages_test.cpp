@@ -464,18 +464,26 @@ std::uint8_t Class0Wait() {
     return w;
 }
 
-// A flash message (TP-DCS 0x10) from +441234567890: announced at once with
-// the note and the soft notification, nothing stored; select reads it, the
-// options' first entry saves it into the inbox with the note naming the
-// folder, and the phone memory's inbox then holds it.
-void CheckClass0(std::ostringstream& problems) {
-    OnUi([] {
-        smsread_standin_reset();
-        smsread_standin_queue({SMSREAD_ANSWER_SUBBLOCK, SMSCLASS0_READ_OPTIONS, u"", false, u""});
-        sms_fcd_standin_reset();
-        sms_fcd_standin_queue({SMS_FOLDER_INBOX, u"Inbox", SMS_FCD_OPENED});
+// The class-0 application's reader or folder list with its panel open.
+bool Class0Shows(std::uint8_t which) {
+    bool open = false;
+    OnUi([&] {
+        const auto* d = static_cast<const PanelApp*>(smsclass0_delegate(which));
+        open = d && d->handle;
     });
+    return open;
+}
+
+// A flash message (TP-DCS 0x10) from +441234567890: announced at once with
+// the note and the soft notification, nothing stored; select shows it in
+// the reader, the reader's options key the options; their first entry
+// (save) the folder list, whose first folder (the phone memory's fixed
+// folder; the inbox and outbox are not offered) gets it with the note
+// naming the folder, and it reads back from there. Back on the options
+// reads it again, back on the reader ends the flow.
+void CheckClass0(std::ostringstream& problems) {
     const std::size_t inbox = InInbox();
+    const std::size_t fixed = StoredIn(SMS_MEMORY_PHONE, SMS_FOLDER_FIXED).size();
     // The screen context reporter says the idle screen is up and takes
     // notifications (byte 27): the soft notifications show (until the
     // message is selected, so that the idle screen's lines draw over no
@@ -503,34 +511,43 @@ void CheckClass0(std::ostringstream& problems) {
     if (InInbox() != inbox) problems << "the flash message was stored\n";
     rip_app_flags_set({});
     hp::Press(hp::kKeySelect);
-    if (!WaitFor([] { return Class0Wait() == SMSCLASS0_W_OPTIONS; })) {
-        problems << "select did not read the message into its options (wait " << int(Class0Wait()) << ")\n";
+    if (!WaitFor([] { return Class0Wait() == SMSCLASS0_W_READING && Class0Shows(SMSCLASS0_DELEG_READER); })) {
+        problems << "select did not show the message in the reader (wait " << int(Class0Wait()) << ")\n";
         OnUi([&] {
             for (const std::string& l : SoftNotifAppl_log())
                 if (l.rfind("class", 0) != 0) problems << "softnotif: " << l << "\n";
         });
         return;
     }
-    bool read = false;
-    OnUi([&] {
-        const auto starts = smsread_standin_starts();
-        read = starts.size() == 1 && starts[0].event == SMSREAD_START_SUBBLOCK;
-    });
-    if (!read) problems << "the reader was not started once with the message's sub-block\n";
-    Shows(problems, "class0_options.png");
+    Shows(problems, "class0_reader.png");
     hp::Press(hp::kKeyLeftSoft);
-    if (!WaitFor([] { return InInbox() > 0 && Class0Wait() == SMSCLASS0_W_OPTIONS; }) || InInbox() != inbox + 1) {
-        problems << "the save put " << InInbox() - inbox << " messages into the inbox (wait " << int(Class0Wait())
-                 << ")\n";
+    if (!WaitFor([] { return Class0Wait() == SMSCLASS0_W_OPTIONS; })) {
+        problems << "the reader's options key did not bring the options (wait " << int(Class0Wait()) << ")\n";
         return;
     }
-    const std::vector<std::uint16_t> at = StoredIn(SMS_MEMORY_PHONE, SMS_FOLDER_INBOX);
+    Shows(problems, "class0_options.png");
+    hp::Press(hp::kKeyLeftSoft);
+    if (!WaitFor([] { return Class0Wait() == SMSCLASS0_W_FOLDER_LIST && Class0Shows(SMSCLASS0_DELEG_LIST); })) {
+        problems << "save did not show the folder list (wait " << int(Class0Wait()) << ")\n";
+        return;
+    }
+    Shows(problems, "class0_save_list.png");
+    hp::Press(hp::kKeyLeftSoft);
+    if (!WaitFor([&] {
+            return Class0Wait() == SMSCLASS0_W_OPTIONS && StoredIn(SMS_MEMORY_PHONE, SMS_FOLDER_FIXED).size() > fixed;
+        }) ||
+        StoredIn(SMS_MEMORY_PHONE, SMS_FOLDER_FIXED).size() != fixed + 1) {
+        problems << "the save put " << StoredIn(SMS_MEMORY_PHONE, SMS_FOLDER_FIXED).size() - fixed
+                 << " messages into the fixed folder (wait " << int(Class0Wait()) << ")\n";
+        return;
+    }
+    if (InInbox() != inbox) problems << "the save reached the inbox\n";
     bool found = false;
-    for (std::uint16_t l : at)
+    for (std::uint16_t l : StoredIn(SMS_MEMORY_PHONE, SMS_FOLDER_FIXED))
         if (StoredAt(SMS_MEMORY_PHONE, l).text == u"Flash hello") found = true;
     if (!found) problems << "the saved flash message does not read back from the SMS memory server\n";
     // Once the note naming the folder is gone, back reads the message
-    // again; the reader's close ends the flow.
+    // again; back on the reader ends the flow.
     if (!WaitFor([] {
             bool shown = true;
             OnUi([&] {
@@ -541,11 +558,14 @@ void CheckClass0(std::ostringstream& problems) {
         }))
         problems << "the note after the save did not end\n";
     Shows(problems, "class0_options.png");
-    OnUi([] { smsread_standin_queue({SMSREAD_ANSWER_SUBBLOCK, 0, u"", false, u""}); });
+    hp::Press(hp::kKeyRightSoft);
+    if (!WaitFor([] { return Class0Wait() == SMSCLASS0_W_READING && Class0Shows(SMSCLASS0_DELEG_READER); })) {
+        problems << "back on the options did not read the message again (wait " << int(Class0Wait()) << ")\n";
+        return;
+    }
     hp::Press(hp::kKeyRightSoft);
     if (!WaitFor([] { return Class0Wait() == SMSCLASS0_W_IDLE; }))
-        problems << "back and the reader's close did not end the flash message's flow (wait " << int(Class0Wait())
-                 << ")\n";
+        problems << "back on the reader did not end the flash message's flow (wait " << int(Class0Wait()) << ")\n";
 }
 
 // ---- Delivery reports ----

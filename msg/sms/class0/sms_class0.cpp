@@ -15,8 +15,6 @@
 #include <cstring>
 #include <iterator>
 
-#include "SmsFolderList.h"
-#include "SmsReader.h"
 #include "ToneServer.h"
 #include "cm_commgr.h"
 #include "cm_connlayer.h"
@@ -32,7 +30,9 @@
 #include "sms_msg.h"
 #include "sms_server_msg.h"
 #include "sms_subblock.h"
+#include "sms_fcd.h"
 #include "sms_ui_params.h"
+#include "smsread.h"
 #include "text.h"
 #include "udd.h"
 #include "ui_types.h"
@@ -82,16 +82,16 @@ struct H {
     std::uint8_t options_choice;
     std::uint16_t view_type;
     std::uint8_t chosen_folder;
-    SmsFcdSelection* selection;       // 100 bytes, copied from the list
+    FCD_RESULT* selection;            // 100 bytes, copied from the list
     ucs2_char* sender_name;           // SMSCLASS0_NAME_MAX + 1
     ucs2_char* announcement;          // SMSCLASS0_ANNOUNCEMENT_MAX + 1
     AttrWord* announcement_content;   // 6 words
     ucs2_char* save_note;             // SMSCLASS0_SAVE_NOTE_MAX + 1
     text_param* save_note_content;
     OptListDelegStart* options_params;
-    SmsreadStandinSubblockParams* reader_params;
-    SmsFcdParams* list_params;
-    SmsreadStandinResult* result;
+    SmsreadSubblockParams* reader_params;
+    FCD_REQUEST* list_params;
+    SmsreadSubblockResult* result;
     std::uint8_t* write_request;  // built, then handed to the framework
     std::uint8_t* tone_request;
 };
@@ -194,7 +194,7 @@ void FreeFlowBuffers(H* h) {
     SM_Free(h->options_params);
     SM_Free(h->reader_params);
     SM_Free(h->list_params);
-    smsread_standin_result_free(h->result);
+    smsread_subblock_result_free(h->result);
     h->result = nullptr;
 }
 
@@ -232,12 +232,12 @@ void EndOfFlow(H* h) {
 void Read(H* h) {
     if (!h->sender_name) h->sender_name = SM_AllocZeroed<ucs2_char>(SMSCLASS0_NAME_MAX + 1);
     SM_Free(h->reader_params);
-    h->reader_params = SM_AllocZeroed<SmsreadStandinSubblockParams>();
+    h->reader_params = SM_AllocZeroed<SmsreadSubblockParams>();
     if (!h->reader_params || !h->current) {
         Log("no memory or no message to read; the flow ends");
         return EndOfFlow(h);
     }
-    h->reader = smsread_standin_create(0, h);
+    h->reader = smsreadApplication_create(0, h);
     if (!h->reader) {
         // Busy with another application's message: tried again.
         h->wait = SMSCLASS0_W_RETRYING;
@@ -246,7 +246,8 @@ void Read(H* h) {
         CM_Timer_Start(h->timer, SMSCLASS0_RETRY_TICKS);
         return;
     }
-    *h->reader_params = SmsreadStandinSubblockParams{h->current, h->current_length, 0};
+    // Label C saves: the reader's third exit (5).
+    *h->reader_params = SmsreadSubblockParams{h->current, h->current_length, 0, ooc_ptr(TEXT_ID(SMSCLASS0_TXT_SAVE))};
     h->wait = SMSCLASS0_W_READING;
     ooc_send1(h->reader, SMSREAD_START_SUBBLOCK, ooc_ptr(h->reader_params));
 }
@@ -275,7 +276,7 @@ void Back(H* h) {
 // ---- Save ----
 
 void StartList(H* h) {
-    h->list = sms_fcd_standin_create(0, h);
+    h->list = sms_fcdApplication_create(0, h);
     if (!h->list) {
         h->wait = SMSCLASS0_W_RETRYING;
         h->retry = kRetryList;
@@ -292,17 +293,18 @@ void Save(H* h, std::uint16_t rp) {
     h->view_type = SMSCLASS0_VIEW_SAVE;
     h->options_choice = 0;
     SM_Free(h->list_params);
-    h->list_params = SM_AllocZeroed<SmsFcdParams>();
+    h->list_params = SM_AllocZeroed<FCD_REQUEST>();
     if (!h->list_params) {
         Log("no memory for the folder list; back");
         return Back(h);
     }
-    SmsFcdParams* p = h->list_params;
-    p->view = h->view_type;
-    p->text = TEXT_ID(SMSCLASS0_TXT_SELECT);
+    FCD_REQUEST* p = h->list_params;
+    p->kind = h->view_type;
+    p->filter = SMS_FCD_FILTER_ALL;
+    p->key_a_text = ooc_ptr(TEXT_ID(SMSCLASS0_TXT_SELECT));
     sms_text_copy(p->title, text_get(TEXT_ID(SMSCLASS0_TXT_SAVE_TO), text_current_language), SMS_FCD_TITLE_CHARS);
-    p->position = h->options_choice;
-    p->first_line = h->options_choice;
+    p->focus = h->options_choice;
+    p->top = h->options_choice;
     StartList(h);
 }
 
@@ -336,8 +338,8 @@ void Written(H* h, std::uint8_t status) {
     if (h->save_note && h->save_note_content) {
         const PANEL_DEFINITION* kind = ConfirmationNote();
         if (status == 0) {
-            ucs2_char name[SMS_FCD_NAME_UNITS + 1] = {};
-            if (h->selection) sms_text_copy(name, h->selection->name, SMS_FCD_NAME_UNITS);
+            ucs2_char name[SMS_FCD_TEXT_CHARS + 1] = {};
+            if (h->selection) sms_text_copy(name, h->selection->text, SMS_FCD_TEXT_CHARS);
             sms_text_copy(h->save_note, text_format(TEXT_ID(SMSCLASS0_TXT_SAVED_IN), name), SMSCLASS0_SAVE_NOTE_MAX);
             *h->save_note_content = text_param_make(h->save_note);
         } else {
@@ -524,19 +526,19 @@ OocWord TimerExpired(void* o, std::uint16_t, OocWord, OocWord, OocWord) {
 
 OocWord ReaderResult(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
     H* h = Self(o);
-    auto* r = ooc_as<SmsreadStandinResult>(a1);
+    auto* r = ooc_as<SmsreadSubblockResult>(a1);
     if (h->wait != SMSCLASS0_W_READING) {
-        smsread_standin_result_free(r);
+        smsread_subblock_result_free(r);
         return 0;
     }
     h->reader = nullptr;  // it ends with its answer
-    smsread_standin_result_free(h->result);
+    smsread_subblock_result_free(h->result);
     h->result = r;
-    const std::uint8_t type = r ? r->outcome : 0;
-    if (type == SMSCLASS0_READ_OPTIONS && r->name && h->sender_name)
-        sms_text_copy(h->sender_name, r->name, SMSCLASS0_NAME_MAX);
+    const std::uint8_t type = r ? r->answer : 0;
+    if (type == SMSCLASS0_READ_OPTIONS && r->header && h->sender_name)
+        sms_text_copy(h->sender_name, r->header, SMSCLASS0_NAME_MAX);
     SM_Free(h->reader_params);
-    smsread_standin_result_free(h->result);
+    smsread_subblock_result_free(h->result);
     h->result = nullptr;
     switch (type) {
     case SMSCLASS0_READ_OPTIONS:
@@ -569,30 +571,41 @@ OocWord OptionsAnswer(void* o, std::uint16_t id, OocWord a1, OocWord, OocWord) {
 OocWord ListSelection(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
     H* h = Self(o);
     if (h->wait != SMSCLASS0_W_FOLDER_LIST) return 0;
-    const auto* s = ooc_as<const SmsFcdSelection>(a1);
-    if (!h->selection) h->selection = SM_AllocZeroed<SmsFcdSelection>();
+    const auto* s = ooc_as<const FCD_RESULT>(a1);
+    if (!h->selection) h->selection = SM_AllocZeroed<FCD_RESULT>();
     if (h->selection) {
-        if (s) std::memcpy(h->selection, s, sizeof(SmsFcdSelection));
-        else *h->selection = SmsFcdSelection{};
-        h->selection->name[SMS_FCD_NAME_UNITS - 1] = 0;
-        if (!s) h->selection->action = SMS_FCD_LEAVE;
+        if (s) std::memcpy(h->selection, s, sizeof(FCD_RESULT));
+        else *h->selection = FCD_RESULT{};
+        h->selection->text[SMS_FCD_TEXT_CHARS] = 0;
+        if (!s) h->selection->code = SMS_FCD_CANCELLED;
     }
     h->wait = SMSCLASS0_W_FOLDER_LIST_CLOSING;
     return 0;
 }
 
+// The list's end. A line chosen saves into its folder; the other key (the
+// list's "Back") returns to where the save started; back, cancel and a
+// list that closed without its result end the flow.
 OocWord ListClosed(void* o, std::uint16_t, OocWord, OocWord, OocWord) {
     H* h = Self(o);
-    if (h->wait != SMSCLASS0_W_FOLDER_LIST_CLOSING) return 0;
-    h->list = nullptr;
+    if (h->wait != SMSCLASS0_W_FOLDER_LIST_CLOSING && h->wait != SMSCLASS0_W_FOLDER_LIST) return 0;
+    h->list = nullptr;  // freed once this returns
     SM_Free(h->list_params);
-    const std::uint8_t action = h->selection ? h->selection->action : SMS_FCD_LEAVE;
-    switch (action) {
+    if (h->wait == SMSCLASS0_W_FOLDER_LIST) {
+        Log("the folder list closed without a choice; the flow ends");
+        return EndOfFlow(h), 0;
+    }
+    const std::uint32_t code = h->selection ? h->selection->code : SMS_FCD_CANCELLED;
+    switch (code) {
     case SMS_FCD_OPENED:
-    case SMS_FCD_OPTIONS:
-        h->chosen_folder = static_cast<std::uint8_t>(h->selection->entry_id);
+        if (!h->selection->folders) {
+            Log("the line chosen is no folder; back");
+            SM_Free(h->selection);
+            return Back(h), 0;
+        }
+        h->chosen_folder = static_cast<std::uint8_t>(h->selection->location);
         return Write(h), 0;
-    case SMS_FCD_BACK:
+    case SMS_FCD_OTHER_KEY:
         SM_Free(h->selection);
         return Back(h), 0;
     default: return EndOfFlow(h), 0;

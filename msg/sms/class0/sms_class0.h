@@ -17,7 +17,6 @@
 #include "ucs2.h"
 
 struct PANEL_DEFINITION;
-struct SmsFcdSelection;
 
 constexpr std::uint16_t SMSCLASS0_OBJECT = 0xDC;
 

@@ -1,7 +1,8 @@
 // The class-0 application on a running UI task (the common dialogs'
 // harness): created from the start table, the real SMS memory server beside
-// it (the save and its read-back), the real options list, the reader and
-// folder list stand-ins as the tests script them, the tone server stand-in,
+// it (the save and its read-back), the real options list, the real reader
+// and folder list met through their panels and keys (a phonebook of the
+// tests' own naming the sender), the tone server stand-in,
 // a recorded use-details peer, and a peer in the light server's place that
 // keeps what reaches resource 0x3A and sends the SMS server's indications
 // and the tests' requests to the memory server. The soft notification and
@@ -11,16 +12,16 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
 
-#include "SmsFolderList.h"
-#include "SmsReader.h"
 #include "ToneServer.h"
 #include "cm_commgr.h"
 #include "cm_connlayer.h"
 #include "dialog_harness.h"
+#include "gen_app.h"
 #include "kmf_msg.h"
 #include "light_server.h"
 #include "note_panels.h"
@@ -29,16 +30,22 @@
 #include "os_mem.h"
 #include "panel_app.h"
 #include "panel_server.h"
+#include "pb_test_responder.h"
 #include "service_recorder.h"
 #include "sm_runtime.h"
 #include "sms_class0.h"
 #include "sms_class0_peers.h"
+#include "sms_fcd.h"
+#include "sms_fcd_app.h"
 #include "sms_mem_msg.h"
+#include "sms_mem_state.h"
 #include "sms_memory_server.h"
 #include "sms_msg.h"
 #include "sms_server_msg.h"
 #include "sms_subblock.h"
 #include "sms_tpdu.h"
+#include "smsread.h"
+#include "smsread_app.h"
 #include "text.h"
 #include "udd.h"
 #include "ui_scenario.h"
@@ -205,6 +212,8 @@ std::vector<std::u16string> Stored(std::uint8_t folder) {
 
 // ---- The application ----
 
+constexpr std::uint16_t kPhonebookObject = 0x45;
+
 std::uint8_t Wait() {
     std::uint8_t w = 0;
     InUi([&] { w = smsclass0_wait(); });
@@ -300,14 +309,17 @@ void Prepare() {
             pmm_init();
             SMSMemoryServer_create(SMS_MEMORY_SERVER_OBJECT);
             tone_server_standin_start(TONE_SERVER_OBJECT);
+            ASSERT_NE(pb_test_responder_create(kPhonebookObject), nullptr);
             smsclass0Application_start_entry(SMSCLASS0_OBJECT);
         }
         if (smsclass0_wait() == SMSCLASS0_W_CONSTRUCTED) ooc_send0(smsclass0_instance(), CL_START);
+        // The phone in its normal state, as the state server tells the
+        // memory server: the folders carry their names.
+        sms_memory_state()->phone_state = SMS_PHONE_STATE_NORMAL;
     });
     service_recorder::reset();
     InUi([] { tone_server_standin_reset(); });
-    smsread_standin_reset();
-    sms_fcd_standin_reset();
+    pb_test_responder_read_entries({});
     peers::udd_reset();
     dialog_test::ClearResults();
 }
@@ -316,7 +328,8 @@ void OnPhone(void (*scenario)()) {
     dialog_test::PhoneExtras extras;
     extras.routes = {{SMSCLASS0_OBJECT, ui_scenario::kUi},
                      {SMS_MEMORY_SERVER_OBJECT, ui_scenario::kUi},
-                     {LIGHT_SERVER_OBJECT, ui_scenario::kUi}};
+                     {LIGHT_SERVER_OBJECT, ui_scenario::kUi},
+                     {kPhonebookObject, ui_scenario::kUi}};
     dialog_test::UsePhoneExtras(extras);
     g_peer = ConnLayer{};
     dialog_test::Run(scenario);
@@ -330,19 +343,92 @@ void Announced(const std::string& text) {
     ASSERT_EQ(Wait(), SMSCLASS0_W_ANNOUNCED);
 }
 
-// Select on the soft notification: the reader reads the message.
+// The application's reader, its message shown.
+bool ReaderShown() {
+    bool shown = false;
+    InUi([&] {
+        const auto* r = static_cast<const smsreadApplication*>(smsclass0_delegate(SMSCLASS0_DELEG_READER));
+        shown = r && smsread_live() == 1 && r->g.state == SMSREAD_ST_SHOWN && r->g.panel_owner == SMSREAD_PANEL_MESSAGE &&
+                r->g.panel_state == SM_PANEL_OPEN_REPLACEABLE;
+    });
+    return shown;
+}
+// What the reader shows: its text, its header, its label C.
+struct ReaderView {
+    std::u16string text, header;
+    OocWord label_c = 0;
+};
+ReaderView Reading() {
+    ReaderView v;
+    InUi([&] {
+        const auto* r = static_cast<const smsreadApplication*>(smsclass0_delegate(SMSCLASS0_DELEG_READER));
+        if (!r) return;
+        v.text = S(reinterpret_cast<const ucs2_char*>(r->item_text));
+        v.header = S(r->detail.header);
+        v.label_c = r->label_c;
+    });
+    return v;
+}
+
+// Select on the soft notification: the reader shows the message.
 void ReadIt() {
     Notify(SMSCLASS0_NTF_SELECT);
     ASSERT_TRUE(WaitsIn(SMSCLASS0_W_READING));
+    ASSERT_TRUE(SettleUntil(ReaderShown, 40));
 }
 
-// The reader answers `type` (with a name).
-void ReaderAnswers(std::uint8_t type, const std::u16string& name = u"") {
-    bool ok = false;
-    InUi([&] { ok = smsread_standin_answer({SMSREAD_ANSWER_SUBBLOCK, type, name, false, u""}); });
-    ASSERT_TRUE(ok);
+// The reader's keys: left soft key (options, 1), right soft key (back, 2),
+// label C (save, 5), clear (back, 3), the end key (4).
+constexpr std::uint16_t kKeyA = 0xE003, kKeyB = 0xE004, kKeyC = 0xE005, kClear = 0xE006, kEnd = 0xE002;
+
+// The reader shown, the user leaves it with `key`; the reader is gone.
+void ReaderKey(std::uint16_t key) {
+    ASSERT_TRUE(SettleUntil(ReaderShown, 40));
+    dialog_test::Key(key);
+    ASSERT_TRUE(SettleUntil([] {
+        unsigned live = 1;
+        InUi([&] { live = smsread_live(); });
+        return live == 0;
+    }, 40)) << "the reader stays after key " << std::hex << key << " (wait " << int(Wait()) << ")";
     dialog_test::Settle();
 }
+
+// ---- The folder list ----
+
+const sms_fcdApplication* List() {
+    return static_cast<const sms_fcdApplication*>(smsclass0_delegate(SMSCLASS0_DELEG_LIST));
+}
+bool ListShown() {
+    bool shown = false;
+    InUi([&] {
+        const auto* l = List();
+        shown = l && dialog_test::PanelOf(l) != nullptr && l->g.state == FCD_ST_LIST;
+    });
+    return shown;
+}
+// The list shown with its start block; down `moves` lines, then `key`
+// (select, the other key or back); the list is gone.
+FCD_REQUEST ListKey(std::uint16_t key, int moves = 0, const std::function<void()>& meanwhile = {}) {
+    FCD_REQUEST shown{};
+    EXPECT_TRUE(WaitsIn(SMSCLASS0_W_FOLDER_LIST));
+    EXPECT_TRUE(SettleUntil(ListShown, 40));
+    InUi([&] {
+        if (List()) shown = List()->request;
+    });
+    if (meanwhile) meanwhile();
+    for (int i = 0; i < moves; ++i) dialog_test::Key(0xE008);
+    dialog_test::Key(key);
+    EXPECT_TRUE(SettleUntil([] {
+        bool gone = false;
+        InUi([&] { gone = smsclass0_delegate(SMSCLASS0_DELEG_LIST) == nullptr; });
+        return gone;
+    }, 40)) << "the list stays after key " << std::hex << key << " (wait " << int(Wait()) << ")";
+    dialog_test::Settle();
+    return shown;
+}
+// Back: the end key (the clear key goes to the application's own panel,
+// which stops the alert tone with it).
+constexpr std::uint16_t kListSelect = 0xE003, kListOther = 0xE004, kListBack = 0xE002;
 
 // The options list shows; its choice `index` (or back, exit) reaches the
 // application as the list would report it, the list withdrawn.
@@ -539,7 +625,7 @@ TEST(SmsClass0, TheNewerReplacesTheOneAnnouncedAndDiscardEnds) {
             EXPECT_TRUE(Pending().empty());
             EXPECT_FALSE(Flags() & SMSCLASS0_FLAG_SOFT_SHOWN);
             EXPECT_TRUE(SettleUntil([] { return PanelState() == SM_PANEL_NONE; }, 40));
-            EXPECT_TRUE(smsread_standin_starts().empty());
+            InUi([] { EXPECT_EQ(smsread_live(), 0u) << "no reader started"; });
         }
     });
 }
@@ -553,10 +639,9 @@ TEST(SmsClass0, OneArrivingWhileReadingWaitsForTheEnd) {
         const Bytes first = Deliver(kFirst, 0x18), second = Deliver(kSecond, 0x18);
         Indicate(Indication(first));
         ReadIt();
-        const auto starts = smsread_standin_starts();
-        ASSERT_EQ(starts.size(), 1u);
-        EXPECT_EQ(starts[0].event, SMSREAD_START_SUBBLOCK);
-        EXPECT_EQ(starts[0].subblock, first);
+        EXPECT_EQ(Reading().text, u"Meet at 5");
+        EXPECT_EQ(Reading().header, u"+491712345678");
+        EXPECT_EQ(Reading().label_c, ooc_ptr(TEXT_ID(SMSCLASS0_TXT_SAVE))) << "label C saves";
         EXPECT_FALSE(Flags() & SMSCLASS0_FLAG_SOFT_SHOWN);
         Indicate(Indication(second));
         EXPECT_EQ(Wait(), SMSCLASS0_W_READING);
@@ -566,49 +651,77 @@ TEST(SmsClass0, OneArrivingWhileReadingWaitsForTheEnd) {
         ASSERT_EQ(soft.size(), 2u);
         EXPECT_EQ(soft[1].code, 0x7320) << "shown again: the first one went with select";
         EXPECT_TRUE(Flags() & SMSCLASS0_FLAG_SOFT_SHOWN);
-        ReaderAnswers(3);
-        ASSERT_EQ(Wait(), SMSCLASS0_W_ANNOUNCED);
+        ReaderKey(kKeyB);
+        ASSERT_TRUE(WaitsIn(SMSCLASS0_W_ANNOUNCED));
         EXPECT_TRUE(Current().empty());
         ReadIt();
-        ASSERT_EQ(smsread_standin_starts().size(), 2u);
-        EXPECT_EQ(smsread_standin_starts()[1].subblock, second);
-        ReaderAnswers(3);
-        EXPECT_EQ(Wait(), SMSCLASS0_W_IDLE);
+        EXPECT_EQ(Reading().text, u"Call me");
+        EXPECT_EQ(Current(), second);
+        ReaderKey(kKeyB);  // the right soft key, back: the flow ends as well
+        EXPECT_TRUE(WaitsIn(SMSCLASS0_W_IDLE));
     });
 }
 
 // ---- Save ----
 
-// From the options list (the reader's name as its title): the folder list
-// in its save view; the chosen folder gets the message with 0x044C naming
-// it, and the options list shows again at once. The message reads back
-// from the SMS memory server.
+// The note after a save: its kind and text.
+struct SaveNote {
+    OocWord kind = 0;
+    std::u16string text;
+};
+SaveNote LastNote() {
+    SaveNote n;
+    const auto notes = ServiceOf(UI_SERVICE_NOTES);
+    if (notes.empty()) return n;
+    n.kind = notes.back().a1;
+    InUi([&] {
+        const auto* t = ooc_as<const text_param>(notes.back().a2);
+        n.text = S(text_get(ooc_as<const ucs2_char>(t->text), text_current_language));
+    });
+    return n;
+}
+std::u16string SavedIn(const std::u16string& folder) {
+    std::u16string s;
+    InUi([&] { s = S(text_format(TEXT_ID(SMSCLASS0_TXT_SAVED_IN), reinterpret_cast<const ucs2_char*>(folder.c_str()))); });
+    return s;
+}
+// The name the phone memory gives its fixed folder (4), the first line of
+// the folder choice (the inbox and outbox are not offered).
+std::u16string FixedFolderName() {
+    std::u16string name;
+    InUi([&] { name = S(text_get(TEXT_ID(0x045C), text_current_language)); });
+    return name;
+}
+
+// From the options list (the reader's header, the sender's phonebook name,
+// as its title): the folder list in its save view; the chosen folder gets
+// the message with 0x044C naming it, and the options list shows again at
+// once. The message reads back from the SMS memory server.
 TEST(SmsClass0, SavedIntoTheChosenFolderReadsBack) {
     OnPhone([] {
         Prepare();
+        pb_test_responder_read_entries({u"Ann"});
         const Bytes first = Deliver(kFirst, 0x18);
         Indicate(Indication(first));
         ReadIt();
-        ReaderAnswers(SMSCLASS0_READ_OPTIONS, u"Ann");
+        ReaderKey(kKeyA);
         ASSERT_TRUE(WaitsIn(SMSCLASS0_W_OPTIONS));
         InUi([] { EXPECT_EQ(S(smsclass0_sender_name()), u"Ann"); });
-        sms_fcd_standin_queue({2, u"Inbox", SMS_FCD_OPENED});
         OptionsAnswer(OPT_DELEG_CHOSEN, 0);
-        const auto lists = sms_fcd_standin_starts();
-        ASSERT_EQ(lists.size(), 1u);
-        EXPECT_EQ(lists[0].view, SMSCLASS0_VIEW_SAVE);
-        EXPECT_EQ(lists[0].text, TEXT_ID(SMSCLASS0_TXT_SELECT));
-        EXPECT_EQ(S(lists[0].title), TextOf(SMSCLASS0_TXT_SAVE_TO));
-        EXPECT_EQ(lists[0].position, 0);
+        const FCD_REQUEST list = ListKey(kListSelect);
+        EXPECT_EQ(list.kind, SMSCLASS0_VIEW_SAVE);
+        EXPECT_EQ(list.key_a_text, ooc_ptr(TEXT_ID(SMSCLASS0_TXT_SELECT)));
+        EXPECT_EQ(S(list.title), TextOf(SMSCLASS0_TXT_SAVE_TO));
+        EXPECT_EQ(list.focus, 0);
         ASSERT_TRUE(WaitsIn(SMSCLASS0_W_OPTIONS)) << "back to the options once saved";
-        InUi([] { EXPECT_EQ(smsclass0_chosen_folder(), 2); });
-        std::u16string expected;
-        InUi([&] { expected = S(text_format(TEXT_ID(SMSCLASS0_TXT_SAVED_IN), reinterpret_cast<const ucs2_char*>(u"Inbox"))); });
+        InUi([] { EXPECT_EQ(smsclass0_chosen_folder(), SMS_FOLDER_FIXED); });
+        const std::u16string expected = SavedIn(FixedFolderName());
         const auto notes = ServiceOf(UI_SERVICE_NOTES);
         ASSERT_FALSE(notes.empty());
         EXPECT_EQ(notes.back().a1, ooc_ptr(&NOTE_WAIT));
         InUi([&] { EXPECT_EQ(S(smsclass0_save_note()), expected); });
-        EXPECT_EQ(Stored(2), std::vector<std::u16string>{u"Meet at 5"});
+        EXPECT_EQ(Stored(SMS_FOLDER_FIXED), std::vector<std::u16string>{u"Meet at 5"});
+        EXPECT_TRUE(Stored(SMS_FOLDER_INBOX).empty());
         EXPECT_EQ(Current(), first) << "the message stays current";
         OptionsAnswer(OPT_DELEG_KEY);
         EXPECT_EQ(Wait(), SMSCLASS0_W_IDLE);
@@ -621,20 +734,21 @@ TEST(SmsClass0, SavedIntoTheChosenFolderReadsBack) {
     });
 }
 
-// The reader's name titles the options list, at most 40 characters; a
-// message read next starts without it.
+// The reader's header (the sender's name) titles the options list, at most
+// 40 characters; without a name the sender's number.
 TEST(SmsClass0, TheReadersNameTitlesTheOptions) {
     OnPhone([] {
         const std::u16string forty(40, u'n');
         struct Case {
             std::u16string name, title;
-        } const cases[] = {{forty, forty}, {forty + u"x", forty}, {u"", u""}};
+        } const cases[] = {{forty, forty}, {forty + u"x", forty}, {u"", u"+491712345678"}};
         for (const Case& c : cases) {
             SCOPED_TRACE(c.name.size());
             Prepare();
+            if (!c.name.empty()) pb_test_responder_read_entries({c.name});
             Announced(kFirst);
             ReadIt();
-            ReaderAnswers(SMSCLASS0_READ_OPTIONS, c.name);
+            ReaderKey(kKeyA);
             ASSERT_TRUE(WaitsIn(SMSCLASS0_W_OPTIONS));
             InUi([&] { EXPECT_EQ(S(smsclass0_sender_name()), c.title); });
             OptionsAnswer(OPT_DELEG_KEY);
@@ -643,44 +757,77 @@ TEST(SmsClass0, TheReadersNameTitlesTheOptions) {
     });
 }
 
-// From the reader: back from the folder list reads the message again; a
-// write the memory server refuses (a folder it does not have) shows 0x08C7
-// and the reader again, the message still current and saved on the next
-// try; leaving the folder list ends the flow.
+// From the reader (label C): the list's other key (its "Back") reads the
+// message again; a write the memory server refuses (into a folder erased
+// while the list showed it) shows 0x08C7 and the reader again, the message
+// still current and saved on the next try; back on the folder list ends
+// the flow.
 TEST(SmsClass0, SaveFromTheReaderBackRefusedAndLeft) {
     OnPhone([] {
         Prepare();
         const Bytes first = Deliver(kFirst, 0x18);
         Indicate(Indication(first));
         ReadIt();
-        sms_fcd_standin_queue({2, u"Inbox", SMS_FCD_BACK});
-        ReaderAnswers(SMSCLASS0_READ_SAVE);
-        ASSERT_TRUE(WaitsIn(SMSCLASS0_W_READING)) << "back reads it again";
-        EXPECT_EQ(smsread_standin_starts().size(), 2u);
+        ReaderKey(kKeyC);
+        ListKey(kListOther);
+        ASSERT_TRUE(WaitsIn(SMSCLASS0_W_READING)) << "the other key reads it again";
+        ASSERT_TRUE(SettleUntil(ReaderShown, 40));
+        EXPECT_EQ(Reading().text, u"Meet at 5");
 
-        sms_fcd_standin_queue({99, u"Nowhere", SMS_FCD_OPENED});
-        ReaderAnswers(SMSCLASS0_READ_SAVE);
-        ASSERT_TRUE(WaitsIn(SMSCLASS0_W_READING));
-        const auto notes = ServiceOf(UI_SERVICE_NOTES);
-        ASSERT_FALSE(notes.empty());
-        EXPECT_EQ(notes.back().a1, ooc_ptr(&NOTE_NOTICE));
-        InUi([&] {
-            const auto* t = ooc_as<const text_param>(notes.back().a2);
-            EXPECT_EQ(t->text, ooc_ptr(TEXT_ID(SMSCLASS0_TXT_NOT_SAVED)));
+        // A user folder "Work" (6): the third line after the fixed folder
+        // and the templates.
+        Bytes work = {3, SMS_MEM_FOLDER_WRITE_REQ, 1, 0, 1, 88, SMS_FOLDER_USER_FIRST, 4};
+        for (char c : std::string("Work")) work.insert(work.end(), {0, static_cast<std::uint8_t>(c)});
+        work.resize(4 + 88, 0);
+        ASSERT_EQ(AskMemory(work, SMS_MEM_FOLDER_WRITE_RESP).at(2), 0);
+        ReaderKey(kKeyC);
+        ListKey(kListSelect, 2, [] {
+            const Bytes erased =
+                AskMemory({4, SMS_MEM_FOLDER_ERASE_REQ, SMS_FOLDER_USER_FIRST, 0}, SMS_MEM_FOLDER_ERASE_RESP);
+            ASSERT_GE(erased.size(), 3u);
+            EXPECT_EQ(erased[2], 0);
         });
-        EXPECT_EQ(Current(), first);
-        EXPECT_EQ(smsread_standin_starts().size(), 3u);
-
-        sms_fcd_standin_queue({2, u"Inbox", SMS_FCD_OPTIONS});
-        ReaderAnswers(SMSCLASS0_READ_SAVE);
         ASSERT_TRUE(WaitsIn(SMSCLASS0_W_READING));
-        EXPECT_EQ(Stored(2).size(), 1u);
+        InUi([] { EXPECT_EQ(smsclass0_chosen_folder(), SMS_FOLDER_USER_FIRST); });
+        const SaveNote refused = LastNote();
+        EXPECT_EQ(refused.kind, ooc_ptr(&NOTE_NOTICE));
+        EXPECT_EQ(refused.text, TextOf(SMSCLASS0_TXT_NOT_SAVED));
+        EXPECT_EQ(Current(), first);
+        EXPECT_TRUE(Stored(SMS_FOLDER_USER_FIRST).empty());
 
-        sms_fcd_standin_queue({2, u"Inbox", SMS_FCD_LEAVE});
-        ReaderAnswers(SMSCLASS0_READ_SAVE);
+        ReaderKey(kKeyC);
+        ListKey(kListSelect);
+        ASSERT_TRUE(WaitsIn(SMSCLASS0_W_READING));
+        EXPECT_EQ(LastNote().text, SavedIn(FixedFolderName()));
+        EXPECT_EQ(Stored(SMS_FOLDER_FIXED).size(), 1u);
+
+        ReaderKey(kKeyC);
+        ListKey(kListBack);
         ASSERT_TRUE(WaitsIn(SMSCLASS0_W_IDLE));
-        EXPECT_EQ(Stored(2).size(), 1u);
+        EXPECT_EQ(Stored(SMS_FOLDER_FIXED).size(), 1u);
         InUi([] { EXPECT_EQ(smsclass0_depth(), 0); });
+    });
+}
+
+// A folder list that closes without its result (ended from outside while
+// it shows) ends the flow: nothing waits on the freed list.
+TEST(SmsClass0, AFolderListClosedWithoutItsResultEndsTheFlow) {
+    OnPhone([] {
+        Prepare();
+        Announced(kFirst);
+        ReadIt();
+        ReaderKey(kKeyC);
+        ASSERT_TRUE(WaitsIn(SMSCLASS0_W_FOLDER_LIST));
+        ASSERT_TRUE(SettleUntil(ListShown, 40));
+        InUi([] { ooc_send0(smsclass0_delegate(SMSCLASS0_DELEG_LIST), SMS_FCD_END); });
+        ASSERT_TRUE(WaitsIn(SMSCLASS0_W_IDLE));
+        InUi([] { EXPECT_EQ(smsclass0_delegate(SMSCLASS0_DELEG_LIST), nullptr); });
+        EXPECT_TRUE(Current().empty());
+        // The next message is read as ever.
+        Announced(kSecond);
+        ReadIt();
+        ReaderKey(kKeyB);
+        EXPECT_TRUE(WaitsIn(SMSCLASS0_W_IDLE));
     });
 }
 
@@ -704,13 +851,13 @@ TEST(SmsClass0, UseDetailsGetsTheTextsAndReturns) {
             Prepare();
             Indicate(Indication(Deliver(kFirst, 0x18, c.pid)));
             ReadIt();
-            ReaderAnswers(SMSCLASS0_READ_USE_DETAILS);
+            ReaderKey(kEnd);  // the reader's answer 4
             ASSERT_EQ(Wait(), SMSCLASS0_W_USE_DETAILS);
             InUi([] { ASSERT_TRUE(peers::udd_want_text()); });
             EXPECT_EQ(peers::udd_seen(), c.seen);
             InUi([] { ASSERT_TRUE(peers::udd_end(UDD_ENDED_BACK)); });
             ASSERT_TRUE(WaitsIn(SMSCLASS0_W_READING)) << "back to the reader";
-            ReaderAnswers(SMSCLASS0_READ_OPTIONS);
+            ReaderKey(kKeyA);
             OptionsAnswer(OPT_DELEG_CHOSEN, 1);
             ASSERT_EQ(Wait(), SMSCLASS0_W_USE_DETAILS);
             InUi([] { ASSERT_TRUE(peers::udd_end(UDD_ENDED_BACK)); });
@@ -730,16 +877,16 @@ TEST(SmsClass0, UseDetailsThatCannotBeCreatedEndsItsStep) {
         peers::udd_busy(true);
         Announced(kFirst);
         ReadIt();
-        ReaderAnswers(SMSCLASS0_READ_USE_DETAILS);
+        ReaderKey(kEnd);
         ASSERT_TRUE(WaitsIn(SMSCLASS0_W_READING));
         EXPECT_EQ(peers::udd_refused(), 1u);
-        ReaderAnswers(SMSCLASS0_READ_OPTIONS);
+        ReaderKey(kKeyA);
         OptionsAnswer(OPT_DELEG_CHOSEN, 1);
         ASSERT_TRUE(WaitsIn(SMSCLASS0_W_OPTIONS));
         EXPECT_EQ(peers::udd_refused(), 2u);
         OptionsAnswer(OPT_DELEG_BACK);
         ASSERT_TRUE(WaitsIn(SMSCLASS0_W_READING)) << "back from the options reads it again";
-        ReaderAnswers(3);
+        ReaderKey(kKeyB);
         EXPECT_EQ(Wait(), SMSCLASS0_W_IDLE);
     });
 }
@@ -752,29 +899,35 @@ TEST(SmsClass0, UseDetailsThatCannotBeCreatedEndsItsStep) {
 TEST(SmsClass0, BusyReaderAndFolderListAreRetried) {
     OnPhone([] {
         Prepare();
-        smsread_standin_busy(true);
+        // Another application's reader holds the one instance.
+        void* other = nullptr;
+        InUi([&] { other = smsreadApplication_create(0, dialog_test::Caller()); });
+        ASSERT_NE(other, nullptr);
         Announced(kFirst);
         Notify(SMSCLASS0_NTF_SELECT);
         EXPECT_EQ(Wait(), SMSCLASS0_W_RETRYING);
-        ASSERT_TRUE(SettleUntil([] { return smsread_standin_refused() >= 3; }, 40));
+        for (int i = 0; i < 3; ++i) dialog_test::Tick();
         EXPECT_EQ(Wait(), SMSCLASS0_W_RETRYING);
         Notify(SMSCLASS0_NTF_RIGHT);
         EXPECT_EQ(Wait(), SMSCLASS0_W_RETRYING) << "no discard while retrying";
         EXPECT_FALSE(Current().empty());
-        smsread_standin_busy(false);
+        InUi([&] { ooc_send0(other, SMSREAD_END); });
         ASSERT_TRUE(WaitsIn(SMSCLASS0_W_READING));
-        EXPECT_EQ(smsread_standin_starts().size(), 1u);
+        ASSERT_TRUE(SettleUntil(ReaderShown, 40));
+        EXPECT_EQ(Reading().text, u"Meet at 5");
 
-        sms_fcd_standin_busy(true);
-        ReaderAnswers(SMSCLASS0_READ_SAVE);
+        // ... and another's folder list.
+        InUi([&] { other = sms_fcdApplication_create(0, dialog_test::Caller()); });
+        ASSERT_NE(other, nullptr);
+        ReaderKey(kKeyC);
         EXPECT_EQ(Wait(), SMSCLASS0_W_RETRYING);
-        ASSERT_TRUE(SettleUntil([] { return sms_fcd_standin_refused() >= 3; }, 40));
-        sms_fcd_standin_busy(false);
-        ASSERT_TRUE(WaitsIn(SMSCLASS0_W_FOLDER_LIST));
-        InUi([] { EXPECT_TRUE(sms_fcd_standin_select({2, u"Inbox", SMS_FCD_BACK})); });
+        for (int i = 0; i < 3; ++i) dialog_test::Tick();
+        EXPECT_EQ(Wait(), SMSCLASS0_W_RETRYING);
+        InUi([&] { ooc_send0(other, SMS_FCD_END); });
+        ListKey(kListOther);
         ASSERT_TRUE(WaitsIn(SMSCLASS0_W_READING));
-        ReaderAnswers(3);
-        EXPECT_EQ(Wait(), SMSCLASS0_W_IDLE);
+        ReaderKey(kKeyB);
+        EXPECT_TRUE(WaitsIn(SMSCLASS0_W_IDLE));
     });
 }
 
@@ -791,6 +944,7 @@ TEST(SmsClass0, NotificationStopsTheToneInAnyWait) {
         ReadIt();
         Notify(SMSCLASS0_NTF_STOP_TONE, false);
         EXPECT_EQ(Wait(), SMSCLASS0_W_READING);
+        ASSERT_TRUE(SettleUntil(ReaderShown, 40));
         std::vector<Bytes> requests;
         ASSERT_TRUE(SettleUntil([&] {
             InUi([&] { requests = tone_server_standin_requests(); });
@@ -804,7 +958,7 @@ TEST(SmsClass0, NotificationStopsTheToneInAnyWait) {
             EXPECT_EQ(r[3], 0);
             EXPECT_EQ(r[4], 3);
         }
-        ReaderAnswers(3);
+        ReaderKey(kKeyB);
     });
 }
 
