@@ -1071,6 +1071,34 @@ ReaderSeen Seen(const smsreadApplication* r) {
 
 constexpr std::uint16_t kRightKey = 0xE004, kLabelCKey = 0xE005, kEndKey = 0xE002;
 
+// The chooser shown once in each of its filters, left with nothing picked,
+// and the reader once: what the list, the reader and the server keep from
+// their first showing in the program stays out of the cases' block counts.
+void ChooserOnce() {
+    for (std::uint8_t kind : {1, 2}) {
+        Prepare();
+        static SmshndlrPickMessageStart start;
+        start = {kind, 0, {}};
+        Start(SMSHNDLR_PICK_MESSAGE, &start);
+        ASSERT_NE(Chooser(), nullptr);
+        dialog_test::Key(kRightKey);
+        ASSERT_EQ(PickMessageOutcome(), SMSHNDLR_DECLINED);
+        ASSERT_TRUE(ChooserGone());
+    }
+    Prepare();
+    static SmshndlrPickMessageStart start;
+    start = {1, 1, {}};
+    Start(SMSHNDLR_PICK_MESSAGE, &start);
+    ASSERT_NE(Chooser(), nullptr);
+    dialog_test::Key(kSoftKeyA);
+    ASSERT_TRUE(Sent(SMS_MEM_CONCAT_READ_REQ));
+    Reply(kMemory, ReadReply(u"x"));
+    ASSERT_NE(Reader(), nullptr);
+    dialog_test::Key(kClearKey);
+    ASSERT_EQ(PickMessageOutcome(), SMSHNDLR_CANCELLED);
+    ASSERT_TRUE(ReaderGone());
+}
+
 // The chooser on memory 5 with the start block's kind (its filter) and
 // texts; a line selected reads the message at its location and answers it;
 // the other key (nothing picked) answers 1, back 2; a failed read 1.
@@ -1483,6 +1511,7 @@ TEST(SmsStoreHandlerNamed, MemoryFullDeleteAndRetry) {
             std::uint8_t outcome;
         };
         OptionsListOnce();
+        ChooserOnce();
         const Case cases[] = {
             {"no", CONFQ_QUESTION_BACK, {}, {}, {}, false, 0, SMSHNDLR_DECLINED},
             {"cancel", CONFQ_END_KEY, {}, {}, {}, false, 0, SMSHNDLR_CANCELLED},
@@ -1733,6 +1762,7 @@ TEST(SmsStoreHandlerDelegates, OwnerEndsTheHandlerWithItsDelegate) {
     OnPhone([] {
         ServerUp();
         OptionsListOnce();
+        ChooserOnce();
         struct Case {
             const char* what;
             bool (*running)();
