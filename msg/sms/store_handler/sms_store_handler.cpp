@@ -25,15 +25,15 @@
 #include "text.h"
 #include "time_lib.h"
 #include "wait_deleg.h"
-// The common dialogs it starts, and the delegates of the SMS applications
-// still stand-ins.
+// The common dialogs it starts: the folder chooser and the message reader
+// of the SMS applications, the phonebook's browser and number chooser.
 #include "NumberChooser.h"
 #include "PhonebookBrowser.h"
-#include "SmsFolderList.h"
-#include "SmsReader.h"
 #include "blank_app.h"
 #include "kmf_params.h"
 #include "opt_app.h"
+#include "sms_fcd.h"
+#include "smsread.h"
 
 namespace {
 
@@ -142,8 +142,8 @@ struct H {
     void* options;
     ConfqDelegQuestion* confirmation_block;
     QueryParams* query_block;
-    SmsFcdParams* chooser_block;
-    SmsreadStandinStoredParams* reader_block;
+    FCD_REQUEST* chooser_block;
+    SmsreadStoredParams* reader_block;
     MbrStartReq* browser_block;
     AdmStartReq* numbers_block;
     MbrAnswer* kept_entry;     // the phonebook pick, for a return to the browser
@@ -151,7 +151,7 @@ struct H {
     ucs2_char note_text[kNoteUnits];
     ucs2_char name[kNameChars + 1];
     ucs2_char text[kTextUnits];
-    SmsFcdSelection selection;
+    FCD_RESULT selection;  // the chooser's last selection; its code says how it ended
     WaitNoteStart wait_block;
     SmsMessage* message;
     std::uint16_t memory, location;
@@ -174,6 +174,7 @@ struct H {
     std::uint8_t confirm_first;
     std::uint8_t retry_pending;
     std::uint8_t wait;
+    std::uint8_t ending;  // deleted while the chooser closes: freed on its close report
     std::uint32_t timer;
 };
 
@@ -393,7 +394,7 @@ void RetryLater(H* h, Deleg d) {
 void StartDeleg(H* h, Deleg d) {
     switch (d) {
     case Deleg::Chooser:
-        h->chooser = sms_fcd_standin_create(0, h);
+        h->chooser = sms_fcdApplication_create(0, h);
         if (!h->chooser) return RetryLater(h, d);
         h->wait = kWaitChooser;
         ooc_send1(h->chooser, SMS_FCD_START, ooc_ptr(h->chooser_block));
@@ -405,7 +406,7 @@ void StartDeleg(H* h, Deleg d) {
         ooc_send1(h->browser, MBR_START_REQ, ooc_ptr(h->browser_block));
         return;
     case Deleg::Reader:
-        h->reader = smsread_standin_create(0, h);
+        h->reader = smsreadApplication_create(0, h);
         if (!h->reader) return RetryLater(h, d);
         h->wait = kWaitReader;
         ooc_send1(h->reader, SMSREAD_START_STORED, ooc_ptr(h->reader_block));
@@ -424,20 +425,21 @@ void StartDeleg(H* h, Deleg d) {
 // continues.
 void OpenChooser(H* h, std::uint16_t return_point, std::uint16_t view, std::uint16_t title, std::uint16_t text) {
     SM_Free(h->chooser_block);
-    h->chooser_block = static_cast<SmsFcdParams*>(SM_ZeroedAlloc(sizeof(SmsFcdParams)));
+    h->chooser_block = static_cast<FCD_REQUEST*>(SM_ZeroedAlloc(sizeof(FCD_REQUEST)));
     if (!h->chooser_block) {
         Log("no block for the folder chooser; cancelled");
         return Finish(h, SMSHNDLR_CANCELLED);
     }
-    SmsFcdParams* b = h->chooser_block;
-    b->view = view;
-    b->kind = h->chooser_kind;
-    b->text = TEXT_ID(text);
+    FCD_REQUEST* b = h->chooser_block;
+    b->kind = view;
+    b->filter = h->chooser_kind;
+    b->key_a_text = ooc_ptr(TEXT_ID(text));
     CopyText(b->title, SMS_FCD_TITLE_CHARS + 1, text_get(TEXT_ID(title), text_current_language));
-    b->position = static_cast<std::uint16_t>(h->list_index);
-    b->first_line = static_cast<std::uint16_t>(h->list_index);
+    b->focus = static_cast<std::uint16_t>(h->list_index);
+    b->top = static_cast<std::uint16_t>(h->list_index);
+    // A chooser that closes without a selection counts as the other key.
     std::memset(&h->selection, 0, sizeof h->selection);
-    h->selection.action = SMS_FCD_BACK;
+    h->selection.code = SMS_FCD_OTHER_KEY;
     SM_StatePush(h->stack.stack(), return_point);
     StartDeleg(h, Deleg::Chooser);
 }
@@ -449,18 +451,20 @@ std::uint8_t ReaderMode(const H* h) {
 // The message reader on the stored message at `location` of memory 5.
 void OpenReader(H* h, std::uint16_t return_point, std::uint16_t location, std::uint16_t title) {
     SM_Free(h->reader_block);
-    h->reader_block = static_cast<SmsreadStandinStoredParams*>(SM_ZeroedAlloc(sizeof(SmsreadStandinStoredParams)));
+    h->reader_block = static_cast<SmsreadStoredParams*>(SM_ZeroedAlloc(sizeof(SmsreadStoredParams)));
     if (!h->reader_block) {
         Log("no block for the message reader; cancelled");
         return Finish(h, SMSHNDLR_CANCELLED);
     }
-    SmsreadStandinStoredParams* b = h->reader_block;
+    // Label A takes the pick (answer 1), label B goes back (2), label C
+    // carries the title's action (5).
+    SmsreadStoredParams* b = h->reader_block;
     b->location = location;
-    b->folder = kTemplates;
-    b->mode = ReaderMode(h);
-    b->title = title ? TEXT_ID(title) : nullptr;
-    b->label = TEXT_ID(kTxtBack);
-    b->heading = (h->flags & SMSHNDLR_FLAG_READER) ? TEXT_ID(kTxtPickTitle) : nullptr;
+    b->memory = static_cast<std::uint8_t>(kTemplates);
+    b->layout = ReaderMode(h);
+    b->label_a = (h->flags & SMSHNDLR_FLAG_READER) ? ooc_ptr(TEXT_ID(kTxtPickTitle)) : 0;
+    b->label_b = ooc_ptr(TEXT_ID(kTxtBack));
+    b->label_c = title ? ooc_ptr(TEXT_ID(title)) : 0;
     SM_StatePush(h->stack.stack(), return_point);
     StartDeleg(h, Deleg::Reader);
 }
@@ -732,8 +736,8 @@ void StartSave(H* h, const SmshndlrSaveStart& s) {
 // id as the memory, a new message there (no time stamp, no reference
 // number, a stored submit message).
 void PlaceChosen(H* h) {
-    CopyText(h->text, kTextUnits, h->selection.name);
-    h->memory = h->selection.entry_id;
+    CopyText(h->text, kTextUnits, h->selection.text);
+    h->memory = h->selection.location;
     h->location = 0;
     h->new_message = 1;
     SmsMessage* m = h->message;
@@ -782,7 +786,7 @@ QueryParams* NameQuery(H* h) {
 void EraseStored(H* h) {
     h->flags |= SMSHNDLR_FLAG_DELETED_FIRST;
     SM_StatePush(h->stack.stack(), kRpEraseRetry);
-    Send(h, SMS_MEM_RESOURCE, sms_mem_req24_build(kTemplates, h->selection.entry_id, 15), kWaitErase);
+    Send(h, SMS_MEM_RESOURCE, sms_mem_req24_build(kTemplates, h->selection.location, 15), kWaitErase);
 }
 
 void StartNamed(H* h, const SmshndlrNamedSaveStart& s) {
@@ -912,16 +916,16 @@ OocWord QueryAccepted(void* o, std::uint16_t, OocWord, OocWord, OocWord) {
 
 // ---- The delegates' answers ----
 
-bool Picked(std::uint8_t action) {
-    return action == SMS_FCD_OPENED || action == SMS_FCD_LEAVE || action == SMS_FCD_OPTIONS;
-}
+// Selection kinds 0, 1 and 4 are picks; the list reports 0 for a line
+// selected.
+bool Picked(std::uint32_t code) { return code == SMS_FCD_OPENED || code == 1 || code == 4; }
 
 OocWord ChooserSelection(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
     H* h = Self(o);
     if (h->wait != kWaitChooser) return 0;
-    if (const auto* sel = ooc_as<const SmsFcdSelection>(a1)) {
+    if (const auto* sel = ooc_as<const FCD_RESULT>(a1)) {
         std::memcpy(&h->selection, sel, sizeof h->selection);
-        h->selection.name[SMS_FCD_NAME_UNITS - 1] = 0;
+        h->selection.text[SMS_FCD_TEXT_CHARS] = 0;
     }
     h->wait = kWaitChooserEnded;
     return 0;
@@ -931,20 +935,26 @@ OocWord ChooserSelection(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
 // nothing picked).
 OocWord ChooserClosed(void* o, std::uint16_t, OocWord, OocWord, OocWord) {
     H* h = Self(o);
+    if (h->ending) {
+        // The handler was deleted while the chooser closed: now it goes.
+        h->chooser = nullptr;
+        ooc_send0(h, SMSHNDLR_DELETE);
+        return 0;
+    }
     if (h->wait != kWaitChooserEnded && h->wait != kWaitChooser) return 0;
     h->chooser = nullptr;
-    const std::uint8_t action = h->selection.action;
+    const std::uint32_t code = h->selection.code;
     const std::uint16_t rp = SM_StatePop(h->stack.stack());
-    if (!Picked(action)) return Finish(h, action == SMS_FCD_BACK ? SMSHNDLR_DECLINED : SMSHNDLR_CANCELLED), 0;
+    if (!Picked(code)) return Finish(h, code == SMS_FCD_OTHER_KEY ? SMSHNDLR_DECLINED : SMSHNDLR_CANCELLED), 0;
     switch (rp) {
     case kRpChooserSave: PlaceChosen(h); break;
     case kRpPickMessage:
-        h->location = h->selection.entry_id;
+        h->location = h->selection.location;
         Send(h, SMS_MEM_RESOURCE, sms_mem_req22_build(kTemplates, h->location, false), kWaitRead);
         break;
     case kRpFullChooser:
         h->list_index = h->list_extra = 0;
-        OpenOptions(h, kRpFullOptions, h->selection.name, kTxtView, kTxtDeleteItem);
+        OpenOptions(h, kRpFullOptions, h->selection.text, kTxtView, kTxtDeleteItem);
         break;
     default: Finish(h, SMSHNDLR_CANCELLED); break;
     }
@@ -953,9 +963,9 @@ OocWord ChooserClosed(void* o, std::uint16_t, OocWord, OocWord, OocWord) {
 
 OocWord ReaderResult(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
     H* h = Self(o);
-    auto* r = ooc_as<SmsreadStandinResult>(a1);
-    const std::uint8_t result = r ? r->outcome : 0;
-    smsread_standin_result_free(r);  // the handler reads the message itself
+    auto* r = ooc_as<SmsreadResult>(a1);
+    const std::uint8_t result = r ? r->answer : 0;
+    smsread_result_free(r);  // the handler reads the message itself
     if (h->wait != kWaitReader) return 0;
     h->reader = nullptr;
     const std::uint16_t rp = SM_StatePop(h->stack.stack());
@@ -1072,7 +1082,7 @@ OocWord OptionsAnswer(void* o, std::uint16_t id, OocWord a1, OocWord, OocWord a3
     }
     if (rp == kRpFullOptions) {
         if (id == OPT_DELEG_BACK) return ChooseToDelete(h), 0;
-        if (a1 == 0) return OpenReader(h, kRpFullReader, h->selection.entry_id, kTxtReaderFull), 0;
+        if (a1 == 0) return OpenReader(h, kRpFullReader, h->selection.location, kTxtReaderFull), 0;
         return EraseStored(h), 0;
     }
     Finish(h, SMSHNDLR_CANCELLED);
@@ -1242,6 +1252,15 @@ OocWord Delete(void* o, std::uint16_t, OocWord, OocWord, OocWord) {
     // Nothing answers or continues from here on.
     h->wait = kWaitFinished;
     h->owner = nullptr;
+    // A running chooser reports its close once its panel has gone: the
+    // handler stays until then and is deleted from that report (which may
+    // come inside the end already).
+    if (void* d = h->chooser) {
+        if (h->ending) return 0;
+        h->ending = 1;
+        ooc_send0(d, SMS_FCD_END);
+        return 0;
+    }
     if (h->timer) CM_Timer_Delete(h->timer);
     h->timer = 0;
     if (h->confirmation) ooc_send0(h->confirmation, SMSHNDLR_DELETE);
@@ -1250,12 +1269,8 @@ OocWord Delete(void* o, std::uint16_t, OocWord, OocWord, OocWord) {
         h->query = nullptr;
         ooc_send0(q, QUERY_DELEG_CLOSE);
     }
-    // Running delegates end without answering (an answer that still comes
-    // finds the handler finished and is freed).
-    if (void* d = h->chooser) {
-        h->chooser = nullptr;
-        ooc_send0(d, SMS_FCD_END);
-    }
+    // The other running delegates end without answering (an answer that
+    // still comes finds the handler finished and is freed).
     if (void* d = h->reader) {
         h->reader = nullptr;
         ooc_send0(d, SMSREAD_END);

@@ -2,10 +2,13 @@
 // with the note service): a recording peer in the places of the SMS memory
 // server (resource 0x14) and the time server (0x19) keeps every request the
 // handler sends, and the test gives each reply as the memory server words
-// it; the confirmation query, folder chooser, message reader, phonebook
-// browser and number chooser stand-ins answer as the tests script them, the
-// user answers the real query delegate through its driver and the real
-// options list by keys. Notes show on the note service and end by their
+// it; the requests of the real folder chooser and message reader go on to
+// a real SMS memory server (over a permanent memory of the test's own),
+// whose replies reach them through the peer, and the tests' phonebook
+// answers the reader. The user meets the real chooser, reader, options
+// list and confirmation query by keys and the real query delegate through
+// its driver; the phonebook browser and number chooser stand-ins answer as
+// the tests script them. Notes show on the note service and end by their
 // time. The message settings the memory check reads stand in a permanent
 // memory of the test's own.
 #include <gtest/gtest.h>
@@ -36,16 +39,26 @@
 // The delegates the handler starts, the permanent memory of the settings.
 #include "NumberChooser.h"
 #include "PhonebookBrowser.h"
-#include "SmsFolderList.h"
-#include "SmsReader.h"
+#include "CalendarServer.h"
 #include "blank_app.h"
 #include "cm_timer.h"
 #include "opt_app.h"
 #include "pmm.h"
 #include "pmm_test_folder.h"
+#include "pb_test_responder.h"
 #include "query_deleg_driver.h"
 #include "sm_runtime.h"
+#include "sms_fcd.h"
+#include "sms_fcd_app.h"
+#include "sms_mem_state.h"
+#include "sms_memories.h"
+#include "sms_sim_memory.h"
+#include "sms_memory_server.h"
+#include "sms_store_records.h"
 #include "sms_ui_params.h"
+#include "smsread.h"
+#include "smsread_app.h"
+#include "sim_msg.h"
 #include "wait_deleg.h"
 
 namespace sms_store_handler_test {
@@ -74,9 +87,59 @@ ConnLayer g_memory_peer, g_time_peer;
 // The time server's answer: valid, the clock set, 2026-12-31 17:45:30.
 const std::uint8_t kClock[] = {0, 0x0B, 1, 2, 1, 12, 0, 0, 0x07, 0xEA, 12, 31, 17, 45, 30, 0, 4, 4, 1, 0};
 
+// Replies of the real memory server, on their way to the dialog that
+// asked: the server answers the proxy it was given, which sends the reply
+// on as the peer's.
+struct Forwarder {
+    OocObject base;
+    void* target;
+};
+OocWord ForwarderSelf(void* o, std::uint16_t, OocWord, OocWord, OocWord) { return ooc_ptr(o); }
+OocWord ForwarderNothing(void*, std::uint16_t, OocWord, OocWord, OocWord) { return 0; }
+OocWord ForwarderResponse(void* o, std::uint16_t, OocWord, OocWord a2, OocWord);
+const OocEvent kForwarderEvents[] = {{CL_DUPLICATE, ForwarderSelf},
+                                     {CL_RELEASE, ForwarderNothing},
+                                     {CL_SEND_RESPONSE, ForwarderResponse},
+                                     {0, nullptr}};
+const OocClass kForwarderClass = {&kForwarderClass, &Object_Class, kForwarderEvents, 3, sizeof(Forwarder),
+                                  "StoreHandlerForwarder"};
+Forwarder g_forwarders[8];
+
+Forwarder* ForwarderFor(void* target) {
+    for (Forwarder& f : g_forwarders)
+        if (f.target == target) return &f;
+    for (Forwarder& f : g_forwarders)
+        if (!f.target) {
+            f = Forwarder{{&kForwarderClass}, target};
+            return &f;
+        }
+    static unsigned next = 0;
+    Forwarder& f = g_forwarders[next++ % std::size(g_forwarders)];
+    f = Forwarder{{&kForwarderClass}, target};
+    return &f;
+}
+
+// Whether the real server runs in this phone.
+bool g_server_up = false;
+
 OocWord PeerIn(void* o, std::uint16_t, OocWord a1, OocWord a2, OocWord a3) {
     auto* p = ooc_as<std::uint8_t>(a2);
     const std::uint32_t n = kmf_payload_available(p);
+    // A dialog's request (not the handler's) goes to the real server.
+    if (o == &g_memory_peer && g_server_up && a1 && ooc_as<void>(a1) != smshndlr_instance()) {
+        ooc_send(sms_memory_server(), CL_MESSAGE_IN, ooc_ptr(ForwarderFor(ooc_as<void>(a1))), a2, a3);
+        return 0;
+    }
+    // The time format request of the reader: failed (the default format).
+    if (o == &g_time_peer && n >= 2 && p[1] == 0x1F && a1) {
+        const std::uint8_t tid = p[0];
+        CM_KMFMes_Free(p);
+        std::uint8_t* m = CM_KMFMes_Alloc(4);
+        const std::uint8_t failed[4] = {tid, 0x20, 0, 0};
+        std::memcpy(m, failed, 4);
+        ConnLayer_SendWithResource(ooc_as<void>(a1), o, kTime, m);
+        return 0;
+    }
     {
         std::lock_guard<std::mutex> lock(g_lock);
         g_requests.push_back({static_cast<std::uint16_t>(a3), std::vector<std::uint8_t>(p, p + n)});
@@ -92,6 +155,17 @@ OocWord PeerIn(void* o, std::uint16_t, OocWord a1, OocWord a2, OocWord a3) {
 }
 
 extern const OocClass kPeerClass;
+
+OocWord ForwarderResponse(void* o, std::uint16_t, OocWord, OocWord a2, OocWord) {
+    auto* m = ooc_as<std::uint8_t>(a2);
+    auto* f = static_cast<Forwarder*>(o);
+    if (!f->target) {
+        CM_KMFMes_Free(m);
+        return 0;
+    }
+    ConnLayer_SendWithResource(f->target, &g_memory_peer, kMemory, m);
+    return 0;
+}
 
 OocWord PeerConstruct(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3) {
     ooc_send_super(&kPeerClass, o, id, a1, a2, a3);
@@ -252,21 +326,60 @@ void Prepare() {
         g_time_peer.app_index = COMMMGR_NOT_REGISTERED_INDEX;
         ooc_new(&kPeerClass, &g_time_peer, kTimeObject, kTime);
     });
-    sms_fcd_standin_reset();
-    smsread_standin_reset();
     mbr_standin_reset();
     adm_standin_reset();
 }
 
+constexpr std::uint16_t kPhonebookObject = 0x45, kCalendarObject = 0x44;
+
 void OnPhone(void (*scenario)()) {
     dialog_test::PhoneExtras extras;
     extras.ui_start = {{UI_SERVICE_NOTES, 0, NoteApp_create}};
-    extras.routes = {{kMemoryObject, ui_scenario::kUi}};
+    extras.routes = {{kMemoryObject, ui_scenario::kUi},
+                     {kPhonebookObject, ui_scenario::kUi},
+                     {kCalendarObject, ui_scenario::kUi}};
     dialog_test::UsePhoneExtras(extras);
     g_memory_peer = ConnLayer{};
     g_time_peer = ConnLayer{};
+    g_server_up = false;
     dialog_test::Run(scenario);
 }
+
+// The real memory server behind the peer, over a fresh permanent memory,
+// with the card keeping no messages; the tests' phonebook (knowing no one)
+// and the calendar server for the reader. Once per phone: ServerDown ends
+// it.
+void ServerUp() {
+    for (Forwarder& f : g_forwarders) f = Forwarder{};
+    InUi([] {
+        pmm_test_folder_anew();
+        pmm_init();
+        sms_memory_server_start_detached();
+        ooc_send(sms_memory_server(), SIM_EV_SMS_75, SIM_SMS_NO_SERVICE, 0, 0);
+        static bool others = false;
+        if (!others) {
+            others = true;
+            pb_test_responder_create(kPhonebookObject);
+            calendar_server_standin_create(kCalendarObject);
+        }
+        g_server_up = true;
+    });
+    dialog_test::Settle();
+}
+
+void ServerDown() {
+    dialog_test::Settle();
+    InUi([] {
+        g_server_up = false;
+        for (void* const* m = mm_list(); m && *m; ++m) ooc_send0(*m, OOC_FINALIZE);
+        mm_list_use(nullptr);
+        sms_memory_server_object_set(nullptr);
+        *sms_memory_state() = SmsMemoryServerState{};
+        if (pmm_started()) pmm_stop();
+    });
+    for (Forwarder& f : g_forwarders) f = Forwarder{};
+}
+
 
 void FreeMessage(SmsMessage* m) {
     InUi([&] { sms_msg_free(m); });
@@ -865,42 +978,166 @@ std::uint8_t PickMessageOutcome(std::u16string* text = nullptr, std::uint16_t* l
     return outcome;
 }
 
-// The chooser on memory 5 with the start block's kind and texts; a pick
-// (actions 0, 1, 4) reads the message at the picked location and answers
-// it; nothing picked (2) answers 1, other actions 2; a failed read 1.
+// ---- The real folder chooser and message reader ----
+
+// The chooser's list on the display (its panel open, its lines shown), or
+// null after a bounded wait.
+sms_fcdApplication* Chooser() {
+    sms_fcdApplication* d = nullptr;
+    SettleUntil([&] {
+        InUi([&] {
+            d = static_cast<sms_fcdApplication*>(dialog_test::DialogOfClass(&sms_fcdApplication_Class));
+            if (d && !(dialog_test::PanelOf(d) && d->g.state == FCD_ST_LIST)) d = nullptr;
+        });
+        return d != nullptr;
+    });
+    return d;
+}
+
+bool ChooserGone() {
+    return SettleUntil([] {
+        bool there = true;
+        InUi([&] { there = dialog_test::DialogOfClass(&sms_fcdApplication_Class) != nullptr; });
+        return !there;
+    });
+}
+
+// The reader's message on the display, or null after a bounded wait.
+smsreadApplication* Reader() {
+    smsreadApplication* r = nullptr;
+    SettleUntil([&] {
+        InUi([&] {
+            r = static_cast<smsreadApplication*>(dialog_test::DialogOfClass(&smsreadApplication_Class));
+            if (r && !(r->g.state == SMSREAD_ST_SHOWN && r->g.panel_owner == SMSREAD_PANEL_MESSAGE &&
+                       r->g.panel_state == SM_PANEL_OPEN_REPLACEABLE))
+                r = nullptr;
+        });
+        return r != nullptr;
+    });
+    return r;
+}
+
+bool ReaderGone() {
+    return SettleUntil([] {
+        bool there = true;
+        InUi([&] { there = smsread_live() != 0; });
+        return !there;
+    });
+}
+
+// What a chooser was started with, as the list keeps it.
+struct ChooserSeen {
+    std::uint16_t kind = 0;
+    std::uint32_t filter = 0;
+    OocWord key_a = 0;
+    std::u16string title;
+    std::uint16_t count = 0;          // the lines listed
+    std::uint16_t first = 0;          // the first line's location, or its folder's id
+    std::u16string first_name;        // a folder line's name
+};
+ChooserSeen Seen(const sms_fcdApplication* d) {
+    ChooserSeen s;
+    InUi([&] {
+        s.kind = d->request.kind;
+        s.filter = d->request.filter;
+        s.key_a = d->request.key_a_text;
+        s.title = U(d->request.title);
+        s.count = d->line_count;
+        if (d->line_count) {
+            s.first = d->folder_list ? d->folder_ids[0] : d->locations[0];
+            if (d->folder_list) s.first_name = U(d->folder_names[0]);
+        }
+    });
+    return s;
+}
+
+struct ReaderSeen {
+    std::uint16_t location = 0;
+    std::uint8_t memory = 0, layout = 0;
+    OocWord label_a = 0, label_b = 0, label_c = 0;
+};
+ReaderSeen Seen(const smsreadApplication* r) {
+    ReaderSeen s;
+    InUi([&] {
+        s.location = r->location;
+        s.memory = r->memory;
+        s.layout = r->layout;
+        s.label_a = r->label_a;
+        s.label_b = r->label_b;
+        s.label_c = r->label_c;
+    });
+    return s;
+}
+
+constexpr std::uint16_t kRightKey = 0xE004, kLabelCKey = 0xE005, kEndKey = 0xE002;
+
+// The chooser shown once in each of its filters, left with nothing picked,
+// and the reader once: what the list, the reader and the server keep from
+// their first showing in the program stays out of the cases' block counts.
+void ChooserOnce() {
+    for (std::uint8_t kind : {1, 2}) {
+        Prepare();
+        static SmshndlrPickMessageStart start;
+        start = {kind, 0, {}};
+        Start(SMSHNDLR_PICK_MESSAGE, &start);
+        ASSERT_NE(Chooser(), nullptr);
+        dialog_test::Key(kRightKey);
+        ASSERT_EQ(PickMessageOutcome(), SMSHNDLR_DECLINED);
+        ASSERT_TRUE(ChooserGone());
+    }
+    Prepare();
+    static SmshndlrPickMessageStart start;
+    start = {1, 1, {}};
+    Start(SMSHNDLR_PICK_MESSAGE, &start);
+    ASSERT_NE(Chooser(), nullptr);
+    dialog_test::Key(kSoftKeyA);
+    ASSERT_TRUE(Sent(SMS_MEM_CONCAT_READ_REQ));
+    Reply(kMemory, ReadReply(u"x"));
+    ASSERT_NE(Reader(), nullptr);
+    dialog_test::Key(kClearKey);
+    ASSERT_EQ(PickMessageOutcome(), SMSHNDLR_CANCELLED);
+    ASSERT_TRUE(ReaderGone());
+}
+
+// The chooser on memory 5 with the start block's kind (its filter) and
+// texts; a line selected reads the message at its location and answers it;
+// the other key (nothing picked) answers 1, back 2; a failed read 1.
 TEST(SmsStoreHandlerPickMessage, ChooserActionsAndTheRead) {
     OnPhone([] {
+        ServerUp();
         struct Case {
             std::uint8_t kind;
-            std::uint8_t action;
+            std::uint16_t key;
             bool read_ok;
             std::uint8_t outcome;
         };
         const Case cases[] = {
-            {1, SMS_FCD_OPENED, true, SMSHNDLR_DONE}, {1, SMS_FCD_LEAVE, true, SMSHNDLR_DONE},
-            {2, SMS_FCD_OPTIONS, true, SMSHNDLR_DONE}, {1, SMS_FCD_BACK, false, SMSHNDLR_DECLINED},
-            {1, SMS_FCD_LEAVE_ALL, false, SMSHNDLR_CANCELLED}, {2, SMS_FCD_OPENED, false, SMSHNDLR_DECLINED},
+            {1, kSoftKeyA, true, SMSHNDLR_DONE},     {1, kSoftKeyA, false, SMSHNDLR_DECLINED},
+            {1, kRightKey, false, SMSHNDLR_DECLINED}, {1, kClearKey, false, SMSHNDLR_CANCELLED},
+            {2, kRightKey, false, SMSHNDLR_DECLINED},
         };
         for (const Case& c : cases) {
-            SCOPED_TRACE(c.kind * 100 + c.action * 10 + c.read_ok);
+            SCOPED_TRACE(c.kind * 100000 + c.key * 10 + c.read_ok);
             Prepare();
-            sms_fcd_standin_queue({17, u"Hello", c.action});
             static SmshndlrPickMessageStart start;
             start = {c.kind, 0, {}};
             Start(SMSHNDLR_PICK_MESSAGE, &start);
-            const auto lists = sms_fcd_standin_starts();
-            ASSERT_EQ(lists.size(), 1u);
-            EXPECT_EQ(lists[0].view, kTemplates);
-            EXPECT_EQ(lists[0].kind, c.kind);
-            EXPECT_EQ(lists[0].text, TEXT_ID(c.kind == 2 ? 0x0AEA : 0x0AD8));
-            EXPECT_EQ(U(lists[0].title), TextOf(c.kind == 2 ? 0x02AE : 0x0841)) << "the title copied as a string";
-            EXPECT_FALSE(U(lists[0].title).empty());
-            const bool picked = c.action != SMS_FCD_BACK && c.action != SMS_FCD_LEAVE_ALL;
+            sms_fcdApplication* list = Chooser();
+            ASSERT_NE(list, nullptr);
+            const ChooserSeen seen = Seen(list);
+            EXPECT_EQ(seen.kind, kTemplates);
+            EXPECT_EQ(seen.filter, c.kind);
+            EXPECT_EQ(seen.key_a, ooc_ptr(TEXT_ID(c.kind == 2 ? 0x0AEA : 0x0AD8)));
+            EXPECT_EQ(seen.title, TextOf(c.kind == 2 ? 0x02AE : 0x0841)) << "the title copied as a string";
+            ASSERT_GE(seen.count, 1) << "the templates the memory comes with";
+            const std::uint16_t hello = seen.first;
+            dialog_test::Key(c.key);
+            const bool picked = c.key == kSoftKeyA;
             if (picked) {
                 ASSERT_TRUE(Sent(SMS_MEM_CONCAT_READ_REQ));
                 const Request q = LastOf(SMS_MEM_CONCAT_READ_REQ);
                 EXPECT_EQ((std::vector<std::uint8_t>(q.bytes.begin() + 2, q.bytes.begin() + 7)),
-                          (std::vector<std::uint8_t>{0, kTemplates, 0, 17, 0}));
+                          (std::vector<std::uint8_t>{0, kTemplates, std::uint8_t(hello >> 8), std::uint8_t(hello), 0}));
                 Reply(kMemory, ReadReply(u"Hello", c.read_ok ? 0 : SMS_MEM_NOT_FOUND));
             }
             std::u16string text;
@@ -909,52 +1146,71 @@ TEST(SmsStoreHandlerPickMessage, ChooserActionsAndTheRead) {
             EXPECT_EQ(CountOf(SMS_MEM_CONCAT_READ_REQ), picked ? 1 : 0);
             if (c.outcome == SMSHNDLR_DONE) {
                 EXPECT_EQ(text, u"Hello");
-                EXPECT_EQ(location, 17);
+                EXPECT_EQ(location, hello);
             } else {
                 EXPECT_EQ(text, u"(none)");
             }
-            EXPECT_TRUE(smsread_standin_starts().empty()) << "without the show flag no reader";
+            EXPECT_TRUE(ChooserGone());
+            bool reader = true;
+            InUi([&] { reader = smsread_live() != 0; });
+            EXPECT_FALSE(reader) << "without the show flag no reader";
         }
+        ServerDown();
     });
 }
 
-// With the show flag the read message goes to the reader first: results 1
-// and 5 answer it, 2 reopens the chooser (then nothing picked: 1), others
+// With the show flag the read message goes to the reader first (label A
+// takes it, label B goes back, label C the title's): label A and C answer
+// it, B reopens the chooser (then nothing picked: 1), the end key and back
 // answer 2.
 TEST(SmsStoreHandlerPickMessage, ShownInTheReaderFirst) {
     OnPhone([] {
+        ServerUp();
         struct Case {
             std::uint8_t kind;
-            std::uint8_t result;
+            std::uint16_t key;
             std::uint8_t outcome;
         };
-        for (const Case c : {Case{1, 1, SMSHNDLR_DONE}, Case{2, 5, SMSHNDLR_DONE}, Case{1, 2, SMSHNDLR_DECLINED},
-                             Case{1, 4, SMSHNDLR_CANCELLED}, Case{2, 0, SMSHNDLR_CANCELLED}}) {
-            SCOPED_TRACE(c.kind * 10 + c.result);
+        for (const Case c : {Case{1, kSoftKeyA, SMSHNDLR_DONE}, Case{2, kLabelCKey, SMSHNDLR_DONE},
+                             Case{1, kRightKey, SMSHNDLR_DECLINED}, Case{1, kEndKey, SMSHNDLR_CANCELLED},
+                             Case{2, kClearKey, SMSHNDLR_CANCELLED}}) {
+            SCOPED_TRACE(c.kind * 100000 + c.key);
             Prepare();
-            sms_fcd_standin_queue({21, u"Pic", SMS_FCD_OPENED});
-            sms_fcd_standin_queue({0, u"", SMS_FCD_BACK});
-            smsread_standin_queue({SMSREAD_ANSWER_STORED, c.result, u"", true, u"reader's copy"});
             static SmshndlrPickMessageStart start;
             start = {c.kind, 1, {}};
             Start(SMSHNDLR_PICK_MESSAGE, &start);
+            sms_fcdApplication* list = Chooser();
+            ASSERT_NE(list, nullptr);
+            const ChooserSeen seen = Seen(list);
+            ASSERT_GE(seen.count, 1) << "the templates the memory comes with";
+            dialog_test::Key(kSoftKeyA);
             ASSERT_TRUE(Sent(SMS_MEM_CONCAT_READ_REQ));
-            Reply(kMemory, ReadReply(u"Stored"));
+            const std::uint16_t at = seen.first;
+            EXPECT_EQ(LastOf(SMS_MEM_CONCAT_READ_REQ).bytes[4] << 8 | LastOf(SMS_MEM_CONCAT_READ_REQ).bytes[5], at);
+            Reply(kMemory, ReadReply(u"Handler's own"));
+            smsreadApplication* reader = Reader();
+            ASSERT_NE(reader, nullptr);
+            const ReaderSeen b = Seen(reader);
+            EXPECT_EQ(b.location, at);
+            EXPECT_EQ(b.memory, kTemplates);
+            EXPECT_EQ(b.layout, c.kind == 1 ? 2 : 3);
+            EXPECT_EQ(b.label_a, ooc_ptr(TEXT_ID(0x0841)));
+            EXPECT_EQ(b.label_b, ooc_ptr(TEXT_ID(0x0AAB)));
+            EXPECT_EQ(b.label_c, c.kind == 2 ? ooc_ptr(TEXT_ID(0x02BE)) : OocWord{0});
+            dialog_test::Key(c.key);
+            if (c.key == kRightKey) {
+                // Back in the chooser: nothing picked.
+                sms_fcdApplication* again = Chooser();
+                ASSERT_NE(again, nullptr);
+                dialog_test::Key(kRightKey);
+            }
             std::u16string text;
             ASSERT_EQ(PickMessageOutcome(&text), c.outcome);
-            const auto readers = smsread_standin_starts();
-            ASSERT_EQ(readers.size(), 1u);
-            EXPECT_EQ(readers[0].event, SMSREAD_START_STORED);
-            const SmsreadStandinStoredParams& b = readers[0].stored;
-            EXPECT_EQ(b.location, 21);
-            EXPECT_EQ(b.folder, kTemplates);
-            EXPECT_EQ(b.mode, c.kind == 1 ? 2 : 3);
-            EXPECT_EQ(b.heading, TEXT_ID(0x0841));
-            EXPECT_EQ(b.label, TEXT_ID(0x0AAB));
-            EXPECT_EQ(b.title, c.kind == 2 ? TEXT_ID(0x02BE) : nullptr);
-            EXPECT_EQ(sms_fcd_standin_starts().size(), c.result == 2 ? 2u : 1u);
-            if (c.outcome == SMSHNDLR_DONE) EXPECT_EQ(text, u"Stored") << "the handler's own read";
+            EXPECT_TRUE(ReaderGone());
+            EXPECT_TRUE(ChooserGone());
+            if (c.outcome == SMSHNDLR_DONE) EXPECT_EQ(text, u"Handler's own") << "the handler's own read";
         }
+        ServerDown();
     });
 }
 
@@ -963,18 +1219,19 @@ TEST(SmsStoreHandlerPickMessage, ShownInTheReaderFirst) {
 // No memory in the start block: the chooser (view 263, or 265 with the
 // chooser memory flag) picks the place; the picked folder is the memory,
 // its name in note 0x044C, the message stored new without its time stamp
-// or reference number. Nothing picked answers 1, other actions 2, unsaved.
+// or reference number. Nothing picked (the other key) answers 1, back 2,
+// unsaved.
 TEST(SmsStoreHandlerSave, FolderChosenWhenNoPlaceIsGiven) {
     OnPhone([] {
+        ServerUp();
         struct Case {
             std::uint8_t chooser_memory;
-            std::uint8_t action;
+            std::uint16_t key;
             std::uint8_t outcome;
         };
-        for (const Case c : {Case{0, SMS_FCD_OPENED, SMSHNDLR_DONE}, Case{1, SMS_FCD_OPTIONS, SMSHNDLR_DONE},
-                             Case{0, SMS_FCD_LEAVE, SMSHNDLR_DONE}, Case{0, SMS_FCD_BACK, SMSHNDLR_DECLINED},
-                             Case{1, SMS_FCD_LEAVE_ALL, SMSHNDLR_CANCELLED}}) {
-            SCOPED_TRACE(c.chooser_memory * 10 + c.action);
+        for (const Case c : {Case{0, kSoftKeyA, SMSHNDLR_DONE}, Case{1, kSoftKeyA, SMSHNDLR_DONE},
+                             Case{0, kRightKey, SMSHNDLR_DECLINED}, Case{1, kClearKey, SMSHNDLR_CANCELLED}}) {
+            SCOPED_TRACE(c.chooser_memory * 100000 + c.key);
             Prepare();
             SmsMessage* m = Message(10);
             InUi([&] {
@@ -983,22 +1240,28 @@ TEST(SmsStoreHandlerSave, FolderChosenWhenNoPlaceIsGiven) {
                 m->concat_ref = 77;
                 m->kind = SMS_KIND_DELIVER;
             });
-            sms_fcd_standin_queue({9, u"Work", c.action});
             static SmshndlrSaveStart start;
             start = {0, 0, 0, 0, 0, 0, c.chooser_memory, m};
             Start(SMSHNDLR_SAVE, &start);
-            const auto lists = sms_fcd_standin_starts();
-            ASSERT_EQ(lists.size(), 1u);
-            EXPECT_EQ(lists[0].view, c.chooser_memory ? 265 : 263);
-            EXPECT_EQ(lists[0].kind, 0);
-            EXPECT_EQ(lists[0].text, TEXT_ID(0x0AD8));
-            EXPECT_EQ(U(lists[0].title), TextOf(0x0456));
+            sms_fcdApplication* list = Chooser();
+            ASSERT_NE(list, nullptr);
+            const ChooserSeen seen = Seen(list);
+            EXPECT_EQ(seen.kind, c.chooser_memory ? 265 : 263);
+            EXPECT_EQ(seen.filter, 0u);
+            EXPECT_EQ(seen.key_a, ooc_ptr(TEXT_ID(0x0AD8)));
+            EXPECT_EQ(seen.title, TextOf(0x0456));
+            ASSERT_GE(seen.count, 1);
+            // The first folder the server lists.
+            const std::uint16_t folder = seen.first;
+            const std::u16string name = seen.first_name;
+            dialog_test::Key(c.key);
             if (c.outcome == SMSHNDLR_DONE) {
                 ASSERT_TRUE(Sent(SMS_MEM_STATUS_REQ));
+                ASSERT_TRUE(ChooserGone());
                 Reply(kMemory, Status(10, 0));
                 ASSERT_TRUE(Sent(SMS_MEM_WRITE_REQ));
                 const Request w = LastOf(SMS_MEM_WRITE_REQ);
-                EXPECT_EQ(w.bytes[3], 9) << "the folder's id is the memory";
+                EXPECT_NE(w.bytes[3], 0);
                 EXPECT_EQ(w.bytes[4] << 8 | w.bytes[5], 0);
                 InUi([&] {
                     SmsMessage* written = sms_msg_parse_subblocks(w.bytes.data() + SMS_MEM_FIXED_LENGTH,
@@ -1007,9 +1270,13 @@ TEST(SmsStoreHandlerSave, FolderChosenWhenNoPlaceIsGiven) {
                     EXPECT_EQ(written->kind, SMS_KIND_SUBMIT) << "a stored submit message";
                     sms_msg_free(written);
                 });
-                Reply(kMemory, Written(0, 4, 9));
+                Reply(kMemory, Written(0, 4, w.bytes[3]));
                 ASSERT_TRUE(SettleUntil([] { return !NoteString().empty(); }));
-                EXPECT_NE(NoteString().find(u"Work"), std::u16string::npos) << "the folder's name in the note";
+                EXPECT_NE(NoteString().find(TextOf(SMSHNDLR_TXT_SAVED_IN).substr(0, 3)), std::u16string::npos);
+                if (folder) {
+                    EXPECT_EQ(w.bytes[3], folder) << "the folder's id is the memory";
+                    EXPECT_NE(NoteString().find(name), std::u16string::npos) << "the folder's name in the note";
+                }
             }
             ASSERT_TRUE(Answered());
             auto* r = AnswerBlock<SmshndlrSaveAnswer>(SMSHNDLR_SAVE_ANSWER);
@@ -1019,7 +1286,9 @@ TEST(SmsStoreHandlerSave, FolderChosenWhenNoPlaceIsGiven) {
             InUi([&] { smshndlr_save_answer_free(r); });
             EXPECT_EQ(m->year, 2025) << "the owner's message is not changed";
             FreeMessage(m);
+            EXPECT_TRUE(ChooserGone());
         }
+        ServerDown();
     });
 }
 
@@ -1027,11 +1296,11 @@ TEST(SmsStoreHandlerSave, FolderChosenWhenNoPlaceIsGiven) {
 // folder chooser, cancel answers 2.
 TEST(SmsStoreHandlerSave, ConfirmFirst) {
     OnPhone([] {
+        ServerUp();
         for (const OocWord answer : {CONFQ_QUESTION_YES, CONFQ_QUESTION_BACK, CONFQ_END_KEY}) {
             SCOPED_TRACE(answer);
             Prepare();
             SmsMessage* m = Message(10);
-            sms_fcd_standin_queue({0, u"", SMS_FCD_BACK});
             static SmshndlrSaveStart start;
             start = {kTemplates, 0, 0, 1, 0, 0, 0, m};
             Start(SMSHNDLR_SAVE, &start);
@@ -1045,16 +1314,21 @@ TEST(SmsStoreHandlerSave, ConfirmFirst) {
                 EXPECT_EQ(LastOf(SMS_MEM_WRITE_REQ).bytes[3], kTemplates);
                 Reply(kMemory, Written(0, 4, kTemplates));
             }
+            if (answer == CONFQ_QUESTION_BACK) {
+                ASSERT_NE(Chooser(), nullptr) << "no: the chooser";
+                dialog_test::Key(kRightKey);
+            }
             ASSERT_TRUE(Answered());
             auto* r = AnswerBlock<SmshndlrSaveAnswer>(SMSHNDLR_SAVE_ANSWER);
             ASSERT_NE(r, nullptr);
-            EXPECT_EQ(sms_fcd_standin_starts().size(), answer == CONFQ_QUESTION_BACK ? 1u : 0u);
             EXPECT_EQ(r->outcome, answer == CONFQ_QUESTION_YES   ? SMSHNDLR_DONE
                                   : answer == CONFQ_QUESTION_BACK ? SMSHNDLR_DECLINED
                                                                   : SMSHNDLR_CANCELLED);
             InUi([&] { smshndlr_save_answer_free(r); });
             FreeMessage(m);
+            EXPECT_TRUE(ChooserGone());
         }
+        ServerDown();
     });
 }
 
@@ -1221,40 +1495,41 @@ TEST(SmsStoreHandlerNamed, NameAsked) {
 // end the job.
 TEST(SmsStoreHandlerNamed, MemoryFullDeleteAndRetry) {
     OnPhone([] {
+        ServerUp();
+        std::uint16_t old = 0;
+        // The user in the chooser: a line picked, the other key (nothing
+        // picked) or back.
+        enum : std::uint16_t { kPick = kSoftKeyA, kNone = kRightKey, kLeave = kClearKey };
         struct Case {
             const char* what;
             OocWord confirm;
-            std::vector<SmsFcdScripted> chooser;
-            std::vector<int> options;              // per options list: the item, or back/clear
-            std::vector<std::uint8_t> reader;      // results of the readers started
+            std::vector<std::uint16_t> chooser;  // per chooser shown: the key
+            std::vector<int> options;            // per options list: the item, or back/clear
+            std::vector<std::uint16_t> reader;   // per reader shown: the key
             bool erase;
             std::uint8_t erase_status;
             std::uint8_t outcome;
         };
-        const SmsFcdScripted pick{12, u"Old note", SMS_FCD_OPENED};
-        const SmsFcdScripted none{0, u"", SMS_FCD_BACK};
-        const SmsFcdScripted leave{0, u"", SMS_FCD_LEAVE_ALL};
         OptionsListOnce();
+        ChooserOnce();
         const Case cases[] = {
             {"no", CONFQ_QUESTION_BACK, {}, {}, {}, false, 0, SMSHNDLR_DECLINED},
             {"cancel", CONFQ_END_KEY, {}, {}, {}, false, 0, SMSHNDLR_CANCELLED},
-            {"nothing picked", CONFQ_QUESTION_YES, {none}, {}, {}, false, 0, SMSHNDLR_DECLINED},
-            {"chooser left", CONFQ_QUESTION_YES, {leave}, {}, {}, false, 0, SMSHNDLR_CANCELLED},
-            {"delete item", CONFQ_QUESTION_YES, {pick}, {1}, {}, true, 0, SMSHNDLR_DONE},
-            {"erase fails", CONFQ_QUESTION_YES, {pick}, {1}, {}, true, SMS_MEM_NOT_FOUND, SMSHNDLR_FAILED},
-            {"viewed, deleted", CONFQ_QUESTION_YES, {pick}, {0}, {1}, true, 0, SMSHNDLR_DONE},
-            {"viewed, result 5", CONFQ_QUESTION_YES, {pick}, {0}, {5}, true, 0, SMSHNDLR_DONE},
-            {"viewed, back to the chooser", CONFQ_QUESTION_YES, {pick, none}, {0}, {2}, false, 0, SMSHNDLR_DECLINED},
-            {"viewed, other", CONFQ_QUESTION_YES, {pick}, {0}, {4}, false, 0, SMSHNDLR_CANCELLED},
-            {"options back", CONFQ_QUESTION_YES, {pick, pick}, {kListBack, 1}, {}, true, 0, SMSHNDLR_DONE},
-            {"options cleared", CONFQ_QUESTION_YES, {pick}, {kListClear}, {}, false, 0, SMSHNDLR_CANCELLED},
+            {"nothing picked", CONFQ_QUESTION_YES, {kNone}, {}, {}, false, 0, SMSHNDLR_DECLINED},
+            {"chooser left", CONFQ_QUESTION_YES, {kLeave}, {}, {}, false, 0, SMSHNDLR_CANCELLED},
+            {"delete item", CONFQ_QUESTION_YES, {kPick}, {1}, {}, true, 0, SMSHNDLR_DONE},
+            {"erase fails", CONFQ_QUESTION_YES, {kPick}, {1}, {}, true, SMS_MEM_NOT_FOUND, SMSHNDLR_FAILED},
+            {"viewed, label C deletes", CONFQ_QUESTION_YES, {kPick}, {0}, {kLabelCKey}, true, 0, SMSHNDLR_DONE},
+            {"viewed, back to the chooser", CONFQ_QUESTION_YES, {kPick, kNone}, {0}, {kRightKey}, false, 0,
+             SMSHNDLR_DECLINED},
+            {"viewed, left", CONFQ_QUESTION_YES, {kPick}, {0}, {kClearKey}, false, 0, SMSHNDLR_CANCELLED},
+            {"options back", CONFQ_QUESTION_YES, {kPick, kPick}, {kListBack, 1}, {}, true, 0, SMSHNDLR_DONE},
+            {"options cleared", CONFQ_QUESTION_YES, {kPick}, {kListClear}, {}, false, 0, SMSHNDLR_CANCELLED},
         };
         for (const Case& c : cases) {
             SCOPED_TRACE(c.what);
             Prepare();
             const unsigned blocks = dialog_test::LiveBlocks();
-            for (const SmsFcdScripted& s : c.chooser) sms_fcd_standin_queue(s);
-            for (std::uint8_t r : c.reader) smsread_standin_queue({SMSREAD_ANSWER_STORED, r, u"", true, u"x"});
             SmsMessage* m = Message(30);
             static SmshndlrNamedSaveStart start;
             start = {nullptr, 0, 1, m};
@@ -1264,35 +1539,51 @@ TEST(SmsStoreHandlerNamed, MemoryFullDeleteAndRetry) {
             ASSERT_TRUE(SettleUntil([] { return confq_test::Showing(); }));
             EXPECT_EQ(confq_test::Seen().prompt, confq_test::Text(SMSHNDLR_TXT_MEMORY_FULL));
             EXPECT_TRUE(confq_test::AnswerResult(c.confirm));
-            for (int o : c.options) {
-                const opt_delegApplication* list = Options();
+            // The way through: chooser, then options (or the chooser again
+            // after back), then the reader (or the chooser after its B).
+            std::size_t chooser = 0, options = 0, readers = 0;
+            while (chooser < c.chooser.size()) {
+                sms_fcdApplication* list = Chooser();
                 ASSERT_NE(list, nullptr);
-                EXPECT_EQ(U(list->work->title), u"Old note") << "the message's name";
-                EXPECT_EQ(list->work->items[0], TEXT_ID(0x02B8));
-                EXPECT_EQ(list->work->items[1], TEXT_ID(0x02B6));
+                const ChooserSeen seen = Seen(list);
+                EXPECT_EQ(seen.kind, kTemplates);
+                EXPECT_EQ(seen.filter, 2u);
+                EXPECT_EQ(seen.key_a, ooc_ptr(TEXT_ID(0x0ACF)));
+                EXPECT_EQ(seen.title, TextOf(0x02AE));
+                ASSERT_GE(seen.count, 1) << "the pictures the memory comes with";
+                old = seen.first;
+                const std::uint16_t key = c.chooser[chooser++];
+                dialog_test::Key(key);
+                if (key != kPick) break;
+                ASSERT_TRUE(ChooserGone());
+                if (options >= c.options.size()) break;
+                const opt_delegApplication* list2 = Options();
+                ASSERT_NE(list2, nullptr);
+                EXPECT_FALSE(U(list2->work->title).empty()) << "the message's name";
+                EXPECT_EQ(list2->work->items[0], TEXT_ID(0x02B8));
+                EXPECT_EQ(list2->work->items[1], TEXT_ID(0x02B6));
+                const int o = c.options[options++];
                 OptionsKey(o);
+                if (o == kListBack) continue;
+                if (o != 0) break;
+                smsreadApplication* reader = Reader();
+                ASSERT_NE(reader, nullptr);
+                const ReaderSeen b = Seen(reader);
+                EXPECT_EQ(b.location, old);
+                EXPECT_EQ(b.layout, 3);
+                EXPECT_EQ(b.label_a, OocWord{0});
+                EXPECT_EQ(b.label_c, ooc_ptr(TEXT_ID(0x0AD5)));
+                dialog_test::Key(c.reader[readers++]);
+                ASSERT_TRUE(ReaderGone());
             }
-            if (!c.chooser.empty()) {
-                const auto lists = sms_fcd_standin_starts();
-                ASSERT_GE(lists.size(), 1u);
-                EXPECT_EQ(lists[0].view, kTemplates);
-                EXPECT_EQ(lists[0].kind, 2);
-                EXPECT_EQ(lists[0].text, TEXT_ID(0x0ACF));
-                EXPECT_EQ(U(lists[0].title), TextOf(0x02AE));
-                EXPECT_EQ(lists.size(), c.chooser.size());
-            }
-            if (!c.reader.empty()) {
-                const auto readers = smsread_standin_starts();
-                ASSERT_EQ(readers.size(), 1u);
-                EXPECT_EQ(readers[0].stored.location, 12);
-                EXPECT_EQ(readers[0].stored.mode, 3);
-                EXPECT_EQ(readers[0].stored.title, TEXT_ID(0x0AD5));
-            }
+            EXPECT_EQ(chooser, c.chooser.size());
+            EXPECT_EQ(options, c.options.size());
+            EXPECT_EQ(readers, c.reader.size());
             if (c.erase) {
                 ASSERT_TRUE(Sent(SMS_MEM_CONCAT_ERASE_REQ));
                 const Request e = LastOf(SMS_MEM_CONCAT_ERASE_REQ);
                 EXPECT_EQ((std::vector<std::uint8_t>(e.bytes.begin() + 2, e.bytes.begin() + 7)),
-                          (std::vector<std::uint8_t>{0, kTemplates, 0, 12, 15}));
+                          (std::vector<std::uint8_t>{0, kTemplates, std::uint8_t(old >> 8), std::uint8_t(old), 15}));
                 EXPECT_TRUE(smshndlr_flags() & SMSHNDLR_FLAG_DELETED_FIRST);
                 EXPECT_EQ(CountOf(SMS_MEM_WRITE_REQ), 1) << "the write waits for the erase";
                 Reply(kMemory, Erased(c.erase_status));
@@ -1310,12 +1601,53 @@ TEST(SmsStoreHandlerNamed, MemoryFullDeleteAndRetry) {
             if (c.outcome == SMSHNDLR_DONE) EXPECT_EQ(r->location, 12);
             InUi([&] { smshndlr_named_answer_free(r); });
             FreeMessage(m);
+            EXPECT_TRUE(ChooserGone());
+            EXPECT_TRUE(ReaderGone());
             EXPECT_TRUE(SettleUntil([&] { return dialog_test::LiveBlocks() == blocks; })) << "nothing kept";
         }
+        ServerDown();
     });
 }
 
 // ---- Busy delegates ----
+
+// The real chooser and reader exist once at a time: the test holds one of
+// its own (created, not started) to make the handler's busy.
+void* g_holder = nullptr;
+void HoldChooser(bool busy) {
+    InUi([&] {
+        if (busy) {
+            g_holder = sms_fcdApplication_create(0, dialog_test::Caller());
+            ASSERT_NE(g_holder, nullptr);
+        } else if (void* h = g_holder) {
+            g_holder = nullptr;
+            ooc_send0(h, SMS_FCD_END);
+        }
+    });
+}
+void HoldReader(bool busy) {
+    InUi([&] {
+        if (busy) {
+            g_holder = smsreadApplication_create(0, dialog_test::Caller());
+            ASSERT_NE(g_holder, nullptr);
+        } else if (void* h = g_holder) {
+            g_holder = nullptr;
+            ooc_send0(h, SMSREAD_END);
+        }
+    });
+}
+// The handler's own chooser or reader (not the test's): made, in the UI
+// task.
+bool HandlersChooser() {
+    auto* d = static_cast<GenApp*>(dialog_test::DialogOfClass(&sms_fcdApplication_Class));
+    return d && d != g_holder;
+}
+bool HandlersReader() {
+    auto* d = static_cast<GenApp*>(dialog_test::DialogOfClass(&smsreadApplication_Class));
+    return d && d != g_holder;
+}
+bool BrowserStarted() { return !mbr_standin_starts().empty(); }
+bool NumbersStarted() { return !adm_standin_starts().empty(); }
 
 // Each single-instance delegate the handler starts, refused while busy: the
 // handler waits on its 4-tick retry timer; an expiry (0x1A1A with the
@@ -1323,21 +1655,18 @@ TEST(SmsStoreHandlerNamed, MemoryFullDeleteAndRetry) {
 // does not; once free the delegate starts once and the job answers once.
 TEST(SmsStoreHandlerDelegates, BusyDelegatesRetriedOnTheTimer) {
     OnPhone([] {
+        ServerUp();
         struct Case {
             const char* what;
             void (*busy)(bool);
-            unsigned (*refused)();
-            bool (*started)();
+            bool (*started)();  // in the UI task
+            std::uint16_t key;  // the user's way out of the real dialog
         };
         const Case cases[] = {
-            {"folder chooser", sms_fcd_standin_busy, sms_fcd_standin_refused,
-             [] { return !sms_fcd_standin_starts().empty(); }},
-            {"message reader", smsread_standin_busy, smsread_standin_refused,
-             [] { return !smsread_standin_starts().empty(); }},
-            {"phonebook browser", mbr_standin_busy, mbr_standin_refused,
-             [] { return !mbr_standin_starts().empty(); }},
-            {"number chooser", adm_standin_busy, adm_standin_refused,
-             [] { return !adm_standin_starts().empty(); }},
+            {"folder chooser", HoldChooser, HandlersChooser, kRightKey},
+            {"message reader", HoldReader, HandlersReader, kClearKey},
+            {"phonebook browser", mbr_standin_busy, BrowserStarted, 0},
+            {"number chooser", adm_standin_busy, NumbersStarted, 0},
         };
         for (const Case& c : cases) {
             SCOPED_TRACE(c.what);
@@ -1347,16 +1676,16 @@ TEST(SmsStoreHandlerDelegates, BusyDelegatesRetriedOnTheTimer) {
             static SmshndlrPickTextStart text;
             if (what == "folder chooser") {
                 c.busy(true);
-                sms_fcd_standin_queue({0, u"", SMS_FCD_BACK});
                 pick = {1, 0, {}};
                 Start(SMSHNDLR_PICK_MESSAGE, &pick);
             } else if (what == "message reader") {
-                sms_fcd_standin_queue({3, u"", SMS_FCD_OPENED});
-                smsread_standin_queue({SMSREAD_ANSWER_STORED, 4, u"", false, u""});
-                c.busy(true);
                 pick = {1, 1, {}};
                 Start(SMSHNDLR_PICK_MESSAGE, &pick);
+                ASSERT_NE(Chooser(), nullptr);
+                dialog_test::Key(kSoftKeyA);
                 ASSERT_TRUE(Sent(SMS_MEM_CONCAT_READ_REQ));
+                ASSERT_TRUE(ChooserGone());
+                c.busy(true);
                 Reply(kMemory, ReadReply(u"x"));
             } else if (what == "phonebook browser") {
                 c.busy(true);
@@ -1370,26 +1699,42 @@ TEST(SmsStoreHandlerDelegates, BusyDelegatesRetriedOnTheTimer) {
                 c.busy(true);
                 OptionsKey(1);
             }
+            // The retry timer started (a bounded wait), then its expiries
+            // sent by the test.
             ASSERT_TRUE(SettleUntil([] { return smshndlr_retry_pending() == 4; }));
-            EXPECT_FALSE(c.started());
+            InUi([&] { EXPECT_FALSE(c.started()); });
             EXPECT_EQ(OwnerAnswer().count, 0);
             InUi([&] {
                 void* h = smshndlr_instance();
                 const std::uint32_t timer = smshndlr_timer();
                 ASSERT_NE(h, nullptr);
                 ASSERT_NE(timer, 0u);
-                const unsigned before = c.refused();
-                EXPECT_GE(before, 1u);
                 ooc_send(h, CM_TIMER_EXPIRY, timer, 1, 0);  // still busy: refused again
-                EXPECT_EQ(c.refused(), before + 1);
                 EXPECT_EQ(smshndlr_retry_pending(), 4) << "waiting again";
-                c.busy(false);
+                EXPECT_FALSE(c.started());
+            });
+            c.busy(false);
+            dialog_test::Settle();
+            InUi([&] {
+                void* h = smshndlr_instance();
+                const std::uint32_t timer = smshndlr_timer();
+                ASSERT_NE(h, nullptr);
                 ooc_send(h, CM_TIMER_EXPIRY, timer, 2, 0);
                 ooc_send(h, CM_TIMER_EXPIRY, timer + 1, 1, 0);
                 EXPECT_FALSE(c.started()) << "another timer's expiry";
+                EXPECT_EQ(smshndlr_retry_pending(), 4);
                 ooc_send(h, CM_TIMER_EXPIRY, timer, 1, 0);
-                EXPECT_TRUE(c.started());
+                EXPECT_EQ(smshndlr_retry_pending(), 0);
             });
+            if (what == "folder chooser") {
+                ASSERT_NE(Chooser(), nullptr);
+                dialog_test::Key(c.key);
+            } else if (what == "message reader") {
+                ASSERT_NE(Reader(), nullptr);
+                dialog_test::Key(c.key);
+            } else {
+                InUi([&] { EXPECT_TRUE(c.started()); });
+            }
             ASSERT_TRUE(Answered());
             EXPECT_EQ(OwnerAnswer().count, 1);
             const Answer a = OwnerAnswer();
@@ -1402,23 +1747,37 @@ TEST(SmsStoreHandlerDelegates, BusyDelegatesRetriedOnTheTimer) {
             for (int i = 0; i < 6; ++i) dialog_test::Tick();
             dialog_test::Settle();
             EXPECT_EQ(OwnerAnswer().count, 1);
+            EXPECT_TRUE(ChooserGone());
+            EXPECT_TRUE(ReaderGone());
         }
+        ServerDown();
     });
 }
 
 // The owner ending the handler (0x8460) while a delegate runs: the
 // delegate is ended too, nothing is answered, nothing kept; a browser's
-// answer to its cancel is freed.
+// answer to its cancel is freed. The handler stays until the chooser has
+// reported its close.
 TEST(SmsStoreHandlerDelegates, OwnerEndsTheHandlerWithItsDelegate) {
     OnPhone([] {
+        ServerUp();
         OptionsListOnce();
+        ChooserOnce();
         struct Case {
             const char* what;
             bool (*running)();
         };
         const Case cases[] = {
-            {"folder chooser", sms_fcd_standin_running},
-            {"message reader", smsread_standin_running},
+            {"folder chooser", [] {
+                 bool there = false;
+                 InUi([&] { there = dialog_test::DialogOfClass(&sms_fcdApplication_Class) != nullptr; });
+                 return there;
+             }},
+            {"message reader", [] {
+                 bool there = false;
+                 InUi([&] { there = smsread_live() != 0; });
+                 return there;
+             }},
             {"phonebook browser", mbr_standin_running},
             {"number chooser", adm_standin_running},
             {"options list", [] {
@@ -1437,12 +1796,15 @@ TEST(SmsStoreHandlerDelegates, OwnerEndsTheHandlerWithItsDelegate) {
             if (what == "folder chooser") {
                 pick = {1, 0, {}};
                 Start(SMSHNDLR_PICK_MESSAGE, &pick);
+                ASSERT_NE(Chooser(), nullptr);
             } else if (what == "message reader") {
-                sms_fcd_standin_queue({3, u"", SMS_FCD_OPENED});
                 pick = {1, 1, {}};
                 Start(SMSHNDLR_PICK_MESSAGE, &pick);
+                ASSERT_NE(Chooser(), nullptr);
+                dialog_test::Key(kSoftKeyA);
                 ASSERT_TRUE(Sent(SMS_MEM_CONCAT_READ_REQ));
                 Reply(kMemory, ReadReply(u"x"));
+                ASSERT_NE(Reader(), nullptr);
             } else if (what == "phonebook browser") {
                 Start(SMSHNDLR_PICK_TEXT, &text);
             } else {
@@ -1454,11 +1816,16 @@ TEST(SmsStoreHandlerDelegates, OwnerEndsTheHandlerWithItsDelegate) {
             ASSERT_TRUE(SettleUntil(c.running));
             InUi([] { ooc_send0(smshndlr_instance(), SMSHNDLR_DELETE); });
             EXPECT_TRUE(SettleUntil([&] { return !c.running(); }));
-            EXPECT_EQ(smshndlr_instance(), nullptr);
+            EXPECT_TRUE(SettleUntil([] {
+                void* h = nullptr;
+                InUi([&] { h = smshndlr_instance(); });
+                return h == nullptr;
+            }));
             dialog_test::Settle();
             EXPECT_EQ(OwnerAnswer().count, 0) << "the owner ended it";
             EXPECT_TRUE(SettleUntil([&] { return dialog_test::LiveBlocks() == blocks; })) << "nothing kept";
         }
+        ServerDown();
     });
 }
 
