@@ -80,16 +80,12 @@ void AskStored(Q* q) {
 // ---- Indicator and soft notifications ----
 
 const AttrWord kFullArgument[] = {2, 1, 0xC00C};
-// The plain indicator shows the envelope of messages waiting: without a
-// picture its entry would blank the indicator it shares with the voice
-// mailbox.
-const AttrWord kPlainArgument[] = {3, 0x30180002, SMSSN_PICTURE_ENVELOPE};
 
 const void* Indicator() { return indicator_descriptor(INDICATOR_MESSAGE_STORED); }
 
 void IndicatorOn(Q* q) {
     q->indicator_on = 1;
-    ooc_send(q, PANELAPP_INDICATOR_1, ooc_ptr(Indicator()), ooc_ptr(q->memory_full ? kFullArgument : kPlainArgument), 0);
+    ooc_send(q, PANELAPP_INDICATOR_1, ooc_ptr(Indicator()), q->memory_full ? ooc_ptr(kFullArgument) : 0, 0);
 }
 
 // The indicator is shared with the voice mailbox's (the same id): only an
@@ -585,6 +581,5 @@ void* smssnApplication_create(unsigned long object, void* owner) {
 const PANEL_DEFINITION* smssn_notification_a() { return &smssn_soft_a; }
 const PANEL_DEFINITION* smssn_notification_b() { return &smssn_soft_b; }
 const AttrWord* smssn_full_argument() { return kFullArgument; }
-const AttrWord* smssn_plain_argument() { return kPlainArgument; }
 
 smssnApplication* smssn_instance() { return g_instance; }

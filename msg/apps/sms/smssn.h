@@ -119,10 +119,6 @@ void* smssnApplication_create(unsigned long object, void* owner);
 const PANEL_DEFINITION* smssn_notification_a();
 const PANEL_DEFINITION* smssn_notification_b();
 const AttrWord* smssn_full_argument();
-// The plain indicator's argument: its picture list {3, 0x30180002, the
-// envelope}.
-const AttrWord* smssn_plain_argument();
-constexpr std::uint32_t SMSSN_PICTURE_ENVELOPE = 0x80000010;
 
 // ---- Test view ----
 smssnApplication* smssn_instance();

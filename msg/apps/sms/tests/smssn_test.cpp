@@ -366,13 +366,7 @@ void NewMessagesCounted() {
     // The indicator in its plain form, the alert with the message tone.
     const auto on = IndicatorRequests(kOn);
     ASSERT_EQ(on.size(), 1u);
-    EXPECT_EQ(on[0].a2, ooc_ptr(smssn_plain_argument()));
-    InUi([] {
-        const AttrWord* w = smssn_plain_argument();
-        EXPECT_EQ(w[0], 3u);
-        EXPECT_EQ(w[1], 0x30180002u);
-        EXPECT_EQ(w[2], SMSSN_PICTURE_ENVELOPE);
-    });
+    EXPECT_EQ(on[0].a2, 0u);
     EXPECT_EQ(State(), SMSSN_S_ALERTING);
     const auto tones = Tones();
     ASSERT_EQ(tones.size(), 1u);
@@ -461,7 +455,7 @@ void MemoryFullThenNew() {
     EXPECT_EQ(RecordText(a[0]), TextOf(SMSSN_TXT_NEW_MESSAGE));
     on = IndicatorRequests(kOn);
     ASSERT_FALSE(on.empty());
-    EXPECT_EQ(on.back().a2, ooc_ptr(smssn_plain_argument())) << "the plain indicator again";
+    EXPECT_EQ(on.back().a2, 0u) << "the plain indicator again";
     EXPECT_EQ(Plays(SMSSN_TONE_MESSAGE), 1u);
     Down();
 }
