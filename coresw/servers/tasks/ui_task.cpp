@@ -46,6 +46,7 @@
 #include "mcn.h"
 #include "msg_sett_app.h"
 #include "mms_app.h"
+#include "cb_app.h"
 #include "sms_gms.h"
 #include "sms_vmbx.h"
 #include "inbox_sett.h"
@@ -252,7 +253,11 @@ const CM_StartEntry kUiStart[] = {
     {MSG_SETT_APP_OBJECT, 1, msg_sett_appApplication_start_entry},
     // The MMS application (0xDA): the MMS submenu, the new-message
     // indicator and soft notifications.
-    {MMS_APP_OBJECT, 0, mms_appApplication_create}, M(219),
+    {MMS_APP_OBJECT, 0, mms_appApplication_create},
+    // The cell broadcast application (0xDB): the cell broadcast menu, the
+    // routing of the user's topics and languages, pages on the idle screen
+    // and as notifications.
+    {CB_APP_OBJECT, 0, [](std::uint16_t object) { cbApplication_create(object, nullptr); }},
     // The class-0 message application (0xDC): flash messages shown at once.
     {SMSCLASS0_OBJECT, 0, smsclass0Application_start_entry},
     // The picture message receiver (0xDD) on port 5514.

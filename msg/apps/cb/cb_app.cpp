@@ -777,7 +777,9 @@ void MessageIn(App* a, const std::uint8_t* p, std::uint16_t key) {
 
 // ---- The class ----
 
-const std::uint16_t kIndications[] = {Key(kNetServer, 0x35), Key(kNetServer, 0x02), Key(kFactoryReset, 0x01),
+// An indication list begins with 0xFFFF (the comm manager reads only such
+// lists as indications).
+const std::uint16_t kIndications[] = {0xFFFF, Key(kNetServer, 0x35), Key(kNetServer, 0x02), Key(kFactoryReset, 0x01),
                                       Key(kSimServer, 0xEF), Key(kSmsServer, 0x0D), 0};
 const std::uint16_t kNoLocal[] = {0};
 const std::uint16_t* const kSubscriptions[] = {kNoLocal, kIndications, nullptr};

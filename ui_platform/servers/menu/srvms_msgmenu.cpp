@@ -14,7 +14,9 @@
 // application's settings, asks the display for it (message 0x01 from its
 // value, slot 1) whenever the row is shown, and its two values report
 // slot 2 to it; the MMS submenu's rows report to the MMS application
-// (object 0xDA) from slot 2; the voice mailbox row (object 0xE1) shows the current
+// (object 0xDA) from slot 2, the cell broadcast menu's rows to the cell
+// broadcast application (object 0xDB), its service row showing the mode
+// under its label like a setting; the voice mailbox row (object 0xE1) shows the current
 // mailbox number under its label (slot 1, written by the mailbox number
 // delegate) and reports its "Select" from slot 2. The message settings end
 // with the message engine's reading and MMS settings menus, which the
@@ -48,9 +50,15 @@ constexpr std::uint8_t kEnter = 6 << 2, kBackLevel = 3 << 2;
 constexpr std::uint16_t kCellInfo = MSGMENU_CELL_INFO;
 constexpr std::uint16_t kCellInfoApp = MSGMENU_CELL_INFO_APP, kVoiceMailboxApp = MSGMENU_VOICE_MAILBOX_APP;
 constexpr std::uint16_t kMmsApp = MSGMENU_MMS_APP;
+constexpr std::uint16_t kCb = MSGMENU_CB, kCbApp = MSGMENU_CB_APP, kCbService = MSGMENU_CB_SERVICE,
+                        kCbSim = MSGMENU_CB_SIM_TOPICS;
+// The cell broadcast texts: the three service modes, the language list's
+// title, editing and deleting a topic.
+constexpr std::uint16_t kTextCbOn = 1709, kTextCbOff = 1708, kTextCbIndex = 1701, kTextCbLanguages = 2063,
+                        kTextCbEditTopic = 1054, kTextCbDeleteTopic = 1055;
 constexpr std::uint16_t kTextCellInfoOn = 0x0897, kTextCellInfoOff = 0x0895;
 
-constexpr unsigned kRowCount = 78;
+constexpr unsigned kRowCount = 92;
 const MsgMenuRow* Rows() {
     static const MsgMenuRow rows[] = {
     // Messages, in display order.
@@ -65,6 +73,22 @@ const MsgMenuRow* Rows() {
     {1194, kMessages, Str(u"Delete messages"), MSGMENU_COMMAND, false},
     {MSGMENU_MMS, kMessages, Str(u"Multimedia messages"), MSGMENU_SUBMENU, false, kMmsApp},
     {kSettingsSlot, kMessages, 0, MSGMENU_SUBMENU, false},
+    {kCb, kMessages, Str(u"Cell broadcast"), MSGMENU_SUBMENU, false, kCbApp},
+    // The cell broadcast menu, in display order: the service mode, reading
+    // the stored pages, the languages, the topics, the SIM's topics.
+    {kCbService, kCb, Str(u"Service"), MSGMENU_SETTING, false, kCbApp},
+    {689, kCbService, Text(kTextCbOn), MSGMENU_COMMAND, false, kCbApp},
+    {690, kCbService, Text(kTextCbOff), MSGMENU_COMMAND, false, kCbApp},
+    {691, kCbService, Text(kTextCbIndex), MSGMENU_COMMAND, false, kCbApp},
+    {MSGMENU_CB_READ, kCb, Str(u"Read messages"), MSGMENU_COMMAND, true, kCbApp},
+    {694, kCb, Text(kTextCbLanguages), MSGMENU_COMMAND, false, kCbApp},
+    {695, kCb, Str(u"Topic list"), MSGMENU_COMMAND, false, kCbApp},
+    {696, kCb, Str(u"Add topic"), MSGMENU_COMMAND, false, kCbApp},
+    {697, kCb, Text(kTextCbEditTopic), MSGMENU_COMMAND, false, kCbApp},
+    {698, kCb, Text(kTextCbDeleteTopic), MSGMENU_COMMAND, false, kCbApp},
+    {kCbSim, kCb, Str(u"SIM card topics"), MSGMENU_SUBMENU, false, kCbApp},
+    {700, kCbSim, Str(u"Add topic"), MSGMENU_COMMAND, false, kCbApp},
+    {701, kCbSim, Str(u"Remove topic"), MSGMENU_COMMAND, false, kCbApp},
     // The MMS application's submenu, in display order: compose, the
     // inbox, the outbox, the sent messages, the drafts, delete messages.
     {1876, MSGMENU_MMS, Str(u"Write MMS"), MSGMENU_COMMAND, false, kMmsApp},

@@ -20,6 +20,12 @@ constexpr std::uint16_t MSGMENU_VOICE_MAILBOX = 0x42;
 // The MMS submenu under Messages and the MMS application its rows report
 // to.
 constexpr std::uint16_t MSGMENU_MMS = 1887, MSGMENU_MMS_APP = 0xDA;
+// The cell broadcast menu under Messages, after the message settings, and
+// the cell broadcast application its rows report to; its service row,
+// which shows the mode under its label, and the read row, hidden until a
+// page is stored (the application shows and hides its rows).
+constexpr std::uint16_t MSGMENU_CB = 688, MSGMENU_CB_APP = 0xDB;
+constexpr std::uint16_t MSGMENU_CB_SERVICE = 720, MSGMENU_CB_READ = 693, MSGMENU_CB_SIM_TOPICS = 699;
 // The slots a row's items report from; the owner reads the slot as the
 // kind of the event: 2 the row was chosen, 3 the user went back out of an
 // options menu at that row.

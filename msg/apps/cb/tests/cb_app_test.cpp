@@ -494,6 +494,28 @@ void StoredOnWithoutTopicsFallsBackToOff() {
     Shutdown();
 }
 
+// The indications the application lives on reach it from the comm
+// manager: the network's status and cell, the factory reset, the SIM
+// server's state and the SMS server's pages are among its indication lists
+// (those the comm manager reads as such: beginning with 0xFFFF).
+void IndicationsAreSubscribed() {
+    Boot();
+    InUi([] {
+        const CM_ComMgrRecord* r = CM_ComMgr_Record(App());
+        ASSERT_NE(r, nullptr);
+        ASSERT_NE(r->subscriptions, nullptr);
+        const std::uint16_t keys[] = {0x0A35, 0x0A02, 0x3001, 0x09EF, 0x020D};
+        for (std::uint16_t key : keys) {
+            bool found = false;
+            for (const std::uint16_t* const* l = r->subscriptions; *l; ++l)
+                if ((*l)[0] == 0xFFFF)
+                    for (const std::uint16_t* k = *l + 1; *k; ++k) found = found || *k == key;
+            EXPECT_TRUE(found) << "indication 0x" << std::hex << key;
+        }
+    });
+    Shutdown();
+}
+
 void StoredModeAboveTwoIsOff() {
     Settings(7);
     Topic(7, "Seven", true);
@@ -1117,6 +1139,7 @@ void SimTopicsAddedAndRemoved() {
 
 TEST(CbApp, StoredOnWithoutTopicsFallsBackToOff) { Phone p(StoredOnWithoutTopicsFallsBackToOff); }
 TEST(CbApp, StoredModeAboveTwoIsOff) { Phone p(StoredModeAboveTwoIsOff); }
+TEST(CbApp, IndicationsAreSubscribed) { Phone p(IndicationsAreSubscribed); }
 TEST(CbApp, ServiceOnWithoutTopicsTurnsToTheIndex) { Phone p(ServiceOnWithoutTopicsTurnsToTheIndex); }
 TEST(CbApp, PacketDataGivesTheInformationNote) { Phone p(PacketDataGivesTheInformationNote); }
 TEST(CbApp, ClassZeroPageReplacesTheNewNotification) { Phone p(ClassZeroPageReplacesTheNewNotification); }

@@ -460,6 +460,20 @@ TEST(MenuTree, PhoneTreeHoldsTheMessagesMenu) {
         {1893, MSGMENU_MMS, MSGMENU_MMS_APP, MSGMENU_COMMAND},
         {1892, MSGMENU_MMS, MSGMENU_MMS_APP, MSGMENU_COMMAND},
         {1886, MSGMENU_MMS, MSGMENU_MMS_APP, MSGMENU_COMMAND},
+        {MSGMENU_CB, 0, MSGMENU_CB_APP, MSGMENU_SUBMENU},
+        {MSGMENU_CB_SERVICE, MSGMENU_CB, MSGMENU_CB_APP, MSGMENU_SETTING},
+        {689, MSGMENU_CB_SERVICE, MSGMENU_CB_APP, MSGMENU_COMMAND},
+        {690, MSGMENU_CB_SERVICE, MSGMENU_CB_APP, MSGMENU_COMMAND},
+        {691, MSGMENU_CB_SERVICE, MSGMENU_CB_APP, MSGMENU_COMMAND},
+        {MSGMENU_CB_READ, MSGMENU_CB, MSGMENU_CB_APP, MSGMENU_COMMAND},
+        {694, MSGMENU_CB, MSGMENU_CB_APP, MSGMENU_COMMAND},
+        {695, MSGMENU_CB, MSGMENU_CB_APP, MSGMENU_COMMAND},
+        {696, MSGMENU_CB, MSGMENU_CB_APP, MSGMENU_COMMAND},
+        {697, MSGMENU_CB, MSGMENU_CB_APP, MSGMENU_COMMAND},
+        {698, MSGMENU_CB, MSGMENU_CB_APP, MSGMENU_COMMAND},
+        {MSGMENU_CB_SIM_TOPICS, MSGMENU_CB, MSGMENU_CB_APP, MSGMENU_SUBMENU},
+        {700, MSGMENU_CB_SIM_TOPICS, MSGMENU_CB_APP, MSGMENU_COMMAND},
+        {701, MSGMENU_CB_SIM_TOPICS, MSGMENU_CB_APP, MSGMENU_COMMAND},
     };
     for (const Owned& o : owned) {
         SCOPED_TRACE(testing::Message() << "owned row " << o.id);
@@ -471,13 +485,14 @@ TEST(MenuTree, PhoneTreeHoldsTheMessagesMenu) {
         EXPECT_EQ(row->object, o.object);
         EXPECT_EQ(row->kind, o.kind);
         EXPECT_EQ(row->asks, o.id == MSGMENU_CELL_INFO);
-        EXPECT_FALSE(row->hidden);
+        // The read row waits for a stored page.
+        EXPECT_EQ(row->hidden, o.id == MSGMENU_CB_READ);
         EXPECT_EQ(TreeCount(roots, o.id), 1u);
     }
     for (unsigned k = 0; k < count; ++k) {
         const bool other = rows[k].id == MSGMENU_CELL_INFO || rows[k].parent == MSGMENU_CELL_INFO ||
                            rows[k].id == MSGMENU_VOICE_MAILBOX || rows[k].id == MSGMENU_MMS ||
-                           rows[k].parent == MSGMENU_MMS;
+                           rows[k].parent == MSGMENU_MMS || rows[k].object == MSGMENU_CB_APP;
         if (!other) EXPECT_EQ(rows[k].object, MSGMENU_APP) << "the messages application's row " << rows[k].id;
     }
     // Messages' shown rows in order, the message settings among them; the
@@ -487,7 +502,19 @@ TEST(MenuTree, PhoneTreeHoldsTheMessagesMenu) {
     std::vector<int> shown;
     for (MENU_ELEMENT** c = messages->children; *c; ++c)
         if (!((*c)->state->flags & MENU_STATE_HIDDEN)) shown.push_back(menu_id(*c));
-    EXPECT_EQ(shown, (std::vector<int>{36, 37, 39, 234, 235, 1152, 38, 1393, 1194, MSGMENU_MMS, 0x00E5}));
+    EXPECT_EQ(shown, (std::vector<int>{36, 37, 39, 234, 235, 1152, 38, 1393, 1194, MSGMENU_MMS, 0x00E5, MSGMENU_CB}));
+    // The cell broadcast menu in order, the service row's modes.
+    const MENU_ELEMENT* cb = menu_child_by_id(messages, MSGMENU_CB);
+    ASSERT_NE(cb, nullptr);
+    std::vector<int> cb_rows;
+    for (MENU_ELEMENT** c = cb->children; *c; ++c) cb_rows.push_back(menu_id(*c));
+    EXPECT_EQ(cb_rows, (std::vector<int>{MSGMENU_CB_SERVICE, MSGMENU_CB_READ, 694, 695, 696, 697, 698,
+                                         MSGMENU_CB_SIM_TOPICS}));
+    const MENU_ELEMENT* service = menu_child_by_id(cb, MSGMENU_CB_SERVICE);
+    ASSERT_NE(service, nullptr);
+    std::vector<int> modes;
+    for (MENU_ELEMENT** c = service->children; *c; ++c) modes.push_back(menu_id(*c));
+    EXPECT_EQ(modes, (std::vector<int>{689, 690, 691}));
     // The MMS submenu's rows in order.
     const MENU_ELEMENT* mms = menu_child_by_id(messages, MSGMENU_MMS);
     ASSERT_NE(mms, nullptr);

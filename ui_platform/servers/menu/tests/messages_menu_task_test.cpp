@@ -45,7 +45,7 @@ using namespace menu_app;
 constexpr os_task_id kUi = 28;
 constexpr std::uint16_t kClient = 0x24, kMessagesApp = MSGMENU_APP, kSettingsApp = 0xE0,
                         kCellInfoApp = MSGMENU_CELL_INFO_APP, kVoiceMailboxApp = MSGMENU_VOICE_MAILBOX_APP,
-                        kMmsApp = MSGMENU_MMS_APP;
+                        kMmsApp = MSGMENU_MMS_APP, kCbApp = MSGMENU_CB_APP;
 constexpr std::uint16_t kKeyboard = 0x1B, kSettings = 0x41;
 constexpr std::uint16_t kSelectKey = 0xE003, kRightSoftKey = 0xE004, kDown = 0xE008;
 
@@ -58,7 +58,7 @@ const CM_TaskLoopConfig kLoop = {&kInstance, nullptr, 0, nullptr, nullptr, nullp
 void Until(const std::function<bool()>& done, const char* what) { UntilWith(kLoop, done, what); }
 void OnLogged() { Wake(); }
 
-fwt::TestObj g_objs[6];
+fwt::TestObj g_objs[7];
 std::vector<fwt::Seen> g_seen;
 
 void Request(const Bytes& bytes) { RequestFrom(&g_objs[0], bytes); }
@@ -79,7 +79,7 @@ void Start() {
     std::memset(g_objects, ZN_TASK_NONE, sizeof g_objects);
     for (std::uint16_t o : {17, 0x40, 0x3F, 0x6E, 0x6F, 0x70, 0x71, 0x72}) g_objects[o] = kUi;
     for (std::uint16_t o :
-         {10, 0x24, 0x86, 0x8F, 0x7F, 0x77, 0x1B, 0x41, 0x1C, 0x30, 0x4A, 0x2B, 0xDF, 0xE0, 0xDE, 0xE1, 0xDA})
+         {10, 0x24, 0x86, 0x8F, 0x7F, 0x77, 0x1B, 0x41, 0x1C, 0x30, 0x4A, 0x2B, 0xDF, 0xE0, 0xDE, 0xE1, 0xDA, 0xDB})
         g_objects[o] = kApp;
     zn_object_table_use(g_objects, sizeof g_objects);
     MenuServer_log_hook_set(OnLogged);
@@ -88,8 +88,9 @@ void Start() {
                             UI_SERVICE_SOFT_INDICATIONS, UI_SERVICE_NOTES, UI_SERVICE_INDICATORS},
                            kGroupDone);
     CM_TaskLoop_Init(kLoop);
-    const std::uint16_t objects[] = {kClient, kMessagesApp, kSettingsApp, kCellInfoApp, kVoiceMailboxApp, kMmsApp};
-    for (unsigned k = 0; k < 6; ++k) {
+    const std::uint16_t objects[] = {kClient, kMessagesApp, kSettingsApp, kCellInfoApp, kVoiceMailboxApp, kMmsApp,
+                                     kCbApp};
+    for (unsigned k = 0; k < 7; ++k) {
         fwt::TestObj* o = fwt::make_obj(&g_objs[k], objects[k], 0, &g_seen);
         o->hook = Keep;
         CM_ComMgr_SetReady(o);
@@ -137,7 +138,7 @@ void OpenAt(std::uint16_t item) {
 }
 
 // Messages' rows as the main menu's select key shows them.
-constexpr std::uint16_t kMessagesRows[] = {36, 37, 39, 234, 235, 1152, 38, 1393, 1194, MSGMENU_MMS, 0x00E5};
+constexpr std::uint16_t kMessagesRows[] = {36, 37, 39, 234, 235, 1152, 38, 1393, 1194, MSGMENU_MMS, 0x00E5, MSGMENU_CB};
 
 void MessagesMenuScenario() {
     Start();
@@ -182,7 +183,10 @@ void MessagesMenuScenario() {
         {MSGMENU_CELL_INFO_ON, false, kCellInfoApp}, {MSGMENU_CELL_INFO_OFF, false, kCellInfoApp},
         {MSGMENU_VOICE_MAILBOX, false, kVoiceMailboxApp},
         {1876, false, kMmsApp}, {1877, false, kMmsApp}, {1888, false, kMmsApp}, {1893, false, kMmsApp},
-        {1892, false, kMmsApp}, {1886, false, kMmsApp},   {995, true},   {1033, true},
+        {1892, false, kMmsApp}, {1886, false, kMmsApp},
+        {689, false, kCbApp}, {690, false, kCbApp}, {691, false, kCbApp}, {694, false, kCbApp},
+        {695, false, kCbApp}, {696, false, kCbApp}, {697, false, kCbApp}, {698, false, kCbApp},
+        {700, false, kCbApp}, {701, false, kCbApp},   {995, true},   {1033, true},
         {1035, true},  {1034, true},  {1037, true},  {1058, true},  {1920, true},  {1921, true},
         {1036, true},  {1038, true},  {1039, true},  {1040, true},  {1043, true},  {1060, true},
         {1915, true},  {1916, true},  {1917, true},  {1918, true},  {1919, true},  {996, true},
@@ -197,7 +201,7 @@ void MessagesMenuScenario() {
         Press(kSelectKey);
         Until([&] { return !Reports(c.owner).empty(); }, "the report");
         EXPECT_EQ(Reports(c.owner).front(), (std::pair<int, int>{c.item, MSGMENU_SLOT_CHOSEN}));
-        for (std::uint16_t other : {kMessagesApp, kCellInfoApp, kVoiceMailboxApp, kMmsApp})
+        for (std::uint16_t other : {kMessagesApp, kCellInfoApp, kVoiceMailboxApp, kMmsApp, kCbApp})
             if (other != c.owner) EXPECT_TRUE(Reports(other).empty()) << "owner " << other;
         if (!c.back) continue;
         OpenAt(c.item);
@@ -238,6 +242,21 @@ void MessagesMenuScenario() {
     Request(ItemRequest(0x05, 1033, 0));
     OpenAt(995);
     PressUntil(kDown, 1033);
+
+    // The cell broadcast menu's read row, hidden until the application
+    // shows it (a page stored): the walk from the service row goes to the
+    // languages; shown, the walk meets it and its "Select" reports to the
+    // cell broadcast application.
+    OpenAt(MSGMENU_CB_SERVICE);
+    PressUntil(kDown, 694);
+    Request(ItemRequest(0x05, MSGMENU_CB_READ, 0));
+    Settle();
+    OpenAt(MSGMENU_CB_SERVICE);
+    PressUntil(kDown, MSGMENU_CB_READ);
+    GotClear();
+    Press(kSelectKey);
+    Until([] { return !Reports(kCbApp).empty(); }, "the read row's report");
+    EXPECT_EQ(Reports(kCbApp).front(), (std::pair<int, int>{MSGMENU_CB_READ, MSGMENU_SLOT_CHOSEN}));
 
     EXPECT_EQ(host::assert_report_count(), asserts);
     kt::finish();
