@@ -13,6 +13,10 @@
 //   - a page of topic 7 from the network's cell broadcast port: the soft
 //     notification "New cell broadcast message" on the idle screen;
 //   - an immediate-display page of topic 7: its text on the idle screen;
+//   - a class-0 page of topic 7 (coding 0x50): its note, then its soft
+//     notification in place of the new-message one;
+//   - "Read messages" by keys: the list of topics with stored pages, the
+//     reader on topic 7's pages, back to the list and to the menu;
 //   - the service switched off by keys: the routing without topics, the
 //     routing dialog ended (0x6015 heard by the application).
 
@@ -308,38 +312,76 @@ void CheckCbImmediate(std::ostringstream& problems) {
     // idle screen (the display does not change): no golden here.
 }
 
-// A class-0 page of topic 7: its note.
-// Not in the steps yet: the class-0 page brings no note on the phone.
-[[maybe_unused]] void CheckCbClass0(std::ostringstream& problems) {
-    if (!BroadcastRaw(problems, "cb-class0", Page(0x4020, 0xF0, "Storm warning"))) return;
-    NoteShows(problems, "the class-0 page", "sms_read_cb_class0.png");
-    if (!WaitFor([] { return Cb().class0_shown; })) problems << "no class-0 notification (" << Told(Cb()) << ")\n";
+// A class-0 page of topic 7 (coding 0x50: general coding with a message
+// class, class 0, the GSM alphabet; in the cell broadcast coding 0xF0 is a
+// page without a class): its note, then its soft notification on the idle
+// screen.
+void CheckCbClass0(std::ostringstream& problems) {
+    // The note comes up in the applications' area, behind the soft
+    // notifications, and the screen context stand-in does not tell it in
+    // front: the idle screen is told not to take notifications while the
+    // note is up, and to take them again before the note ends.
+    IdleTakesNotifications(false);
+    if (!BroadcastRaw(problems, "cb-class0", Page(0x4020, 0x50, "Storm warning"))) return;
+    if (!HoldNote()) {
+        problems << "no note after the class-0 page (" << Told(Cb()) << ")\n";
+        return;
+    }
+    Shows(problems, "sms_read_cb_class0.png");
+    if (!WaitFor([] { return Cb().class0_shown && !Cb().new_shown; }))
+        problems << "no class-0 notification in place of the new-message one (" << Told(Cb()) << ")\n";
+    IdleTakesNotifications(true);
+    ReleaseNote();
+    if (!NoteGone()) {
+        problems << "the class-0 note did not end\n";
+        return;
+    }
+    Shows(problems, "sms_read_cb_class0_notification.png");
 }
 
-// "Read messages", shown now, opens the reader on a stored page.
-// Not in the steps yet: with the new-message notification up, the left
-// soft key does not open the main menu.
-[[maybe_unused]] void CheckCbRead(std::ostringstream& problems) {
+// "Read messages" from the menu: the list of the topics with stored pages
+// ("News"), its select key the reader on the topic's pages; back from the
+// reader to the list and from the list to the menu. The class-0
+// notification is taken first (its left soft key), so that the left soft
+// key then opens the main menu.
+void CheckCbRead(std::ostringstream& problems) {
     IdleTakesNotifications(false);
+    hp::Press(hp::kKeyLeftSoft);
+    if (!WaitFor([] { return !Cb().class0_shown && !Cb().new_shown && Cb().state == CB_ST_IDLE; })) {
+        problems << "the left soft key left the class-0 notification up (" << Told(Cb()) << ")\n";
+        return;
+    }
     if (!OpenCellBroadcast(problems) || !MenuChoose(MSGMENU_CB_READ)) return;
-    if (!WaitFor([] { return Cb().state != CB_ST_IDLE; })) {
-        problems << "the read row opened nothing (" << Told(Cb()) << ")\n";
+    if (!WaitFor([] { return Cb().state == CB_ST_OPTIONS; })) {
+        problems << "the read row opened no list of topics (" << Told(Cb()) << ")\n";
+        return;
+    }
+    Shows(problems, "sms_read_cb_read_topics.png");
+    hp::Press(hp::kKeyLeftSoft);
+    if (!WaitFor([] { return Cb().state == CB_ST_READER; })) {
+        problems << "the topic's select key opened no reader (" << Told(Cb()) << ")\n";
         return;
     }
     Shows(problems, "sms_read_cb_read.png");
-    hp::Press(hp::kKeyEnd);
-    if (!WaitFor([] { return Cb().state == CB_ST_IDLE && MenuRow() == 0; }))
-        problems << "the end key did not end the reading (" << Told(Cb()) << ")\n";
+    hp::Press(hp::kKeyRightSoft);
+    if (!WaitFor([] { return Cb().state == CB_ST_OPTIONS; })) {
+        problems << "back from the reader did not show the topics again (" << Told(Cb()) << ")\n";
+        return;
+    }
+    hp::Press(hp::kKeyRightSoft);
+    if (!WaitFor([] { return Cb().state == CB_ST_IDLE && MenuRow() != 0; })) {
+        problems << "back from the topics did not end the reading in the menu (" << Told(Cb()) << ", row "
+                 << MenuRow() << ")\n";
+        return;
+    }
+    ToIdle(problems);
 }
 
 // Service off by keys: the routing without topics, the dialog ended.
 void CheckCbServiceOff(std::ostringstream& problems) {
-    // The new-message notification taken first (its left soft key), so
-    // that the left soft key then opens the main menu.
-    IdleTakesNotifications(false);
-    hp::Press(hp::kKeyLeftSoft);
-    if (!WaitFor([] { return !Cb().new_shown && Cb().state == CB_ST_IDLE; })) {
-        problems << "the left soft key left the new-message notification up (" << Told(Cb()) << ")\n";
+    // From the idle screen the reading left, no notification up.
+    if (Cb().new_shown || Cb().class0_shown || Cb().state != CB_ST_IDLE) {
+        problems << "a notification or a flow is up before the service off (" << Told(Cb()) << ")\n";
         return;
     }
     if (!OpenCellBroadcast(problems) || !Enter(problems, MSGMENU_CB_SERVICE) || !MenuChoose(690)) return;
@@ -360,6 +402,7 @@ struct NamedStep {
 const NamedStep kSteps[] = {
     {CheckCbLanguage, "cell broadcast language"}, {CheckCbServiceOn, "cell broadcast on"},
     {CheckCbPage, "cell broadcast page"},         {CheckCbImmediate, "cell broadcast immediate page"},
+    {CheckCbClass0, "cell broadcast class 0"},    {CheckCbRead, "cell broadcast reading"},
     {CheckCbServiceOff, "cell broadcast off"},
 };
 
