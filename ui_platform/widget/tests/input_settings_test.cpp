@@ -4,7 +4,6 @@
 
 #include <vector>
 
-#include "ContactsItemView.h"
 #include "input_settings.h"
 #include "os_mem.h"
 #include "pack_file.h"
@@ -170,9 +169,9 @@ TEST(ContactsItemView, FillersWriteOnlyTheValuesTheyName) {
         const char* name;
         int (*fill)(PB_VIEW_ITEM_CONTEXT*);
         PB_VIEW_ITEM_CONTEXT context;
-        std::uint32_t a, b, c, icon;
+        std::uintptr_t a, b, c, icon;
     };
-    const std::uint32_t k = 0xDDDDDDDD;
+    const std::uintptr_t k = 0xDDDDDDDD;
     const Case cases[] = {
         {"state 10", pb_view_item_fill_state10, {&p10, nullptr, nullptr, k, k, k, k}, 11, k, k, k},
         {"state 11 with the icon", pb_view_item_fill_state11, {nullptr, &p11, nullptr, k, k, k, k}, 21, 22, 23,
