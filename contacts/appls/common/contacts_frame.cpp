@@ -51,8 +51,10 @@ void CFrame_Route(GenApp* a, const std::uint8_t* p, std::uint16_t key) {
     if (n < 2) return;
     if (MenuMessage(a, p, n, key)) return;
     const ContactsFrameKind* kind = CFrame_KindOf(a);
+    bool named = false;
     for (const CFrameRoute* r = kind->routes; r && r->key != 0; ++r) {
         if (r->key != key) continue;
+        named = true;
         if (r->state == CFRAME_ANY_STATE) {
             ooc_send(a, r->event, ooc_ptr(p), n, key);
             return;
@@ -65,7 +67,9 @@ void CFrame_Route(GenApp* a, const std::uint8_t* p, std::uint16_t key) {
         }
         return;
     }
-    if (kind->message) kind->message(a, key, p, n);
+    // A message the routes name, in a state that does not wait for it, is
+    // dropped; the hook has the others.
+    if (!named && kind->message) kind->message(a, key, p, n);
 }
 
 OocWord CFrame_MessageIn(void* o, std::uint16_t id, OocWord proxy, OocWord payload, OocWord key) {

@@ -71,7 +71,9 @@
 //     the application itself (its 0x8464 to 0x8472 events) with the same
 //     arguments whatever its state. The menu activation (key 0x1800) gives
 //     instead the 16-bit menu code (bytes 2 and 3), byte 4 and the message;
-//   - anything else goes to the kind's message hook, when it has one;
+//     a message the routes name arriving in a state none of its rows
+//     has is dropped;
+//   - any other message goes to the kind's message hook, when it has one;
 //   - the panel server's messages (0x0Exx) go to PanelApp; every message
 //     is freed once handled (also when the handling has ended and freed
 //     the application): a handler that needs its data later copies it.

@@ -40,7 +40,7 @@ const PANEL_MAP_ENTRY kMap[] = {
 const ucs2_char kEmpty[] = {0};
 const AttrWord kLineAttrs[] = {4, attr_long(ATTR_TEXT), ooc_ptr(kEmpty), attr_short(ATTR_TEXT_ALIGN, kCentred)};
 const AttrWord* BackAttrs() {
-    static const AttrWord a[] = {3, attr_long(ATTR_TEXT), ooc_ptr(TEXT_ID(kBackText))};
+    static const AttrWord a[] = {4, attr_long(ATTR_TEXT), ooc_ptr(TEXT_ID(kBackText)), attr_short(ATTR_SHOWN, 1)};
     return a;
 }
 

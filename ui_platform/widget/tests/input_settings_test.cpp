@@ -165,6 +165,9 @@ TEST(ContactsItemView, FillersWriteOnlyTheValuesTheyName) {
     const PB_VIEW_ITEM_PARAMS_12 p12{32, 0, 33};
     const PB_VIEW_ITEM_PARAMS_11 p11_off{21, 22, 23, 0};
     const PB_VIEW_ITEM_PARAMS_12 p12_on{32, 5, 33};
+    // Texts are UCS-2 pointers: every bit of them reaches the panel values.
+    const std::uintptr_t wide = static_cast<std::uintptr_t>(0x7F1234567890ull);
+    const PB_VIEW_ITEM_PARAMS_11 p11_wide{wide, wide + 2, 23, 1};
     struct Case {
         const char* name;
         int (*fill)(PB_VIEW_ITEM_CONTEXT*);
@@ -177,6 +180,8 @@ TEST(ContactsItemView, FillersWriteOnlyTheValuesTheyName) {
         {"state 11 with the icon", pb_view_item_fill_state11, {nullptr, &p11, nullptr, k, k, k, k}, 21, 22, 23,
          PB_VIEW_ITEM_ICON},
         {"state 11 without", pb_view_item_fill_state11, {nullptr, &p11_off, nullptr, k, k, k, k}, 21, 22, 23, 0},
+        {"state 11 with pointers", pb_view_item_fill_state11, {nullptr, &p11_wide, nullptr, k, k, k, k}, wide,
+         wide + 2, 23, PB_VIEW_ITEM_ICON},
         {"state 12 without", pb_view_item_fill_state12, {nullptr, nullptr, &p12, k, k, k, k}, k, 32, 33, 0},
         {"state 12 with the icon", pb_view_item_fill_state12, {nullptr, nullptr, &p12_on, k, k, k, k}, k, 32, 33,
          PB_VIEW_ITEM_ICON},
