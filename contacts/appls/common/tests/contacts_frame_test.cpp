@@ -11,6 +11,7 @@
 #include "cm_commgr.h"
 #include "cm_connlayer.h"
 #include "contacts_frame.h"
+#include "contacts_frame_fuzz_entry.h"
 #include "dialog_harness.h"
 #include "kmf_msg.h"
 
@@ -330,3 +331,62 @@ TEST(ContactsFrame, EndingInsideTheRoutingStillFreesTheMessage) {
 TEST(ContactsFrame, StaticApplicationMadeOnceStartedIntoIdle) {
     dialog_test::Run(contacts_frame_cases::StaticApplication);
 }
+
+// ---- The fuzz entry's replay ----
+
+namespace contacts_frame_replay {
+
+using namespace dialog_test;
+using Bytes = std::vector<std::uint8_t>;
+
+Bytes Input(std::uint16_t key, std::uint8_t state, const Bytes& payload) {
+    Bytes in{static_cast<std::uint8_t>(key >> 8), static_cast<std::uint8_t>(key), state};
+    in.insert(in.end(), payload.begin(), payload.end());
+    return in;
+}
+
+// The routed messages whole reach the application once; cut short of what
+// their route reads they reach it not at all (or only as a message of
+// their length); every cut is read within its bytes.
+void Replay() {
+    struct Case {
+        const char* what;
+        std::uint16_t key;
+        std::uint8_t state;
+        Bytes payload;
+        std::size_t needed;  // the shortest payload that gives the event
+    };
+    const Case cases[] = {
+        {"menu value", CFrameKey(CFRAME_RES_MENU, 1), 0, {0, 1, 0x08, 0x91, 0, 1}, 6},
+        {"menu observed", CFrameKey(CFRAME_RES_MENU, 2), 0, {0, 2, 0x08, 0x91}, 4},
+        {"menu activation when idle", CFRAME_KEY_MENU_ACTIVATION, 3, {0, 0, 0x08, 0x91, 1}, 5},
+        {"phonebook reply in its state", CFrameKey(CFRAME_RES_PHONEBOOK, 0x08), 2, {0, 8, 0, 1, 1, 0, 16, 0}, 2},
+        {"phonebook indication", CFrameKey(CFRAME_RES_PHONEBOOK, 0x1B), 9, {0, 0x1B, 0, 0, 5}, 2},
+        {"hook", CFrameKey(CFRAME_RES_SIM, 0x14), 2, {0, 0x14, 0x11, 1, 1, 2, 3}, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (std::size_t n = 0; n <= c.payload.size(); ++n) {
+            const Bytes cut(c.payload.begin(), c.payload.begin() + static_cast<std::ptrdiff_t>(n));
+            const Bytes in = Input(c.key, c.state, cut);
+            unsigned events = 0;
+            InUi([&] {
+                contacts_frame_fuzz_one(in.data(), in.size());
+                events = contacts_frame_fuzz_events();
+            });
+            EXPECT_EQ(events, n >= c.needed ? 1u : 0u) << "payload of " << n;
+        }
+    }
+    // Every key of the menu and phonebook resources with a few payloads.
+    const Bytes payloads[] = {{}, {0}, {0, 1}, {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}};
+    for (std::uint8_t resource : {CFRAME_RES_MENU, CFRAME_RES_PHONEBOOK})
+        for (unsigned id = 0; id < 256; ++id)
+            for (const Bytes& b : payloads) {
+                const Bytes in = Input(CFrameKey(resource, static_cast<std::uint8_t>(id)), 2, b);
+                InUi([&] { contacts_frame_fuzz_one(in.data(), in.size()); });
+            }
+}
+
+}  // namespace contacts_frame_replay
+
+TEST(ContactsFrame, FuzzEntryReplay) { dialog_test::Run(contacts_frame_replay::Replay); }
