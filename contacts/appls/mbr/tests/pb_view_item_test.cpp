@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "cm_commgr.h"
 #include "cm_connlayer.h"
 #include "dialog_harness.h"
 #include "gdi.h"
@@ -83,13 +84,15 @@ std::u16string TextOf(std::uint16_t id) {
     return s;
 }
 
-// The call server's indication as the comm manager delivers it.
+// The call server's indication 0x05 sent to its subscribers (the view
+// subscribes to it when it is made).
 void CallIndication() {
     InUi([] {
         std::uint8_t* p = CM_KMFMes_Alloc(4);
         p[0] = 0, p[1] = 0x05, p[2] = 1, p[3] = 2;
-        ooc_send(g_view, CL_MESSAGE_IN, 0, ooc_ptr(p), CFrameKey(CFRAME_RES_CALL, 0x05));
+        CM_ComMgr_SendIndWithResource(Caller(), CFRAME_RES_CALL, p);
     });
+    Settle();
 }
 
 // One 0x97C3 without arguments, sent while the view was still showing its
