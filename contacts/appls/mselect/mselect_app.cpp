@@ -49,6 +49,8 @@ bool g_made = false;
 int MemoryOf(const std::uint8_t* p) {
     kmf_msg_node* node = nullptr;
     if (!p || !kmf_msg_parse(p, &node) || !node) {
+        // A reply that breaks off leaves what was read of it.
+        if (node) kmf_msg_node_free(node);
         SimTraceWrite("mselect: unreadable property reply dropped\n");
         return -1;
     }
@@ -372,6 +374,7 @@ int mselect_reply_memory(const std::uint8_t* payload) { return MemoryOf(payload)
 std::uint8_t mselect_reply_status(const std::uint8_t* payload) {
     kmf_msg_node* node = nullptr;
     if (!payload || !kmf_msg_parse(payload, &node) || !node) {
+        if (node) kmf_msg_node_free(node);
         SimTraceWrite("mselect: unreadable property-set reply taken as failed\n");
         return 0xFF;
     }

@@ -201,10 +201,9 @@ std::vector<int> PbSets() {
         kmf_msg_node* node = nullptr;
         std::uint8_t* m = CM_KMFMes_Alloc(static_cast<std::uint32_t>(b.size()));
         std::memcpy(m, b.data(), b.size());
-        if (kmf_msg_parse(m, &node) && node) {
+        if (kmf_msg_parse(m, &node) && node)
             if (kmf_sb_node* sb = kmf_sb_find(node, MSELECT_PROPERTY, nullptr)) out.push_back(kmf_sb_bytes(sb)[4]);
-            kmf_msg_node_free(node);
-        }
+        if (node) kmf_msg_node_free(node);
         CM_KMFMes_Free(m);
     }
     return out;
@@ -484,9 +483,12 @@ void RefusedChange() {
 }
 TEST(Mselect, ARefusedChangeShowsTheFailureAndTheMemoryAsItIs) { dialog_test::Run(RefusedChange); }
 
-// The fuzz entry over a fixed series of replies.
+// The fuzz entry over a fixed series of replies, broken ones among them:
+// nothing read of them is left behind.
 TEST(Mselect, FuzzEntryReplay) {
     dialog_test::Run([] {
+        Settle();
+        const unsigned blocks = LiveBlocks();
         InUi([] {
             const Bytes get = PbReply(0x22, MSELECT_PROPERTY, 6);
             const Bytes set = PbReply(0x20, 15, 37);
@@ -515,6 +517,8 @@ TEST(Mselect, FuzzEntryReplay) {
             EXPECT_EQ(mselect_reply_status(m), 0xFF) << "too short for its header";
             CM_KMFMes_Free(m);
         });
+        Settle();
+        EXPECT_EQ(LiveBlocks(), blocks);
     });
 }
 
