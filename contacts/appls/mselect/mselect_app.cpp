@@ -258,7 +258,7 @@ void Dispatch(GenApp* g, std::uint16_t event, OocWord x1, OocWord x2, OocWord) {
             break;
         case EV_CODE_GIVEN: Change(a); break;
         case EV_CODE_NOT_GIVEN:
-            if (x2 >= 3 && p[2] == kCodeLeftWithExit) Send(a, CFRAME_RES_MENU, Bytes({0, 6}));
+            if (x2 >= 3 && p[2] == kCodeLeftWithExit) CFrame_MenuDone(a);
             EndSelection(a);
             break;
         case EV_SET_REPLY: {
