@@ -413,7 +413,8 @@ void StartUp() {
         SCOPED_TRACE(c.memory);
         g_pb_memory = c.memory;
         Phone(false);
-        EXPECT_EQ(Got(kPhonebook, 0x21).size(), 1u);
+        // Property 21 in the 4-byte header of 0x21, without sub-blocks.
+        EXPECT_EQ(Got(kPhonebook, 0x21), (std::vector<Bytes>{{0, 0x21, MSELECT_PROPERTY, 0}}));
         EXPECT_EQ(Flags(), c.flags);
         EXPECT_EQ(Values(), (std::vector<int>{c.value}));
         EXPECT_EQ(Marked(), (std::vector<int>{c.item}));
