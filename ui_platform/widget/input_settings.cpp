@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "ContactsItemView.h"
 #include "language_pack.h"
 #include "pmm.h"
 #include "text.h"
@@ -146,23 +145,23 @@ std::uint32_t Icon(std::uint8_t flag) { return flag ? PB_VIEW_ITEM_ICON : 0; }
 }  // namespace
 
 int pb_view_item_fill_state10(PB_VIEW_ITEM_CONTEXT* c) {
-    if (c && c->params10) c->value_a = c->params10->a;
+    if (c && c->params10) c->value_a = c->params10->name;
     return 0;
 }
 
 int pb_view_item_fill_state11(PB_VIEW_ITEM_CONTEXT* c) {
     if (!c || !c->params11) return 0;
-    c->value_a = c->params11->a;
-    c->value_b = c->params11->b;
-    c->value_c = c->params11->c;
+    c->value_a = c->params11->name;
+    c->value_b = c->params11->text;
+    c->value_c = c->params11->icon;
     c->icon = Icon(c->params11->icon_flag);
     return 0;
 }
 
 int pb_view_item_fill_state12(PB_VIEW_ITEM_CONTEXT* c) {
     if (!c || !c->params12) return 0;
-    c->value_b = c->params12->b;
-    c->value_c = c->params12->c;
+    c->value_b = c->params12->text;
+    c->value_c = c->params12->icon;
     c->icon = Icon(c->params12->icon_flag);
     return 0;
 }

@@ -69,7 +69,37 @@ std::uint8_t Font_ClassForLanguage(std::uint8_t font_class);
 
 // ---- Parameter fillers of the contacts item view ----
 
-struct PB_VIEW_ITEM_CONTEXT;
+// The item view's panel values: commands 144 (value A, the name), 147
+// (value B, the number or a substitute text), 145 (value C, the number
+// type's icon) and 146 (the mark icon or 0). Texts are text ids or UCS-2
+// pointers, so every value is pointer-sized.
+// The one-panel variant's record, fields in order: the name, the text, the
+// icon id and the flag that adds the mark icon (the contacts item view's
+// start record, PbViewItem).
+struct PB_VIEW_ITEM_PARAMS_11 {
+    std::uintptr_t name;
+    std::uintptr_t text;
+    std::uint32_t icon;
+    std::uint8_t icon_flag;
+};
+// The name-only and the text-and-icon variants.
+struct PB_VIEW_ITEM_PARAMS_10 {
+    std::uintptr_t name;
+};
+struct PB_VIEW_ITEM_PARAMS_12 {
+    std::uintptr_t text;
+    std::uint8_t icon_flag;
+    std::uint32_t icon;
+};
+struct PB_VIEW_ITEM_CONTEXT {
+    const PB_VIEW_ITEM_PARAMS_10* params10;
+    const PB_VIEW_ITEM_PARAMS_11* params11;
+    const PB_VIEW_ITEM_PARAMS_12* params12;
+    std::uintptr_t value_a;
+    std::uintptr_t value_b;
+    std::uintptr_t value_c;
+    std::uintptr_t icon;
+};
 // States 10, 11 and 12: each reads its parameter record of the context and
 // writes the panel values it names; 0.
 int pb_view_item_fill_state10(PB_VIEW_ITEM_CONTEXT* context);

@@ -4,7 +4,6 @@
 
 #include <vector>
 
-#include "ContactsItemView.h"
 #include "input_settings.h"
 #include "os_mem.h"
 #include "pack_file.h"
@@ -166,18 +165,23 @@ TEST(ContactsItemView, FillersWriteOnlyTheValuesTheyName) {
     const PB_VIEW_ITEM_PARAMS_12 p12{32, 0, 33};
     const PB_VIEW_ITEM_PARAMS_11 p11_off{21, 22, 23, 0};
     const PB_VIEW_ITEM_PARAMS_12 p12_on{32, 5, 33};
+    // Texts are UCS-2 pointers: every bit of them reaches the panel values.
+    const std::uintptr_t wide = static_cast<std::uintptr_t>(0x7F1234567890ull);
+    const PB_VIEW_ITEM_PARAMS_11 p11_wide{wide, wide + 2, 23, 1};
     struct Case {
         const char* name;
         int (*fill)(PB_VIEW_ITEM_CONTEXT*);
         PB_VIEW_ITEM_CONTEXT context;
-        std::uint32_t a, b, c, icon;
+        std::uintptr_t a, b, c, icon;
     };
-    const std::uint32_t k = 0xDDDDDDDD;
+    const std::uintptr_t k = 0xDDDDDDDD;
     const Case cases[] = {
         {"state 10", pb_view_item_fill_state10, {&p10, nullptr, nullptr, k, k, k, k}, 11, k, k, k},
         {"state 11 with the icon", pb_view_item_fill_state11, {nullptr, &p11, nullptr, k, k, k, k}, 21, 22, 23,
          PB_VIEW_ITEM_ICON},
         {"state 11 without", pb_view_item_fill_state11, {nullptr, &p11_off, nullptr, k, k, k, k}, 21, 22, 23, 0},
+        {"state 11 with pointers", pb_view_item_fill_state11, {nullptr, &p11_wide, nullptr, k, k, k, k}, wide,
+         wide + 2, 23, PB_VIEW_ITEM_ICON},
         {"state 12 without", pb_view_item_fill_state12, {nullptr, nullptr, &p12, k, k, k, k}, k, 32, 33, 0},
         {"state 12 with the icon", pb_view_item_fill_state12, {nullptr, nullptr, &p12_on, k, k, k, k}, k, 32, 33,
          PB_VIEW_ITEM_ICON},
