@@ -91,6 +91,13 @@ OocWord CFrame_Start(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord 
     return ooc_send_super(kind->gen.cls, o, id, a1, a2, a3);
 }
 
+void CFrame_MenuDone(void* app) {
+    std::uint8_t* m = CM_KMFMes_Alloc(2);
+    m[0] = 0;
+    m[1] = 0x06;
+    CM_ComMgr_SendToResource(CFRAME_RES_MENU, app, m);
+}
+
 OocWord CFrame_Event(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3) {
     GenApp_Dispatch(GenApp_Of(o), id, a1, a2, a3);
     return 0;

@@ -43,7 +43,13 @@
 // Creation. A static application (object numbers 0xA4 to 0xB3 of the UI
 // task's start table) has one static instance block:
 //   void myApplication_create(std::uint16_t object) { CFrame_CreateStatic(&kKind, &g_block, object); }
-// (a second call returns the same instance). A delegate has a create
+// (a second call returns the same instance); its start-table entry is
+// {object, flags (bit 0: on demand), [](std::uint16_t o) { myApplication_create(o); }}
+// in coresw/servers/tasks/ui_task.cpp. A static application never ends: it
+// leaves 0x8460 out of its table (the skeleton's terminate frees the
+// instance) and returns to its idle state after each flow, with menu
+// message 0x06 (CFrame_MenuDone) where its flow was a menu function. A
+// delegate has a create
 // function (object number, owner) that gives NULL while an instance exists
 // (the kind's single-instance flag, cleared when the instance is freed):
 //   void* my_delegApplication_create(OocWord object, void* owner) {
@@ -169,6 +175,11 @@ OocWord CFrame_Start(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord 
 // Any event fed to the dispatcher as it comes (own events, start events,
 // dialogs' results); 0.
 OocWord CFrame_Event(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3);
+
+// ---- Menu server requests ----
+
+// Message 0x06 {0, 6}: the started menu function has ended (no reply).
+void CFrame_MenuDone(void* app);
 
 // The routing of one message without PanelApp's part (the message stays
 // the caller's).

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <mutex>
 #include <vector>
 
@@ -124,6 +125,7 @@ const OocEvent kStaticEvents[] = {
 const OocClass kStaticClass = {&kStaticClass, &PanelApp_Class, kStaticEvents, 8, sizeof(TestApp),
                                "cframe_test_static"};
 TestApp g_static_block;
+
 
 // ---- Helpers ----
 
