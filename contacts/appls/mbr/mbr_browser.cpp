@@ -953,7 +953,14 @@ void LetterJump(App* a) {
             c = r.name[i];
             break;
         }
-    const std::uint16_t key = c ? pb_collate_first_letter(c) : 0;
+    std::uint16_t key = c ? pb_collate_first_letter(c) : 0;
+    // The collation's letter groups are those of the Chinese tables; a
+    // letter of another script jumps to the names from the next letter on.
+    if (c && c < 0x2E80 && (key == 0xFFFF || key >= 681)) {
+        ucs2_char u = c;
+        if (u >= 'a' && u <= 'z') u = static_cast<ucs2_char>(u - 'a' + 'A');
+        key = static_cast<std::uint16_t>(u + 1);
+    }
     const ucs2_char text[2] = {key, 0};
     Read q{};
     q.mode = key ? 4 : 2, q.order = 2, q.flag = 1, q.location = -1, q.count = 1, q.memory = a->memory;
