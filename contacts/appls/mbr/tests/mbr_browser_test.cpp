@@ -16,6 +16,8 @@
 #include "collation_tables.h"
 #include "dialog_harness.h"
 #include "editor_app.h"
+#include "gdi.h"
+#include "golden.h"
 #include "kernel_harness.h"
 #include "kmf_msg.h"
 #include "kmf_params.h"
@@ -32,6 +34,7 @@
 #include "tasks.h"
 #include "text.h"
 #include "ui_scenario.h"
+#include "wgt_core.h"
 
 namespace mbr_cases {
 
@@ -291,6 +294,22 @@ T Field(T mbrApplication::*f) {
     return v;
 }
 
+std::u16string LabelText(std::uint16_t child) {
+    std::u16string s = u"<none>";
+    InUi([&] {
+        void* w = ChildOf(g_mbr, child);
+        if (!w) return;
+        const OocWord v = CoreWidget_GetWord(w, ATTR_TEXT);
+        const ucs2_char* t = v == 0 || v == ATTR_MISSING ? nullptr : text_get(ooc_as<const ucs2_char>(v), 0);
+        s = t ? std::u16string(reinterpret_cast<const char16_t*>(t)) : u"";
+    });
+    return s;
+}
+std::u16string TextOf(std::uint16_t id) {
+    const ucs2_char* t = text_get(TEXT_ID(id), 0);
+    return t ? std::u16string(reinterpret_cast<const char16_t*>(t)) : u"";
+}
+
 // ---- Cases ----
 
 // 300 entries in views 0, 1 and 2: the first page in alphabetical order,
@@ -380,6 +399,12 @@ void LetterJumpAndNoHits() {
     const auto sorted = Sorted(entries);
     Start(ListStart(1));
     WaitIdle("list");
+    // The list panel: the heading and the first page's names.
+    for (unsigned r = 0; r < 5; ++r) EXPECT_EQ(LabelText(static_cast<std::uint16_t>(2 + r)), sorted[r]) << r;
+    EXPECT_EQ(LabelText(1), TextOf(MBR_TXT_HEADING));
+    EXPECT_FALSE(TextOf(MBR_TXT_HEADING).empty());
+    Settle();
+    EXPECT_TRUE(golden::MatchesGolden("mbr_list", gdi_lcd_disp));
     Notify(MBR_NTF_STAR);
     WaitIdle("jumped");
     const auto first_b = *std::find_if(sorted.begin(), sorted.end(), [](const std::u16string& n) { return n[0] == u'B'; });
