@@ -22,6 +22,7 @@
 #include "kmf_msg.h"
 #include "kmf_params.h"
 #include "mbr_browser.h"
+#include "mbr_fuzz_entry.h"
 #include "os_mem.h"
 #include "panel_app.h"
 #include "pb_collate.h"
@@ -588,5 +589,76 @@ TEST(MbrBrowser, RowsPerPageOfTheViews) {
         EXPECT_EQ(mbr_rows_per_page(c.view, true), c.search) << c.view;
     }
 }
+
+// ---- The fuzz entry's replay ----
+
+using Bytes = std::vector<std::uint8_t>;
+
+// A read reply as the server builds it: `entries` containers (name and
+// number), or a status sub-block.
+Bytes ReadReply(unsigned entries, int status) {
+    kmf_msg_node* n = kmf_msg_node_new(0x08);
+    if (status) {
+        kmf_sb_node* s = kmf_sb_new(15);
+        kmf_sb_bytes(s)[4] = static_cast<std::uint8_t>(status);
+        kmf_sb_append(n, s);
+    }
+    for (unsigned i = 0; i < entries; ++i) {
+        kmf_sb_node* seq = kmf_sb_seq_new();
+        std::uint8_t* h = kmf_sb_bytes(seq);
+        h[5] = 5;
+        const std::uint16_t loc = static_cast<std::uint16_t>(100 + i);
+        std::memcpy(h + 6, &loc, 2);
+        pb_sb_name_to_seq(reinterpret_cast<const ucs2_char*>(u"Name"), seq, 0);
+        pb_sb_number_to_seq(reinterpret_cast<const ucs2_char*>(u"0401234"), 1, seq, 0);
+        kmf_sb_append(n, seq);
+    }
+    std::uint8_t* m = nullptr;
+    kmf_msg_build(n, &m);
+    kmf_msg_node_free(n);
+    Bytes b(m, m + kmf_payload_available(m));
+    CM_KMFMes_Free(m);
+    return b;
+}
+
+// Every read state with entry replies of 0 to 7 entries, status replies,
+// every cut of an entry reply and a flipped byte at each place; the flags
+// through the variants; no block is kept. An edge read's status ends the browser, an entry
+// reply in it does not.
+void FuzzReplay() {
+    const unsigned before = LiveBlocks();
+    InUi([] {
+        std::vector<Bytes> replies;
+        for (unsigned k = 0; k <= 7; ++k) replies.push_back(ReadReply(k, 0));
+        for (int st : {59, 48, 51, 38, 37, 33}) replies.push_back(ReadReply(0, st));
+        const Bytes two = ReadReply(2, 0);
+        for (std::size_t cut = 0; cut < two.size(); ++cut) replies.emplace_back(two.begin(), two.begin() + cut);
+        for (std::size_t at = 0; at < two.size(); ++at) {
+            Bytes b = two;
+            b[at] ^= 0xFF;
+            replies.push_back(b);
+        }
+        for (unsigned state = 0; state < 10; ++state)
+            for (std::uint8_t flags : {0x00, 0x01, 0x02, 0x0C, 0x10, 0x20, 0x44, 0x80, 0xFF})
+                for (const Bytes& r : replies) {
+                    Bytes in{static_cast<std::uint8_t>(state), 2, 4, flags};
+                    in.insert(in.end(), r.begin(), r.end());
+                    mbr_fuzz_one(in.data(), in.size());
+                }
+        const std::uint8_t kEdge = 7;
+        Bytes in{kEdge, 0, 4, 0};
+        const Bytes end = ReadReply(0, 59);
+        in.insert(in.end(), end.begin(), end.end());
+        mbr_fuzz_one(in.data(), in.size());
+        EXPECT_TRUE(mbr_fuzz_finished()) << "an edge read's status ends the browser";
+        Bytes ok{kEdge, 0, 4, 0};
+        const Bytes one = ReadReply(1, 0);
+        ok.insert(ok.end(), one.begin(), one.end());
+        mbr_fuzz_one(ok.data(), ok.size());
+        EXPECT_FALSE(mbr_fuzz_finished());
+    });
+    EXPECT_EQ(LiveBlocks(), before) << "every reply's blocks given back";
+}
+TEST(MbrBrowser, FuzzReplay) { OnPhone(FuzzReplay); }
 
 }  // namespace mbr_cases
