@@ -19,6 +19,7 @@
 #include "engine_tasks.h"
 #include "homezone_app.h"
 #include "incall_app.h"
+#include "mstat_app.h"
 #include "security_server.h"
 #include "sms_alphabet.h"
 #include "sms_memory_server.h"
@@ -198,7 +199,10 @@ const CM_StartEntry kUiStart[] = {
     {WUTAPPL_OBJECT, 0, wutapplApplication_create}, {WAPSHORTCUT_OBJECT, 0, wapshortcut_appApplication_create},
     M(148), {SSL_UI_OBJECT, 0, ssl_uiApplication_create}, {HTTP_UI_OBJECT, 0, http_uiApplication_create}, M(152), M(154), M(157), M(158), M(159), M(160),
     M(162), M(164), M(166),
-    M(167), M(171), M(173), M(174), M(175), M(176), M(178), M(179),
+    M(167),
+    // The phonebook memory status (0xAA), made when the menu first starts it.
+    {MSTAT_OBJECT, 1, mstatApplication_create},
+    M(171), M(173), M(174), M(175), M(176), M(178), M(179),
     // The alternate line service (0xB4).
     {ALS_APP_OBJECT, 0, alsApplication_create},
     // The advice of charge application (0xB5).
