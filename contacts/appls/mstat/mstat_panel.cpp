@@ -16,14 +16,16 @@ constexpr std::uint16_t kZoneTitle = 0x01, kZoneUsed = 0x02, kZoneFree = 0x03, k
 constexpr std::uint16_t kChildUsedCount = 5, kChildFreeCount = 6;
 constexpr std::uint16_t kBackText = 2731;
 
-// Command values: the first word to one widget's text, the second to another's.
+// Command values: the first word to one widget's text, the second to
+// another's.
 const PanelActionWord kTexts[] = {
-    pa_head(MSTAT_CHILD_FREE, WGT_SET_ATTRIBUTE, PA_TWO | PA_FROM_A), ATTR_TEXT, 0,
+    pa_head(MSTAT_CHILD_FREE, WGT_SET_ATTRIBUTE, PA_TWO | PA_FROM_A | 0x100), 0, ATTR_TEXT,
     pa_head(MSTAT_CHILD_USED, WGT_SET_ATTRIBUTE, PA_LAST | PA_TWO | PA_FROM_B), ATTR_TEXT, 0};
 const PanelActionWord kCounts[] = {
-    pa_head(kChildFreeCount, WGT_SET_ATTRIBUTE, PA_TWO | PA_FROM_A), ATTR_TEXT, 0,
+    pa_head(kChildFreeCount, WGT_SET_ATTRIBUTE, PA_TWO | PA_FROM_A | 0x100), 0, ATTR_TEXT,
     pa_head(kChildUsedCount, WGT_SET_ATTRIBUTE, PA_LAST | PA_TWO | PA_FROM_B), ATTR_TEXT, 0};
-const PanelActionWord kTitle[] = {pa_head(MSTAT_CHILD_TITLE, WGT_SET_ATTRIBUTES, PA_LAST | PA_ONE | PA_FROM_B), 0};
+// The second word, an attribute list, to the title.
+const PanelActionWord kTitle[] = {pa_head(MSTAT_CHILD_TITLE, WGT_SET_ATTRIBUTES, PA_LAST | PA_ONE | PA_FROM_B | 0x100), 0};
 const PanelActionWord kBack[] = {pa_head(PA_NOTIFY, MSTAT_NTF_BACK, PA_LAST | PA_NONE)};
 const PanelActionWord kExit[] = {pa_head(PA_NOTIFY, MSTAT_NTF_EXIT, PA_LAST | PA_NONE)};
 
