@@ -7,6 +7,7 @@ find_package(PNG REQUIRED)
 r740_standins_without(merase_app_standins PhonebookBrowser)
 r740_test(NAME contacts_merase_app_tests
   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/merase_app_test.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/merase_fuzz_entry.cpp
     ${PROJECT_SOURCE_DIR}/msg/apps/common/tests/confq_test_keys.cpp
     ${PROJECT_SOURCE_DIR}/wap_services/appls/tests_shared/object_recorder.cpp
     ${PROJECT_SOURCE_DIR}/ui_platform/dialogs/tests/dialog_harness.cpp
@@ -21,7 +22,19 @@ if(TARGET contacts_merase_app_tests)
     ${PROJECT_SOURCE_DIR}/coresw/os/tests ${PROJECT_SOURCE_DIR}/coresw/cl/cm/tests
     ${PROJECT_SOURCE_DIR}/coresw/pmm/tests ${PROJECT_SOURCE_DIR}/standins ${PROJECT_SOURCE_DIR}/coresw/servers/tasks
     ${PROJECT_SOURCE_DIR}/tools/ppmgen ${PROJECT_SOURCE_DIR}/msg/apps/common/tests
-    ${PROJECT_SOURCE_DIR}/wap_services/appls/tests_shared)
+    ${PROJECT_SOURCE_DIR}/wap_services/appls/tests_shared ${CMAKE_CURRENT_SOURCE_DIR}/fuzz)
   target_compile_definitions(contacts_merase_app_tests PRIVATE R740_GOLDEN_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests/golden")
   add_dependencies(contacts_merase_app_tests language_pack)
+endif()
+
+# The availability reply into its reader (the entry is replayed by
+# contacts_merase_app_tests):
+#   cmake --preset fuzz && cmake --build --preset fuzz --target contacts_merase_app_fuzz
+#   mkdir -p corpus && build/fuzz/contacts/appls/merase/app/contacts_merase_app_fuzz corpus -max_len=64 -max_total_time=60
+r740_fuzz_target(NAME contacts_merase_app_fuzz
+  SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/merase_fuzz.cpp ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/merase_fuzz_entry.cpp
+  INCLUDES ${CMAKE_CURRENT_SOURCE_DIR}/fuzz
+  LIBS contacts_merase_app ${merase_app_standins} COVERAGE contacts_merase_app)
+if(TARGET contacts_merase_app_fuzz)
+  target_compile_options(contacts_merase_app_fuzz PRIVATE -fno-sanitize-recover=undefined)
 endif()

@@ -25,6 +25,7 @@
 #include "kmf_params.h"
 #include "menu_server.h"
 #include "merase_app.h"
+#include "merase_fuzz_entry.h"
 #include "note_app.h"
 #include "object_recorder.h"
 #include "opt_app.h"
@@ -463,5 +464,201 @@ void EraseAllFromTheList() {
     });
 }
 TEST(MeraseApp, EraseAllFromTheList) { OnPhone(EraseAllFromTheList); }
+
+// ---- Failures and replies ----
+
+// The browser's result given to the application in its browsing step, as
+// the browser gives it.
+void BrowserResult(std::uint32_t failed, std::int32_t kind, std::int32_t error, std::uint8_t empty) {
+    InUi([&] {
+        meraseApplication* a = App();
+        a->menu_sender = a;
+        GenApp_Push(&a->g, 5);
+        GenApp_Push(&a->g, 3);
+        a->g.state = MERASE_BROWSING;
+        auto* r = static_cast<MbrResult*>(os_block_alloc(sizeof(MbrResult)));
+        std::memset(r, 0, sizeof *r);
+        r->failed = failed, r->kind = kind, r->error = error, r->empty = empty;
+        ooc_send(a, MBR_RESULT, ooc_ptr(r), 0, 0);
+    });
+    Settle();
+}
+
+// An availability reply of the phonebook: {logical memory, availability}
+// per sub-block.
+Bytes AvailabilityReply(std::initializer_list<std::pair<std::uint8_t, std::uint8_t>> memories) {
+    kmf_msg_node* n = kmf_msg_node_new(PB_LIST_MEMORIES_RESP);
+    for (const auto& [memory, available] : memories) {
+        kmf_sb_node* sb = kmf_sb_new(PB_SB_MEMORY_INFO);
+        kmf_sb_bytes(sb)[PB_MSEL_PHYSICAL] = memory == PB_MEM_PHONE ? 2 : 1;
+        kmf_sb_bytes(sb)[PB_MSEL_MEMORY] = memory;
+        kmf_sb_bytes(sb)[PB_MINFO_AVAILABLE] = available;
+        kmf_sb_append(n, sb);
+    }
+    std::uint8_t* m = nullptr;
+    kmf_msg_build(n, &m);
+    kmf_msg_node_free(n);
+    Bytes b(m, m + kmf_payload_available(m));
+    CM_KMFMes_Free(m);
+    return b;
+}
+
+// Erase all started as the menu starts it, the reply given in the same
+// turn of the UI task (the server's own answer comes later and is dropped).
+void EraseAllWith(const Bytes& reply) {
+    InUi([&] {
+        std::uint8_t* act = CM_KMFMes_Alloc(6);
+        const std::uint8_t bytes[] = {0, MENU_OWNER_ACTIVATED, 0, MERASE_CODE_ALL, 1, 0};
+        std::memcpy(act, bytes, sizeof bytes);
+        ooc_send(App(), CL_MESSAGE_IN, 0, ooc_ptr(act), CFRAME_KEY_MENU_ACTIVATION);
+        EXPECT_EQ(App()->g.state, MERASE_QUERYING);
+        std::uint8_t* m = CM_KMFMes_Alloc(static_cast<std::uint32_t>(reply.size()));
+        std::memcpy(m, reply.data(), reply.size());
+        ooc_send(App(), CL_MESSAGE_IN, 0, ooc_ptr(m), CFrameKey(CFRAME_RES_PHONEBOOK, PB_LIST_MEMORIES_RESP));
+    });
+    Settle();
+}
+
+// The browser's failures: their notes (the exit value tells the menu),
+// the empty memory without one, a list left without a choice; the
+// availability replies: the list for both memories, the phone's erase at
+// once without the SIM card's, nothing for an unavailable phone memory or
+// an unreadable reply; and activations before the start.
+void FailuresAndReplies() {
+    // An entry, so that an erase of the phone memory asks its question.
+    Write({u"Anna"});
+    const struct {
+        std::int32_t error;
+        std::uint8_t empty;
+        int text;  // 0: no note
+    } failures[] = {
+        {33, 0, MERASE_TXT_BUSY},          {36, 0, MERASE_TXT_EMPTY_LIST}, {38, 0, MERASE_TXT_EMPTY_LIST},
+        {39, 0, MERASE_TXT_EMPTY_LIST},    {37, 0, MERASE_TXT_SIM_NOT_READY}, {48, 0, MERASE_TXT_NOT_AVAILABLE},
+        {35, 0, MERASE_TXT_FAILED},        {36, 1, 0}, {38, 1, 0}, {39, 1, 0}, {37, 1, MERASE_TXT_SIM_NOT_READY},
+    };
+    for (const auto& f : failures) {
+        for (std::uint16_t key : {0xE003, 0xE002}) {
+            SCOPED_TRACE(std::to_string(f.error) + " empty " + std::to_string(f.empty) + " key " + std::to_string(key));
+            InUi([] { rec::Clear(); });
+            BrowserResult(1, 4, f.error, f.empty);
+            if (f.text == 0) {
+                EXPECT_EQ(State(), MERASE_IDLE);
+                EXPECT_FALSE(NoteShows());
+                EXPECT_EQ(MenuDones(), 0);
+                break;
+            }
+            ASSERT_TRUE(SettleUntil(NoteShows, 40));
+            InUi([&] {
+                EXPECT_EQ(App()->g.state, MERASE_BROWSE_NOTE);
+                EXPECT_EQ(App()->note_attrs[2], ooc_ptr(TEXT_ID(static_cast<std::uint16_t>(f.text))));
+            });
+            Key(key);
+            ASSERT_TRUE(SettleUntil([] { return State() == MERASE_IDLE && !NoteShows(); }, 40));
+            EXPECT_EQ(MenuDones(), key == 0xE002 ? 1 : 0) << "the exit value ends the menu";
+            InUi([] {
+                EXPECT_EQ(App()->note_attrs, nullptr);
+                EXPECT_EQ(App()->stack.depth, 0);
+            });
+        }
+    }
+    // Left without a choice (kinds 1 and 4): idle, nothing shown.
+    for (std::int32_t kind : {1, 4}) {
+        BrowserResult(0, kind, 0, 0);
+        EXPECT_EQ(State(), MERASE_IDLE) << kind;
+        EXPECT_FALSE(NoteShows());
+    }
+
+    const struct {
+        Bytes reply;
+        std::uint8_t state;  // after the reply
+    } replies[] = {
+        {AvailabilityReply({{PB_MEM_PHONE, 1}, {PB_MEM_SIM, 1}}), MERASE_CHOOSING},
+        {AvailabilityReply({{PB_MEM_PHONE, 1}, {PB_MEM_SIM, 2}}), MERASE_ERASING_ALL},
+        {AvailabilityReply({{PB_MEM_PHONE, 1}}), MERASE_ERASING_ALL},
+        {AvailabilityReply({{PB_MEM_PHONE, 2}, {PB_MEM_SIM, 1}}), MERASE_IDLE},
+        {AvailabilityReply({}), MERASE_IDLE},
+        {Bytes{0, PB_LIST_MEMORIES_RESP, 3}, MERASE_IDLE},
+    };
+    for (const auto& c : replies) {
+        SCOPED_TRACE(c.state);
+        InUi([] { rec::Clear(); });
+        EraseAllWith(c.reply);
+        if (c.state == MERASE_CHOOSING) {
+            ASSERT_TRUE(SettleUntil(ListShows, 40));
+            Key(0xE004);
+        } else if (c.state == MERASE_ERASING_ALL) {
+            // Straight to the phone memory's question, no list.
+            confq_test::Shown shown;
+            ASSERT_TRUE(confq_test::AnswerKeyA(&shown)) << "state " << +State();
+            InUi([] {
+                EXPECT_EQ(App()->both_memories, 0);
+                EXPECT_EQ(App()->erase_memory, PB_MEM_PHONE);
+            });
+        } else {
+            EXPECT_EQ(State(), MERASE_IDLE);
+            EXPECT_FALSE(NoteShows()) << "nothing shown";
+        }
+        ASSERT_TRUE(SettleUntil([] { return State() == MERASE_IDLE; }, 40));
+        EXPECT_EQ(MenuDones(), 0);
+        InUi([] {
+            EXPECT_EQ(App()->text_question, nullptr);
+            EXPECT_EQ(App()->stack.depth, 0);
+        });
+    }
+
+    // Before its start the application takes no menu code.
+    InUi([] {
+        meraseApplication_forget();
+        meraseApplication_create(MERASE_OBJECT);
+    });
+    Activate(MERASE_CODE_ONE);
+    Activate(MERASE_CODE_ALL);
+    EXPECT_EQ(State(), MERASE_BEFORE_START);
+    EXPECT_FALSE(mbr_exists());
+}
+TEST(MeraseApp, FailuresAndReplies) { OnPhone(FailuresAndReplies); }
+
+// The availability reader over a fixed series of replies, broken ones
+// among them: nothing read of them is left behind; a whole reply reads as
+// it was built.
+TEST(MeraseApp, FuzzEntryReplay) {
+    dialog_test::Run([] {
+        Settle();
+        const unsigned blocks = LiveBlocks();
+        InUi([] {
+            const Bytes whole = AvailabilityReply({{PB_MEM_PHONE, 1}, {PB_MEM_SIM, 2}});
+            std::vector<Bytes> inputs = {{}, {0}, {0, 2}, {0, 2, 1}, {0, 2, 2, 6, 0}, Bytes(64, 0xFF), whole};
+            for (std::size_t cut = 1; cut < whole.size(); ++cut) inputs.emplace_back(whole.begin(), whole.begin() + cut);
+            for (const Bytes& b : inputs) merase_fuzz_one(b.data(), b.size());
+            std::uint8_t* m = CM_KMFMes_Alloc(static_cast<std::uint32_t>(whole.size()));
+            std::memcpy(m, whole.data(), whole.size());
+            const MeraseAvailability r = merase_read_availability(m);
+            CM_KMFMes_Free(m);
+            EXPECT_EQ(r.count, 2u);
+            EXPECT_EQ(r.memory[0], PB_MEM_PHONE);
+            EXPECT_EQ(r.available[0], 1);
+            EXPECT_EQ(r.memory[1], PB_MEM_SIM);
+            EXPECT_EQ(r.available[1], 2);
+            // The request: the phone's and the SIM's memory.
+            std::uint8_t* q = merase_availability_request();
+            ASSERT_NE(q, nullptr);
+            kmf_msg_node* n = nullptr;
+            ASSERT_TRUE(kmf_msg_parse(q, &n) && n);
+            EXPECT_EQ(q[1], PB_LIST_MEMORIES_REQ);
+            kmf_sb_node* sb = kmf_sb_find(n, PB_SB_MEMORY_SELECT, nullptr);
+            ASSERT_NE(sb, nullptr);
+            EXPECT_EQ(kmf_sb_bytes(sb)[PB_MSEL_PHYSICAL], 2);
+            EXPECT_EQ(kmf_sb_bytes(sb)[PB_MSEL_MEMORY], PB_MEM_PHONE);
+            sb = kmf_sb_find_next(sb, PB_SB_MEMORY_SELECT);
+            ASSERT_NE(sb, nullptr);
+            EXPECT_EQ(kmf_sb_bytes(sb)[PB_MSEL_PHYSICAL], 1);
+            EXPECT_EQ(kmf_sb_bytes(sb)[PB_MSEL_MEMORY], PB_MEM_SIM);
+            kmf_msg_node_free(n);
+            CM_KMFMes_Free(q);
+        });
+        Settle();
+        EXPECT_EQ(LiveBlocks(), blocks);
+    });
+}
 
 }  // namespace merase_app_cases
