@@ -606,6 +606,35 @@ void FailuresAndReplies() {
         });
     }
 
+    // A browser or an erase-one delegate that exists already: note B 2231,
+    // then the flow ends.
+    for (bool browser : {true, false}) {
+        SCOPED_TRACE(browser ? "browser" : "erase-one delegate");
+        void* other = nullptr;
+        InUi([&] { other = browser ? mbrApplication_create(0, Caller()) : meoApplication_create(0, Caller()); });
+        ASSERT_NE(other, nullptr);
+        Activate(MERASE_CODE_ONE);
+        if (!browser) {
+            ASSERT_TRUE(SettleUntil(BrowserReady, 40));
+            Key(0xE003);
+        }
+        ASSERT_TRUE(SettleUntil(NoteShows, 40)) << "state " << +State();
+        InUi([] {
+            EXPECT_EQ(App()->g.state, MERASE_BROWSE_NOTE);
+            EXPECT_EQ(App()->note_attrs[2], ooc_ptr(TEXT_ID(MERASE_TXT_BUSY)));
+        });
+        Key(0xE003);
+        ASSERT_TRUE(SettleUntil([] { return State() == MERASE_IDLE && !NoteShows(); }, 40));
+        InUi([] {
+            EXPECT_EQ(App()->entry_text, nullptr);
+            EXPECT_EQ(App()->browse_position, nullptr);
+            EXPECT_EQ(App()->stack.depth, 0);
+        });
+        InUi([&] { ooc_send0(other, CFRAME_TERMINATE); });
+        Settle();
+    }
+    EXPECT_EQ(Used(), 1) << "nothing erased";
+
     // Before its start the application takes no menu code.
     InUi([] {
         meraseApplication_forget();
