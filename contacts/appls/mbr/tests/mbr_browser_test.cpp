@@ -112,6 +112,10 @@ void Up() {
         ASSERT_NE(CM_ComMgr_Register(&g_writer, 0, 0), 0);
         CM_ComMgr_SetReady(&g_writer);
         ASSERT_NE(settings_changed_standin_create(kSettingsObject), nullptr);
+        if (!EditorApp_object()) {
+            EditorApp_create(EDITOR_APP_OBJECT);
+            ooc_send0(EditorApp_object(), CL_START);
+        }
         settings_store_standin_reset();
     });
     // The phonebook server answers once it has started its memories.
@@ -492,11 +496,12 @@ void DigitInLocationOrder() {
         });
         WaitReported("ended");
         EXPECT_EQ(g_result.kind, 4) << c.ch;
-        if (EditorApp_object()) {
-            std::u16string t;
-            InUi([&] { t = EditorApp_text(); });
-            EXPECT_EQ(t, std::u16string(1, c.ch));
-        }
+        std::u16string t;
+        InUi([&] {
+            t = EditorApp_text();
+            ooc_send(EditorApp_object(), EDITOR_CLEAR_TEXT, 0, 0, 0);
+        });
+        EXPECT_EQ(t, std::u16string(1, c.ch)) << "to the idle screen's editor";
         (void)initial;
     }
     // A letter in an alphabetical list opens the search with it.
