@@ -584,6 +584,56 @@ void InitialKeyLanguage() {
 }
 TEST(MbrBrowser, InitialKeyLanguage) { OnPhone(InitialKeyLanguage); }
 
+// Reopening at a remembered position: the entry read into the position's
+// row, the rows above it read backward (the server's list goes round from
+// its first entry to its last). With fewer entries above than rows (two
+// entries, the second remembered in row 3) the rows move up by the number
+// missing: no empty rows at the top, the entry in row 1.
+void ReopenAtPosition() {
+    Write({{u"Ann", u"1"}, {u"Bob", u"2"}});
+    Start(ListStart(1));
+    WaitIdle("list");
+    Notify(MBR_NTF_DOWN);
+    WaitIdle("on Bob");
+    Notify(MBR_NTF_SELECT);
+    WaitReported("chosen");
+    ASSERT_TRUE(g_had_position);
+    EXPECT_EQ(g_position.row, 1);
+    const MbrPosition chosen = g_position;
+    ASSERT_TRUE(SettleUntil([] { return !mbr_exists(); }, 40));
+    const struct {
+        std::vector<Entry> more;
+        std::uint8_t row, highlight;
+        std::vector<std::u16string> rows;
+    } cases[] = {
+        {{}, 3, 1, {u"Ann", u"Bob"}},
+        {{}, 1, 1, {u"Ann", u"Bob"}},
+        {{{u"Cat", u"3"}, {u"Dov", u"4"}, {u"Eli", u"5"}, {u"Fin", u"6"}, {u"Gus", u"7"}}, 3, 3,
+         {u"Fin", u"Gus", u"Ann", u"Bob", u"Cat"}},
+    };
+    for (const auto& c : cases) {
+        Write(c.more);
+        auto s = ListStart(1);
+        InUi([&] {
+            s.position = static_cast<MbrPosition*>(os_block_alloc(sizeof(MbrPosition)));
+            *s.position = chosen;
+            s.position->row = c.row;
+        });
+        Start(s);
+        WaitIdle("reopened");
+        EXPECT_EQ(Field(&mbrApplication::highlight), c.highlight) << "row " << int(c.row);
+        EXPECT_EQ(Highlighted(), u"Bob") << "row " << int(c.row);
+        ASSERT_EQ(Field(&mbrApplication::count), c.rows.size()) << "row " << int(c.row);
+        for (std::size_t r = 0; r < c.rows.size(); ++r) EXPECT_EQ(RowName(static_cast<unsigned>(r)), c.rows[r]) << r;
+        // Back frees the position it was given.
+        Notify(MBR_NTF_BACK);
+        WaitReported("back");
+        EXPECT_FALSE(g_had_position);
+        ASSERT_TRUE(SettleUntil([] { return !mbr_exists(); }, 40));
+    }
+}
+TEST(MbrBrowser, ReopenAtPosition) { OnPhone(ReopenAtPosition); }
+
 TEST(MbrBrowser, RowsPerPageOfTheViews) {
     const struct {
         std::uint32_t view;
