@@ -287,7 +287,13 @@ void Key(App* a, std::uintptr_t code, std::uintptr_t value) {
         QueuePush(a, code, value);
         break;
     case 6:
-        if (a->search_state == 0) return Key(a, 3, 0), void();
+        // Without a search it ends the browser (kind 1) as back does.
+        if (a->search_state == 0) {
+            QueueReset(a);
+            a->cancel = 1, a->finishing = 1;
+            a->queue[a->queued++] = {6, 0};
+            break;
+        }
         QueuePush(a, code, value);
         break;
     case 9:

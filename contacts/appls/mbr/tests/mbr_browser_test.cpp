@@ -442,8 +442,12 @@ void EdgeAtTheLimit() {
     for (int i = 0; i < 5; ++i) Notify(MBR_NTF_DOWN);
     WaitIdle("wrapped");
     EXPECT_EQ(Highlighted(), u"Ann");
-    Notify(MBR_NTF_BACK);
-    WaitReported("back");
+    // The clear key without a search ends with kind 1 and no position.
+    Notify(MBR_NTF_CLEAR);
+    WaitReported("clear");
+    EXPECT_EQ(g_result.kind, 1);
+    EXPECT_FALSE(g_had_position);
+    ASSERT_TRUE(SettleUntil([] { return !mbr_exists(); }, 40));
 
     Write({six[5]});
     Start(ListStart(1));
