@@ -21,7 +21,7 @@ struct Kept {
     std::uint8_t record;
     std::uint8_t length;
 };
-constexpr std::array<Kept, 12> kKept = {{{GARBAGE_RECORD_LINE, 1},
+constexpr std::array<Kept, 13> kKept = {{{GARBAGE_RECORD_LINE, 1},
                                          {GARBAGE_ITEM_TEXT, 0},
                                          {GARBAGE_RECORD_SPEED_DIAL, 1},
                                          {GARBAGE_RECORD_ANY_KEY_ANSWER, 1},
@@ -32,7 +32,8 @@ constexpr std::array<Kept, 12> kKept = {{{GARBAGE_RECORD_LINE, 1},
                                          {GARBAGE_RECORD_CALL_TIMERS, 33},
                                          {GARBAGE_RECORD_TOTAL_CALL_TIME, 4},
                                          {GARBAGE_RECORD_CALL_SUMMARY, 1},
-                                         {GARBAGE_RECORD_ALS, 1}}};
+                                         {GARBAGE_RECORD_ALS, 1},
+                                         {GARBAGE_RECORD_PB_VIEW, 1}}};
 
 std::mutex g_lock;
 std::array<Item, kKept.size()> g_items;
@@ -169,6 +170,12 @@ std::vector<std::vector<std::uint8_t>> settings_store_standin_requests() {
 std::vector<std::vector<std::uint8_t>> settings_store_standin_indications() {
     std::lock_guard<std::mutex> lock(g_lock);
     return g_indications;
+}
+
+void settings_store_standin_forget_requests() {
+    std::lock_guard<std::mutex> lock(g_lock);
+    g_requests.clear();
+    g_indications.clear();
 }
 
 void settings_store_standin_reset() {

@@ -7,7 +7,9 @@
 // 0 (selected line), 4 (speed dialling), 5 (any-key answer), 6 (number
 // format), 8 (16-bit closed user group), 9 (caller identity), 10 (automatic
 // redial), 11 (33 bytes of call time counters), 13 (call summary note), 17
-// (alternate line service), all of them zero until written or set by a test.
+// (alternate line service), and the phonebook's record 14 (list view), all
+// of them zero until written or set by a test; record 6 is also the display
+// language the phonebook's view selection reads.
 // The read request {t, 0x02, record} is answered {t, 0x03, record, status,
 // data...}; the write request {t, 0x04, record, data...} is answered
 // {t, 0x05, record, status} and, when the status is 0, stores the bytes and
@@ -39,6 +41,7 @@ constexpr std::uint8_t GARBAGE_RECORD_CALL_TIMERS = 11;
 constexpr std::uint8_t GARBAGE_RECORD_TOTAL_CALL_TIME = 12;
 constexpr std::uint8_t GARBAGE_RECORD_CALL_SUMMARY = 13;
 constexpr std::uint8_t GARBAGE_RECORD_ALS = 17;
+constexpr std::uint8_t GARBAGE_RECORD_PB_VIEW = 14;
 // True for the records the store keeps.
 bool settings_store_standin_keeps(std::uint8_t record);
 // The data bytes the read answer carries from byte 4 and the status of both
@@ -54,6 +57,8 @@ bool settings_store_standin_item_change(std::uint8_t item, const std::vector<std
 std::vector<std::vector<std::uint8_t>> settings_store_standin_requests();
 // Every change indication the store sent, in order.
 std::vector<std::vector<std::uint8_t>> settings_store_standin_indications();
+// Forgets the requests and indications kept so far (the records stay).
+void settings_store_standin_forget_requests();
 // Every record back to its first content (record 1 empty, the others zero),
 // all with status 0; the record of requests and indications cleared.
 void settings_store_standin_reset();

@@ -107,12 +107,13 @@ void SettingsRecords() {
     settings_store_standin_reset();
     const unsigned blocks = LiveBlocks();
 
-    // Every record of the call applications reads as zeros of its length at
-    // first; records it does not keep are not answered.
+    // Every record of the call applications (and the phonebook's list view,
+    // 14) reads as zeros of its length at first; records it does not keep
+    // are not answered.
     const struct {
         std::uint8_t record;
         std::size_t length;
-    } kept[] = {{0, 1}, {4, 1}, {5, 1}, {6, 1}, {8, 2}, {9, 1}, {10, 1}, {11, 33}, {12, 4}, {13, 1}, {17, 1}};
+    } kept[] = {{0, 1}, {4, 1}, {5, 1}, {6, 1}, {8, 2}, {9, 1}, {10, 1}, {11, 33}, {12, 4}, {13, 1}, {14, 1}, {17, 1}};
     std::uint8_t tid = 0x40;
     for (const auto& c : kept) {
         const std::vector<Got> got = Store({tid, 0x02, c.record});
@@ -123,7 +124,7 @@ void SettingsRecords() {
         EXPECT_EQ(got[0].payload, want) << int(c.record);
         ++tid;
     }
-    for (std::uint8_t record : {2, 3, 7, 14, 16, 18}) {
+    for (std::uint8_t record : {2, 3, 7, 15, 16, 18}) {
         EXPECT_FALSE(settings_store_standin_keeps(record)) << int(record);
         EXPECT_TRUE(Store({tid, 0x02, record}).empty()) << int(record);
         EXPECT_TRUE(Store({tid, 0x04, record, 1}).empty()) << int(record);

@@ -1522,6 +1522,7 @@ std::vector<std::u16string> english_texts() {
     AddWimSignTexts(texts);
     add_wim_manager_texts(texts);
     AddSslUiTexts(texts);
+    add_mselect_texts(texts);
     return texts;
 }
 

@@ -44,6 +44,7 @@
 #include "inbox_server.h"
 #include "inbox.h"
 #include "mcn.h"
+#include "mselect.h"
 #include "msg_sett_app.h"
 #include "mms_app.h"
 #include "cb_app.h"
@@ -198,7 +199,14 @@ const CM_StartEntry kUiStart[] = {
     {WUTAPPL_OBJECT, 0, wutapplApplication_create}, {WAPSHORTCUT_OBJECT, 0, wapshortcut_appApplication_create},
     M(148), {SSL_UI_OBJECT, 0, ssl_uiApplication_create}, {HTTP_UI_OBJECT, 0, http_uiApplication_create}, M(152), M(154), M(157), M(158), M(159), M(160),
     M(162), M(164), M(166),
-    M(167), M(171), M(173), M(174), M(175), M(176), M(178), M(179),
+    M(167),
+    // The phonebook's list view (0xA9), made when the menu server first
+    // addresses it.
+    {MSCRSEL_OBJECT, 1, mscrselApplication_create},
+    M(171), M(173), M(174), M(175), M(176),
+    // The phonebook's memory in use (0xB2).
+    {MSELECT_OBJECT, 0, mselectApplication_create},
+    M(179),
     // The alternate line service (0xB4).
     {ALS_APP_OBJECT, 0, alsApplication_create},
     // The advice of charge application (0xB5).

@@ -800,6 +800,89 @@ const bool g_calls_built = [] {
     return true;
 }();
 
+// The phonebook's memory settings under Contacts (action kind 1): the
+// memory in use (804, object 0xB2), labelled with the memory in use, which
+// the application keeps in slot 1, with its choices SIM card (928), phone
+// (929) and both (930); the list view (807, object 0xA9), labelled with the
+// view in slot 2, whose entering (1) the application hears, with its
+// choices view 1 (923), view 0 (924) and view 2 (925). A menu's "Select"
+// (kind 2, position 1, the default) enters it without a report; each
+// choice shows its text in slot 0 and its "Select" (slot 1) reports the
+// choice's id. Items 802 and 2222 are withdrawn by the memory-in-use
+// application while the SIM card is the memory in use.
+constexpr std::uint16_t kMselectApp = 0xB2, kMscrselApp = 0xA9;
+constexpr std::uint16_t kMemoryMenu = 804, kViewMenu = 807;
+const MENU_OBSERVER kViewMenuWatch[] = {{0, 0, 1, kMscrselApp, 0, MENU_OBSERVER_LAST}};
+struct ContactsChoice {
+    std::uint16_t id;
+    std::uint16_t owner;
+    std::uint16_t text;
+};
+constexpr ContactsChoice kContactsChoices[] = {{928, kMselectApp, 1452}, {929, kMselectApp, 1501},
+                                               {930, kMselectApp, 938},  {923, kMscrselApp, 2234},
+                                               {924, kMscrselApp, 2233}, {925, kMscrselApp, 2235}};
+constexpr unsigned kContactsChoiceCount = sizeof kContactsChoices / sizeof kContactsChoices[0];
+MENU_ELEMENT_STATE g_contacts_states[kContactsChoiceCount + 4];
+MENU_ITEM_DATA g_contacts_choice_data[kContactsChoiceCount][2];
+MENU_ITEM g_contacts_choice_items[kContactsChoiceCount][2];
+MENU_ELEMENT g_contacts_choices[kContactsChoiceCount];
+MENU_ELEMENT* g_memory_children[4];
+MENU_ELEMENT* g_view_children[4];
+MENU_ITEM_DATA g_contacts_menu_data[2][2] = {
+    {{reinterpret_cast<OocWord>(u"Memory in use"), kMselectApp, 0}, {Text(kTextSelect), kMselectApp, 0}},
+    {{reinterpret_cast<OocWord>(u"List view"), kMscrselApp, 0}, {Text(kTextSelect), kMscrselApp, 0}}};
+MENU_ITEM g_contacts_menu_items[2][2] = {
+    {{&g_contacts_menu_data[0][0], 1, 0, menu_item_kind_byte(1, 1, false), menu_item_type_byte(4, 1)},
+     {&g_contacts_menu_data[0][1], 3, MENU_ITEM_DEFAULT | kEnter, menu_item_kind_byte(2, 1, true),
+      menu_item_type_byte(0, 1)}},
+    {{&g_contacts_menu_data[1][0], 2, 0, menu_item_kind_byte(1, 1, false), menu_item_type_byte(4, 1)},
+     {&g_contacts_menu_data[1][1], 3, MENU_ITEM_DEFAULT | kEnter, menu_item_kind_byte(2, 1, true),
+      menu_item_type_byte(0, 1)}}};
+MENU_ELEMENT g_memory_menu = {&g_contacts_states[kContactsChoiceCount], g_contacts_menu_items[0],
+                              menu_pack(kMemoryMenu, MENU_TYPE_SUBMENU, 0), g_memory_children, nullptr, nullptr,
+                              nullptr, 0};
+MENU_ELEMENT g_view_menu = {&g_contacts_states[kContactsChoiceCount + 1], g_contacts_menu_items[1],
+                            menu_pack(kViewMenu, MENU_TYPE_SUBMENU | MENU_TYPE_LIST_B, 0), g_view_children, nullptr,
+                            nullptr, kViewMenuWatch, 0};
+// 802 and 2222: entries of their own applications, shown until withdrawn.
+MENU_ITEM_DATA g_sim_only_data[2] = {{reinterpret_cast<OocWord>(u"Copy to SIM"), 0, 0},
+                                     {reinterpret_cast<OocWord>(u"Copy all to SIM"), 0, 0}};
+MENU_ITEM g_sim_only_items[2][1] = {
+    {{&g_sim_only_data[0], 0, 0, menu_item_kind_byte(1, 1, true), menu_item_type_byte(0, 0)}},
+    {{&g_sim_only_data[1], 0, 0, menu_item_kind_byte(1, 1, true), menu_item_type_byte(0, 0)}}};
+MENU_ELEMENT g_sim_only[2] = {
+    {&g_contacts_states[kContactsChoiceCount + 2], g_sim_only_items[0], menu_pack(802, MENU_TYPE_ENTRY, 0), nullptr,
+     nullptr, nullptr, nullptr, 0},
+    {&g_contacts_states[kContactsChoiceCount + 3], g_sim_only_items[1], menu_pack(2222, MENU_TYPE_ENTRY, 0), nullptr,
+     nullptr, nullptr, nullptr, 0}};
+MENU_ELEMENT* g_contacts_children[] = {&g_memory_menu, &g_view_menu, &g_sim_only[0], &g_sim_only[1], nullptr};
+MENU_ITEM_DATA g_contacts_select = {Text(kTextSelect), 0, 0};
+MENU_ITEM g_contacts_item[] = {
+    {&g_data_2, 0, 0x02, menu_item_kind_byte(1, 1, false), menu_item_type_byte(0, 0)},
+    {&g_contacts_select, 1, kSelectFlags | kEnter, menu_item_kind_byte(2, 1, true), menu_item_type_byte(0, 0)}};
+const bool g_contacts_built = [] {
+    unsigned memory = 0, view = 0;
+    for (unsigned k = 0; k < kContactsChoiceCount; ++k) {
+        const ContactsChoice& r = kContactsChoices[k];
+        g_contacts_choice_data[k][0] = MENU_ITEM_DATA{Text(r.text), r.owner, 0};
+        g_contacts_choice_data[k][1] = MENU_ITEM_DATA{Text(kTextSelect), r.owner, 0};
+        g_contacts_choice_items[k][0] = MENU_ITEM{&g_contacts_choice_data[k][0], 0, MENU_ITEM_REPORT,
+                                                  menu_item_kind_byte(1, 1, false), menu_item_type_byte(0, 1)};
+        g_contacts_choice_items[k][1] = MENU_ITEM{&g_contacts_choice_data[k][1], 1, kSelectFlags,
+                                                  menu_item_kind_byte(2, 1, true), menu_item_type_byte(0, 1)};
+        g_contacts_choices[k] = MENU_ELEMENT{&g_contacts_states[k], g_contacts_choice_items[k],
+                                             menu_pack(r.id, MENU_TYPE_ENTRY, 0), nullptr, nullptr, nullptr, nullptr, 0};
+        if (r.owner == kMselectApp) g_memory_children[memory++] = &g_contacts_choices[k];
+        else g_view_children[view++] = &g_contacts_choices[k];
+    }
+    g_memory_children[memory] = nullptr;
+    g_view_children[view] = nullptr;
+    g_entries[1].items = g_contacts_item;
+    g_entries[1].packed = menu_pack(0x0891, MENU_TYPE_SUBMENU, 0);
+    g_entries[1].children = g_contacts_children;
+    return true;
+}();
+
 // The SMS parameter sets under Messages (object 0xE0, action kind 1):
 // Messages holds the message settings (0x00E5), which hold the menu of a
 // parameter set (0x0297, its title the set's name, which the application
