@@ -638,6 +638,34 @@ void ReopenAtPosition() {
 }
 TEST(MbrBrowser, ReopenAtPosition) { OnPhone(ReopenAtPosition); }
 
+// Without a view in the start record the view setting (14) decides, the
+// language (6) after it: 1 and 2 give views 1 and 2, anything else or a
+// refused read view 0; languages 22 and 23 turn view 2 into view 0.
+void ViewAndLanguageSettings() {
+    Write(Many(12));
+    const struct {
+        std::vector<std::uint8_t> view;
+        std::uint8_t view_status, language;
+        std::uint32_t want_view;
+        std::uint8_t rows;
+    } cases[] = {
+        {{1}, 0, 0, 1, 1}, {{2}, 0, 0, 2, 3}, {{3}, 0, 0, 0, 5}, {{2}, 1, 0, 0, 5},
+        {{2}, 0, 22, 0, 5}, {{2}, 0, 23, 0, 5}, {{2}, 0, 33, 2, 3}, {{1}, 0, 23, 1, 1},
+    };
+    for (const auto& c : cases) {
+        settings_store_standin_item_set(GARBAGE_RECORD_PB_VIEW, c.view, c.view_status);
+        settings_store_standin_item_set(6, {c.language});
+        Start(ListStart(0));
+        WaitIdle("shown");
+        EXPECT_EQ(Field(&mbrApplication::view), c.want_view) << int(c.view[0]) << " " << int(c.language);
+        EXPECT_EQ(Field(&mbrApplication::count), c.rows) << int(c.view[0]) << " " << int(c.language);
+        InUi([] { ooc_send0(g_mbr, MBR_CANCEL); });
+        WaitReported("cancelled");
+        ASSERT_TRUE(SettleUntil([] { return !mbr_exists(); }, 40));
+    }
+}
+TEST(MbrBrowser, ViewAndLanguageSettings) { OnPhone(ViewAndLanguageSettings); }
+
 TEST(MbrBrowser, RowsPerPageOfTheViews) {
     const struct {
         std::uint32_t view;
