@@ -666,6 +666,52 @@ void ViewAndLanguageSettings() {
 }
 TEST(MbrBrowser, ViewAndLanguageSettings) { OnPhone(ViewAndLanguageSettings); }
 
+// '#' in an alphabetical list opens the item view on the highlighted entry;
+// its close brings the list back. The memory-list variant (0x9875) lists by
+// location and a '#' there ends with kind 4.
+void ItemViewAndMemoryList() {
+    Write({{u"Bob", u"0402"}, {u"Ann", u"0401"}});
+    Start(ListStart(1));
+    WaitIdle("list");
+    Notify(MBR_NTF_HASH);
+    void* view = nullptr;
+    InUi([&] { view = g_mbr->item_view; });
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(Field(&mbrApplication::g).state, MBR_S_ITEM_VIEW);
+    InUi([&] {
+        EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(g_mbr->item_view_rec.name)), u"Ann");
+        EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(g_mbr->item_view_rec.text)), u"0401");
+    });
+    ASSERT_TRUE(SettleUntil([&] {
+        bool open = false;
+        InUi([&] { open = mbr_exists() && g_mbr->item_view && PanelOf(g_mbr->item_view); });
+        return open;
+    }, 40));
+    InUi([&] { ooc_send(view, PANELAPP_NOTIFIED, PB_VIEW_ITEM_NTF_CLOSE, 0, 0); });
+    WaitIdle("the list again");
+    EXPECT_EQ(Field(&mbrApplication::item_view), nullptr);
+    InUi([] { ooc_send0(g_mbr, MBR_CANCEL); });
+    WaitReported("cancelled");
+    ASSERT_TRUE(SettleUntil([] { return !mbr_exists(); }, 40));
+
+    static MbrMemoryStart m{};
+    m.memory = 5;
+    WatchResult();
+    InUi([&] {
+        g_mbr = static_cast<mbrApplication*>(mbrApplication_create(0, Caller()));
+        ASSERT_NE(g_mbr, nullptr);
+        ooc_send1(g_mbr, MBR_START_MEMORY, ooc_ptr(&m));
+    });
+    WaitIdle("memory list");
+    EXPECT_EQ(Field(&mbrApplication::view), 8u);
+    EXPECT_EQ(Field(&mbrApplication::order), 2u);
+    EXPECT_EQ(RowName(0), u"Bob") << "by location";
+    Notify(MBR_NTF_HASH);
+    WaitReported("ended by '#'");
+    EXPECT_EQ(g_result.kind, 4);
+}
+TEST(MbrBrowser, ItemViewAndMemoryList) { OnPhone(ItemViewAndMemoryList); }
+
 TEST(MbrBrowser, RowsPerPageOfTheViews) {
     const struct {
         std::uint32_t view;
