@@ -2273,8 +2273,9 @@ OocWord CalendarAnswer(void* o, std::uint16_t id, OocWord a1, OocWord, OocWord) 
     if (h->wait != SMSMT_W_CALENDAR_CLOSING) return 0;
     h->calendar = nullptr;
     FreeCalendarNote(h);
-    // Copied, failed (the dialog has told the user) or cancelled: back to
-    // where the copy was chosen.
+    // Copied: the flow is done; failed (the dialog has told the user) or
+    // cancelled: back to where the copy was chosen.
+    if (h->calendar_result == CLDR_COPY_DONE) return LeaveRedisplay(h, true), 0;
     FreeMessage(h);
     ReturnIdle(h);
     return 0;
@@ -2484,3 +2485,5 @@ std::uint8_t smsmt_current_folder() { return g_instance ? g_instance->current_fo
 std::uint16_t smsmt_current_index() { return g_instance ? g_instance->current_index : 0; }
 std::uint16_t smsmt_list_position() { return g_instance ? g_instance->list_position : 0; }
 const ucs2_char* smsmt_typed_number() { return g_instance ? g_instance->typed_number : nullptr; }
+const FCD_REQUEST* smsmt_list_request() { return g_instance ? &g_instance->list_params : nullptr; }
+const SmsreadStoredParams* smsmt_reader_request() { return g_instance ? &g_instance->reader_params : nullptr; }
