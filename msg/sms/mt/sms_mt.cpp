@@ -635,7 +635,9 @@ void Located(H* h, std::uint8_t* p, std::uint32_t n) {
         header->status != SMS_STATUS_UNREADABLE && header->location != 0 &&
         (header->memory == SMS_MEMORY_SIM || header->memory == SMS_MEMORY_PHONE)) {
         h->read_memory = header->memory;
-        h->read_location = header->location;
+        // The reply carries the place high byte first.
+        const auto* place = reinterpret_cast<const std::uint8_t*>(&header->location);
+        h->read_location = static_cast<std::uint16_t>(place[0] << 8 | place[1]);
     } else {
         // The reader then tells the user the message cannot be read.
         Log("the message's place was not found");

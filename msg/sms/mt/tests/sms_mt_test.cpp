@@ -124,7 +124,8 @@ Bytes LineHeader(std::uint16_t location) {
     b[5] = SMS_HEADER_LENGTH;
     b[6] = g_lines_memory;
     b[7] = SMS_TYPE_DELIVER;
-    std::memcpy(&b[8], &location, 2);  // host order, as the server writes it
+    b[8] = static_cast<std::uint8_t>(location >> 8);  // high byte first, as the server writes it
+    b[9] = static_cast<std::uint8_t>(location);
     b[11] = 1;  // received, read
     const std::string digits = "+4477009001" + std::to_string(10 + location % 90);
     std::u16string n(digits.begin(), digits.end());
@@ -1151,6 +1152,38 @@ void OpenFolderAndRead() {
     Down();
 }
 TEST(SmsMtMenu, OpenFolderAndRead) { OnPhone(OpenFolderAndRead); }
+
+// On the real memory server: a phone memory message chosen from the inbox
+// list is read by the reader from the phone memory (read with memory 0 it
+// could not be read), and its options act on the message read.
+void PhoneMessageFromTheList() {
+    Up(true, true);
+    SimMemoryReady();
+    InUi([] { sms_email_gateway_state_set(0); });
+    const std::uint16_t location = StoreUnread();
+    ASSERT_NE(location, 0);
+    MenuChoose(37);
+    NoSearch();
+    ASSERT_TRUE(WaitsIn(SMSMT_W_LIST_OPEN));
+    ListPick(0);
+    ASSERT_TRUE(WaitsIn(SMSMT_W_READING));
+    const SmsreadStoredParams q = ReaderRequest();
+    EXPECT_EQ(q.memory, SMS_MEMORY_PHONE);
+    EXPECT_EQ(q.location, location);
+    ASSERT_TRUE(ReaderShown());
+    ReaderLeave(kKeyA);
+    ASSERT_TRUE(WaitsIn(SMSMT_W_IDLE));
+    InUi([] {
+        const SmsMessage* m = smsmt_message();
+        ASSERT_NE(m, nullptr) << "the reader handed the message over";
+        EXPECT_EQ(smst::S(m->text), u"hi");
+    });
+    const auto opened = MenuMessages(0x04);
+    ASSERT_FALSE(opened.empty());
+    EXPECT_EQ(opened.back().first, 995) << "the received message's options";
+    Down();
+}
+TEST(SmsMtMenu, PhoneMessageFromTheList) { OnPhone(PhoneMessageFromTheList); }
 
 // Options for an entry (the list, the reader, its options key): the
 // message the reader hands over, the items set for its kind, the menu
