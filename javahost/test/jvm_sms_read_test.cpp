@@ -189,11 +189,16 @@ std::string Told(const ReaderNow& n) {
     return s.str();
 }
 
-// The reader shows the message panel with `header` and `text`.
-bool ReaderShows(std::ostringstream& problems, const std::u16string& header, const std::u16string& text) {
+// The reader shows the message panel with `header` and `text` (with
+// `partial`, a text that begins with `text` and goes on with the note of
+// the missing part).
+bool ReaderShows(std::ostringstream& problems, const std::u16string& header, const std::u16string& text,
+                 bool partial = false) {
     if (WaitFor([&] {
             const ReaderNow n = Reader();
-            return n.message_panel && n.header == header && n.text == text;
+            const bool same = partial ? n.text.size() > text.size() && n.text.compare(0, text.size(), text) == 0
+                                      : n.text == text;
+            return n.message_panel && n.header == header && same;
         }))
         return true;
     problems << "the reader does not show \"" << Narrow(header) << "\" with \"" << Narrow(text) << "\" ("
@@ -211,6 +216,10 @@ bool Alerting() {
 // first press while it alerts, the notification the next; the reader
 // starts on the message.
 bool OpenFromNotification(std::ostringstream& problems) {
+    // The idle screen is left: the screens that follow are not the idle
+    // screen's (else the idle indicators, the network's name, draw over
+    // them).
+    IdleTakesNotifications(false);
     bool reading = false;
     for (int press = 0; press < 2 && !reading; ++press) {
         const bool was_alerting = Alerting();
@@ -254,8 +263,7 @@ Bytes PartFromAnna(std::ostringstream& problems, std::uint8_t reference, std::ui
     const std::uint8_t udl = static_cast<std::uint8_t>(7 + n);
     char decoded[200] = {};
     gsm_7bit_decode_n_hdr(decoded, sizeof decoded, ud.data(), udl, 1);
-    if (text != decoded + 7)
-        problems << "libosmocore reads part " << int(part) << " as \"" << (decoded + 7) << "\"\n";
+    if (text != decoded) problems << "libosmocore reads part " << int(part) << " as \"" << decoded << "\"\n";
     std::uint8_t oa[12] = {};
     const int oa_length = gsm340_gen_oa(oa, sizeof oa, 1, 1, kAnnaNumber + 1);
     // TP-MTI 0 with TP-MMS and TP-UDHI; TP-OA; TP-PID 0; TP-DCS class 1,
@@ -367,7 +375,7 @@ void CheckSmsParts(std::ostringstream& problems) {
         problems << "the first part is not in the phone's inbox\n";
         return;
     }
-    if (!OpenFromNotification(problems) || !ReaderShows(problems, u"Anna", U16(kLongFirst))) return;
+    if (!OpenFromNotification(problems) || !ReaderShows(problems, u"Anna", U16(kLongFirst), true)) return;
     // The wait note's timer held once it starts, so that the note stays
     // for the picture.
     if (!DeliverRaw(problems, "anna-part-2", PartFromAnna(problems, 0x42, 2, 2, kLongSecond))) return;
