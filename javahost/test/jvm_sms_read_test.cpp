@@ -5,6 +5,23 @@
 //
 // The steps run in order, one list: the SMS-reading steps first, then the
 // cell broadcast steps:
+//   - "Anna" with her number written into the phone's contacts through
+//     PB_WRITE_REQ;
+//   - a class-1 DELIVER from her number from the network's short-message
+//     port (kept in the phone memory, which the new-message notifier
+//     counts): the message indicator and the soft notification "New
+//     message" on the idle screen;
+//   - select on the notification: the reader with "Anna" as its header and
+//     the text, the message read in the store;
+//   - back to the idle screen, the inbox from the messages menu: Anna's
+//     line (her phonebook name) with the icon of a read message;
+//   - a two-part message from her, part by part: the first part's
+//     notification opens the reader on it, the second part brings the
+//     reader's wait note, and once its time has run out (the timer's
+//     expiry sent from here) the joined text;
+//   - the reader's options, Copy to calendar: the date editor accepted, the
+//     calendar asked for a note id (0x95) and given the note (0x65) whose
+//     text is the message's first 160 characters;
 //   - topic 7 in the topic store; English chosen in the cell broadcast
 //     languages by keys (the multiple-selection list, its confirmation);
 //   - the service switched on by keys (Messages, Cell broadcast, Service,
