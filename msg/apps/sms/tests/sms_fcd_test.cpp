@@ -458,9 +458,9 @@ TEST(SmsFcdList, MarkedSenderEmptySimString) { OnPhone(MarkedSenderEmptySimStrin
 // name of the answer becomes the line's text. Asked in the location order,
 // the phonebook would answer with the first contact, or none.
 Bytes NameAnswer(const std::u16string& name) {
-    kmf_msg_node* msg = kmf_msg_node_new(0x08);
-    kmf_sb_node* seq = kmf_sb_seq_new();
-    kmf_sb_node* field = kmf_sb_new(7);
+    kmf_msg_node* msg = kmf_msg_node_new(0x08);  // the read answer
+    kmf_sb_node* seq = kmf_sb_seq_new();          // one record
+    kmf_sb_node* field = kmf_sb_new(7);           // its name field, the text from byte 6
     std::memcpy(kmf_sb_bytes(field) + 6, name.data(), 2 * name.size());
     kmf_sb_seq_append(seq, field);
     kmf_sb_append(msg, seq);
