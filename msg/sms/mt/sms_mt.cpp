@@ -635,7 +635,9 @@ void Located(H* h, std::uint8_t* p, std::uint32_t n) {
         header->status != SMS_STATUS_UNREADABLE && header->location != 0 &&
         (header->memory == SMS_MEMORY_SIM || header->memory == SMS_MEMORY_PHONE)) {
         h->read_memory = header->memory;
-        h->read_location = header->location;
+        // The reply carries the place high byte first.
+        const auto* place = reinterpret_cast<const std::uint8_t*>(&header->location);
+        h->read_location = static_cast<std::uint16_t>(place[0] << 8 | place[1]);
     } else {
         // The reader then tells the user the message cannot be read.
         Log("the message's place was not found");
@@ -2273,8 +2275,9 @@ OocWord CalendarAnswer(void* o, std::uint16_t id, OocWord a1, OocWord, OocWord) 
     if (h->wait != SMSMT_W_CALENDAR_CLOSING) return 0;
     h->calendar = nullptr;
     FreeCalendarNote(h);
-    // Copied, failed (the dialog has told the user) or cancelled: back to
-    // where the copy was chosen.
+    // Copied: the flow is done; failed (the dialog has told the user) or
+    // cancelled: back to where the copy was chosen.
+    if (h->calendar_result == CLDR_COPY_DONE) return LeaveRedisplay(h, true), 0;
     FreeMessage(h);
     ReturnIdle(h);
     return 0;
@@ -2484,3 +2487,5 @@ std::uint8_t smsmt_current_folder() { return g_instance ? g_instance->current_fo
 std::uint16_t smsmt_current_index() { return g_instance ? g_instance->current_index : 0; }
 std::uint16_t smsmt_list_position() { return g_instance ? g_instance->list_position : 0; }
 const ucs2_char* smsmt_typed_number() { return g_instance ? g_instance->typed_number : nullptr; }
+const FCD_REQUEST* smsmt_list_request() { return g_instance ? &g_instance->list_params : nullptr; }
+const SmsreadStoredParams* smsmt_reader_request() { return g_instance ? &g_instance->reader_params : nullptr; }

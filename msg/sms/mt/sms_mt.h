@@ -256,3 +256,6 @@ std::uint8_t smsmt_current_folder();
 std::uint16_t smsmt_current_index();
 std::uint16_t smsmt_list_position();
 const ucs2_char* smsmt_typed_number();  // the idle screen's number the editor was given
+// The last list and reader starts as the application gave them.
+const struct FCD_REQUEST* smsmt_list_request();
+const struct SmsreadStoredParams* smsmt_reader_request();
