@@ -181,6 +181,8 @@ struct ReaderNow {
     std::uint8_t state = 0;
     bool message_panel = false;
     bool wait_note = false;
+    std::uint8_t memory = 0;
+    std::uint16_t location = 0;
     std::u16string header, text;
 };
 ReaderNow Reader() {
@@ -193,6 +195,8 @@ ReaderNow Reader() {
         n.message_panel = r->g.state == SMSREAD_ST_SHOWN && r->g.panel_owner == SMSREAD_PANEL_MESSAGE &&
                           r->g.panel_state == SM_PANEL_OPEN_REPLACEABLE;
         n.wait_note = r->wait != nullptr;
+        n.memory = r->memory;
+        n.location = r->location;
         n.header = reinterpret_cast<const char16_t*>(r->detail.header);
         if (r->message && r->message->text) n.text = reinterpret_cast<const char16_t*>(r->message->text);
     });
@@ -201,7 +205,7 @@ ReaderNow Reader() {
 std::string Told(const ReaderNow& n) {
     std::ostringstream s;
     if (!n.alive) return "no reader";
-    s << "reader state " << int(n.state) << ", header \"" << Narrow(n.header) << "\", text \"" << Narrow(n.text)
+    s << "reader state " << int(n.state) << " on memory " << int(n.memory) << " location " << n.location << ", header \"" << Narrow(n.header) << "\", text \"" << Narrow(n.text)
       << "\", messages application waits " << int(MtWait());
     return s.str();
 }
@@ -292,6 +296,34 @@ Bytes PartFromAnna(std::ostringstream& problems, std::uint8_t reference, std::ui
     return tpdu;
 }
 
+// From the idle screen by keys: the main menu, Messages, Inbox.
+bool OpenInbox(std::ostringstream& problems) {
+    IdleTakesNotifications(false);
+    hp::Press(hp::kKeyLeftSoft);
+    if (!WaitFor([] { return MenuRow() != 0; })) {
+        problems << "the left soft key opened no main menu\n";
+        return false;
+    }
+    if (!Enter(problems, kMessagesEntry) || !MenuChoose(37)) return false;
+    if (!WaitFor([] { return MtWait() == SMSMT_W_LIST_OPEN; })) {
+        problems << "the inbox row opened no list (messages application waits " << int(MtWait()) << ")\n";
+        return false;
+    }
+    return true;
+}
+
+// Back from the inbox to the messages menu, then the end key to the idle
+// screen.
+void CloseInbox(std::ostringstream& problems) {
+    hp::Press(hp::kKeyRightSoft);
+    if (!WaitFor([] { return MtWait() == SMSMT_W_IDLE && MenuRow() == 37; })) {
+        problems << "back did not close the inbox (messages application waits " << int(MtWait()) << ", row "
+                 << MenuRow() << ")\n";
+        return;
+    }
+    ToIdle(problems);
+}
+
 std::uint16_t g_hello = 0;  // where the first message is in the phone memory
 
 // Anna written into the phone's contacts through PB_WRITE_REQ.
@@ -342,26 +374,30 @@ void CheckSmsInbox(std::ostringstream& problems) {
         problems << "back did not end the reading (" << Told(Reader()) << ")\n";
         return;
     }
-    IdleTakesNotifications(false);
-    hp::Press(hp::kKeyLeftSoft);
-    if (!WaitFor([] { return MenuRow() != 0; })) {
-        problems << "the left soft key opened no main menu\n";
-        return;
-    }
-    if (!Enter(problems, kMessagesEntry) || !MenuChoose(37)) return;
-    if (!WaitFor([] { return MtWait() == SMSMT_W_LIST_OPEN; })) {
-        problems << "the inbox row opened no list (messages application waits " << int(MtWait()) << ")\n";
-        return;
-    }
+    if (!OpenInbox(problems)) return;
     Shows(problems, "sms_read_inbox.png");
-    // Back to the messages menu, then the end key to the idle screen.
-    hp::Press(hp::kKeyRightSoft);
-    if (!WaitFor([] { return MtWait() == SMSMT_W_IDLE && MenuRow() == 37; })) {
-        problems << "back did not close the inbox (messages application waits " << int(MtWait()) << ", row "
-                 << MenuRow() << ")\n";
+    CloseInbox(problems);
+}
+
+// Her line selected in the inbox: the reader on her message, its exit back
+// to the inbox.
+// Not in the steps yet: the messages application gives the reader the
+// line's place in the folder (the memory server's header reply carries
+// that place) as the message's location in the phone memory, so the reader
+// reads another place and shows no text.
+[[maybe_unused]] void CheckSmsFromInbox(std::ostringstream& problems) {
+    if (!OpenInbox(problems)) return;
+    hp::Press(hp::kKeyLeftSoft);
+    if (!ReaderShows(problems, u"Anna", U16(kHello))) {
+        problems << "(her message is at " << g_hello << " of the phone memory)\n";
         return;
     }
-    ToIdle(problems);
+    hp::Press(hp::kKeyRightSoft);
+    if (!WaitFor([] { return !Reader().alive && MtWait() == SMSMT_W_LIST_OPEN; })) {
+        problems << "the reader's exit did not lead back to the inbox (" << Told(Reader()) << ")\n";
+        return;
+    }
+    CloseInbox(problems);
 }
 
 // The reader's timer runs out now (UI task): false when it does not run
