@@ -2489,3 +2489,6 @@ std::uint16_t smsmt_list_position() { return g_instance ? g_instance->list_posit
 const ucs2_char* smsmt_typed_number() { return g_instance ? g_instance->typed_number : nullptr; }
 const FCD_REQUEST* smsmt_list_request() { return g_instance ? &g_instance->list_params : nullptr; }
 const SmsreadStoredParams* smsmt_reader_request() { return g_instance ? &g_instance->reader_params : nullptr; }
+void* smsmt_list_instance() { return g_instance ? g_instance->list : nullptr; }
+void* smsmt_reader_instance() { return g_instance ? g_instance->reader : nullptr; }
+void* smsmt_wait_note_for_test() { return g_instance ? g_instance->wait_note : nullptr; }

@@ -259,3 +259,7 @@ const ucs2_char* smsmt_typed_number();  // the idle screen's number the editor w
 // The last list and reader starts as the application gave them.
 const struct FCD_REQUEST* smsmt_list_request();
 const struct SmsreadStoredParams* smsmt_reader_request();
+// The list and the reader the application runs, or null.
+void* smsmt_list_instance();
+void* smsmt_reader_instance();
+void* smsmt_wait_note_for_test();  // the wait note the application shows, or null
