@@ -642,7 +642,7 @@ bool ListShown(std::uint16_t* kind = nullptr, std::vector<std::uint16_t>* lines 
         bool up = false;
         OnUi([&] {
             const auto* d = static_cast<const sms_fcdApplication*>(smsmt_list_instance());
-            up = MtWait() == SMSMT_W_LIST_OPEN && d && d->g.state == FCD_ST_LIST &&
+            up = smsmt_wait() == SMSMT_W_LIST_OPEN && d && d->g.state == FCD_ST_LIST &&
                  d->g.panel_state == SM_PANEL_OPEN_REPLACEABLE;
             if (!up) return;
             if (kind) *kind = d->request.kind;
