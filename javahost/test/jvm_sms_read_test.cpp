@@ -385,11 +385,7 @@ void CheckSmsInbox(std::ostringstream& problems) {
 
 // Her line selected in the inbox: the reader on her message, its exit back
 // to the inbox.
-// Not in the steps yet: the messages application gives the reader the
-// line's place in the folder (the memory server's header reply carries
-// that place) as the message's location in the phone memory, so the reader
-// reads another place and shows no text.
-[[maybe_unused]] void CheckSmsFromInbox(std::ostringstream& problems) {
+void CheckSmsFromInbox(std::ostringstream& problems) {
     if (!OpenInbox(problems)) return;
     hp::Press(hp::kKeyLeftSoft);
     if (!ReaderShows(problems, u"Anna", U16(kHello))) {
@@ -798,6 +794,7 @@ const NamedStep kSteps[] = {
     {CheckSmsNew, "new message"},
     {CheckSmsReader, "message read"},
     {CheckSmsInbox, "inbox"},
+    {CheckSmsFromInbox, "message from the inbox"},
     {CheckSmsParts, "two-part message"},
     {CheckSmsCalendar, "copy to calendar"},
     {CheckCbLanguage, "cell broadcast language"}, {CheckCbServiceOn, "cell broadcast on"},

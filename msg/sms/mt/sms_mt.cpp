@@ -634,10 +634,15 @@ void Located(H* h, std::uint8_t* p, std::uint32_t n) {
     if (sms_reply_header_get(p, n, &reply, &header) && (header->status & SMS_STATUS_IN_USE) &&
         header->status != SMS_STATUS_UNREADABLE && header->location != 0 &&
         (header->memory == SMS_MEMORY_SIM || header->memory == SMS_MEMORY_PHONE)) {
-        h->read_memory = header->memory;
-        // The reply carries the place high byte first.
+        // The reply carries the message's place high byte first: its
+        // place counted over the memories, the SIM's places first. That is
+        // the SIM's own location, and a fixed folder's place in the phone
+        // memory; an ordinary phone message's place goes to the server as
+        // such (memory "any"), which finds the phone location from it.
         const auto* place = reinterpret_cast<const std::uint8_t*>(&header->location);
         h->read_location = static_cast<std::uint16_t>(place[0] << 8 | place[1]);
+        h->read_memory = header->memory == SMS_MEMORY_SIM || header->folder >= SMS_FOLDER_FIXED ? header->memory
+                                                                                               : SMS_MEMORY_ANY;
     } else {
         // The reader then tells the user the message cannot be read.
         Log("the message's place was not found");

@@ -1106,8 +1106,13 @@ void OpenFolderAndRead() {
         const char* what;
         std::uint16_t line, index;
         std::uint8_t memory;
-        std::uint16_t location;
-    } const cases[] = {{"a SIM message", 1, 5, SMS_MEMORY_SIM, 5}, {"a phone memory message", 2, 9, SMS_MEMORY_PHONE, 2}};
+        std::uint16_t place;  // in the header's reply: counted over the memories, the SIM's first
+        std::uint8_t read_memory;
+    } const cases[] = {
+        {"a SIM message", 1, 5, SMS_MEMORY_SIM, 5, SMS_MEMORY_SIM},
+        // Behind a SIM of ten places: the server finds phone location 2.
+        {"a phone memory message", 2, 9, SMS_MEMORY_PHONE, 12, SMS_MEMORY_ANY},
+    };
     for (const Case& c : cases) {
         ClearSeen();
         MenuChoose(37);
@@ -1122,19 +1127,19 @@ void OpenFolderAndRead() {
             EXPECT_EQ(q.wait_text, ooc_ptr(TEXT_ID(SMSMT_TXT_LIST_THIRD)));
         });
         ListPick(c.line);
-        Locate(2, c.index, c.memory, c.location);
+        Locate(2, c.index, c.memory, c.place);
         ASSERT_TRUE(WaitsIn(SMSMT_W_READING)) << c.what;
         const SmsreadStoredParams r = ReaderRequest();
-        EXPECT_EQ(r.memory, c.memory) << c.what;
-        EXPECT_EQ(r.location, c.location) << c.what;
+        EXPECT_EQ(r.memory, c.read_memory) << c.what;
+        EXPECT_EQ(r.location, c.place) << c.what;
         EXPECT_EQ(r.layout, 1);
         InUi([&] { EXPECT_EQ(r.label_b, ooc_ptr(TEXT_ID(SMSMT_TXT_KEY_BACK))); });
         ASSERT_TRUE(ReaderShown()) << c.what;
         EXPECT_EQ(g_reader_reads, 1u) << c.what;
         const Bytes read = LastTo(0, 0x22);
         ASSERT_GE(read.size(), 6u);
-        EXPECT_EQ(read[2], c.memory) << c.what << ": the reader reads the message's memory";
-        EXPECT_EQ(read[4] << 8 | read[5], c.location) << c.what;
+        EXPECT_EQ(read[2], c.read_memory) << c.what << ": the reader reads the message's memory";
+        EXPECT_EQ(read[4] << 8 | read[5], c.place) << c.what;
         EXPECT_FALSE(WaitNoteUp()) << c.what << ": the wait note closed once the reader has started";
         ReaderLeave(kKeyB);
         ASSERT_TRUE(WaitsIn(SMSMT_W_LIST_OPEN)) << c.what;
@@ -1167,8 +1172,10 @@ void PhoneMessageFromTheList() {
     ASSERT_TRUE(WaitsIn(SMSMT_W_LIST_OPEN));
     ListPick(0);
     ASSERT_TRUE(WaitsIn(SMSMT_W_READING));
+    // The place over the memories goes to the server, which finds the
+    // phone location from it (the SIM has no places here).
     const SmsreadStoredParams q = ReaderRequest();
-    EXPECT_EQ(q.memory, SMS_MEMORY_PHONE);
+    EXPECT_EQ(q.memory, SMS_MEMORY_ANY);
     EXPECT_EQ(q.location, location);
     ASSERT_TRUE(ReaderShown());
     ReaderLeave(kKeyA);
