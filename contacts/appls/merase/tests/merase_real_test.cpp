@@ -1,6 +1,7 @@
 // The erase delegates and the memory status against the phonebook server's
 // task on a fresh data folder, entries written through 0x0B: erasing one
-// entry and then the whole phone memory, the memory status counting them.
+// entry and then the whole phone memory, the memory status counting them
+// (3 of 300 entries; the share as the server gives it).
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -18,6 +19,8 @@
 #include "kmf_msg.h"
 #include "kmf_params.h"
 #include "mea_deleg.h"
+#include "mstat_app.h"
+#include "sec_msg.h"
 #include "note_app.h"
 #include "pb_collate.h"
 #include "pb_entry.h"
@@ -160,6 +163,42 @@ void Scenario() {
     Write(u"Carl", u"+4930333");
     EXPECT_EQ(Used(), 3);
 
+    // The memory status of the phone memory: 3 of 300 entries.
+    erase_test::SecAnswer(SEC_CODE_STATE_REQ, {0, SEC_CODE_STATE_DONE_RESP, 0});
+    static mstatApplication* s_app;
+    InUi([] {
+        mstatApplication_create(MSTAT_OBJECT);
+        s_app = mstatApplication_instance();
+        ooc_send(s_app, CL_START, 0, 0, 0);
+        std::uint8_t* m = CM_KMFMes_Alloc(5);
+        m[0] = 0, m[1] = 0, m[2] = 0, m[3] = MSTAT_MENU_CODE, m[4] = 1;
+        ooc_send(s_app, CL_MESSAGE_IN, 0, ooc_ptr(m), CFrameKey(0x18, 0));
+    });
+    ASSERT_TRUE(SettleUntil([] {
+        return s_app->g.state == MSTAT_CHOOSING_MEMORY && s_app->options_deleg &&
+               DialogFrame_Of(s_app->options_deleg)->panel_state == SM_PANEL_OPEN_REPLACEABLE;
+    }));
+    dialog_test::Key(0xE003);
+    ASSERT_TRUE(SettleUntil([] { return s_app->g.state == MSTAT_SHOWING && s_app->g.panel_state == SM_PANEL_OPEN_RELEASABLE; }));
+    InUi([] {
+        const MstatRecord& r = s_app->records[0];
+        EXPECT_EQ(r.used, 3);
+        EXPECT_EQ(r.capacity, 300);
+        // The server's share counts the storage taken as well: the texts
+        // follow whatever share it gives.
+        const unsigned p = r.percent;
+        ASSERT_GE(p, 1u);
+        ASSERT_LE(p, 99u);
+        auto text = [](std::uint16_t one, std::uint16_t many, unsigned v) {
+            return std::u16string(reinterpret_cast<const char16_t*>(
+                v == 1 ? text_get(TEXT_ID(one), text_current_language) : text_format(TEXT_ID(many), v)));
+        };
+        EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(s_app->used_text_ptr)), text(2275, 2273, p));
+        EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(s_app->free_text_ptr)), text(2274, 2272, 100 - p));
+    });
+    dialog_test::Key(0xE002);
+    ASSERT_TRUE(SettleUntil([] { return s_app->g.state == MSTAT_IDLE; }));
+
     dialog_test::OnResult([](const dialog_test::Result& r) {
         ++g_reported.seen;
         g_reported.a1 = r.a1;
@@ -199,12 +238,12 @@ void More(kt::Tables& t) {
 
 }  // namespace merase_real
 
-TEST(MeraseRealPhonebook, EraseOneThenAllOfThePhoneMemory) {
+TEST(MeraseRealPhonebook, StatusThenEraseOneThenAllOfThePhoneMemory) {
     PmmTestFolder folder;
     ASSERT_FALSE(folder.path.empty());
     dialog_test::PhoneExtras extras;
     extras.ui_start.push_back({UI_SERVICE_NOTES, 0, NoteApp_create});
-    extras.routes = {{PHONEBOOK_SERVER_OBJECT, merase_real::kPnd}, {18, merase_real::kPnd}};
+    extras.routes = {{PHONEBOOK_SERVER_OBJECT, merase_real::kPnd}, {18, merase_real::kPnd}, {MSTAT_OBJECT, 28}};
     extras.groups = {{4, &merase_real::kPndGroup}};
     extras.resume = {merase_real::kPnd};
     extras.before_groups = merase_real::Prepare;
