@@ -287,7 +287,13 @@ void Key(App* a, std::uintptr_t code, std::uintptr_t value) {
         QueuePush(a, code, value);
         break;
     case 6:
-        if (a->search_state == 0) return Key(a, 3, 0), void();
+        // Without a search it ends the browser (kind 1) as back does.
+        if (a->search_state == 0) {
+            QueueReset(a);
+            a->cancel = 1, a->finishing = 1;
+            a->queue[a->queued++] = {6, 0};
+            break;
+        }
         QueuePush(a, code, value);
         break;
     case 9:
@@ -558,12 +564,12 @@ void Fill(GenApp* g, std::uint8_t content) {
 }
 
 void Inject(App* a, std::uint16_t k, bool release) {
-    static std::uint8_t rec[4];
+    std::uint8_t* rec = a->key_record;
     rec[0] = 0, rec[1] = 0;
     std::memcpy(rec + 2, &k, 2);
-    UI_EVENT_REC e{static_cast<std::uint16_t>((release ? UI_KEY_RELEASE : UI_KEY_PRESS) | k), UI_KIND_EVENT,
-                   ooc_ptr(rec), 0, static_cast<OocWord>(release ? 6 : 3)};
-    Cmd(a, MBR_CMD_INJECT, 0, ooc_ptr(&e));
+    a->injected = UI_EVENT_REC{static_cast<std::uint16_t>((release ? UI_KEY_RELEASE : UI_KEY_PRESS) | k), UI_KIND_EVENT,
+                               ooc_ptr(rec), 0, static_cast<OocWord>(release ? 6 : 3)};
+    Cmd(a, MBR_CMD_INJECT, 0, ooc_ptr(&a->injected));
 }
 
 void ListReady(App* a) {
@@ -857,13 +863,17 @@ void SendRows(App* a, unsigned first, unsigned last) {
         if (r.location == -1) continue;
         const ucs2_char* shown = r.name[0] ? r.name : (a->name_or_number && r.text[0] ? r.text : nullptr);
         if (i == 0) Copy(a->first_name, 51, shown);
-        UI_EVENT_REC recs[3] = {
+        UI_EVENT_REC* recs = a->row_records[i % 8];
+        const UI_EVENT_REC made[3] = {
             {191, UI_KIND_COMMAND, ooc_ptr(shown), r.text[0] ? ooc_ptr(r.text) : 0, 0},
             {188, UI_KIND_COMMAND, 0, r.icon, 0},
             {static_cast<std::uint16_t>(((a->variant == 2 && !r.text[0]) || (a->name_or_number && r.name[0])) ? 189 : 190),
              UI_KIND_COMMAND, 0, ooc_ptr(r.count_text), 0},
         };
-        for (const UI_EVENT_REC& rec : recs) Cmd(a, MBR_CMD_ROW, i, ooc_ptr(&rec));
+        for (unsigned k = 0; k < 3; ++k) {
+            recs[k] = made[k];
+            Cmd(a, MBR_CMD_ROW, i, ooc_ptr(&recs[k]));
+        }
         if (i < 5) Cmd(a, static_cast<std::uint16_t>(MBR_CMD_ROW_TEXT + i), 0, ooc_ptr(shown ? shown : kNoText));
     }
     for (unsigned i = a->count; i < 5; ++i) Cmd(a, static_cast<std::uint16_t>(MBR_CMD_ROW_TEXT + i), 0, ooc_ptr(kNoText));

@@ -13,6 +13,7 @@
 #include "pb_view_item_deleg.h"
 #include "kmf_params.h"
 #include "panel.h"
+#include "ui_types.h"
 #include "ucs2.h"
 
 // ---- Events ----
@@ -161,7 +162,9 @@ struct mbrApplication {
     MbrResult* result;
     MbrPosition* position;
     AttrWord title_attrs[3];
-    OocWord row_records[12];      // the three records of the row being sent (16 bytes each as words)
+    UI_EVENT_REC row_records[8][3];  // the three records of each row handed to the panel
+    UI_EVENT_REC injected;           // the key event handed to the panel
+    std::uint8_t key_record[4];
     AttrWord location_attrs[3];
     ucs2_char location_text[8];
     ucs2_char first_name[51];

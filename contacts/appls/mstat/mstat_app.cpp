@@ -194,16 +194,8 @@ void AskStatus(App* a, std::uint8_t memory) {
 }
 
 void Availability(App* a, const std::uint8_t* payload) {
-    kmf_msg_node* n = nullptr;
-    bool available = false;
     std::uint8_t memory = 0;
-    if (kmf_msg_parse(payload, &n)) {
-        if (kmf_sb_node* sb = kmf_sb_find(n, PB_SB_MEMORY_INFO, nullptr)) {
-            available = kmf_sb_bytes(sb)[PB_MINFO_AVAILABLE] == PB_MEMORY_AVAILABLE;
-            memory = kmf_sb_bytes(sb)[PB_MSEL_MEMORY];
-        }
-    }
-    if (n) kmf_msg_node_free(n);
+    const bool available = MSTAT_ReadAvailability(payload, &memory);
     if (!available || (memory != PB_MEM_PHONE && memory != PB_MEM_SIM)) {
         Rec(a).memory = 0;
         return Back(a);
@@ -394,6 +386,20 @@ const OocEvent kEvents[] = {
 };
 
 }  // namespace
+
+bool MSTAT_ReadAvailability(const std::uint8_t* payload, std::uint8_t* memory) {
+    kmf_msg_node* n = nullptr;
+    bool available = false;
+    *memory = 0;
+    if (payload && kmf_msg_parse(payload, &n)) {
+        if (kmf_sb_node* sb = kmf_sb_find(n, PB_SB_MEMORY_INFO, nullptr)) {
+            available = kmf_sb_bytes(sb)[PB_MINFO_AVAILABLE] == PB_MEMORY_AVAILABLE;
+            *memory = kmf_sb_bytes(sb)[PB_MSEL_MEMORY];
+        }
+    }
+    if (n) kmf_msg_node_free(n);
+    return available;
+}
 
 const OocClass mstatApplication_Class = {&mstatApplication_Class, &PanelApp_Class, kEvents,
                                          static_cast<std::uint16_t>(std::size(kEvents) - 1),

@@ -95,6 +95,10 @@ struct mstatApplication {
 
 extern const OocClass mstatApplication_Class;
 
+// The phonebook's availability reply (0x02): whether its first availability
+// sub-block says available, and that sub-block's memory (0 without one).
+bool MSTAT_ReadAvailability(const std::uint8_t* payload, std::uint8_t* memory);
+
 // The static application of the UI task's start table (on demand).
 void mstatApplication_create(std::uint16_t object);
 // The instance (tests), null before it was made.

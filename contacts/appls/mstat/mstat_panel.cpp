@@ -10,7 +10,9 @@
 
 namespace {
 
-constexpr std::uint16_t kLayout = MSTAT_LAYOUT_PHONE;
+// The panel's zones: a layout of its own (the layout value the application
+// keeps, 557 or 565, goes to the panel as a value only).
+constexpr std::uint16_t kLayout = 560;
 constexpr std::uint16_t kZoneTitle = 0x01, kZoneUsed = 0x02, kZoneFree = 0x03, kZoneUsedCount = 0x04,
                         kZoneFreeCount = 0x05, kZoneBack = 25;
 constexpr std::uint16_t kChildUsedCount = 5, kChildFreeCount = 6;

@@ -112,6 +112,10 @@ void Up() {
         ASSERT_NE(CM_ComMgr_Register(&g_writer, 0, 0), 0);
         CM_ComMgr_SetReady(&g_writer);
         ASSERT_NE(settings_changed_standin_create(kSettingsObject), nullptr);
+        if (!EditorApp_object()) {
+            EditorApp_create(EDITOR_APP_OBJECT);
+            ooc_send0(EditorApp_object(), CL_START);
+        }
         settings_store_standin_reset();
     });
     // The phonebook server answers once it has started its memories.
@@ -438,8 +442,12 @@ void EdgeAtTheLimit() {
     for (int i = 0; i < 5; ++i) Notify(MBR_NTF_DOWN);
     WaitIdle("wrapped");
     EXPECT_EQ(Highlighted(), u"Ann");
-    Notify(MBR_NTF_BACK);
-    WaitReported("back");
+    // The clear key without a search ends with kind 1 and no position.
+    Notify(MBR_NTF_CLEAR);
+    WaitReported("clear");
+    EXPECT_EQ(g_result.kind, 1);
+    EXPECT_FALSE(g_had_position);
+    ASSERT_TRUE(SettleUntil([] { return !mbr_exists(); }, 40));
 
     Write({six[5]});
     Start(ListStart(1));
@@ -492,11 +500,12 @@ void DigitInLocationOrder() {
         });
         WaitReported("ended");
         EXPECT_EQ(g_result.kind, 4) << c.ch;
-        if (EditorApp_object()) {
-            std::u16string t;
-            InUi([&] { t = EditorApp_text(); });
-            EXPECT_EQ(t, std::u16string(1, c.ch));
-        }
+        std::u16string t;
+        InUi([&] {
+            t = EditorApp_text();
+            ooc_send(EditorApp_object(), EDITOR_CLEAR_TEXT, 0, 0, 0);
+        });
+        EXPECT_EQ(t, std::u16string(1, c.ch)) << "to the idle screen's editor";
         (void)initial;
     }
     // A letter in an alphabetical list opens the search with it.
@@ -578,6 +587,130 @@ void InitialKeyLanguage() {
     mbr_set_chunk_probe(nullptr);
 }
 TEST(MbrBrowser, InitialKeyLanguage) { OnPhone(InitialKeyLanguage); }
+
+// Reopening at a remembered position: the entry read into the position's
+// row, the rows above it read backward (the server's list goes round from
+// its first entry to its last). With fewer entries above than rows (two
+// entries, the second remembered in row 3) the rows move up by the number
+// missing: no empty rows at the top, the entry in row 1.
+void ReopenAtPosition() {
+    Write({{u"Ann", u"1"}, {u"Bob", u"2"}});
+    Start(ListStart(1));
+    WaitIdle("list");
+    Notify(MBR_NTF_DOWN);
+    WaitIdle("on Bob");
+    Notify(MBR_NTF_SELECT);
+    WaitReported("chosen");
+    ASSERT_TRUE(g_had_position);
+    EXPECT_EQ(g_position.row, 1);
+    const MbrPosition chosen = g_position;
+    ASSERT_TRUE(SettleUntil([] { return !mbr_exists(); }, 40));
+    const struct {
+        std::vector<Entry> more;
+        std::uint8_t row, highlight;
+        std::vector<std::u16string> rows;
+    } cases[] = {
+        {{}, 3, 1, {u"Ann", u"Bob"}},
+        {{}, 1, 1, {u"Ann", u"Bob"}},
+        {{{u"Cat", u"3"}, {u"Dov", u"4"}, {u"Eli", u"5"}, {u"Fin", u"6"}, {u"Gus", u"7"}}, 3, 3,
+         {u"Fin", u"Gus", u"Ann", u"Bob", u"Cat"}},
+    };
+    for (const auto& c : cases) {
+        Write(c.more);
+        auto s = ListStart(1);
+        InUi([&] {
+            s.position = static_cast<MbrPosition*>(os_block_alloc(sizeof(MbrPosition)));
+            *s.position = chosen;
+            s.position->row = c.row;
+        });
+        Start(s);
+        WaitIdle("reopened");
+        EXPECT_EQ(Field(&mbrApplication::highlight), c.highlight) << "row " << int(c.row);
+        EXPECT_EQ(Highlighted(), u"Bob") << "row " << int(c.row);
+        ASSERT_EQ(Field(&mbrApplication::count), c.rows.size()) << "row " << int(c.row);
+        for (std::size_t r = 0; r < c.rows.size(); ++r) EXPECT_EQ(RowName(static_cast<unsigned>(r)), c.rows[r]) << r;
+        // Back frees the position it was given.
+        Notify(MBR_NTF_BACK);
+        WaitReported("back");
+        EXPECT_FALSE(g_had_position);
+        ASSERT_TRUE(SettleUntil([] { return !mbr_exists(); }, 40));
+    }
+}
+TEST(MbrBrowser, ReopenAtPosition) { OnPhone(ReopenAtPosition); }
+
+// Without a view in the start record the view setting (14) decides, the
+// language (6) after it: 1 and 2 give views 1 and 2, anything else or a
+// refused read view 0; languages 22 and 23 turn view 2 into view 0.
+void ViewAndLanguageSettings() {
+    Write(Many(12));
+    const struct {
+        std::vector<std::uint8_t> view;
+        std::uint8_t view_status, language;
+        std::uint32_t want_view;
+        std::uint8_t rows;
+    } cases[] = {
+        {{1}, 0, 0, 1, 1}, {{2}, 0, 0, 2, 3}, {{3}, 0, 0, 0, 5}, {{2}, 1, 0, 0, 5},
+        {{2}, 0, 22, 0, 5}, {{2}, 0, 23, 0, 5}, {{2}, 0, 33, 2, 3}, {{1}, 0, 23, 1, 1},
+    };
+    for (const auto& c : cases) {
+        settings_store_standin_item_set(GARBAGE_RECORD_PB_VIEW, c.view, c.view_status);
+        settings_store_standin_item_set(6, {c.language});
+        Start(ListStart(0));
+        WaitIdle("shown");
+        EXPECT_EQ(Field(&mbrApplication::view), c.want_view) << int(c.view[0]) << " " << int(c.language);
+        EXPECT_EQ(Field(&mbrApplication::count), c.rows) << int(c.view[0]) << " " << int(c.language);
+        InUi([] { ooc_send0(g_mbr, MBR_CANCEL); });
+        WaitReported("cancelled");
+        ASSERT_TRUE(SettleUntil([] { return !mbr_exists(); }, 40));
+    }
+}
+TEST(MbrBrowser, ViewAndLanguageSettings) { OnPhone(ViewAndLanguageSettings); }
+
+// '#' in an alphabetical list opens the item view on the highlighted entry;
+// its close brings the list back. The memory-list variant (0x9875) lists by
+// location and a '#' there ends with kind 4.
+void ItemViewAndMemoryList() {
+    Write({{u"Bob", u"0402"}, {u"Ann", u"0401"}});
+    Start(ListStart(1));
+    WaitIdle("list");
+    Notify(MBR_NTF_HASH);
+    void* view = nullptr;
+    InUi([&] { view = g_mbr->item_view; });
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(Field(&mbrApplication::g).state, MBR_S_ITEM_VIEW);
+    InUi([&] {
+        EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(g_mbr->item_view_rec.name)), u"Ann");
+        EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(g_mbr->item_view_rec.text)), u"0401");
+    });
+    ASSERT_TRUE(SettleUntil([&] {
+        bool open = false;
+        InUi([&] { open = mbr_exists() && g_mbr->item_view && PanelOf(g_mbr->item_view); });
+        return open;
+    }, 40));
+    InUi([&] { ooc_send(view, PANELAPP_NOTIFIED, PB_VIEW_ITEM_NTF_CLOSE, 0, 0); });
+    WaitIdle("the list again");
+    EXPECT_EQ(Field(&mbrApplication::item_view), nullptr);
+    InUi([] { ooc_send0(g_mbr, MBR_CANCEL); });
+    WaitReported("cancelled");
+    ASSERT_TRUE(SettleUntil([] { return !mbr_exists(); }, 40));
+
+    static MbrMemoryStart m{};
+    m.memory = 5;
+    WatchResult();
+    InUi([&] {
+        g_mbr = static_cast<mbrApplication*>(mbrApplication_create(0, Caller()));
+        ASSERT_NE(g_mbr, nullptr);
+        ooc_send1(g_mbr, MBR_START_MEMORY, ooc_ptr(&m));
+    });
+    WaitIdle("memory list");
+    EXPECT_EQ(Field(&mbrApplication::view), 8u);
+    EXPECT_EQ(Field(&mbrApplication::order), 2u);
+    EXPECT_EQ(RowName(0), u"Bob") << "by location";
+    Notify(MBR_NTF_HASH);
+    WaitReported("ended by '#'");
+    EXPECT_EQ(g_result.kind, 4);
+}
+TEST(MbrBrowser, ItemViewAndMemoryList) { OnPhone(ItemViewAndMemoryList); }
 
 TEST(MbrBrowser, RowsPerPageOfTheViews) {
     const struct {

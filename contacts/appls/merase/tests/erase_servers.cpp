@@ -47,7 +47,9 @@ void Answer(Server* self, void* sender, Bytes reply, std::uint8_t tid) {
     reply[0] = tid;
     std::uint8_t* m = CM_KMFMes_Alloc(static_cast<std::uint32_t>(reply.size()));
     std::memcpy(m, reply.data(), reply.size());
-    ConnLayer_SendResponse(sender, self, m);
+    // Sent with the server's resource, so that a peer in another task reads
+    // it with this resource's key.
+    ConnLayer_SendWithResource(sender, self, self->resource, m);
 }
 
 Bytes Default(std::uint8_t id) {
@@ -94,7 +96,9 @@ void Register(Server& s, std::uint16_t object, std::uint8_t resource) {
 
 }  // namespace
 
-void Up() {
+bool g_phonebook_up = false;
+
+void UpWith(bool phonebook) {
     {
         std::lock_guard<std::mutex> lock(g_lock);
         g_requests.clear();
@@ -103,12 +107,24 @@ void Up() {
         g_hold.clear();
         g_held.clear();
     }
-    Register(g_phonebook, 0x45, 3);
+    g_phonebook_up = phonebook;
+    if (phonebook) Register(g_phonebook, 0x45, 3);
     Register(g_security, 0x47, 8);
 }
 
+void Up() { UpWith(true); }
+
+void SecuritySettingTell(std::uint8_t setting) {
+    void* phonebook = CM_ComMgr_FindServer(3);
+    if (!phonebook) return;
+    std::uint8_t* m = CM_KMFMes_Alloc(5);
+    const std::uint8_t answer[5] = {0, 0x12, 0, 0, setting};
+    std::memcpy(m, answer, sizeof answer);
+    ConnLayer_SendWithResource(phonebook, &g_security, 8, m);
+}
+
 void Down() {
-    CM_ComMgr_Unregister(&g_phonebook);
+    if (g_phonebook_up) CM_ComMgr_Unregister(&g_phonebook);
     CM_ComMgr_Unregister(&g_security);
 }
 

@@ -23,6 +23,11 @@ struct Request {
 // and requests; Down unregisters them.
 void Up();
 void Down();
+// Up with the security server alone (beside the real phonebook) or both.
+void UpWith(bool phonebook);
+// The security server's answer to the phonebook's status query (0x12 with
+// `setting` in byte 4), sent to the phonebook server (from the UI task).
+void SecuritySettingTell(std::uint8_t setting);
 
 // Answers of the phonebook to request `id`, taken in order; without one a
 // reply with the answer id and no sub-block (success).

@@ -197,6 +197,8 @@ void Erased() {
         for (const auto& r : erase_test::Requests()) code_asked += r.resource == 8;
         EXPECT_EQ(code_asked, c.code);
         InUi([] { erase_test::Release(kErase); });
+        ASSERT_TRUE(SettleUntil([] { return NoteApp_state() == 2; }));
+        EXPECT_EQ(erase_test::RecoveryStates(), before) << "the state goes back only after the note";
         NoteEnds(g_mea->note_attrs, c.done_at, c.done);
         Reports(MEA_RESULT_ERASED);
         EXPECT_EQ(erase_test::PbIds(), c.ids);

@@ -4,7 +4,6 @@
 # recorders in the places of the menu and security servers; the browser's
 # golden picture after an erase.
 find_package(PNG REQUIRED)
-r740_standins_without(merase_app_standins PhonebookBrowser)
 r740_test(NAME contacts_merase_app_tests
   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/merase_app_test.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/merase_fuzz_entry.cpp
@@ -15,7 +14,7 @@ r740_test(NAME contacts_merase_app_tests
     ${PROJECT_SOURCE_DIR}/grafor/gdi/tests/golden.cpp
     ${PROJECT_SOURCE_DIR}/coresw/cl/cm/tests/fw_test_support.cpp
     ${PROJECT_SOURCE_DIR}/coresw/os/tests/kernel_harness.cpp
-  LIBS contacts_merase_app phone_start group_starter ppmgen_lib ppmgen_collate PNG::PNG ${merase_app_standins})
+  LIBS contacts_merase_app phone_start group_starter ppmgen_lib ppmgen_collate PNG::PNG r740_standins)
 if(TARGET contacts_merase_app_tests)
   target_include_directories(contacts_merase_app_tests PRIVATE ${PROJECT_SOURCE_DIR}/ui_platform/dialogs/tests
     ${PROJECT_SOURCE_DIR}/ui_platform/servers/panel/tests ${PROJECT_SOURCE_DIR}/grafor/gdi/tests
@@ -34,7 +33,7 @@ endif()
 r740_fuzz_target(NAME contacts_merase_app_fuzz
   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/merase_fuzz.cpp ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/merase_fuzz_entry.cpp
   INCLUDES ${CMAKE_CURRENT_SOURCE_DIR}/fuzz
-  LIBS contacts_merase_app ${merase_app_standins} COVERAGE contacts_merase_app)
+  LIBS contacts_merase_app r740_standins COVERAGE contacts_merase_app)
 if(TARGET contacts_merase_app_fuzz)
   target_compile_options(contacts_merase_app_fuzz PRIVATE -fno-sanitize-recover=undefined)
 endif()
