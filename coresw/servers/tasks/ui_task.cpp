@@ -19,6 +19,7 @@
 #include "engine_tasks.h"
 #include "homezone_app.h"
 #include "incall_app.h"
+#include "merase_app.h"
 #include "mstat_app.h"
 #include "security_server.h"
 #include "sms_alphabet.h"
@@ -199,7 +200,9 @@ const CM_StartEntry kUiStart[] = {
     {UWNAPPL_OBJECT, 1, uwnapplApplication_create}, {WRM_OBJECT, 1, wrmApplication_create},
     {WUTAPPL_OBJECT, 0, wutapplApplication_create}, {WAPSHORTCUT_OBJECT, 0, wapshortcut_appApplication_create},
     M(148), {SSL_UI_OBJECT, 0, ssl_uiApplication_create}, {HTTP_UI_OBJECT, 0, http_uiApplication_create}, M(152), M(154), M(157), M(158), M(159), M(160),
-    M(162), M(164), M(166),
+    M(162), M(164),
+    // The phonebook's erase menu (0xA6).
+    {MERASE_OBJECT, 0, meraseApplication_create},
     M(167),
     // The phonebook's list view (0xA9), made when the menu server first
     // addresses it.

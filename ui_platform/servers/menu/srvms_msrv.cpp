@@ -855,7 +855,25 @@ MENU_ELEMENT g_sim_only[2] = {
      nullptr, nullptr, nullptr, 0},
     {&g_contacts_states[kContactsChoiceCount + 3], g_sim_only_items[1], menu_pack(2222, MENU_TYPE_ENTRY, 0), nullptr,
      nullptr, nullptr, nullptr, 0}};
-MENU_ELEMENT* g_contacts_children[] = {&g_memory_menu, &g_view_menu, &g_sim_only[0], &g_sim_only[1], nullptr};
+// Erase one (0x5E) and erase all (0x5F): the erase menu's (object 0xA6)
+// functions; each row's "Select" (kind 2, position 1, the default) reports
+// slot 1 to the application, which starts the flow.
+constexpr std::uint16_t kMeraseApp = 0xA6;
+MENU_ELEMENT_STATE g_erase_states[2];
+MENU_ITEM_DATA g_erase_data[2][2] = {
+    {{reinterpret_cast<OocWord>(u"Erase one"), 0, 0}, {Text(kTextSelect), kMeraseApp, 0}},
+    {{reinterpret_cast<OocWord>(u"Erase all"), 0, 0}, {Text(kTextSelect), kMeraseApp, 0}}};
+MENU_ITEM g_erase_items[2][2] = {
+    {{&g_erase_data[0][0], 0, 0, menu_item_kind_byte(1, 1, false), menu_item_type_byte(0, 0)},
+     {&g_erase_data[0][1], 1, kSelectFlags, menu_item_kind_byte(2, 1, true), menu_item_type_byte(0, 1)}},
+    {{&g_erase_data[1][0], 0, 0, menu_item_kind_byte(1, 1, false), menu_item_type_byte(0, 0)},
+     {&g_erase_data[1][1], 1, kSelectFlags, menu_item_kind_byte(2, 1, true), menu_item_type_byte(0, 1)}}};
+MENU_ELEMENT g_erase_rows[2] = {
+    {&g_erase_states[0], g_erase_items[0], menu_pack(0x5E, MENU_TYPE_ENTRY, 0), nullptr, nullptr, nullptr, nullptr, 0},
+    {&g_erase_states[1], g_erase_items[1], menu_pack(0x5F, MENU_TYPE_ENTRY, 0), nullptr, nullptr, nullptr, nullptr,
+     0}};
+MENU_ELEMENT* g_contacts_children[] = {&g_erase_rows[0], &g_erase_rows[1], &g_memory_menu, &g_view_menu,
+                                       &g_sim_only[0],   &g_sim_only[1],   nullptr};
 MENU_ITEM_DATA g_contacts_select = {Text(kTextSelect), 0, 0};
 MENU_ITEM g_contacts_item[] = {
     {&g_data_2, 0, 0x02, menu_item_kind_byte(1, 1, false), menu_item_type_byte(0, 0)},
