@@ -42,7 +42,10 @@ void* CFrame_CreateStatic(const ContactsFrameKind* kind, void* block, std::uint1
 }
 
 void CFrame_ForgetStatic(const ContactsFrameKind* kind, void* block) {
-    if (kind && kind->gen.cls && block) std::memset(block, 0, kind->gen.cls->size);
+    if (!kind || !kind->gen.cls || !block) return;
+    // Still registered with the running task's comm manager: taken out first.
+    if (CM_ComMgr_Record(block)) CM_ComMgr_Unregister(block);
+    std::memset(block, 0, kind->gen.cls->size);
 }
 
 void CFrame_Route(GenApp* a, const std::uint8_t* p, std::uint16_t key) {

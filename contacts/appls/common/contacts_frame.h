@@ -162,8 +162,9 @@ inline void* CFrame_Create(const ContactsFrameKind* kind, std::uint16_t object, 
 // constructed with its start-table object number; the same instance again
 // once made.
 void* CFrame_CreateStatic(const ContactsFrameKind* kind, void* block, std::uint16_t object);
-// Forgets a static instance (a test's phone that has gone): the block is
-// zeroed, the next CFrame_CreateStatic makes it again.
+// Forgets a static instance (a test's phone that has gone): taken out of
+// the comm manager if still registered there, the block zeroed; the next
+// CFrame_CreateStatic makes it again.
 void CFrame_ForgetStatic(const ContactsFrameKind* kind, void* block);
 
 // ---- Handlers for the class's event table ----

@@ -225,8 +225,6 @@ void mscrselApplication_create(std::uint16_t object) {
 }
 mscrselApplication* mscrselApplication_instance() { return g_made ? &g_block : nullptr; }
 void mscrselApplication_forget() {
-    // Still registered with the running task's comm manager: taken out first.
-    if (g_made && CM_ComMgr_Record(&g_block)) CM_ComMgr_Unregister(&g_block);
     CFrame_ForgetStatic(&kKind, &g_block);
     g_made = false;
 }

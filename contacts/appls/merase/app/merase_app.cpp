@@ -495,7 +495,6 @@ void meraseApplication_create(std::uint16_t object) {
 }
 meraseApplication* meraseApplication_instance() { return g_made ? &g_block : nullptr; }
 void meraseApplication_forget() {
-    if (g_made && CM_ComMgr_Record(&g_block)) CM_ComMgr_Unregister(&g_block);
     CFrame_ForgetStatic(&kKind, &g_block);
     g_made = false;
 }
