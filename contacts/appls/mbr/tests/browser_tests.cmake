@@ -4,6 +4,7 @@ r740_test(NAME contacts_mbr_tests
   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/mbr_browser_test.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/mbr_fuzz_entry.cpp
     ${PROJECT_SOURCE_DIR}/ui_platform/dialogs/tests/dialog_harness.cpp
+    ${PROJECT_SOURCE_DIR}/contacts/appls/common/tests/pb_test_phone.cpp
     ${PROJECT_SOURCE_DIR}/ui_platform/servers/panel/tests/service_recorder.cpp
     ${PROJECT_SOURCE_DIR}/grafor/gdi/tests/golden.cpp
     ${PROJECT_SOURCE_DIR}/coresw/cl/cm/tests/fw_test_support.cpp
@@ -11,6 +12,7 @@ r740_test(NAME contacts_mbr_tests
   LIBS contacts_mbr phone_start group_starter ppmgen_lib ppmgen_collate PNG::PNG r740_standins)
 if(TARGET contacts_mbr_tests)
   target_include_directories(contacts_mbr_tests PRIVATE ${PROJECT_SOURCE_DIR}/ui_platform/dialogs/tests
+    ${PROJECT_SOURCE_DIR}/contacts/appls/common/tests
     ${PROJECT_SOURCE_DIR}/ui_platform/servers/panel/tests ${PROJECT_SOURCE_DIR}/grafor/gdi/tests
     ${PROJECT_SOURCE_DIR}/coresw/os/tests ${PROJECT_SOURCE_DIR}/coresw/cl/cm/tests
     ${PROJECT_SOURCE_DIR}/coresw/pmm/tests ${PROJECT_SOURCE_DIR}/standins ${PROJECT_SOURCE_DIR}/coresw/servers/tasks

@@ -29,6 +29,7 @@
 #include "pb_entry.h"
 #include "pb_memif.h"
 #include "pb_server.h"
+#include "pb_test_phone.h"
 #include "pb_notes.h"
 #include "pmm.h"
 #include "pmm_test_folder.h"
@@ -41,25 +42,7 @@ namespace mbr_cases {
 
 using namespace dialog_test;
 
-constexpr os_task_id kPnd = 27;
 constexpr std::uint16_t kSettingsObject = 0x41;
-const std::uint16_t kPndMembers[] = {PHONEBOOK_SERVER_OBJECT};
-const CM_GroupCm kPndCms[] = {{18, kPndMembers, 1}};
-const CM_GroupInfo kPndGroup = {4, kPndCms, 1, "SIM"};
-
-void BeforeGroups() {
-    pmm_test_folder_anew();
-    pmm_init();
-    static std::vector<std::uint8_t> collation;
-    if (collation.empty())
-        for (auto& [id, t] : ppmgen::pack_collation_tables())
-            if (collation.empty() || id == 1) collation = t;
-    pb_collate_use_tables(collation.data(), collation.size(), nullptr, 0, nullptr, 0);
-}
-void PndTask(kt::Tables& t) {
-    t.task(kPnd, "PND_TASK", PND_TASK_entry, 40, 8, 4);
-    t.timer(111, "PND_MEM_RELEASE_TIMER", kPnd);
-}
 
 void Up();
 void (*g_body)() = nullptr;
@@ -70,47 +53,15 @@ void Scenario() {
 void OnPhone(void (*body)()) {
     g_body = body;
     PhoneExtras x;
-    x.routes = {{18, kPnd}, {PHONEBOOK_SERVER_OBJECT, kPnd}, {kSettingsObject, ui_scenario::kUi}};
-    x.groups = {{4, &kPndGroup}};
-    x.resume = {kPnd};
-    x.before_groups = BeforeGroups;
+    pb_test_phone::AddTo(x);
+    x.routes.push_back({kSettingsObject, ui_scenario::kUi});
     UsePhoneExtras(x);
-    Run(Scenario, PndTask, 120000);
+    Run(Scenario, pb_test_phone::PndTask, 120000);
 }
-
-// ---- A client that writes entries and counts the answers ----
-
-std::atomic<int> g_written{0}, g_write_failed{0}, g_last_status{0};
-std::vector<bool> g_done;
-OocWord WriterIn(void*, std::uint16_t, OocWord, OocWord payload, OocWord key) {
-    auto* p = ooc_as<std::uint8_t>(payload);
-    if (key == CFrameKey(3, 0x0C)) {
-        kmf_msg_node* n = nullptr;
-        if (kmf_msg_parse(p, &n) && n) {
-            if (kmf_sb_node* st = kmf_sb_find(n, 15, nullptr)) {
-                g_last_status = kmf_sb_bytes(st)[4];
-                ++g_write_failed;
-            } else {
-                if (!g_done.empty()) g_done[0] = true;
-                ++g_written;
-            }
-            kmf_msg_node_free(n);
-        }
-    }
-    CM_KMFMes_Free(p);
-    return 0;
-}
-const OocEvent kWriterEvents[] = {{CL_MESSAGE_IN, WriterIn}, {0, nullptr}};
-const OocClass kWriterClass = {&kWriterClass, &ConnLayer_Class, kWriterEvents, 1, sizeof(ConnLayer), "PbWriter"};
-ConnLayer g_writer{nullptr, 0, 0, COMMMGR_NOT_REGISTERED_INDEX};
 
 void Up() {
-    g_written = 0, g_write_failed = 0;
     mbr_set_chunk_probe(nullptr);
     InUi([] {
-        g_writer = ConnLayer{&kWriterClass, 0, 0, COMMMGR_NOT_REGISTERED_INDEX};
-        ASSERT_NE(CM_ComMgr_Register(&g_writer, 0, 0), 0);
-        CM_ComMgr_SetReady(&g_writer);
         ASSERT_NE(settings_changed_standin_create(kSettingsObject), nullptr);
         if (!EditorApp_object()) {
             EditorApp_create(EDITOR_APP_OBJECT);
@@ -118,65 +69,11 @@ void Up() {
         }
         settings_store_standin_reset();
     });
-    // The phonebook server answers once it has started its memories.
-    ASSERT_TRUE(SettleUntil([] {
-        bool up = false;
-        InUi([&] { up = CM_ComMgr_FindServer(CFRAME_RES_PHONEBOOK) != nullptr; });
-        return up;
-    }, 40));
-    // The security server's report that no code guards the phonebook
-    // switches the phone's memory on; there is no security server here.
-    InUi([] {
-        PbLogicalMemory* m = nullptr;
-        for (std::uint8_t i = 0; pb_mem_by_index(i, PB_ACCESS_NONE_5, &m) == PB_STATUS_OK && m; ++i)
-            ooc_send(m, PB_MEM_SET_OPTION, PB_MEM_OPTION_ON, 1, 0);
-    });
+    pb_test_phone::Up();
 }
 
-struct Entry {
-    std::u16string name, number;
-};
-
-// Each entry written until the server takes it (the memories may still be
-// starting: status 46), one at a time.
-void Write(const std::vector<Entry>& entries, std::uint8_t memory = 5) {
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        const std::size_t end = i + 1;
-        g_done.assign(end - i, false);
-        for (int attempt = 0; attempt < 100; ++attempt) {
-            g_written = 0, g_write_failed = 0;
-            int sent = 0;
-            InUi([&] {
-                for (std::size_t k = i; k < end; ++k) {
-                    if (g_done[k - i]) continue;
-                    kmf_msg_node* n = kmf_msg_node_new(0x0B);
-                    n->header[0] = static_cast<std::uint8_t>(k - i);
-                    kmf_sb_node* seq = kmf_sb_seq_new();
-                    std::uint8_t* h = kmf_sb_bytes(seq);
-                    h[4] = 2, h[5] = memory;
-                    const std::uint16_t any = 0xFFFF;
-                    std::memcpy(h + 6, &any, 2);
-                    pb_sb_name_to_seq(reinterpret_cast<const ucs2_char*>(entries[k].name.c_str()), seq, 0x80);
-                    if (!entries[k].number.empty())
-                        pb_sb_number_to_seq(reinterpret_cast<const ucs2_char*>(entries[k].number.c_str()), 1, seq, 0x80);
-                    kmf_sb_append(n, seq);
-                    std::uint8_t* m = nullptr;
-                    ASSERT_TRUE(kmf_msg_build(n, &m));
-                    kmf_msg_node_free(n);
-                    m[0] = static_cast<std::uint8_t>(k - i);
-                    CM_ComMgr_SendToResource(CFRAME_RES_PHONEBOOK, &g_writer, m);
-                    ++sent;
-                }
-            });
-            if (!sent) break;
-            ASSERT_TRUE(SettleUntil([&] { return g_written + g_write_failed >= sent; }, 40)) << "written " << g_written;
-            if (g_write_failed == 0) break;
-            ASSERT_EQ(g_last_status, 46) << "a write refused";
-            Tick();
-        }
-        for (bool d : g_done) ASSERT_TRUE(d) << "entry " << i << " not written";
-    }
-}
+using pb_test_phone::Entry;
+using pb_test_phone::Write;
 
 // 300 names: 12 initials with 25 names each, written out of order.
 std::vector<Entry> Many(unsigned n) {

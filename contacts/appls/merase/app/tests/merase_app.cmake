@@ -10,6 +10,7 @@ r740_test(NAME contacts_merase_app_tests
     ${PROJECT_SOURCE_DIR}/msg/apps/common/tests/confq_test_keys.cpp
     ${PROJECT_SOURCE_DIR}/wap_services/appls/tests_shared/object_recorder.cpp
     ${PROJECT_SOURCE_DIR}/ui_platform/dialogs/tests/dialog_harness.cpp
+    ${PROJECT_SOURCE_DIR}/contacts/appls/common/tests/pb_test_phone.cpp
     ${PROJECT_SOURCE_DIR}/ui_platform/servers/panel/tests/service_recorder.cpp
     ${PROJECT_SOURCE_DIR}/grafor/gdi/tests/golden.cpp
     ${PROJECT_SOURCE_DIR}/coresw/cl/cm/tests/fw_test_support.cpp
@@ -17,6 +18,7 @@ r740_test(NAME contacts_merase_app_tests
   LIBS contacts_merase_app phone_start group_starter ppmgen_lib ppmgen_collate PNG::PNG r740_standins)
 if(TARGET contacts_merase_app_tests)
   target_include_directories(contacts_merase_app_tests PRIVATE ${PROJECT_SOURCE_DIR}/ui_platform/dialogs/tests
+    ${PROJECT_SOURCE_DIR}/contacts/appls/common/tests
     ${PROJECT_SOURCE_DIR}/ui_platform/servers/panel/tests ${PROJECT_SOURCE_DIR}/grafor/gdi/tests
     ${PROJECT_SOURCE_DIR}/coresw/os/tests ${PROJECT_SOURCE_DIR}/coresw/cl/cm/tests
     ${PROJECT_SOURCE_DIR}/coresw/pmm/tests ${PROJECT_SOURCE_DIR}/standins ${PROJECT_SOURCE_DIR}/coresw/servers/tasks

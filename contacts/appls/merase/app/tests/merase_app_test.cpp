@@ -38,6 +38,7 @@
 #include "pb_notes.h"
 #include "pb_protocol.h"
 #include "pb_server.h"
+#include "pb_test_phone.h"
 #include "pmm.h"
 #include "pmm_test_folder.h"
 #include "tasks.h"
@@ -53,32 +54,13 @@ using Bytes = std::vector<std::uint8_t>;
 
 enum Slot { kMenu, kSecurity };
 constexpr std::uint16_t kSecurityObject = 0x47;
-constexpr os_task_id kPnd = 27;
 constexpr std::uint16_t kSettingsObject = 0x41;
-const std::uint16_t kPndMembers[] = {PHONEBOOK_SERVER_OBJECT};
-const CM_GroupCm kPndCms[] = {{18, kPndMembers, 1}};
-const CM_GroupInfo kPndGroup = {4, kPndCms, 1, "SIM"};
-
 // The security server gives the code at once.
 void Hook(int slot, void* self, OocWord sender, const std::uint8_t* p, std::uint32_t n) {
     if (slot == kSecurity && n >= 2 && p[1] == 0x0A) rec::Reply(self, sender, p, {0, 0x0B, 1});
 }
 
 // ---- The phone ----
-
-void BeforeGroups() {
-    pmm_test_folder_anew();
-    pmm_init();
-    static std::vector<std::uint8_t> collation;
-    if (collation.empty())
-        for (auto& [id, t] : ppmgen::pack_collation_tables())
-            if (collation.empty() || id == 1) collation = t;
-    pb_collate_use_tables(collation.data(), collation.size(), nullptr, 0, nullptr, 0);
-}
-void PndTask(kt::Tables& t) {
-    t.task(kPnd, "PND_TASK", PND_TASK_entry, 40, 8, 4);
-    t.timer(111, "PND_MEM_RELEASE_TIMER", kPnd);
-}
 
 meraseApplication* App() { return meraseApplication_instance(); }
 std::uint8_t State() {
@@ -87,34 +69,8 @@ std::uint8_t State() {
     return s;
 }
 
-// A client that writes entries and counts the answers.
-std::atomic<int> g_written{0}, g_write_failed{0}, g_last_status{0};
-OocWord WriterIn(void*, std::uint16_t, OocWord, OocWord payload, OocWord key) {
-    auto* p = ooc_as<std::uint8_t>(payload);
-    if (key == CFrameKey(3, 0x0C)) {
-        kmf_msg_node* n = nullptr;
-        if (kmf_msg_parse(p, &n) && n) {
-            if (kmf_sb_node* st = kmf_sb_find(n, 15, nullptr)) {
-                g_last_status = kmf_sb_bytes(st)[4];
-                ++g_write_failed;
-            } else {
-                ++g_written;
-            }
-            kmf_msg_node_free(n);
-        }
-    }
-    CM_KMFMes_Free(p);
-    return 0;
-}
-const OocEvent kWriterEvents[] = {{CL_MESSAGE_IN, WriterIn}, {0, nullptr}};
-const OocClass kWriterClass = {&kWriterClass, &ConnLayer_Class, kWriterEvents, 1, sizeof(ConnLayer), "PbWriter"};
-ConnLayer g_writer{nullptr, 0, 0, COMMMGR_NOT_REGISTERED_INDEX};
-
 void Up() {
     InUi([] {
-        g_writer = ConnLayer{&kWriterClass, 0, 0, COMMMGR_NOT_REGISTERED_INDEX};
-        ASSERT_NE(CM_ComMgr_Register(&g_writer, 0, 0), 0);
-        CM_ComMgr_SetReady(&g_writer);
         ASSERT_NE(settings_changed_standin_create(kSettingsObject), nullptr);
         settings_store_standin_reset();
         const auto here = static_cast<std::uint8_t>(os_running_task_get());
@@ -126,18 +82,8 @@ void Up() {
         rec::SetHooks(Hook, nullptr);
         rec::Clear();
     });
-    ASSERT_TRUE(SettleUntil([] {
-        bool up = false;
-        InUi([&] { up = CM_ComMgr_FindServer(CFRAME_RES_PHONEBOOK) != nullptr; });
-        return up;
-    }, 40));
-    // No security server guards the phone memory here: switched on as its
-    // report would.
-    InUi([] {
-        PbLogicalMemory* m = nullptr;
-        for (std::uint8_t i = 0; pb_mem_by_index(i, PB_ACCESS_NONE_5, &m) == PB_STATUS_OK && m; ++i)
-            ooc_send(m, PB_MEM_SET_OPTION, PB_MEM_OPTION_ON, 1, 0);
-    });
+    pb_test_phone::Up();
+    if (::testing::Test::HasFatalFailure()) return;
     InUi([] {
         meraseApplication_forget();
         meraseApplication_create(MERASE_OBJECT);
@@ -154,46 +100,18 @@ void Scenario() {
 void OnPhone(void (*body)()) {
     g_body = body;
     PhoneExtras x;
-    x.routes = {{18, kPnd}, {PHONEBOOK_SERVER_OBJECT, kPnd}, {kSettingsObject, ui_scenario::kUi}};
-    x.groups = {{4, &kPndGroup}};
-    x.resume = {kPnd};
-    x.before_groups = BeforeGroups;
+    pb_test_phone::AddTo(x);
+    x.routes.push_back({kSettingsObject, ui_scenario::kUi});
     x.ui_start.push_back({UI_SERVICE_NOTES, 0, NoteApp_create});
     UsePhoneExtras(x);
-    Run(Scenario, PndTask, 120000);
+    Run(Scenario, pb_test_phone::PndTask, 120000);
 }
 
-// Each entry written until the server takes it (status 46 while the
-// memories start).
+// Each name written with one number.
 void Write(const std::vector<std::u16string>& names) {
-    for (const std::u16string& name : names) {
-        bool done = false;
-        for (int attempt = 0; attempt < 100 && !done; ++attempt) {
-            g_written = 0, g_write_failed = 0;
-            InUi([&] {
-                kmf_msg_node* n = kmf_msg_node_new(0x0B);
-                kmf_sb_node* seq = kmf_sb_seq_new();
-                std::uint8_t* h = kmf_sb_bytes(seq);
-                h[4] = 2, h[5] = PB_MEM_PHONE;
-                const std::uint16_t any = 0xFFFF;
-                std::memcpy(h + 6, &any, 2);
-                pb_sb_name_to_seq(reinterpret_cast<const ucs2_char*>(name.c_str()), seq, 0x80);
-                pb_sb_number_to_seq(reinterpret_cast<const ucs2_char*>(u"0401234"), 1, seq, 0x80);
-                kmf_sb_append(n, seq);
-                std::uint8_t* m = nullptr;
-                ASSERT_TRUE(kmf_msg_build(n, &m));
-                kmf_msg_node_free(n);
-                CM_ComMgr_SendToResource(CFRAME_RES_PHONEBOOK, &g_writer, m);
-            });
-            ASSERT_TRUE(SettleUntil([] { return g_written + g_write_failed >= 1; }, 40));
-            done = g_write_failed == 0;
-            if (!done) {
-                ASSERT_EQ(g_last_status, 46) << "a write refused";
-                Tick();
-            }
-        }
-        ASSERT_TRUE(done);
-    }
+    std::vector<pb_test_phone::Entry> entries;
+    for (const std::u16string& n : names) entries.push_back({n, u"0401234"});
+    pb_test_phone::Write(entries);
 }
 
 // The phone memory's used count as the server keeps it.
@@ -218,7 +136,7 @@ void SetMemoryInUse(std::uint8_t memory) {
         std::uint8_t* m = nullptr;
         ASSERT_TRUE(kmf_msg_build(node, &m));
         kmf_msg_node_free(node);
-        CM_ComMgr_SendToResource(CFRAME_RES_PHONEBOOK, &g_writer, m);
+        CM_ComMgr_SendToResource(CFRAME_RES_PHONEBOOK, pb_test_phone::Writer(), m);
     });
     ASSERT_TRUE(SettleUntil([&] {
         std::uint8_t now = 0;
