@@ -1513,6 +1513,7 @@ std::vector<std::u16string> english_texts() {
     add_sms_fcd_texts(texts);
     add_smssn_texts(texts);
     add_mslist_texts(texts);
+    add_mbr_texts(texts);
     add_cldr_copyto_texts(texts);
     add_smshist_texts(texts);
     add_cb_app_texts(texts);
