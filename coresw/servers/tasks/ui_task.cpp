@@ -44,6 +44,7 @@
 #include "inbox_server.h"
 #include "inbox.h"
 #include "mcn.h"
+#include "mfind.h"
 #include "mselect.h"
 #include "msg_sett_app.h"
 #include "mms_app.h"
@@ -199,7 +200,8 @@ const CM_StartEntry kUiStart[] = {
     {WUTAPPL_OBJECT, 0, wutapplApplication_create}, {WAPSHORTCUT_OBJECT, 0, wapshortcut_appApplication_create},
     M(148), {SSL_UI_OBJECT, 0, ssl_uiApplication_create}, {HTTP_UI_OBJECT, 0, http_uiApplication_create}, M(152), M(154), M(157), M(158), M(159), M(160),
     M(162), M(164), M(166),
-    M(167),
+    // The phonebook's find and the idle screen's location shortcut (0xA7).
+    {MFIND_APP_OBJECT, 0, mfind_appApplication_create},
     // The phonebook's list view (0xA9), made when the menu server first
     // addresses it.
     {MSCRSEL_OBJECT, 1, mscrselApplication_create},
