@@ -33,6 +33,7 @@
 #include "os_mem.h"
 #include "panel_app.h"
 #include "pb_collate.h"
+#include "pb_entry.h"
 #include "pb_lmem.h"
 #include "pb_notes.h"
 #include "pb_server.h"
@@ -50,7 +51,7 @@ namespace rec = object_recorder;
 using Bytes = std::vector<std::uint8_t>;
 
 enum Slot { kMenu, kCall, kDial, kPhonebook };
-constexpr std::uint16_t kCallObject = 0x120, kSettingsObject = 0x41;
+constexpr std::uint16_t kCallObject = 0x46, kSettingsObject = 0x41;
 
 // ---- The servers' answers ----
 
@@ -138,6 +139,12 @@ std::uint8_t State() {
 void Phone(std::uint8_t language, bool real_phonebook) {
     g_calls = 0, g_pb_entry = false, g_pb_number.clear(), g_dialled.clear();
     InUi([real_phonebook] {
+        if (CM_ComMgr_Record(rec::Object(kMenu))) {
+            // This run's phone is up already.
+            rec::SetHooks(Hook, EventHook);
+            rec::Clear();
+            return;
+        }
         pmm_test_folder_anew();
         pmm_init();
         const auto here = static_cast<std::uint8_t>(os_running_task_get());
@@ -299,7 +306,7 @@ void LocationShortcut() {
 TEST(MfindApp, LocationShortcut) {
     PhoneExtras x;
     UsePhoneExtras(x);
-    Run(LocationShortcut);
+    dialog_test::Run(LocationShortcut);
 }
 
 TEST(MfindApp, LocationOfTypedTexts) {
@@ -398,7 +405,7 @@ void Activations() {
 TEST(MfindApp, SearchPanelOnlyWithTextEntryAndACodeOfOurs) {
     PhoneExtras x;
     UsePhoneExtras(x);
-    Run(Activations);
+    dialog_test::Run(Activations);
 }
 
 void SearchPanelLeftAndShown() {
@@ -444,7 +451,7 @@ void SearchPanelLeftAndShown() {
 TEST(MfindApp, SearchPanelAndTheMenuKey) {
     PhoneExtras x;
     UsePhoneExtras(x);
-    Run(SearchPanelLeftAndShown);
+    dialog_test::Run(SearchPanelLeftAndShown);
 }
 
 // ---- The find delegate's choices ----
@@ -591,7 +598,7 @@ void Dialling() {
 TEST(MfindDeleg, DialsTheChosenEntry) {
     PhoneExtras x;
     UsePhoneExtras(x);
-    Run(Dialling);
+    dialog_test::Run(Dialling);
 }
 
 void Failures() {
@@ -638,7 +645,7 @@ void Failures() {
 TEST(MfindDeleg, BrowserFailuresAsNotes) {
     PhoneExtras x;
     UsePhoneExtras(x);
-    Run(Failures);
+    dialog_test::Run(Failures);
 }
 
 void EntryView() {
@@ -691,7 +698,7 @@ void EntryView() {
 TEST(MfindDeleg, EntryViewAndTheReopenedBrowser) {
     PhoneExtras x;
     UsePhoneExtras(x);
-    Run(EntryView);
+    dialog_test::Run(EntryView);
 }
 
 // A browser that cannot be made (another owner has it) is tried again on
@@ -724,17 +731,38 @@ void Retry() {
 TEST(MfindDeleg, ABrowserInUseIsTriedAgain) {
     PhoneExtras x;
     UsePhoneExtras(x);
-    Run(Retry);
+    dialog_test::Run(Retry);
 }
 
 TEST(MfindApp, FuzzEntryReplay) {
-    Run([] {
+    dialog_test::Run([] {
         Phone(0, false);
         const std::vector<std::u16string> texts = {u"", u"#", u"000#", u"65535#", std::u16string(49, u'9'),
                                                    std::u16string(60, u'#'), u"\uffff#"};
         InUi([&] {
             for (const std::u16string& t : texts)
                 mfind_fuzz_location(reinterpret_cast<const std::uint8_t*>(t.data()), t.size() * 2);
+            // Read replies: an entry with a number, one without, a status,
+            // a short header, a sequence that claims more than it holds.
+            g_pb_entry = true;
+            g_pb_number = u"123";
+            const std::uint8_t request[16] = {0, 7, 1, 1, 0, 1, 0, 6, 0, 0, 0, 0, 3, 0, 0, 0};
+            std::vector<Bytes> replies = {ReadReply(request)};
+            g_pb_number.clear();
+            replies.push_back(ReadReply(request));
+            g_pb_entry = false;
+            replies.push_back(ReadReply(request));
+            replies.push_back({0, 8});
+            Bytes cut = replies[0];
+            cut.resize(cut.size() - 4);
+            replies.push_back(cut);
+            for (const Bytes& b : replies) mfind_fuzz_reply(b.data(), b.size());
+            ucs2_char number[52];
+            std::uint8_t* m = CM_KMFMes_Alloc(static_cast<std::uint32_t>(replies[0].size()));
+            std::memcpy(m, replies[0].data(), replies[0].size());
+            EXPECT_EQ(mfind_reply_number(m, number, 52), 1);
+            EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(number)), u"123");
+            CM_KMFMes_Free(m);
         });
     });
 }
