@@ -308,15 +308,19 @@ void Message(GenApp* g, std::uint16_t key, const std::uint8_t* p, std::uint32_t 
     FindStart(a);
 }
 
+// A text command: the text as its first value and, for the panel's
+// attribute action, its second.
+void Text(void* o, std::uint16_t code, OocWord text) { PanelApp_SendPanelCommand2(o, code, text, text); }
+
 void Fill(GenApp* g, std::uint8_t owner_state) {
     if (owner_state != MFIND_CONTENT_SEARCH) return;
     void* o = g;
     PanelApp_SendPanelCommand1(o, 253, 8);
-    PanelApp_SendPanelCommand1(o, 245, ooc_ptr(TEXT_ID(MFIND_TXT_PROMPT)));
+    Text(o, 245, ooc_ptr(TEXT_ID(MFIND_TXT_PROMPT)));
     PanelApp_SendPanelCommand1(o, 291, 0);
-    PanelApp_SendPanelCommand1(o, 246, ooc_ptr(TEXT_ID(MFIND_TXT_SEARCH_HINT)));
-    PanelApp_SendPanelCommand1(o, 252, ooc_ptr(TEXT_ID(MFIND_TXT_SEARCH_BACK)));
-    PanelApp_SendPanelCommand1(o, 257, ooc_ptr(TEXT_ID(MFIND_TXT_SELECT)));
+    Text(o, 246, ooc_ptr(TEXT_ID(MFIND_TXT_SEARCH_HINT)));
+    Text(o, 252, ooc_ptr(TEXT_ID(MFIND_TXT_SEARCH_BACK)));
+    Text(o, 257, ooc_ptr(TEXT_ID(MFIND_TXT_SELECT)));
     PanelApp_SendPanelCommand1(o, 248, 1);
 }
 

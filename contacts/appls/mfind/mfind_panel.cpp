@@ -11,13 +11,13 @@ namespace {
 
 constexpr std::uint16_t kLayout = 557;
 
-#define SET_FROM_A(name, child) \
-    const PanelActionWord name[] = {pa_head(child, WGT_SET_ATTRIBUTE, PA_LAST | PA_TWO | PA_FROM_A), ATTR_TEXT, 0};
-SET_FROM_A(kPrompt, 1)
-SET_FROM_A(kHint, 2)
-SET_FROM_A(kSearch, 7)
-SET_FROM_A(kSoftKey, 8)
-#undef SET_FROM_A
+#define SET_FROM_B(name, child) \
+    const PanelActionWord name[] = {pa_head(child, WGT_SET_ATTRIBUTE, PA_LAST | PA_TWO | PA_FROM_B), ATTR_TEXT, 0};
+SET_FROM_B(kPrompt, 1)
+SET_FROM_B(kHint, 2)
+SET_FROM_B(kSearch, 7)
+SET_FROM_B(kSoftKey, 8)
+#undef SET_FROM_B
 
 #define NOTIFY(name, code) const PanelActionWord name[] = {pa_head(PA_NOTIFY, code, PA_LAST | PA_NONE)};
 NOTIFY(kDone, MFIND_NTF_DONE)

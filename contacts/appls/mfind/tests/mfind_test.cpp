@@ -42,6 +42,7 @@
 #include "pmm_test_folder.h"
 #include "service_recorder.h"
 #include "text.h"
+#include "wgt_core.h"
 
 namespace mfind_test {
 namespace {
@@ -412,6 +413,23 @@ void SearchPanelLeftAndShown() {
     Phone(22, true);
     Activate(798);
     ASSERT_TRUE(SettleUntil([] { return State() == MFIND_APP_SEARCH_PANEL; }));
+    ASSERT_TRUE(SettleUntil([] {
+        std::uint8_t ps = 0;
+        InUi([&] { ps = App()->g.panel_state; });
+        return ps == SM_PANEL_OPEN_REPLACEABLE;
+    }));
+    // The prompt in the heading, the hint, the soft key.
+    InUi([] {
+        struct Want {
+            std::uint16_t child;
+            std::uint16_t text;
+        };
+        for (Want w : {Want{1, MFIND_TXT_PROMPT}, Want{2, MFIND_TXT_SEARCH_HINT}, Want{8, MFIND_TXT_SELECT}}) {
+            void* widget = ChildOf(App(), w.child);
+            ASSERT_NE(widget, nullptr) << w.child;
+            EXPECT_EQ(CoreWidget_GetWord(widget, ATTR_TEXT), ooc_ptr(TEXT_ID(w.text))) << w.child;
+        }
+    });
     // What the user sees: the search panel with its prompt.
     golden::Picture want;
     if (golden::ReadPng(std::string(R740_GOLDEN_DIR) + "/mfind_search_panel.png", &want))
