@@ -432,7 +432,8 @@ int mfind_reply_number(const std::uint8_t* payload, ucs2_char* out, unsigned cap
             std::uint16_t length = 0;
             std::memcpy(&length, b + 2, 2);
             const unsigned size = kmf_sb_table_size(kSbNumber);
-            if (length > size) length = static_cast<std::uint16_t>(size);
+            // A node not yet written out has no length: its id's size bounds it.
+    if (length == 0 || length > size) length = static_cast<std::uint16_t>(size);
             unsigned i = 0;
             for (unsigned at = 10; out && at + 1 < length && i + 1 < cap; at += 2, ++i) {
                 ucs2_char c;

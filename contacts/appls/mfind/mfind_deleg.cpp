@@ -210,7 +210,8 @@ unsigned FieldText(const kmf_sb_node* f, unsigned at, std::uint8_t id, ucs2_char
     std::uint16_t length = 0;
     std::memcpy(&length, b + 2, 2);
     const unsigned size = kmf_sb_table_size(id);
-    if (length > size) length = static_cast<std::uint16_t>(size);
+    // A node not yet written out has no length: its id's size bounds it.
+    if (length == 0 || length > size) length = static_cast<std::uint16_t>(size);
     unsigned i = 0;
     for (; at + 1 < length && i + 1 < cap; at += 2, ++i) {
         ucs2_char c;
