@@ -85,7 +85,7 @@ const OocClass kClass = {&kClass, &Object_Class, kEvents, 2, sizeof(Browser), "m
 
 }  // namespace
 
-void* mbrApplication_create(OocWord, void* caller) {
+void* mbr_standin_create(OocWord, void* caller) {
     if (g_busy || g_running) {
         ++g_refused;
         return nullptr;

@@ -49,7 +49,7 @@ struct MbrAnswer {
     void* contact_block;
 };
 
-void* mbrApplication_create(OocWord object, void* caller);
+void* mbr_standin_create(OocWord object, void* caller);
 
 // ---- Test script ----
 struct MbrScripted {

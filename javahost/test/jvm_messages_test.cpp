@@ -21,11 +21,14 @@
 //   - a status report with TP-ST 0x00: the delivered note with the name the
 //     phonebook gives the recipient;
 //   - a new message: the notifier hears of it, its read now has the reader
-//     read it, the reader's options bring the message's options menu; Reply
-//     opens the reply list and "Hello again" goes out to the sender;
-//   - from the messages menu, the folder "Work" made through the folder
-//     options and the name query, the message moved there, renamed and
-//     deleted after the question, the SMS memory server agreeing each time;
+//     show it from the phone memory (golden), the reader's options key
+//     brings the message's options menu; Reply opens the reply list and
+//     "Hello again" goes out to the sender;
+//   - from the messages menu, on the folder list and the reader by keys:
+//     the folder "Work" made through the folder options and the name
+//     query, the SIM's message chosen in the inbox's list, read from the
+//     SIM and moved there, renamed and deleted after the question, the SMS
+//     memory server agreeing each time;
 //   - use details of a message's text: the kinds, the numbers, the web
 //     address opened from a site on 127.0.0.1; the call key on a number
 //     list calls the number.
@@ -51,9 +54,11 @@ extern "C" {
 
 #include "SimDevice.h"
 #include "SimOS.h"
-#include "SmsFolderList.h"
+#include "sms_fcd.h"
+#include "sms_fcd_app.h"
+#include "smsread.h"
+#include "smsread_app.h"
 #include "smssn.h"
-#include "SmsReader.h"
 #include "RipApp.h"
 #include "soft_notif_appl.h"
 #include "cm_commgr.h"
@@ -630,13 +635,54 @@ bool MenuOpen() {
 // Where the message "Hello" is stored on the SIM.
 std::uint16_t g_hello = 0;
 
+// The folder list the messages application runs, its lines shown; its
+// kind, and the memory server's places of its lines.
+bool ListShown(std::uint16_t* kind = nullptr, std::vector<std::uint16_t>* lines = nullptr) {
+    return WaitFor([&] {
+        bool up = false;
+        OnUi([&] {
+            const auto* d = static_cast<const sms_fcdApplication*>(smsmt_list_instance());
+            up = smsmt_wait() == SMSMT_W_LIST_OPEN && d && d->g.state == FCD_ST_LIST &&
+                 d->g.panel_state == SM_PANEL_OPEN_REPLACEABLE;
+            if (!up) return;
+            if (kind) *kind = d->request.kind;
+            if (lines) lines->assign(d->locations, d->locations + (d->folder_list ? 0 : d->line_count));
+        });
+        return up;
+    });
+}
+// Line `line` of the shown list selected with the left soft key.
+void ListPick(std::size_t line) {
+    for (std::size_t i = 0; i < line; ++i) hp::Press(hp::kKeyDown);
+    hp::Press(hp::kKeyLeftSoft);
+}
+// The reader the messages application runs, its message shown; where it
+// reads (memory, location).
+bool ReaderShown(std::uint8_t* memory = nullptr, std::uint16_t* location = nullptr) {
+    return WaitFor([&] {
+        bool up = false;
+        OnUi([&] {
+            const auto* r = static_cast<const smsreadApplication*>(smsmt_reader_instance());
+            up = r && r->g.state == SMSREAD_ST_SHOWN && r->g.panel_owner == SMSREAD_PANEL_MESSAGE &&
+                 r->g.panel_state == SM_PANEL_OPEN_REPLACEABLE;
+            if (up && memory) *memory = r->memory;
+            if (up && location) *location = r->location;
+        });
+        return up;
+    });
+}
+bool WaitNoteUp() {
+    bool up = false;
+    OnUi([&] { up = smsmt_wait_note_for_test() != nullptr; });
+    return up;
+}
+
 // Then a DELIVER of "Hello" (class 1, which the SMS server keeps in the
 // phone memory) from +441234567890: stored in the phone's inbox, told to the
 // new-message notifier with its location, which shows "New message" on the
 // idle screen with its alert; select on the notification has the reader
 // read that message.
 void CheckNewMessage(std::ostringstream& problems) {
-    OnUi([] { smsread_standin_reset(); });
     // An ordinary DELIVER is stored on the SIM (the SMS server stores
     // received messages there while it has room): the notifier counts the
     // phone memory's, so it shows nothing for it. The folders' checks move
@@ -691,23 +737,27 @@ void CheckNewMessage(std::ostringstream& problems) {
         rip_app_flags_set({});
         hp::Press(hp::kKeySelect);
         WaitFor([&] {
-            OnUi([&] {
-                for (const SmsreadSeen& r : smsread_standin_starts())
-                    if (r.event == SMSREAD_START_STORED && r.stored.location == location) read = true;
-            });
+            OnUi([&] { read = smsmt_reader_instance() != nullptr; });
             return read || (was_alerting && !alerting());
         });
     }
-    if (!read) {
-        problems << "select on the notification did not have the reader read the message at " << location
+    std::uint8_t read_memory = 0;
+    std::uint16_t read_location = 0;
+    if (!read || !ReaderShown(&read_memory, &read_location)) {
+        problems << "select on the notification did not have the reader show the message at " << location
                  << " (messages application waits " << int(MtWait()) << ")\n";
         OnUi([&] {
             for (const std::string& l : SoftNotifAppl_log()) problems << "softnotif: " << l << "\n";
         });
+        return;
     }
-    // The reader asks for the options: the options menu of a received
-    // message.
-    OnUi([] { smsread_standin_answer({SMSREAD_ANSWER_STORED, 1, u"", true, u"Hello", u"+441234567890"}); });
+    if (read_memory != SMS_MEMORY_PHONE || read_location != location)
+        problems << "the reader read memory " << int(read_memory) << " at " << read_location << ", the message is at "
+                 << location << " of the phone memory\n";
+    if (WaitNoteUp()) problems << "the messages application's wait note stayed over the reader\n";
+    Shows(problems, "message_reader.png");
+    // The reader's options key: the options menu of a received message.
+    hp::Press(hp::kKeyLeftSoft);
     if (!WaitFor([] { return MenuRow() != 0; })) {
         problems << "no options menu of the message (messages application waits " << int(MtWait()) << ")\n";
         return;
@@ -895,33 +945,6 @@ void ChooseShown(int index) {
     hp::Press(hp::kKeyLeftSoft);
 }
 
-// The lists the folder list has been started with so far.
-std::size_t ListStarts() {
-    std::size_t n = 0;
-    OnUi([&] { n = sms_fcd_standin_starts().size(); });
-    return n;
-}
-
-// The folder list started after `before` starts; its parameters.
-bool ListStarted(std::size_t before, SmsFcdParams* params) {
-    return WaitFor([&] {
-        bool started = false;
-        OnUi([&] {
-            const std::vector<SmsFcdParams> starts = sms_fcd_standin_starts();
-            if (starts.size() <= before || !sms_fcd_standin_running()) return;
-            *params = starts.back();
-            started = true;
-        });
-        return started;
-    });
-}
-
-bool ListSelect(const SmsFcdScripted& s) {
-    bool done = false;
-    OnUi([&] { done = sms_fcd_standin_select(s); });
-    return done;
-}
-
 // The ids of the shown menu's rows that are not hidden, as text.
 std::string MenuRows() {
     std::ostringstream out;
@@ -976,22 +999,14 @@ bool NoteHeld(std::ostringstream& problems, std::uint16_t text, const char* gold
 // folder), renamed and deleted with the confirmation. At each step the SMS
 // memory server's folder read and browse say what the step did.
 void CheckFolders(std::ostringstream& problems) {
-    OnUi([] {
-        sms_fcd_standin_reset();
-        smsread_standin_reset();
-    });
     // Back from the message's options menu: the reader reads the message
-    // again; its close leaves the messages menu shown.
+    // again; its back leaves the messages menu shown.
     hp::Press(hp::kKeyRightSoft);
-    if (!WaitFor([] {
-            bool reading = false;
-            OnUi([&] { reading = smsread_standin_running(); });
-            return reading;
-        })) {
+    if (!ReaderShown()) {
         problems << "back from the options menu did not read the message again (waits " << int(MtWait()) << ")\n";
         return;
     }
-    OnUi([] { smsread_standin_answer({SMSREAD_ANSWER_STORED, 3, u"", false, u""}); });
+    hp::Press(hp::kKeyRightSoft);
     if (!WaitFor([] { return MtWait() == SMSMT_W_IDLE && MenuRow() != 0; })) {
         problems << "the reader's close did not leave the messages menu shown (waits " << int(MtWait()) << ", row "
                  << MenuRow() << ")\n";
@@ -1000,15 +1015,15 @@ void CheckFolders(std::ostringstream& problems) {
 
     // The folder list of the user's folders: none yet, so the options
     // offer only to make one; its name query.
-    std::size_t lists = ListStarts();
-    SmsFcdParams list{};
-    if (!MenuChoose(1152) || !ListStarted(lists, &list) || list.view != SMS_FCD_VIEW_USER_FOLDERS) {
+    std::uint16_t kind = 0;
+    std::vector<std::uint16_t> lines;
+    if (!MenuChoose(1152) || !ListShown(&kind) || kind != SMS_FCD_VIEW_USER_FOLDERS) {
         problems << "the folders row did not list the user's folders (row " << MenuRow() << ", waits " << int(MtWait())
                  << ")\n";
         return;
     }
-    if (!ListSelect({0, u"", SMS_FCD_OPENED, 0, 0, 0}) ||
-        !WaitFor([] { return OptionsShown() == std::vector<std::u16string>{Text16(SMSMT_TXT_FOLDER_CREATE)}; })) {
+    ListPick(0);
+    if (!WaitFor([] { return OptionsShown() == std::vector<std::u16string>{Text16(SMSMT_TXT_FOLDER_CREATE)}; })) {
         problems << "the folder options did not offer only the new folder (waits " << int(MtWait()) << ")\n";
         return;
     }
@@ -1024,10 +1039,9 @@ void CheckFolders(std::ostringstream& problems) {
     }
     if (!Type(problems, {{"9", u"W"}, {"666", u"Wo"}, {"777", u"Wor"}, {"55", u"Work"}})) return;
     Shows(problems, "folder_query.png");
-    lists = ListStarts();
     hp::Press(hp::kKeyLeftSoft);
     NoteHeld(problems, SMSMT_TXT_FOLDER_CREATED, nullptr);
-    if (!ListStarted(lists, &list) || list.view != SMS_FCD_VIEW_USER_FOLDERS) {
+    if (!ListShown(&kind) || kind != SMS_FCD_VIEW_USER_FOLDERS) {
         problems << "the user's folders were not listed again after the new folder (waits " << int(MtWait()) << ")\n";
         return;
     }
@@ -1037,18 +1051,33 @@ void CheckFolders(std::ostringstream& problems) {
         return;
     }
     if (!InFolder(work).empty()) problems << "the new folder is not empty\n";
-    ListSelect({work, u"Work", SMS_FCD_BACK, 1, 0, 0});
+    hp::Press(hp::kKeyRightSoft);
     if (!WaitFor([] { return MtWait() == SMSMT_W_IDLE && MenuRow() == 1152; }))
         problems << "back from the folder list did not show the menu at the folders row (row " << MenuRow() << ")\n";
 
-    // The new message moved from the inbox into "Work".
+    // The SIM's message moved from the inbox into "Work": chosen in the
+    // inbox's list, read, its options.
     const std::size_t inbox = InInbox();
-    lists = ListStarts();
-    if (!MenuChoose(37) || !ListStarted(lists, &list) || list.view != SMS_FOLDER_INBOX) {
+    if (!MenuChoose(37) || !ListShown(&kind, &lines) || kind != SMS_FOLDER_INBOX) {
         problems << "the inbox row did not list the inbox (row " << MenuRow() << ", waits " << int(MtWait()) << ")\n";
         return;
     }
-    ListSelect({g_hello, u"+441234567890", SMS_FCD_OPTIONS, static_cast<std::uint16_t>(inbox), 0, 0});
+    const auto at = std::find(lines.begin(), lines.end(), g_hello);
+    if (at == lines.end()) {
+        problems << "the inbox's list has no line of the SIM's message at " << g_hello << "\n";
+        return;
+    }
+    ListPick(static_cast<std::size_t>(at - lines.begin()));
+    std::uint8_t read_memory = 0;
+    std::uint16_t read_location = 0;
+    if (!ReaderShown(&read_memory, &read_location)) {
+        problems << "the inbox's message was not read (waits " << int(MtWait()) << ")\n";
+        return;
+    }
+    if (read_memory != SMS_MEMORY_SIM || read_location != g_hello)
+        problems << "the reader read memory " << int(read_memory) << " at " << read_location << " for the SIM's message at "
+                 << g_hello << "\n";
+    hp::Press(hp::kKeyLeftSoft);
     if (!WaitFor([] { return MtWait() == SMSMT_W_IDLE && MenuRow() == 995; }) || !MenuChoose(1036)) {
         problems << "no options menu of the inbox's message (waits " << int(MtWait()) << ", row " << MenuRow()
                  << ", rows " << MenuRows() << ")\n";
@@ -1071,32 +1100,34 @@ void CheckFolders(std::ostringstream& problems) {
     std::uint16_t moved = in_work[0];
     if (StoredAt(SMS_MEMORY_PHONE, moved).text != u"Hello" && StoredAt(SMS_MEMORY_SIM, moved).text != u"Hello")
         problems << "the message in \"Work\" does not read \"Hello\"\n";
-    if (!ListStarted(lists + 1, &list)) {
+    if (!ListShown(&kind) || kind != SMS_FOLDER_INBOX) {
         problems << "the inbox was not listed again after the move (waits " << int(MtWait()) << ")\n";
         return;
     }
     // Back from the inbox's list: the menu at the inbox's row.
-    ListSelect({0, u"", SMS_FCD_BACK, static_cast<std::uint16_t>(inbox - 1), 0, 0});
+    hp::Press(hp::kKeyRightSoft);
 
     // Renamed, in the list of "Work" opened from its folder options.
-    lists = ListStarts();
-    if (!WaitFor([] { return MtWait() == SMSMT_W_IDLE && MenuRow() == 37; }) || !MenuChoose(1152) ||
-        !ListStarted(lists, &list)) {
+    if (!WaitFor([] { return MtWait() == SMSMT_W_IDLE && MenuRow() == 37; }) || !MenuChoose(1152) || !ListShown()) {
         problems << "the folders row did not list the folders again (row " << MenuRow() << ")\n";
         return;
     }
-    ListSelect({work, u"Work", SMS_FCD_OPENED, 1, 0, 0});
+    ListPick(0);
     if (!WaitFor([] { return OptionsShown().size() == 4; })) {
         problems << "no folder options of \"Work\" (waits " << int(MtWait()) << ")\n";
         return;
     }
-    lists = ListStarts();
     ChooseShown(0);
-    if (!ListStarted(lists, &list) || list.view != work) {
+    if (!ListShown(&kind) || kind != work) {
         problems << "open did not list the messages of \"Work\" (waits " << int(MtWait()) << ")\n";
         return;
     }
-    ListSelect({moved, u"+441234567890", SMS_FCD_OPTIONS, 1, 0, 0});
+    ListPick(0);
+    if (!ReaderShown()) {
+        problems << "the message in \"Work\" was not read (waits " << int(MtWait()) << ")\n";
+        return;
+    }
+    hp::Press(hp::kKeyLeftSoft);
     if (!WaitFor([] { return MtWait() == SMSMT_W_IDLE && MenuRow() == 995; }) || !MenuChoose(1038)) {
         problems << "no options menu of the message in \"Work\" (waits " << int(MtWait()) << ")\n";
         return;
@@ -1110,7 +1141,6 @@ void CheckFolders(std::ostringstream& problems) {
         return;
     }
     if (!Type(problems, {{"44", u"H"}, {"444", u"Hi"}})) return;
-    lists = ListStarts();
     hp::Press(hp::kKeyLeftSoft);
     NoteHeld(problems, SMSMT_TXT_RENAMED, nullptr);
     in_work.clear();
@@ -1120,13 +1150,25 @@ void CheckFolders(std::ostringstream& problems) {
         return;
     }
     moved = in_work[0];
-    if (!ListStarted(lists, &list) || list.view != work) {
+    // The options came from the reader: the renamed message read again;
+    // its back lists the messages of "Work" again.
+    if (!ReaderShown()) {
+        problems << "the renamed message was not read again (waits " << int(MtWait()) << ")\n";
+        return;
+    }
+    hp::Press(hp::kKeyRightSoft);
+    if (!ListShown(&kind) || kind != work) {
         problems << "the messages of \"Work\" were not listed again after the rename (waits " << int(MtWait()) << ")\n";
         return;
     }
 
     // Deleted from its options after the question.
-    ListSelect({moved, u"Hi", SMS_FCD_OPTIONS, 1, 0, 0});
+    ListPick(0);
+    if (!ReaderShown()) {
+        problems << "the renamed message was not read (waits " << int(MtWait()) << ")\n";
+        return;
+    }
+    hp::Press(hp::kKeyLeftSoft);
     if (!WaitFor([] { return MtWait() == SMSMT_W_IDLE && MenuRow() == 995; }) || !MenuChoose(995)) {
         problems << "no options menu of the renamed message (waits " << int(MtWait()) << ")\n";
         return;
@@ -1136,30 +1178,28 @@ void CheckFolders(std::ostringstream& problems) {
         return;
     }
     Shows(problems, "message_delete_question.png");
-    lists = ListStarts();
     // The confirmation query's yes (1) is on its right soft key.
     hp::Press(hp::kKeyRightSoft);
     NoteHeld(problems, SMSMT_TXT_DELETED, nullptr);
     if (!WaitFor([&] { return InFolder(work).empty(); })) problems << "\"Work\" still holds the message after the delete\n";
     if (!FolderId(FoldersRead(), u"Work")) problems << "the folder \"Work\" went with its message\n";
-    if (!ListStarted(lists, &list) || list.view != work) {
+    if (!ListShown(&kind) || kind != work) {
         problems << "the messages of \"Work\" were not listed again after the delete (waits " << int(MtWait()) << ")\n";
         return;
     }
     // Back from the list of "Work": its folder options; back from them: the
     // folder list; back from that: the menu at the folders row.
-    ListSelect({0, u"", SMS_FCD_BACK, 0, 0, 0});
+    hp::Press(hp::kKeyRightSoft);
     if (!WaitFor([] { return OptionsShown().size() == 4; })) {
         problems << "back from the list of \"Work\" did not show its folder options (waits " << int(MtWait()) << ")\n";
         return;
     }
-    lists = ListStarts();
     hp::Press(hp::kKeyRightSoft);
-    if (!ListStarted(lists, &list) || list.view != SMS_FCD_VIEW_USER_FOLDERS) {
+    if (!ListShown(&kind) || kind != SMS_FCD_VIEW_USER_FOLDERS) {
         problems << "back from the folder options did not list the folders (waits " << int(MtWait()) << ")\n";
         return;
     }
-    ListSelect({work, u"Work", SMS_FCD_BACK, 1, 0, 0});
+    hp::Press(hp::kKeyRightSoft);
     if (!WaitFor([] { return MtWait() == SMSMT_W_IDLE && MenuRow() == 1152; }))
         problems << "back from the folder list did not show the menu at the folders row (row " << MenuRow() << ")\n";
     // The end key leaves the menu for the idle screen.

@@ -5,6 +5,23 @@
 //
 // The steps run in order, one list: the SMS-reading steps first, then the
 // cell broadcast steps:
+//   - "Anna" with her number written into the phone's contacts through
+//     PB_WRITE_REQ;
+//   - a class-1 DELIVER from her number from the network's short-message
+//     port (kept in the phone memory, which the new-message notifier
+//     counts): the message indicator and the soft notification "New
+//     message" on the idle screen;
+//   - select on the notification: the reader with "Anna" as its header and
+//     the text, the message read in the store;
+//   - back to the idle screen, the inbox from the messages menu: Anna's
+//     line (her phonebook name) with the icon of a read message;
+//   - a two-part message from her, part by part: the first part's
+//     notification opens the reader on it, the second part brings the
+//     reader's wait note, and once its time has run out (the timer's
+//     expiry sent from here) the joined text;
+//   - the reader's options, Copy to calendar: the date editor accepted, the
+//     calendar asked for a note id (0x95) and given the note (0x65) whose
+//     text is the message's first 160 characters;
 //   - topic 7 in the topic store; English chosen in the cell broadcast
 //     languages by keys (the multiple-selection list, its confirmation);
 //   - the service switched on by keys (Messages, Cell broadcast, Service,
@@ -23,9 +40,12 @@
 #include <jni.h>
 
 extern "C" {
+#include <osmocom/gsm/protocol/gsm_04_11.h>
 #include <osmocom/gsm/gsm_utils.h>
+#include <osmocom/gsm/gsm0411_utils.h>
 }
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <mutex>
@@ -33,20 +53,29 @@ extern "C" {
 #include <string>
 #include <vector>
 
+#include "CalendarServer.h"
 #include "RipApp.h"
 #include "cb_app.h"
 #include "cb_app_internal.h"
 #include "cb_mm.h"
+#include "cldr_copyto.h"
+#include "cm_timer.h"
 #include "gpds_stub.h"
 #include "host_probe.h"
 #include "jvm_driver.h"
+#include "jvm_phonebook.h"
 #include "jvm_sms_support.h"
 #include "menu_server.h"
 #include "ooc.h"
 #include "panel_app.h"
+#include "sms_msg.h"
+#include "sms_mt.h"
 #include "sms_server.h"
 #include "sms_srv_cb.h"
 #include "sms_srv_internal.h"
+#include "sms_store_records.h"
+#include "smsread_app.h"
+#include "smssn.h"
 #include "srvms_msgmenu.h"
 #include "ui_task_runner.h"
 
@@ -119,6 +148,367 @@ bool NoteShows(std::ostringstream& problems, const char* what, const char* golde
         return false;
     }
     return true;
+}
+
+// ---- Reading text messages ----
+
+// Anna, as the phonebook knows her, and her number.
+constexpr char kAnnaNumber[] = "+447700900321";
+constexpr char16_t kAnnaNumber16[] = u"+447700900321";
+
+// The first message, class 1 (which the SMS server keeps in the phone
+// memory, the memory the new-message notifier counts).
+constexpr char kHello[] = "Hello from Anna. See you at six?";
+// The two-part message: 153 characters in the first part, the rest in the
+// second; more than the calendar note's 160 characters.
+const std::string kLongFirst =
+    "Dear friend, the train leaves at ten past nine from platform four. Bring the tickets, "
+    "the map and some food for the way. We change trains in York ";
+const std::string kLongSecond = "and arrive at noon. Call me if you are late. Anna";
+
+std::uint8_t MtWait() {
+    std::uint8_t w = 0;
+    OnUi([&] { w = smsmt_wait(); });
+    return w;
+}
+
+std::u16string U16(const std::string& s) { return std::u16string(s.begin(), s.end()); }
+std::string Narrow(const std::u16string& s) {
+    std::string out;
+    for (char16_t c : s) out.push_back(c < 0x80 ? static_cast<char>(c) : '?');
+    return out;
+}
+
+// What the reader alive shows: its state, header and text.
+struct ReaderNow {
+    bool alive = false;
+    std::uint8_t state = 0;
+    bool message_panel = false;
+    bool wait_note = false;
+    std::uint8_t memory = 0;
+    std::uint16_t location = 0;
+    std::u16string header, text;
+};
+ReaderNow Reader() {
+    ReaderNow n;
+    OnUi([&] {
+        const smsreadApplication* r = smsread_instance();
+        if (!r) return;
+        n.alive = true;
+        n.state = r->g.state;
+        n.message_panel = r->g.state == SMSREAD_ST_SHOWN && r->g.panel_owner == SMSREAD_PANEL_MESSAGE &&
+                          r->g.panel_state == SM_PANEL_OPEN_REPLACEABLE;
+        n.wait_note = r->wait != nullptr;
+        n.memory = r->memory;
+        n.location = r->location;
+        n.header = reinterpret_cast<const char16_t*>(r->detail.header);
+        if (r->message && r->message->text) n.text = reinterpret_cast<const char16_t*>(r->message->text);
+    });
+    return n;
+}
+std::string Told(const ReaderNow& n) {
+    std::ostringstream s;
+    if (!n.alive) return "no reader";
+    s << "reader state " << int(n.state) << " on memory " << int(n.memory) << " location " << n.location << ", header \"" << Narrow(n.header) << "\", text \"" << Narrow(n.text)
+      << "\", messages application waits " << int(MtWait());
+    return s.str();
+}
+
+// The reader shows the message panel with `header` and `text` (with
+// `partial`, a text that begins with `text` and goes on with the note of
+// the missing part).
+bool ReaderShows(std::ostringstream& problems, const std::u16string& header, const std::u16string& text,
+                 bool partial = false) {
+    if (WaitFor([&] {
+            const ReaderNow n = Reader();
+            const bool same = partial ? n.text.size() > text.size() && n.text.compare(0, text.size(), text) == 0
+                                      : n.text == text;
+            return n.message_panel && n.header == header && same;
+        }))
+        return true;
+    problems << "the reader does not show \"" << Narrow(header) << "\" with \"" << Narrow(text) << "\" ("
+             << Told(Reader()) << ")\n";
+    return false;
+}
+
+bool Alerting() {
+    bool up = false;
+    OnUi([&] { up = smssn_instance() && smssn_instance()->g.state == SMSSN_S_ALERTING; });
+    return up;
+}
+
+// Select on the new-message notification: the alert's panel takes the
+// first press while it alerts, the notification the next; the reader
+// starts on the message.
+bool OpenFromNotification(std::ostringstream& problems) {
+    // The idle screen is left: the screens that follow are not the idle
+    // screen's (else the idle indicators, the network's name, draw over
+    // them).
+    IdleTakesNotifications(false);
+    bool reading = false;
+    for (int press = 0; press < 2 && !reading; ++press) {
+        const bool was_alerting = Alerting();
+        hp::Press(hp::kKeySelect);
+        WaitFor([&] {
+            reading = Reader().alive;
+            return reading || (was_alerting && !Alerting());
+        });
+    }
+    if (!reading)
+        problems << "select on the notification started no reader (messages application waits " << int(MtWait())
+                 << ")\n";
+    return reading;
+}
+
+// The location of the one message that is in the phone's inbox and not in
+// `before`, 0 while there is none.
+std::uint16_t NewIn(const std::vector<std::uint16_t>& before) {
+    std::uint16_t location = 0;
+    for (std::uint16_t l : StoredIn(SMS_MEMORY_PHONE, SMS_FOLDER_INBOX))
+        if (std::find(before.begin(), before.end(), l) == before.end()) location = l;
+    return location;
+}
+
+// An SMS-DELIVER from Anna of class 1 in the GSM alphabet: part `part` of
+// `parts` of the concatenated message `reference`, its text `text` (at
+// most 153 characters) packed after the header on a septet boundary. The
+// user data is read back by libosmocore before it goes out.
+Bytes PartFromAnna(std::ostringstream& problems, std::uint8_t reference, std::uint8_t parts, std::uint8_t part,
+                   const std::string& text) {
+    std::uint8_t septets[160] = {};
+    const int n = gsm_septet_encode(septets, text.c_str());
+    const Bytes header = {0x05, 0x00, 0x03, reference, parts, part};
+    // The header's six octets and one fill bit: the text from bit 49.
+    Bytes ud(header.size() + (static_cast<std::size_t>(n) * 7 + 1 + 7) / 8, 0);
+    std::copy(header.begin(), header.end(), ud.begin());
+    std::size_t bit = header.size() * 8 + 1;
+    for (int k = 0; k < n; ++k)
+        for (int b = 0; b < 7; ++b, ++bit)
+            if (septets[k] >> b & 1) ud[bit / 8] |= static_cast<std::uint8_t>(1u << bit % 8);
+    const std::uint8_t udl = static_cast<std::uint8_t>(7 + n);
+    char decoded[200] = {};
+    gsm_7bit_decode_n_hdr(decoded, sizeof decoded, ud.data(), udl, 1);
+    if (text != decoded) problems << "libosmocore reads part " << int(part) << " as \"" << decoded << "\"\n";
+    std::uint8_t oa[12] = {};
+    const int oa_length = gsm340_gen_oa(oa, sizeof oa, 1, 1, kAnnaNumber + 1);
+    // TP-MTI 0 with TP-MMS and TP-UDHI; TP-OA; TP-PID 0; TP-DCS class 1,
+    // GSM alphabet; TP-SCTS 2027-01-01 12:34:56 UTC; TP-UDL in septets.
+    Bytes tpdu = {0x44};
+    tpdu.insert(tpdu.end(), oa, oa + oa_length);
+    tpdu.insert(tpdu.end(), {0x00, 0xF1, 0x72, 0x10, 0x10, 0x21, 0x43, 0x65, 0x00, udl});
+    tpdu.insert(tpdu.end(), ud.begin(), ud.end());
+    return tpdu;
+}
+
+// From the idle screen by keys: the main menu, Messages, Inbox.
+bool OpenInbox(std::ostringstream& problems) {
+    IdleTakesNotifications(false);
+    hp::Press(hp::kKeyLeftSoft);
+    if (!WaitFor([] { return MenuRow() != 0; })) {
+        problems << "the left soft key opened no main menu\n";
+        return false;
+    }
+    if (!Enter(problems, kMessagesEntry) || !MenuChoose(37)) return false;
+    if (!WaitFor([] { return MtWait() == SMSMT_W_LIST_OPEN; })) {
+        problems << "the inbox row opened no list (messages application waits " << int(MtWait()) << ")\n";
+        return false;
+    }
+    return true;
+}
+
+// Back from the inbox to the messages menu, then the end key to the idle
+// screen.
+void CloseInbox(std::ostringstream& problems) {
+    hp::Press(hp::kKeyRightSoft);
+    if (!WaitFor([] { return MtWait() == SMSMT_W_IDLE && MenuRow() == 37; })) {
+        problems << "back did not close the inbox (messages application waits " << int(MtWait()) << ", row "
+                 << MenuRow() << ")\n";
+        return;
+    }
+    ToIdle(problems);
+}
+
+std::uint16_t g_hello = 0;  // where the first message is in the phone memory
+
+// Anna written into the phone's contacts through PB_WRITE_REQ.
+void CheckAnna(std::ostringstream& problems) {
+    if (jvm_pb::Write(problems, u"Anna", kAnnaNumber16) == 0) problems << "Anna could not be written\n";
+}
+
+// A DELIVER from Anna's number: stored in the phone's inbox, the message
+// indicator on, the soft notification "New message" on the idle screen.
+void CheckSmsNew(std::ostringstream& problems) {
+    IdleTakesNotifications(true);
+    const std::vector<std::uint16_t> before = StoredIn(SMS_MEMORY_PHONE, SMS_FOLDER_INBOX);
+    if (!Deliver(problems, "anna-hello", kAnnaNumber, kHello, 0xF1)) return;
+    std::u16string text;
+    if (!NotifierShowsNew(&text)) {
+        problems << "the notifier shows no new message (messages application waits " << int(MtWait()) << ")\n";
+        return;
+    }
+    if (text != u"New message") problems << "the notification reads \"" << Narrow(text) << "\"\n";
+    if (!WaitFor([&] { return (g_hello = NewIn(before)) != 0; })) {
+        problems << "no new message in the phone's inbox\n";
+        return;
+    }
+    bool indicator = false;
+    OnUi([&] { indicator = smssn_instance() && smssn_instance()->indicator_on; });
+    if (!indicator) problems << "the message indicator is not on\n";
+    if (StoredAt(SMS_MEMORY_PHONE, g_hello).status != SMS_STATUS_UNREAD)
+        problems << "the new message is not unread in the store\n";
+    Shows(problems, "sms_read_new.png");
+}
+
+// Select on the notification: the reader with "Anna" as its header and the
+// text; the message read in the store.
+void CheckSmsReader(std::ostringstream& problems) {
+    if (!OpenFromNotification(problems)) return;
+    if (!ReaderShows(problems, u"Anna", U16(kHello))) return;
+    Shows(problems, "sms_read_reader.png");
+    if (!WaitFor([] { return StoredAt(SMS_MEMORY_PHONE, g_hello).status == SMS_STATUS_READ; }))
+        problems << "the message read is not read in the store (status "
+                 << int(StoredAt(SMS_MEMORY_PHONE, g_hello).status) << ")\n";
+}
+
+// Back (the right soft key) to the idle screen; the inbox from the menu:
+// Anna's line with the icon of a read message.
+void CheckSmsInbox(std::ostringstream& problems) {
+    hp::Press(hp::kKeyRightSoft);
+    if (!WaitFor([] { return !Reader().alive && MtWait() == SMSMT_W_IDLE; })) {
+        problems << "back did not end the reading (" << Told(Reader()) << ")\n";
+        return;
+    }
+    if (!OpenInbox(problems)) return;
+    Shows(problems, "sms_read_inbox.png");
+    CloseInbox(problems);
+}
+
+// Her line selected in the inbox: the reader on her message, its exit back
+// to the inbox.
+void CheckSmsFromInbox(std::ostringstream& problems) {
+    if (!OpenInbox(problems)) return;
+    hp::Press(hp::kKeyLeftSoft);
+    if (!ReaderShows(problems, u"Anna", U16(kHello))) {
+        problems << "(her message is at " << g_hello << " of the phone memory)\n";
+        return;
+    }
+    hp::Press(hp::kKeyRightSoft);
+    if (!WaitFor([] { return !Reader().alive && MtWait() == SMSMT_W_LIST_OPEN; })) {
+        problems << "the reader's exit did not lead back to the inbox (" << Told(Reader()) << ")\n";
+        return;
+    }
+    CloseInbox(problems);
+}
+
+// The reader's timer runs out now (UI task): false when it does not run
+// for `purpose`.
+bool ReaderTimerRunsOut(std::uint8_t purpose) {
+    bool sent = false;
+    OnUi([&] {
+        smsreadApplication* r = smsread_instance();
+        if (!r || r->g.timer_purpose != purpose) return;
+        ooc_send(r, CM_TIMER_EXPIRY, r->g.timer, 1, 0);
+        sent = true;
+    });
+    return sent;
+}
+
+// The first part of a two-part message: its notification opens the reader
+// on that part; the second part arriving: the reader's wait note, then,
+// its time run out, the joined text.
+void CheckSmsParts(std::ostringstream& problems) {
+    IdleTakesNotifications(true);
+    const std::vector<std::uint16_t> before = StoredIn(SMS_MEMORY_PHONE, SMS_FOLDER_INBOX);
+    if (!DeliverRaw(problems, "anna-part-1", PartFromAnna(problems, 0x42, 2, 1, kLongFirst))) return;
+    if (!NotifierShowsNew(nullptr)) {
+        problems << "the notifier shows no new message for the first part\n";
+        return;
+    }
+    if (!WaitFor([&] { return NewIn(before) != 0; })) {
+        problems << "the first part is not in the phone's inbox\n";
+        return;
+    }
+    if (!OpenFromNotification(problems) || !ReaderShows(problems, u"Anna", U16(kLongFirst), true)) return;
+    // The wait note's timer held once it starts, so that the note stays
+    // for the picture.
+    if (!DeliverRaw(problems, "anna-part-2", PartFromAnna(problems, 0x42, 2, 2, kLongSecond))) return;
+    bool held = false;
+    WaitFor([&] {
+        OnUi([&] {
+            smsreadApplication* r = smsread_instance();
+            if (!r || r->g.state != SMSREAD_ST_WAIT_NOTE || r->g.timer_purpose != SMSREAD_TIMER_WAIT_NOTE ||
+                CM_Timer_Started(r->g.timer) != SMSREAD_WAIT_NOTE_TICKS)
+                return;
+            CM_Timer_Stop(r->g.timer);
+            held = true;
+        });
+        return held;
+    });
+    if (!held) {
+        problems << "the second part brought no wait note (" << Told(Reader()) << ")\n";
+        return;
+    }
+    if (!WaitFor([] { return Reader().wait_note; })) problems << "the reader's wait note did not start\n";
+    Shows(problems, "sms_read_parts_wait.png");
+    if (!ReaderTimerRunsOut(SMSREAD_TIMER_WAIT_NOTE)) {
+        problems << "the reader's wait is over without its time (" << Told(Reader()) << ")\n";
+        return;
+    }
+    if (!ReaderShows(problems, u"Anna", U16(kLongFirst + kLongSecond))) return;
+    Shows(problems, "sms_read_parts.png");
+}
+
+// The options of the message read (the reader's left soft key), Copy to
+// calendar: the date chosen, the date editor accepted; the calendar
+// server asked for a note id (0x95) and given the note (0x65) with the
+// message's first 160 characters.
+void CheckSmsCalendar(std::ostringstream& problems) {
+    const std::size_t ids = calendar_standin_note_id_requests().size();
+    const std::size_t notes = calendar_standin_notes().size();
+    hp::Press(hp::kKeyLeftSoft);
+    if (!WaitFor([] { return MenuRow() != 0; })) {
+        problems << "the reader's left soft key showed no options (messages application waits " << int(MtWait())
+                 << ")\n";
+        return;
+    }
+    if (!MenuChoose(1039)) {
+        problems << "no Copy to calendar in the options (row " << MenuRow() << ")\n";
+        return;
+    }
+    if (!WaitFor([] {
+            unsigned live = 0;
+            OnUi([&] { live = cldr_copyto_live(); });
+            return live > 0 && MtWait() == SMSMT_W_CALENDAR;
+        })) {
+        problems << "copy to calendar did not start (messages application waits " << int(MtWait()) << ")\n";
+        return;
+    }
+    // The date editor with the date chosen.
+    Shows(problems, "sms_read_calendar_date.png");
+    hp::Press(hp::kKeyLeftSoft);
+    if (!WaitFor([&] { return calendar_standin_notes().size() > notes; })) {
+        problems << "no note written to the calendar\n";
+        return;
+    }
+    if (calendar_standin_note_id_requests().size() != ids + 1) problems << "no single note id request (0x95)\n";
+    const CldrRecordedNote written = calendar_standin_notes().back();
+    const std::u16string expected = U16((kLongFirst + kLongSecond).substr(0, 160));
+    const std::u16string got(written.text.begin(), written.text.end());
+    if (written.fields.text_length != 160 || got != expected)
+        problems << "the calendar note's text is \"" << Narrow(got) << "\" (" << written.fields.text_length
+                 << " characters), not the message's first 160\n";
+    NoteShows(problems, "the calendar note", "sms_read_calendar_done.png");
+    if (!WaitFor([] {
+            unsigned live = 1;
+            OnUi([&] { live = cldr_copyto_live(); });
+            return live == 0;
+        }))
+        problems << "copy to calendar did not end\n";
+    IdleTakesNotifications(false);
+    hp::Press(hp::kKeyEnd);
+    if (!WaitFor([] { return !Reader().alive && MtWait() == SMSMT_W_IDLE && MenuRow() == 0; }))
+        problems << "the end key did not lead back to the idle screen (" << Told(Reader()) << ", row "
+                 << MenuRow() << ")\n";
 }
 
 // ---- The cell broadcast application ----
@@ -400,6 +790,13 @@ struct NamedStep {
 };
 // The SMS-reading steps first, then the cell broadcast ones.
 const NamedStep kSteps[] = {
+    {CheckAnna, "contact Anna"},
+    {CheckSmsNew, "new message"},
+    {CheckSmsReader, "message read"},
+    {CheckSmsInbox, "inbox"},
+    {CheckSmsFromInbox, "message from the inbox"},
+    {CheckSmsParts, "two-part message"},
+    {CheckSmsCalendar, "copy to calendar"},
     {CheckCbLanguage, "cell broadcast language"}, {CheckCbServiceOn, "cell broadcast on"},
     {CheckCbPage, "cell broadcast page"},         {CheckCbImmediate, "cell broadcast immediate page"},
     {CheckCbClass0, "cell broadcast class 0"},    {CheckCbRead, "cell broadcast reading"},

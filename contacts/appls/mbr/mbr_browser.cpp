@@ -58,11 +58,19 @@ void Copy(ucs2_char* dst, unsigned cap, const ucs2_char* src) {
 
 bool Alphabetical(const App* a) { return a->order != 2; }
 
-void Cmd(App* a, std::uint16_t code, OocWord x = 0, OocWord y = 0) {
-    ooc_send(a, PANELAPP_COMMAND, code, x, y);
+int RealSend(std::uint8_t resource, void* app, std::uint8_t* msg) { return CM_ComMgr_SendToResource(resource, app, msg); }
+void RealCommand(void* app, std::uint16_t code, OocWord a, OocWord b, OocWord c, bool direct) {
+    if (direct) PanelApp_SendPanelCommand(app, code, a, b, c);
+    else ooc_send(app, PANELAPP_COMMAND, code, a, b);
 }
+void RealFinish(GenApp* g, MbrResult* r) { GenApp_Finish(g, MBR_RESULT, ooc_ptr(r)); }
+const MbrSeams kRealSeams = {RealSend, RealCommand, RealFinish};
+const MbrSeams* g_seams = &kRealSeams;
+
+int Send(std::uint8_t resource, void* app, std::uint8_t* msg) { return g_seams->send(resource, app, msg); }
+void Cmd(App* a, std::uint16_t code, OocWord x = 0, OocWord y = 0) { g_seams->command(a, code, x, y, 0, false); }
 void Direct(App* a, std::uint16_t code, OocWord x = 0, OocWord y = 0, OocWord z = 0) {
-    PanelApp_SendPanelCommand(a, code, x, y, z);
+    g_seams->command(a, code, x, y, z, true);
 }
 
 // ---- Views ----
@@ -138,7 +146,7 @@ void SendSetting(App* a, std::uint8_t state, std::uint8_t setting) {
     std::uint8_t* p = CM_KMFMes_Alloc(4);
     p[0] = 0, p[1] = 0x02, p[2] = setting, p[3] = 0;
     a->g.state = state;
-    CM_ComMgr_SendToResource(CFRAME_RES_SETTINGS, a, p);
+    Send(CFRAME_RES_SETTINGS, a, p);
 }
 
 struct Read {
@@ -196,7 +204,7 @@ void SendRead(App* a, std::uint8_t state, const Read& r) {
     kmf_msg_node_free(n);
     if (!built || !msg) return;
     a->g.state = state;
-    CM_ComMgr_SendToResource(CFRAME_RES_PHONEBOOK, a, msg);
+    Send(CFRAME_RES_PHONEBOOK, a, msg);
 }
 
 Read ListRead(App* a, std::uint8_t mode, std::uint8_t count, std::int16_t location, std::uint8_t row_memory) {
@@ -232,6 +240,8 @@ struct Reply {
 void Parse(Reply& r, OocWord payload) {
     const std::uint8_t* p = ooc_as<const std::uint8_t>(payload);
     if (!p || !kmf_msg_parse(p, &r.node)) {
+        // A message cut short leaves the part read so far.
+        if (r.node) kmf_msg_node_free(r.node);
         r.node = nullptr;
         r.status = 35;  // unreadable
         return;
@@ -277,7 +287,13 @@ void Key(App* a, std::uintptr_t code, std::uintptr_t value) {
         QueuePush(a, code, value);
         break;
     case 6:
-        if (a->search_state == 0) return Key(a, 3, 0), void();
+        // Without a search it ends the browser (kind 1) as back does.
+        if (a->search_state == 0) {
+            QueueReset(a);
+            a->cancel = 1, a->finishing = 1;
+            a->queue[a->queued++] = {6, 0};
+            break;
+        }
         QueuePush(a, code, value);
         break;
     case 9:
@@ -371,7 +387,7 @@ void Finish(App* a) {
     if (a->rows) os_block_dealloc(a->rows), a->rows = nullptr;
     a->result = nullptr;
     a->g.state = MBR_S_ENDED;
-    GenApp_Finish(&a->g, MBR_RESULT, ooc_ptr(res));
+    g_seams->finish(&a->g, res);
 }
 
 // ---- Panels ----
@@ -457,7 +473,7 @@ void SettingReply(App* a, OocWord payload, OocWord length) {
         std::uint8_t* m = CM_KMFMes_Alloc(4);
         m[0] = 0, m[1] = 0x21, m[2] = 21, m[3] = 0;
         a->g.state = MBR_S_MEMUSE;
-        CM_ComMgr_SendToResource(CFRAME_RES_PHONEBOOK, a, m);
+        Send(CFRAME_RES_PHONEBOOK, a, m);
         return;
     }
     AfterSettings(a);
@@ -548,12 +564,12 @@ void Fill(GenApp* g, std::uint8_t content) {
 }
 
 void Inject(App* a, std::uint16_t k, bool release) {
-    static std::uint8_t rec[4];
+    std::uint8_t* rec = a->key_record;
     rec[0] = 0, rec[1] = 0;
     std::memcpy(rec + 2, &k, 2);
-    UI_EVENT_REC e{static_cast<std::uint16_t>((release ? UI_KEY_RELEASE : UI_KEY_PRESS) | k), UI_KIND_EVENT,
-                   ooc_ptr(rec), 0, static_cast<OocWord>(release ? 6 : 3)};
-    Cmd(a, MBR_CMD_INJECT, 0, ooc_ptr(&e));
+    a->injected = UI_EVENT_REC{static_cast<std::uint16_t>((release ? UI_KEY_RELEASE : UI_KEY_PRESS) | k), UI_KIND_EVENT,
+                               ooc_ptr(rec), 0, static_cast<OocWord>(release ? 6 : 3)};
+    Cmd(a, MBR_CMD_INJECT, 0, ooc_ptr(&a->injected));
 }
 
 void ListReady(App* a) {
@@ -847,13 +863,17 @@ void SendRows(App* a, unsigned first, unsigned last) {
         if (r.location == -1) continue;
         const ucs2_char* shown = r.name[0] ? r.name : (a->name_or_number && r.text[0] ? r.text : nullptr);
         if (i == 0) Copy(a->first_name, 51, shown);
-        UI_EVENT_REC recs[3] = {
+        UI_EVENT_REC* recs = a->row_records[i % 8];
+        const UI_EVENT_REC made[3] = {
             {191, UI_KIND_COMMAND, ooc_ptr(shown), r.text[0] ? ooc_ptr(r.text) : 0, 0},
             {188, UI_KIND_COMMAND, 0, r.icon, 0},
             {static_cast<std::uint16_t>(((a->variant == 2 && !r.text[0]) || (a->name_or_number && r.name[0])) ? 189 : 190),
              UI_KIND_COMMAND, 0, ooc_ptr(r.count_text), 0},
         };
-        for (const UI_EVENT_REC& rec : recs) Cmd(a, MBR_CMD_ROW, i, ooc_ptr(&rec));
+        for (unsigned k = 0; k < 3; ++k) {
+            recs[k] = made[k];
+            Cmd(a, MBR_CMD_ROW, i, ooc_ptr(&recs[k]));
+        }
         if (i < 5) Cmd(a, static_cast<std::uint16_t>(MBR_CMD_ROW_TEXT + i), 0, ooc_ptr(shown ? shown : kNoText));
     }
     for (unsigned i = a->count; i < 5; ++i) Cmd(a, static_cast<std::uint16_t>(MBR_CMD_ROW_TEXT + i), 0, ooc_ptr(kNoText));
@@ -1228,7 +1248,7 @@ void Dispatch(GenApp* g, std::uint16_t event, OocWord x1, OocWord x2, OocWord x3
         g->state = MBR_S_CALLS;
         std::uint8_t* m = CM_KMFMes_Alloc(2);
         m[0] = 0, m[1] = 0x20;
-        CM_ComMgr_SendToResource(CFRAME_RES_CALL, a, m);
+        Send(CFRAME_RES_CALL, a, m);
         return;
     }
     case MBR_EV_CHANGED: return Key(a, 13, 0);
@@ -1368,6 +1388,9 @@ std::uint8_t mbr_rows_per_page(std::uint32_t view, bool search) {
     default: return search ? 4 : 5;
     }
 }
+
+void mbr_set_seams(const MbrSeams* seams) { g_seams = seams ? seams : &kRealSeams; }
+const ContactsFrameKind* mbr_kind() { return &kKind; }
 
 void mbr_set_chunk_probe(MbrChunkProbe probe) { g_probe = probe ? probe : DefaultProbe; }
 

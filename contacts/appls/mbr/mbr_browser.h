@@ -13,6 +13,7 @@
 #include "pb_view_item_deleg.h"
 #include "kmf_params.h"
 #include "panel.h"
+#include "ui_types.h"
 #include "ucs2.h"
 
 // ---- Events ----
@@ -161,7 +162,9 @@ struct mbrApplication {
     MbrResult* result;
     MbrPosition* position;
     AttrWord title_attrs[3];
-    OocWord row_records[12];      // the three records of the row being sent (16 bytes each as words)
+    UI_EVENT_REC row_records[8][3];  // the three records of each row handed to the panel
+    UI_EVENT_REC injected;           // the key event handed to the panel
+    std::uint8_t key_record[4];
     AttrWord location_attrs[3];
     ucs2_char location_text[8];
     ucs2_char first_name[51];
@@ -236,5 +239,19 @@ void mbr_set_chunk_probe(MbrChunkProbe probe);
 // Whether the language class accepts `key` as the search field's first key.
 bool mbr_language_accepts(std::uint32_t lang_class, std::uint16_t key);
 
-// The number of live browsers (0 or 1).
+// Whether a browser exists.
 bool mbr_exists();
+
+// What the browser does outside itself, replaceable as a whole (the fuzz
+// target's bare instance): requests to servers (the message is the seam's),
+// panel commands (direct or as 0x7225), and the final result to the owner
+// (the result is the seam's).
+struct MbrSeams {
+    int (*send)(std::uint8_t resource, void* app, std::uint8_t* msg);
+    void (*command)(void* app, std::uint16_t code, OocWord a, OocWord b, OocWord c, bool direct);
+    void (*finish)(GenApp* app, MbrResult* result);
+};
+// Null: the real ones.
+void mbr_set_seams(const MbrSeams* seams);
+// The browser's frame kind (a bare instance's routing).
+const ContactsFrameKind* mbr_kind();

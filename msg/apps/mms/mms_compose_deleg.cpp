@@ -508,7 +508,7 @@ void OpenInsertMenu(C* c) { OpenList(c, 0); }
 
 void OpenPhonebook(C* c) {
     auto* r = FreshBlock<MbrStartReq>(c, MMS_COMPOSE_B_PHONEBOOK);
-    void* d = r ? mbrApplication_create(0, c) : nullptr;
+    void* d = r ? mbr_standin_create(0, c) : nullptr;
     if (!d) {
         Log("no phonebook browser; back to the insert menu");
         return OpenInsertMenu(c);

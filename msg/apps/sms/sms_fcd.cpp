@@ -13,6 +13,7 @@
 #include "cm_commgr.h"
 #include "cm_connlayer.h"
 #include "kmf_msg.h"
+#include "kmf_name.h"
 #include "kmf_params.h"
 #include "note_panels.h"
 #include "os_mem.h"
@@ -35,7 +36,6 @@ bool g_single = false;
 constexpr std::uint8_t kSmsMemory = 0x14, kSim = 0x09, kPhonebook = 0x03;
 constexpr std::uint16_t kFoldersKey = 0x1413, kNumbersKey = 0x1421, kHeaderKey = 0x140F, kTextKey = 0x1423;
 constexpr std::uint16_t kSimKey = 0x0934, kNameKey = 0x0308;
-constexpr std::uint8_t kPbRead = 0x07, kPbFieldNumber = 11, kPbOrderNumber = 1;
 
 enum : std::uint16_t { kEvReady = 1 };
 
@@ -59,30 +59,9 @@ bool SendTextRead(D* d, std::uint16_t location) {
                                      static_cast<std::uint8_t>(location), 0, 0});
 }
 bool SendNameLookup(D* d, const ucs2_char* number) {
-    kmf_msg_node* msg = kmf_msg_node_new(kPbRead);
-    if (!msg) return false;
-    std::uint8_t* h = msg->header;
-    h[2] = 1;
-    h[3] = kPbOrderNumber;
-    h[5] = 2;
-    h[6] = 0xFF;
-    h[7] = 0xFE;
-    h[12] = 0xFF;
-    h[13] = 0xFF;
-    kmf_sb_node* sb = kmf_sb_new(kPbFieldNumber);
-    std::uint8_t* payload = nullptr;
-    if (sb) {
-        constexpr std::uint32_t at = 10;
-        std::uint32_t room = (kmf_sb_table_size(kPbFieldNumber) - at) / 2;
-        room = room > 0 ? room - 1 : 0;
-        std::uint32_t n = ucs2_strlen(number);
-        if (n > room) n = room;
-        std::memcpy(kmf_sb_bytes(sb) + at, number, n * sizeof(ucs2_char));
-        kmf_sb_bytes(sb)[at - 1] = static_cast<std::uint8_t>(2 * n + 2);
-        kmf_sb_append(msg, sb);
-        if (!kmf_msg_build(msg, &payload)) payload = nullptr;
-    }
-    kmf_msg_node_free(msg);
+    // The phonebook's look-up of a number's name (by number order: one
+    // asked in the location order answers with the first contact, or none).
+    std::uint8_t* payload = kmf_name_msg_build(number);
     if (!payload) return false;
     return CM_ComMgr_SendToResource(kPhonebook, d, payload) >= 0;
 }

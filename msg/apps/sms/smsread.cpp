@@ -28,6 +28,7 @@ using R = smsreadApplication;
 
 std::atomic<unsigned> g_live{0};
 bool g_single = false;
+smsreadApplication* g_instance = nullptr;
 
 void Trace(const char* text) { std::fprintf(stderr, "SMSREAD : %s\n", text); }
 void TraceState(const char* what, std::uint8_t state) {
@@ -438,6 +439,7 @@ void Freeing(GenApp* a) {
     R* r = Of(a);
     CloseWait(r, WAIT_DELEG_ABANDON);
     FreeShown(r, false);
+    if (g_instance == r) g_instance = nullptr;
     g_live.fetch_sub(1);
 }
 
@@ -685,8 +687,12 @@ const OocClass smsreadApplication_Class = {&smsreadApplication_Class, &PanelApp_
                                            sizeof(smsreadApplication), "smsreadApplication"};
 
 void* smsreadApplication_create(OocWord object, void* owner) {
-    return GenApp_Create(&kKind, static_cast<std::uint16_t>(object), owner);
+    void* r = GenApp_Create(&kKind, static_cast<std::uint16_t>(object), owner);
+    if (r) g_instance = static_cast<smsreadApplication*>(r);
+    return r;
 }
+
+smsreadApplication* smsread_instance() { return g_instance; }
 
 unsigned smsread_live() { return g_live.load(); }
 

@@ -173,3 +173,5 @@ using SmsreadCommandObserver = void (*)(std::uint16_t code, OocWord a1, OocWord 
 void smsread_observe_commands(SmsreadCommandObserver observer);
 // Readers alive.
 unsigned smsread_live();
+// The reader alive (there is at most one), or null (in the UI task).
+smsreadApplication* smsread_instance();

@@ -161,7 +161,9 @@ SmsreadReadReply smsread_read_reply_check(const std::uint8_t* reply, std::uint32
         return SmsreadReadReply::Failed;
     }
     if (reply[2] != SMS_MEM_DONE) return SmsreadReadReply::Failed;
-    if (reply[4] != memory || sms_be16(reply + 6) != location) return SmsreadReadReply::Other;
+    // Asked with memory "any", the reply names the memory the server found.
+    if ((memory != SMS_MEMORY_ANY && reply[4] != memory) || sms_be16(reply + 6) != location)
+        return SmsreadReadReply::Other;
     return SmsreadReadReply::Read;
 }
 

@@ -10,11 +10,11 @@
 #include <cstring>
 #include <iterator>
 
-#include "SmsFolderList.h"
-#include "smssn.h"
-#include "CalendarCopy.h"
+#include "cldr_copyto.h"
 #include "confq_deleg.h"
-#include "SmsReader.h"
+#include "sms_fcd.h"
+#include "smsread.h"
+#include "smssn.h"
 #include "cm_commgr.h"
 #include "cm_connlayer.h"
 #include "cm_timer.h"
@@ -116,9 +116,14 @@ struct H {
     std::uint16_t menu_item;
     std::uint8_t menu_kind;
     std::uint8_t pending;
-    SmsFcdParams list_params;
-    SmsFcdSelection selection;
-    SmsreadStandinStoredParams reader_params;
+    FCD_REQUEST list_params;
+    FCD_RESULT selection;
+    SmsreadStoredParams reader_params;
+    // Where the reader finds the message: its memory (0 until known) and
+    // its location in that memory.
+    std::uint8_t read_memory;
+    std::uint16_t read_location;
+    std::uint8_t locate_retry;  // the reader's start once the message is located
     WaitNoteStart* wait_params;
     SmsMtFolderTable* folders;
     SmsMtIndexList* indexes;
@@ -169,7 +174,8 @@ struct H {
     std::uint8_t udd_from_reader;
     SmsChatParams chat_params;
     ucs2_char chat_number[SMS_ADDRESS_LEN];
-    SmsCalendarNote calendar_note;
+    CldrNote calendar_note;
+    std::uint32_t calendar_mode;  // the date query mode: the date editor too
     std::uint32_t calendar_result;
     void* sender;
     SmsSendRequest send_request;
@@ -385,7 +391,7 @@ void Retry(H* h, std::uint8_t what) {
 }
 
 void OpenList(H* h) {
-    h->list = sms_fcd_standin_create(0, h);
+    h->list = sms_fcdApplication_create(0, h);
     if (!h->list) return Retry(h, kRetryList);
     h->wait = SMSMT_W_LIST_OPEN;
     ooc_send1(h->list, SMS_FCD_START, ooc_ptr(&h->list_params));
@@ -393,20 +399,23 @@ void OpenList(H* h) {
 
 void OpenReader(H* h, std::uint8_t retry) {
     const bool details = retry == kRetryMenuReader;
-    h->reader_params = SmsreadStandinStoredParams{};
-    h->reader_params.location = h->current_index;
-    h->reader_params.folder = h->current_folder;
-    h->reader_params.mode = details ? 4 : 1;
-    h->reader_params.flag1 = 1;
-    h->reader_params.flag2 = 1;
-    h->reader_params.heading = TEXT_ID(SMSMT_TXT_LIST_FOLDERS);
-    h->reader_params.label =
-        TEXT_ID(!details && (h->flags & SMSMT_FLAG_READ_NOW) ? SMSMT_TXT_KEY_NOTIFIER : SMSMT_TXT_KEY_BACK);
-    h->reader_params.title = TEXT_ID(SMSMT_TXT_READER_TITLE);
-    h->reader = smsread_standin_create(0, h);
+    h->reader_params = SmsreadStoredParams{};
+    h->reader_params.location = h->read_location;
+    h->reader_params.memory = h->read_memory;
+    h->reader_params.layout = details ? 4 : 1;
+    h->reader_params.given_first = 1;
+    h->reader_params.no_end_key = 1;
+    h->reader_params.hand_over = 1;
+    h->reader_params.label_a = ooc_ptr(TEXT_ID(SMSMT_TXT_LIST_FOLDERS));
+    h->reader_params.label_b =
+        ooc_ptr(TEXT_ID(!details && (h->flags & SMSMT_FLAG_READ_NOW) ? SMSMT_TXT_KEY_NOTIFIER : SMSMT_TXT_KEY_BACK));
+    h->reader_params.label_c = ooc_ptr(TEXT_ID(SMSMT_TXT_READER_TITLE));
+    h->reader = smsreadApplication_create(0, h);
     if (!h->reader) return Retry(h, retry);
     h->wait = details ? SMSMT_W_READING_FROM_MENU : SMSMT_W_READING;
     ooc_send1(h->reader, SMSREAD_START_STORED, ooc_ptr(&h->reader_params));
+    // The reader shows its own wait while it loads: ours goes.
+    CloseWaitNote(h);
 }
 
 // ---- Notes ----
@@ -441,30 +450,31 @@ void NoteString(H* h, std::uint8_t rp, const PANEL_DEFINITION& type, const ucs2_
 // ---- Lists ----
 
 void ListParams(H* h, std::uint16_t view, std::uint16_t title) {
-    h->list_params = SmsFcdParams{};
-    h->list_params.view = view;
-    h->list_params.text = TEXT_ID(view == SMS_FCD_VIEW_USER_FOLDERS ? SMSMT_TXT_LIST_FOLDERS : SMSMT_TXT_LIST_FIRST);
-    h->list_params.third = TEXT_ID(SMSMT_TXT_LIST_THIRD);
+    h->list_params = FCD_REQUEST{};
+    h->list_params.kind = view;
+    h->list_params.key_a_text =
+        ooc_ptr(TEXT_ID(view == SMS_FCD_VIEW_USER_FOLDERS ? SMSMT_TXT_LIST_FOLDERS : SMSMT_TXT_LIST_FIRST));
+    h->list_params.wait_text = ooc_ptr(TEXT_ID(SMSMT_TXT_LIST_THIRD));
     if (title) CopyText(h->list_params.title, Text(title), SMS_FCD_TITLE_CHARS);
     h->list_position = h->list_top = 0;
 }
 
 // The message list of the list parameters' view.
 void MessageList(H* h) {
-    h->list_params.position = h->list_position;
-    h->list_params.first_line = h->list_top;
-    if (h->list_params.view != SMS_FCD_VIEW_USER_FOLDERS)
-        h->current_folder = static_cast<std::uint8_t>(h->list_params.view);
-    h->list_params.soft_key =
-        TEXT_ID(h->flags & SMSMT_FLAG_SHOW_INBOX ? SMSMT_TXT_KEY_NOTIFIER : SMSMT_TXT_KEY_BACK);
+    h->list_params.focus = h->list_position;
+    h->list_params.top = h->list_top;
+    if (h->list_params.kind != SMS_FCD_VIEW_USER_FOLDERS)
+        h->current_folder = static_cast<std::uint8_t>(h->list_params.kind);
+    h->list_params.key_b_text =
+        ooc_ptr(TEXT_ID(h->flags & SMSMT_FLAG_SHOW_INBOX ? SMSMT_TXT_KEY_NOTIFIER : SMSMT_TXT_KEY_BACK));
     OpenList(h);
 }
 
 void FolderList(H* h) {
-    h->list_params = SmsFcdParams{};
-    h->list_params.view = SMS_FCD_VIEW_USER_FOLDERS;
-    h->list_params.text = TEXT_ID(SMSMT_TXT_LIST_FOLDERS);
-    h->list_params.third = TEXT_ID(SMSMT_TXT_LIST_THIRD);
+    h->list_params = FCD_REQUEST{};
+    h->list_params.kind = SMS_FCD_VIEW_USER_FOLDERS;
+    h->list_params.key_a_text = ooc_ptr(TEXT_ID(SMSMT_TXT_LIST_FOLDERS));
+    h->list_params.wait_text = ooc_ptr(TEXT_ID(SMSMT_TXT_LIST_THIRD));
     CopyText(h->list_params.title, Text(SMSMT_TXT_FOLDERS_TITLE), SMS_FCD_TITLE_CHARS);
     h->options_choice = 0;
     h->list_position = h->folder_list_position;
@@ -478,13 +488,13 @@ void ListAfterChange(H* h) {
         h->flags &= static_cast<std::uint16_t>(~SMSMT_FLAG_READ_NOW);
         return LeaveRedisplay(h);
     }
-    h->list_params.third = TEXT_ID(SMSMT_TXT_LIST_AFTER);
-    if (h->list_params.view == SMS_FCD_VIEW_USER_FOLDERS) {
+    h->list_params.wait_text = ooc_ptr(TEXT_ID(SMSMT_TXT_LIST_AFTER));
+    if (h->list_params.kind == SMS_FCD_VIEW_USER_FOLDERS) {
         h->folder_list_position = h->list_position;
         h->folder_list_top = h->list_top;
-        const ucs2_char* third = h->list_params.third;
+        const OocWord wait_text = h->list_params.wait_text;
         FolderList(h);
-        h->list_params.third = third;
+        h->list_params.wait_text = wait_text;
         return;
     }
     MessageList(h);
@@ -608,9 +618,43 @@ enum : std::uint8_t {
 // Folder options: what the items do.
 enum : std::uint8_t { kFolderOpen = 0, kFolderCreate, kFolderRename, kFolderDelete };
 
+// The message of the list's folder at `current_index` in the reader: the
+// list counts a folder's places over all memories, the reader reads a
+// memory's own place, so the message's header (read by folder) tells
+// where it is first.
+void ReaderAt(H* h, std::uint8_t retry) {
+    if (h->read_memory) return OpenReader(h, retry);
+    h->locate_retry = retry;
+    MemoryRequest(h, SMSMT_W_LOCATING, sms_mem_req0e_build(h->current_folder, h->current_index));
+}
+
+void Located(H* h, std::uint8_t* p, std::uint32_t n) {
+    std::uint8_t* reply = nullptr;
+    SmsMessageHeader* header = nullptr;
+    if (sms_reply_header_get(p, n, &reply, &header) && (header->status & SMS_STATUS_IN_USE) &&
+        header->status != SMS_STATUS_UNREADABLE && header->location != 0 &&
+        (header->memory == SMS_MEMORY_SIM || header->memory == SMS_MEMORY_PHONE)) {
+        // The reply carries the message's place high byte first: its
+        // place counted over the memories, the SIM's places first. That is
+        // the SIM's own location, and a fixed folder's place in the phone
+        // memory; an ordinary phone message's place goes to the server as
+        // such (memory "any"), which finds the phone location from it.
+        const auto* place = reinterpret_cast<const std::uint8_t*>(&header->location);
+        h->read_location = static_cast<std::uint16_t>(place[0] << 8 | place[1]);
+        h->read_memory = header->memory == SMS_MEMORY_SIM || header->folder >= SMS_FOLDER_FIXED ? header->memory
+                                                                                               : SMS_MEMORY_ANY;
+    } else {
+        // The reader then tells the user the message cannot be read.
+        Log("the message's place was not found");
+        h->read_memory = SMS_MEMORY_ANY;
+        h->read_location = h->current_index;
+    }
+    OpenReader(h, h->locate_retry);
+}
+
 void ReadMessage(H* h) {
     h->flags &= static_cast<std::uint16_t>(~SMSMT_FLAG_CHOSEN);
-    OpenReader(h, kRetryReader);
+    ReaderAt(h, kRetryReader);
 }
 
 // The name of folder `id` in the folder table, or null.
@@ -649,11 +693,11 @@ void OpenUserFolder(H* h) {
     h->folder_list_position = h->list_position;
     h->folder_list_top = h->list_top;
     const std::uint8_t folder = h->current_folder;
-    h->list_params = SmsFcdParams{};
-    h->list_params.view = folder;
-    h->list_params.text = TEXT_ID(SMSMT_TXT_LIST_FIRST);
-    h->list_params.third = TEXT_ID(SMSMT_TXT_LIST_THIRD);
-    CopyText(h->list_params.title, h->selection.name, SMS_FCD_TITLE_CHARS);
+    h->list_params = FCD_REQUEST{};
+    h->list_params.kind = folder;
+    h->list_params.key_a_text = ooc_ptr(TEXT_ID(SMSMT_TXT_LIST_FIRST));
+    h->list_params.wait_text = ooc_ptr(TEXT_ID(SMSMT_TXT_LIST_THIRD));
+    CopyText(h->list_params.title, h->selection.text, SMS_FCD_TITLE_CHARS);
     h->list_position = h->list_top = 0;
     MessageList(h);
 }
@@ -976,39 +1020,40 @@ void ChatCommand(H* h) {
 }
 
 void FreeCalendarNote(H* h) {
-    if (h->calendar_note.text) sms_buf_free(h->calendar_note.text);
-    h->calendar_note = SmsCalendarNote{};
+    SM_Free(h->calendar_note.text);
+    h->calendar_note = CldrNote{};
 }
 
 void CalendarCommand(H* h) {
     if (!h->message) return ReturnIdle(h);
     FreeCalendarNote(h);
-    auto* text = static_cast<ucs2_char*>(sms_buf_alloc(SMS_SHARED_TEXT_UNITS * sizeof(ucs2_char)));
+    auto* text = SM_AllocZeroed<ucs2_char>(SMS_SHARED_TEXT_UNITS);
     if (!text) {
         Log("no memory for the calendar note");
         return ReturnIdle(h);
     }
     sms_picked_text(h->message, text);
-    SmsCalendarNote& n = h->calendar_note;
+    // A note of the message's text, of type 64, its dates unset.
+    CldrNote& n = h->calendar_note;
     n.text = text;
-    n.length = sms_text_length(text);
-    n.year = 0xFFFF;
-    n.month = n.day = n.hour = n.minute = n.second = 0xFF;
-    n.value = 64;
+    n.text_length = static_cast<std::uint16_t>(sms_text_length(text));
+    n.type = 64;
+    n.start = n.end = CldrDate{0xFFFF, 0xFF, 0xFF};
+    h->calendar_mode = 0;
     h->calendar_result = 0;
-    h->calendar = cldr_copy_standin_create(0, h);
+    h->calendar = cldr_copytoApplication_create(0, h);
     if (!h->calendar) {
         Log("no calendar copy (one runs); the flow ends");
         FreeCalendarNote(h);
         return ReturnIdle(h);
     }
     h->wait = SMSMT_W_CALENDAR;
-    ooc_send(h->calendar, CLDR_COPY_START, ooc_ptr(&h->calendar_note), ooc_ptr(&h->calendar_result), 0);
+    ooc_send(h->calendar, CLDR_COPY_START, ooc_ptr(&h->calendar_note), ooc_ptr(&h->calendar_mode), 0);
 }
 
 void DetailsCommand(H* h) {
     if (!(h->flags & SMSMT_FLAG_DETAILS)) return NoteFor(h, kNoteLeaveOrRedisplay, NOTE_NOTICE, SMSMT_TXT_NO_DETAILS);
-    OpenReader(h, kRetryMenuReader);
+    ReaderAt(h, kRetryMenuReader);
 }
 
 void SettingsCommand(H* h) {
@@ -1105,6 +1150,7 @@ void HeaderRead(H* h, std::uint8_t* p, std::uint32_t n) {
 void Renamed(H* h, const std::uint8_t* p, std::uint32_t n) {
     if (n >= 8 && p[2] == 0) {
         h->current_index = static_cast<std::uint16_t>(p[6] << 8 | p[7]);
+        h->read_memory = 0;
         return NoteFor(h, kNoteRenamed, NOTE_WAIT, SMSMT_TXT_RENAMED);
     }
     NoteFor(h, kNoteRenameFailed, NOTE_NOTICE, SMSMT_TXT_NOT_DONE);
@@ -1205,11 +1251,12 @@ void DeleteFolderMessagesCommand(H* h) {
 void ShowSaved(H* h, std::uint8_t memory, std::uint16_t location, std::uint16_t title = 0) {
     h->current_folder = memory;
     h->current_index = location;
+    h->read_memory = 0;
     h->saved_index = location;
-    h->list_params = SmsFcdParams{};
-    h->list_params.view = memory;
-    h->list_params.text = TEXT_ID(SMSMT_TXT_LIST_FIRST);
-    h->list_params.third = TEXT_ID(SMSMT_TXT_LIST_THIRD);
+    h->list_params = FCD_REQUEST{};
+    h->list_params.kind = memory;
+    h->list_params.key_a_text = ooc_ptr(TEXT_ID(SMSMT_TXT_LIST_FIRST));
+    h->list_params.wait_text = ooc_ptr(TEXT_ID(SMSMT_TXT_LIST_THIRD));
     if (title) CopyText(h->list_params.title, Text(title), SMS_FCD_TITLE_CHARS);
     h->status_mask = kMaskAll;
     if (memory >= kFirstUserFolder && memory <= kLastUserFolder) h->folder_list_position = h->folder_list_top = 0xFFFE;
@@ -1309,7 +1356,10 @@ void OpenChosen(H* h) {
     h->current_folder = kInbox;
     // One new message is read at once (the count's first location); more
     // show the inbox.
+    // The notifier counts the phone memory's messages.
     h->current_index = h->choice.second;
+    h->read_memory = SMS_MEMORY_PHONE;
+    h->read_location = h->choice.second;
     if (h->choice.count == 1) {
         h->flags |= SMSMT_FLAG_READ_NOW;
         StartWaitNote(h);
@@ -1617,12 +1667,12 @@ OocWord NotifierChosen(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
 OocWord ListSelection(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
     H* h = Self(o);
     if (h->wait != SMSMT_W_LIST_OPEN) return 0;
-    if (const auto* s = ooc_as<const SmsFcdSelection>(a1)) std::memcpy(&h->selection, s, sizeof h->selection);
+    if (const auto* s = ooc_as<const FCD_RESULT>(a1)) std::memcpy(&h->selection, s, sizeof h->selection);
     else {
-        h->selection = SmsFcdSelection{};
-        h->selection.action = SMS_FCD_BACK;
+        h->selection = FCD_RESULT{};
+        h->selection.code = SMS_FCD_CANCELLED;
     }
-    h->selection.name[SMS_FCD_NAME_UNITS - 1] = 0;
+    h->selection.text[SMS_FCD_TEXT_CHARS] = 0;
     h->wait = SMSMT_W_LIST_CLOSING;
     return 0;
 }
@@ -1640,7 +1690,7 @@ void FolderBack(H* h) {
     }
     h->list_position = h->folder_list_position;
     h->list_top = h->folder_list_top;
-    h->list_params.view = SMS_FCD_VIEW_USER_FOLDERS;
+    h->list_params.kind = SMS_FCD_VIEW_USER_FOLDERS;
     FolderOptions(h, FolderName(h, h->current_folder));
 }
 
@@ -1648,38 +1698,33 @@ OocWord ListClosed(void* o, std::uint16_t, OocWord, OocWord, OocWord) {
     H* h = Self(o);
     if (h->wait != SMSMT_W_LIST_CLOSING) return 0;
     h->list = nullptr;
-    const SmsFcdSelection& s = h->selection;
-    const bool folders = h->list_params.view == SMS_FCD_VIEW_USER_FOLDERS;
-    switch (s.action) {
+    const FCD_RESULT& s = h->selection;
+    const bool folders = h->list_params.kind == SMS_FCD_VIEW_USER_FOLDERS;
+    // A line selected: in the folder list (an empty one reports no folder
+    // line) the folder's options, in a message list the message. Either
+    // key that leaves the list goes back.
+    std::uint32_t code = s.code;
+    if (code == SMS_FCD_OPENED && !folders && (s.folders || s.count == 0)) code = SMS_FCD_CANCELLED;
+    switch (code) {
     case SMS_FCD_OPENED:
-    case SMS_FCD_OPTIONS:
-        h->list_position = s.position;
-        h->list_top = s.first_line;
+        h->list_position = s.focus;
+        h->list_top = s.top;
         if (folders) {
-            h->user_folder_count = s.count;
-            h->folder_list_position = s.position;
-            h->folder_list_top = s.first_line;
-            if (s.action == SMS_FCD_OPENED) {
-                h->current_folder = static_cast<std::uint8_t>(s.entry_id);
-                h->target_folder = h->current_folder;
-                return FolderOptions(h, s.name), 0;
-            }
-            h->current_folder = static_cast<std::uint8_t>(s.entry_id);
-            if (s.count == 0) return CreateFolder(h), 0;
-            return OpenUserFolder(h), 0;
+            h->user_folder_count = s.folders ? s.count : 0;
+            h->folder_list_position = s.focus;
+            h->folder_list_top = s.top;
+            h->current_folder = static_cast<std::uint8_t>(s.location);
+            h->target_folder = h->current_folder;
+            return FolderOptions(h, s.text), 0;
         }
         h->folder_count = s.count;
-        h->current_index = s.entry_id;
-        CopyText(h->sender_name, s.name, SMS_MEM_NAME_CHARS);
-        if (s.action == SMS_FCD_OPENED) {
-            StartWaitNote(h);
-            return ReadMessage(h), 0;
-        }
-        FreeMessage(h);
-        h->flags |= SMSMT_FLAG_CHOSEN;
+        h->current_index = s.location;
+        h->read_memory = 0;
+        CopyText(h->sender_name, s.text, SMS_MEM_NAME_CHARS);
         StartWaitNote(h);
-        return MessageOptions(h), 0;
-    case SMS_FCD_BACK:
+        return ReadMessage(h), 0;
+    case SMS_FCD_OTHER_KEY:
+    case SMS_FCD_CANCELLED:
         if (folders) {
             SM_MenuNotify(h, 1152);
             return ReturnIdle(h), 0;
@@ -1698,20 +1743,20 @@ OocWord ListClosed(void* o, std::uint16_t, OocWord, OocWord, OocWord) {
 
 OocWord ReaderAnswer(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
     H* h = Self(o);
-    auto* r = ooc_as<SmsreadStandinResult>(a1);
+    auto* r = ooc_as<SmsreadResult>(a1);
     const std::uint8_t w = h->wait;
     if (w != SMSMT_W_READING && w != SMSMT_W_READING_FROM_MENU) {
-        smsread_standin_result_free(r);
+        smsread_result_free(r);
         return 0;
     }
     h->reader = nullptr;
-    const std::uint8_t op = r ? r->outcome : 0;
-    if (r && op != 3 && r->message) {
+    const std::uint8_t op = r ? r->answer : 0;
+    if (r && op != SMSREAD_EXIT_BACK && r->message) {
         TakeMessage(h, r->message);
         r->message = nullptr;
     }
-    if (r && op == 1 && r->name) CopyText(h->sender_name, r->name, SMS_MEM_NAME_CHARS);
-    smsread_standin_result_free(r);
+    if (r && op == SMSREAD_EXIT_A && r->header) CopyText(h->sender_name, r->header, SMS_MEM_NAME_CHARS);
+    smsread_result_free(r);
     h->flags &= static_cast<std::uint16_t>(~SMSMT_FLAG_CHOSEN);
     if (w == SMSMT_W_READING_FROM_MENU) {
         CloseWaitNote(h);
@@ -1735,7 +1780,7 @@ OocWord ReaderAnswer(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
             h->flags &= static_cast<std::uint16_t>(~SMSMT_FLAG_READ_NOW);
             return LeaveRedisplay(h), 0;
         }
-        h->list_params.third = TEXT_ID(SMSMT_TXT_LIST_AFTER);
+        h->list_params.wait_text = ooc_ptr(TEXT_ID(SMSMT_TXT_LIST_AFTER));
         return MessageList(h), 0;
     }
 }
@@ -1958,6 +2003,7 @@ void MemoryAnswer(H* h, std::uint8_t id, const std::uint8_t* p, std::uint32_t n)
         break;
     case SMS_MEM_HEADER_RESP:
         if (h->wait == SMSMT_W_READING_HEADER) HeaderRead(h, const_cast<std::uint8_t*>(p), n);
+        else if (h->wait == SMSMT_W_LOCATING) Located(h, const_cast<std::uint8_t*>(p), n);
         else if (h->wait == SMSMT_W_READING_HEADER_HANDLER) HandlerHeaderRead(h, const_cast<std::uint8_t*>(p), n);
         break;
     case SMS_MEM_CONCAT_RENAME_RESP:
@@ -1991,13 +2037,13 @@ OocWord ConfirmAnswer(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
     case kFlowFolderDelete:
         if (exit) return LeaveRedisplay(h), 0;
         if (!yes) return FolderOptions(h, FolderName(h, h->target_folder) ? FolderName(h, h->target_folder)
-                                                                         : h->selection.name), 0;
+                                                                         : h->selection.text), 0;
         h->status_mask = kMaskAll;
         h->flow = kFlowFolderDelete;
         return MemoryRequest(h, SMSMT_W_BROWSING, sms_mem_req20_build(h->target_folder, kMaskAll)), 0;
     case kFlowFolderDeleteMessages:
         if (exit) return LeaveRedisplay(h), 0;
-        if (!yes) return FolderOptions(h, h->selection.name), 0;
+        if (!yes) return FolderOptions(h, h->selection.text), 0;
         h->wait = SMSMT_W_ERASING_MESSAGES;
         ProgressOpen(h, SMSMT_TXT_DELETING);
         MemoryRequest(h, SMSMT_W_ERASING_MESSAGES, sms_mem_req24_build(h->target_folder, 0, kMaskAll));
@@ -2111,7 +2157,7 @@ OocWord QueryAnswer(void* o, std::uint16_t id, OocWord a1, OocWord, OocWord) {
     if (h->flow == kFlowRenameMessage) return a1 == kQueryBack ? ReturnIdle(h) : LeaveRedisplay(h), 0;
     if (a1 != kQueryBack) return LeaveRedisplay(h), 0;
     if (h->flow == kFlowCreate && h->user_folder_count == 0) return FolderList(h), 0;
-    FolderOptions(h, FolderName(h, h->target_folder) ? FolderName(h, h->target_folder) : h->selection.name);
+    FolderOptions(h, FolderName(h, h->target_folder) ? FolderName(h, h->target_folder) : h->selection.text);
     return 0;
 }
 
@@ -2226,14 +2272,17 @@ OocWord CalendarAnswer(void* o, std::uint16_t id, OocWord a1, OocWord, OocWord) 
     H* h = Self(o);
     if (id == CLDR_COPY_RESULT) {
         if (h->wait != SMSMT_W_CALENDAR) return 0;
-        if (const auto* r = ooc_as<const std::uint8_t>(a1)) std::memcpy(&h->calendar_result, r, sizeof h->calendar_result);
+        if (const auto* r = ooc_as<const std::uint32_t>(a1)) h->calendar_result = *r;
+        else h->calendar_result = CLDR_COPY_FAILED;
         h->wait = SMSMT_W_CALENDAR_CLOSING;
         return 0;
     }
     if (h->wait != SMSMT_W_CALENDAR_CLOSING) return 0;
     h->calendar = nullptr;
     FreeCalendarNote(h);
-    if (h->calendar_result == 1) return LeaveRedisplay(h, true), 0;
+    // Copied: the flow is done; failed (the dialog has told the user) or
+    // cancelled: back to where the copy was chosen.
+    if (h->calendar_result == CLDR_COPY_DONE) return LeaveRedisplay(h, true), 0;
     FreeMessage(h);
     ReturnIdle(h);
     return 0;
@@ -2261,7 +2310,7 @@ void NoteDone(H* h, bool abandoned) {
         if (abandoned) return LeaveRedisplay(h);
         if (h->flags & SMSMT_FLAG_CHOSEN) {
             h->flags &= static_cast<std::uint16_t>(~SMSMT_FLAG_CHOSEN);
-            h->list_params.third = TEXT_ID(SMSMT_TXT_LIST_AFTER);
+            h->list_params.wait_text = ooc_ptr(TEXT_ID(SMSMT_TXT_LIST_AFTER));
             return MessageList(h);
         }
         StartWaitNote(h);
@@ -2272,8 +2321,8 @@ void NoteDone(H* h, bool abandoned) {
     case kNoteAllDeleted:
         if (abandoned) return LeaveRedisplay(h);
         FreeMessage(h);
-        h->list_params.third = TEXT_ID(SMSMT_TXT_LIST_AFTER);
-        if (h->list_params.view == SMS_FCD_VIEW_USER_FOLDERS) return FolderList(h);
+        h->list_params.wait_text = ooc_ptr(TEXT_ID(SMSMT_TXT_LIST_AFTER));
+        if (h->list_params.kind == SMS_FCD_VIEW_USER_FOLDERS) return FolderList(h);
         return MessageList(h);
     case kNoteFolderErased:
         if (abandoned) return ReturnIdle(h);
@@ -2443,3 +2492,8 @@ std::uint8_t smsmt_current_folder() { return g_instance ? g_instance->current_fo
 std::uint16_t smsmt_current_index() { return g_instance ? g_instance->current_index : 0; }
 std::uint16_t smsmt_list_position() { return g_instance ? g_instance->list_position : 0; }
 const ucs2_char* smsmt_typed_number() { return g_instance ? g_instance->typed_number : nullptr; }
+const FCD_REQUEST* smsmt_list_request() { return g_instance ? &g_instance->list_params : nullptr; }
+const SmsreadStoredParams* smsmt_reader_request() { return g_instance ? &g_instance->reader_params : nullptr; }
+void* smsmt_list_instance() { return g_instance ? g_instance->list : nullptr; }
+void* smsmt_reader_instance() { return g_instance ? g_instance->reader : nullptr; }
+void* smsmt_wait_note_for_test() { return g_instance ? g_instance->wait_note : nullptr; }

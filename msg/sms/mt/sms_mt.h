@@ -152,6 +152,7 @@ enum : std::uint8_t {
     SMSMT_W_CHATTING,
     SMSMT_W_WRITING_EMAIL,
     SMSMT_W_REPLYING_EMAIL,
+    SMSMT_W_LOCATING,  // the header read that tells the reader where the message is
 };
 
 // Flags.
@@ -190,22 +191,6 @@ struct SmsMtIndexList {
     std::uint16_t indexes[SMSMT_INDEXES_MAX];
 };
 static_assert(sizeof(SmsMtIndexList) == 812);
-
-// The calendar note of 0x96E0 (68 bytes): a copy of the message's text
-// (the e-mail body of an e-mail message; empty without one) that the
-// application frees once the copy has closed, its length, the date and
-// time fields unset (-1) and the value 64.
-#pragma pack(push, 4)
-struct SmsCalendarNote {
-    ucs2_char* text;
-    std::uint16_t length;  // characters
-    std::uint16_t year;    // 0xFFFF
-    std::uint8_t month, day, hour, minute, second;  // 0xFF
-    std::uint8_t value;    // 64
-    std::uint8_t zero[50];
-};
-#pragma pack(pop)
-static_assert(sizeof(SmsCalendarNote) == 68);
 
 // The memory server's folder-read answer 0x13 of `length` bytes into
 // `table`: status [2] 0, the folder count [3], the 88-byte folder entries
@@ -271,3 +256,10 @@ std::uint8_t smsmt_current_folder();
 std::uint16_t smsmt_current_index();
 std::uint16_t smsmt_list_position();
 const ucs2_char* smsmt_typed_number();  // the idle screen's number the editor was given
+// The last list and reader starts as the application gave them.
+const struct FCD_REQUEST* smsmt_list_request();
+const struct SmsreadStoredParams* smsmt_reader_request();
+// The list and the reader the application runs, or null.
+void* smsmt_list_instance();
+void* smsmt_reader_instance();
+void* smsmt_wait_note_for_test();  // the wait note the application shows, or null

@@ -400,7 +400,7 @@ void StartDeleg(H* h, Deleg d) {
         ooc_send1(h->chooser, SMS_FCD_START, ooc_ptr(h->chooser_block));
         return;
     case Deleg::Browser:
-        h->browser = mbrApplication_create(0, h);
+        h->browser = mbr_standin_create(0, h);
         if (!h->browser) return RetryLater(h, d);
         h->wait = kWaitPhonebook;
         ooc_send1(h->browser, MBR_START_REQ, ooc_ptr(h->browser_block));

@@ -121,7 +121,7 @@ void StartBrowser(Mfetch* f) {
         r->start_kind = q->start_kind;
         r->start_value = q->start_kind ? q->start_value : 0;
     }
-    f->browser = mbrApplication_create(0, f);
+    f->browser = mbr_standin_create(0, f);
     if (!f->browser) {
         // Another browser runs: try again next tick.
         f->frame.state = S_RETRY;

@@ -22,6 +22,7 @@
 #include "kmf_msg.h"
 #include "kmf_params.h"
 #include "mbr_browser.h"
+#include "mbr_fuzz_entry.h"
 #include "os_mem.h"
 #include "panel_app.h"
 #include "pb_collate.h"
@@ -111,6 +112,10 @@ void Up() {
         ASSERT_NE(CM_ComMgr_Register(&g_writer, 0, 0), 0);
         CM_ComMgr_SetReady(&g_writer);
         ASSERT_NE(settings_changed_standin_create(kSettingsObject), nullptr);
+        if (!EditorApp_object()) {
+            EditorApp_create(EDITOR_APP_OBJECT);
+            ooc_send0(EditorApp_object(), CL_START);
+        }
         settings_store_standin_reset();
     });
     // The phonebook server answers once it has started its memories.
@@ -437,8 +442,12 @@ void EdgeAtTheLimit() {
     for (int i = 0; i < 5; ++i) Notify(MBR_NTF_DOWN);
     WaitIdle("wrapped");
     EXPECT_EQ(Highlighted(), u"Ann");
-    Notify(MBR_NTF_BACK);
-    WaitReported("back");
+    // The clear key without a search ends with kind 1 and no position.
+    Notify(MBR_NTF_CLEAR);
+    WaitReported("clear");
+    EXPECT_EQ(g_result.kind, 1);
+    EXPECT_FALSE(g_had_position);
+    ASSERT_TRUE(SettleUntil([] { return !mbr_exists(); }, 40));
 
     Write({six[5]});
     Start(ListStart(1));
@@ -491,11 +500,12 @@ void DigitInLocationOrder() {
         });
         WaitReported("ended");
         EXPECT_EQ(g_result.kind, 4) << c.ch;
-        if (EditorApp_object()) {
-            std::u16string t;
-            InUi([&] { t = EditorApp_text(); });
-            EXPECT_EQ(t, std::u16string(1, c.ch));
-        }
+        std::u16string t;
+        InUi([&] {
+            t = EditorApp_text();
+            ooc_send(EditorApp_object(), EDITOR_CLEAR_TEXT, 0, 0, 0);
+        });
+        EXPECT_EQ(t, std::u16string(1, c.ch)) << "to the idle screen's editor";
         (void)initial;
     }
     // A letter in an alphabetical list opens the search with it.
@@ -578,6 +588,130 @@ void InitialKeyLanguage() {
 }
 TEST(MbrBrowser, InitialKeyLanguage) { OnPhone(InitialKeyLanguage); }
 
+// Reopening at a remembered position: the entry read into the position's
+// row, the rows above it read backward (the server's list goes round from
+// its first entry to its last). With fewer entries above than rows (two
+// entries, the second remembered in row 3) the rows move up by the number
+// missing: no empty rows at the top, the entry in row 1.
+void ReopenAtPosition() {
+    Write({{u"Ann", u"1"}, {u"Bob", u"2"}});
+    Start(ListStart(1));
+    WaitIdle("list");
+    Notify(MBR_NTF_DOWN);
+    WaitIdle("on Bob");
+    Notify(MBR_NTF_SELECT);
+    WaitReported("chosen");
+    ASSERT_TRUE(g_had_position);
+    EXPECT_EQ(g_position.row, 1);
+    const MbrPosition chosen = g_position;
+    ASSERT_TRUE(SettleUntil([] { return !mbr_exists(); }, 40));
+    const struct {
+        std::vector<Entry> more;
+        std::uint8_t row, highlight;
+        std::vector<std::u16string> rows;
+    } cases[] = {
+        {{}, 3, 1, {u"Ann", u"Bob"}},
+        {{}, 1, 1, {u"Ann", u"Bob"}},
+        {{{u"Cat", u"3"}, {u"Dov", u"4"}, {u"Eli", u"5"}, {u"Fin", u"6"}, {u"Gus", u"7"}}, 3, 3,
+         {u"Fin", u"Gus", u"Ann", u"Bob", u"Cat"}},
+    };
+    for (const auto& c : cases) {
+        Write(c.more);
+        auto s = ListStart(1);
+        InUi([&] {
+            s.position = static_cast<MbrPosition*>(os_block_alloc(sizeof(MbrPosition)));
+            *s.position = chosen;
+            s.position->row = c.row;
+        });
+        Start(s);
+        WaitIdle("reopened");
+        EXPECT_EQ(Field(&mbrApplication::highlight), c.highlight) << "row " << int(c.row);
+        EXPECT_EQ(Highlighted(), u"Bob") << "row " << int(c.row);
+        ASSERT_EQ(Field(&mbrApplication::count), c.rows.size()) << "row " << int(c.row);
+        for (std::size_t r = 0; r < c.rows.size(); ++r) EXPECT_EQ(RowName(static_cast<unsigned>(r)), c.rows[r]) << r;
+        // Back frees the position it was given.
+        Notify(MBR_NTF_BACK);
+        WaitReported("back");
+        EXPECT_FALSE(g_had_position);
+        ASSERT_TRUE(SettleUntil([] { return !mbr_exists(); }, 40));
+    }
+}
+TEST(MbrBrowser, ReopenAtPosition) { OnPhone(ReopenAtPosition); }
+
+// Without a view in the start record the view setting (14) decides, the
+// language (6) after it: 1 and 2 give views 1 and 2, anything else or a
+// refused read view 0; languages 22 and 23 turn view 2 into view 0.
+void ViewAndLanguageSettings() {
+    Write(Many(12));
+    const struct {
+        std::vector<std::uint8_t> view;
+        std::uint8_t view_status, language;
+        std::uint32_t want_view;
+        std::uint8_t rows;
+    } cases[] = {
+        {{1}, 0, 0, 1, 1}, {{2}, 0, 0, 2, 3}, {{3}, 0, 0, 0, 5}, {{2}, 1, 0, 0, 5},
+        {{2}, 0, 22, 0, 5}, {{2}, 0, 23, 0, 5}, {{2}, 0, 33, 2, 3}, {{1}, 0, 23, 1, 1},
+    };
+    for (const auto& c : cases) {
+        settings_store_standin_item_set(GARBAGE_RECORD_PB_VIEW, c.view, c.view_status);
+        settings_store_standin_item_set(6, {c.language});
+        Start(ListStart(0));
+        WaitIdle("shown");
+        EXPECT_EQ(Field(&mbrApplication::view), c.want_view) << int(c.view[0]) << " " << int(c.language);
+        EXPECT_EQ(Field(&mbrApplication::count), c.rows) << int(c.view[0]) << " " << int(c.language);
+        InUi([] { ooc_send0(g_mbr, MBR_CANCEL); });
+        WaitReported("cancelled");
+        ASSERT_TRUE(SettleUntil([] { return !mbr_exists(); }, 40));
+    }
+}
+TEST(MbrBrowser, ViewAndLanguageSettings) { OnPhone(ViewAndLanguageSettings); }
+
+// '#' in an alphabetical list opens the item view on the highlighted entry;
+// its close brings the list back. The memory-list variant (0x9875) lists by
+// location and a '#' there ends with kind 4.
+void ItemViewAndMemoryList() {
+    Write({{u"Bob", u"0402"}, {u"Ann", u"0401"}});
+    Start(ListStart(1));
+    WaitIdle("list");
+    Notify(MBR_NTF_HASH);
+    void* view = nullptr;
+    InUi([&] { view = g_mbr->item_view; });
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(Field(&mbrApplication::g).state, MBR_S_ITEM_VIEW);
+    InUi([&] {
+        EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(g_mbr->item_view_rec.name)), u"Ann");
+        EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(g_mbr->item_view_rec.text)), u"0401");
+    });
+    ASSERT_TRUE(SettleUntil([&] {
+        bool open = false;
+        InUi([&] { open = mbr_exists() && g_mbr->item_view && PanelOf(g_mbr->item_view); });
+        return open;
+    }, 40));
+    InUi([&] { ooc_send(view, PANELAPP_NOTIFIED, PB_VIEW_ITEM_NTF_CLOSE, 0, 0); });
+    WaitIdle("the list again");
+    EXPECT_EQ(Field(&mbrApplication::item_view), nullptr);
+    InUi([] { ooc_send0(g_mbr, MBR_CANCEL); });
+    WaitReported("cancelled");
+    ASSERT_TRUE(SettleUntil([] { return !mbr_exists(); }, 40));
+
+    static MbrMemoryStart m{};
+    m.memory = 5;
+    WatchResult();
+    InUi([&] {
+        g_mbr = static_cast<mbrApplication*>(mbrApplication_create(0, Caller()));
+        ASSERT_NE(g_mbr, nullptr);
+        ooc_send1(g_mbr, MBR_START_MEMORY, ooc_ptr(&m));
+    });
+    WaitIdle("memory list");
+    EXPECT_EQ(Field(&mbrApplication::view), 8u);
+    EXPECT_EQ(Field(&mbrApplication::order), 2u);
+    EXPECT_EQ(RowName(0), u"Bob") << "by location";
+    Notify(MBR_NTF_HASH);
+    WaitReported("ended by '#'");
+    EXPECT_EQ(g_result.kind, 4);
+}
+TEST(MbrBrowser, ItemViewAndMemoryList) { OnPhone(ItemViewAndMemoryList); }
+
 TEST(MbrBrowser, RowsPerPageOfTheViews) {
     const struct {
         std::uint32_t view;
@@ -588,5 +722,76 @@ TEST(MbrBrowser, RowsPerPageOfTheViews) {
         EXPECT_EQ(mbr_rows_per_page(c.view, true), c.search) << c.view;
     }
 }
+
+// ---- The fuzz entry's replay ----
+
+using Bytes = std::vector<std::uint8_t>;
+
+// A read reply as the server builds it: `entries` containers (name and
+// number), or a status sub-block.
+Bytes ReadReply(unsigned entries, int status) {
+    kmf_msg_node* n = kmf_msg_node_new(0x08);
+    if (status) {
+        kmf_sb_node* s = kmf_sb_new(15);
+        kmf_sb_bytes(s)[4] = static_cast<std::uint8_t>(status);
+        kmf_sb_append(n, s);
+    }
+    for (unsigned i = 0; i < entries; ++i) {
+        kmf_sb_node* seq = kmf_sb_seq_new();
+        std::uint8_t* h = kmf_sb_bytes(seq);
+        h[5] = 5;
+        const std::uint16_t loc = static_cast<std::uint16_t>(100 + i);
+        std::memcpy(h + 6, &loc, 2);
+        pb_sb_name_to_seq(reinterpret_cast<const ucs2_char*>(u"Name"), seq, 0);
+        pb_sb_number_to_seq(reinterpret_cast<const ucs2_char*>(u"0401234"), 1, seq, 0);
+        kmf_sb_append(n, seq);
+    }
+    std::uint8_t* m = nullptr;
+    kmf_msg_build(n, &m);
+    kmf_msg_node_free(n);
+    Bytes b(m, m + kmf_payload_available(m));
+    CM_KMFMes_Free(m);
+    return b;
+}
+
+// Every read state with entry replies of 0 to 7 entries, status replies,
+// every cut of an entry reply and a flipped byte at each place; the flags
+// through the variants; no block is kept. An edge read's status ends the browser, an entry
+// reply in it does not.
+void FuzzReplay() {
+    const unsigned before = LiveBlocks();
+    InUi([] {
+        std::vector<Bytes> replies;
+        for (unsigned k = 0; k <= 7; ++k) replies.push_back(ReadReply(k, 0));
+        for (int st : {59, 48, 51, 38, 37, 33}) replies.push_back(ReadReply(0, st));
+        const Bytes two = ReadReply(2, 0);
+        for (std::size_t cut = 0; cut < two.size(); ++cut) replies.emplace_back(two.begin(), two.begin() + cut);
+        for (std::size_t at = 0; at < two.size(); ++at) {
+            Bytes b = two;
+            b[at] ^= 0xFF;
+            replies.push_back(b);
+        }
+        for (unsigned state = 0; state < 10; ++state)
+            for (std::uint8_t flags : {0x00, 0x01, 0x02, 0x0C, 0x10, 0x20, 0x44, 0x80, 0xFF})
+                for (const Bytes& r : replies) {
+                    Bytes in{static_cast<std::uint8_t>(state), 2, 4, flags};
+                    in.insert(in.end(), r.begin(), r.end());
+                    mbr_fuzz_one(in.data(), in.size());
+                }
+        const std::uint8_t kEdge = 7;
+        Bytes in{kEdge, 0, 4, 0};
+        const Bytes end = ReadReply(0, 59);
+        in.insert(in.end(), end.begin(), end.end());
+        mbr_fuzz_one(in.data(), in.size());
+        EXPECT_TRUE(mbr_fuzz_finished()) << "an edge read's status ends the browser";
+        Bytes ok{kEdge, 0, 4, 0};
+        const Bytes one = ReadReply(1, 0);
+        ok.insert(ok.end(), one.begin(), one.end());
+        mbr_fuzz_one(ok.data(), ok.size());
+        EXPECT_FALSE(mbr_fuzz_finished());
+    });
+    EXPECT_EQ(LiveBlocks(), before) << "every reply's blocks given back";
+}
+TEST(MbrBrowser, FuzzReplay) { OnPhone(FuzzReplay); }
 
 }  // namespace mbr_cases

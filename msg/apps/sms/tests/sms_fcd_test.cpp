@@ -19,6 +19,8 @@
 #include "gen_app.h"
 #include "golden.h"
 #include "kmf_msg.h"
+#include "kmf_name.h"
+#include "kmf_params.h"
 #include "ooc.h"
 #include "os_mem.h"
 #include "panel_app.h"
@@ -62,6 +64,7 @@ Bytes g_folders, g_numbers;
 std::map<std::uint16_t, Bytes> g_headers, g_texts;
 std::set<std::uint16_t> g_held;  // header reads left unanswered
 Bytes g_sim;
+Bytes g_pb_answer;  // the phonebook's answer to a read; empty: no name
 
 void Deliver(std::uint8_t resource, const Bytes& payload) {
     if (!g_app) return;
@@ -98,7 +101,7 @@ OocWord ServerIn(void* o, std::uint16_t, OocWord, OocWord a2, OocWord) {
         Deliver(0x14, g_folders);
     }
     if (object == kSimObject && !g_sim.empty()) Deliver(0x09, g_sim);
-    if (object == kPhonebookObject) Deliver(0x03, Bytes{0, 0x08, 1, 0});  // no name
+    if (object == kPhonebookObject) Deliver(0x03, g_pb_answer.empty() ? Bytes{0, 0x08, 1, 0} : g_pb_answer);
     return 0;
 }
 const OocEvent kServerEvents[] = {{CL_MESSAGE_IN, ServerIn}, {0, nullptr}};
@@ -198,6 +201,7 @@ void Up() {
     g_texts.clear();
     g_held.clear();
     g_sim.clear();
+    g_pb_answer.clear();
     g_out = Outcome{};
     dialog_test::OnResult([](const dialog_test::Result& r) {
         if (r.event == SMS_FCD_SELECTION) {
@@ -447,6 +451,50 @@ void MarkedSenderEmptySimString() {
     Ended();
 }
 TEST(SmsFcdList, MarkedSenderEmptySimString) { OnPhone(MarkedSenderEmptySimString); }
+
+// The sender's name is asked of the phonebook as its other clients ask for
+// a number's name (a look-up by number: walk 1, the number order, the
+// summary, three records, the default memory; the number as the key): the
+// name of the answer becomes the line's text. Asked in the location order,
+// the phonebook would answer with the first contact, or none.
+Bytes NameAnswer(const std::u16string& name) {
+    kmf_msg_node* msg = kmf_msg_node_new(0x08);  // the read answer
+    kmf_sb_node* seq = kmf_sb_seq_new();          // one record
+    kmf_sb_node* field = kmf_sb_new(7);           // its name field, the text from byte 6
+    std::memcpy(kmf_sb_bytes(field) + 6, name.data(), 2 * name.size());
+    kmf_sb_seq_append(seq, field);
+    kmf_sb_append(msg, seq);
+    std::uint8_t* payload = nullptr;
+    kmf_msg_build(msg, &payload);
+    kmf_msg_node_free(msg);
+    Bytes out(payload, payload + kmf_payload_available(payload));
+    CM_KMFMes_Free(payload);
+    return out;
+}
+
+void SenderNamedByThePhonebook() {
+    Up();
+    g_numbers = Numbers({3});
+    g_headers[3] = Header().Sender("555").b;
+    Bytes lookup;
+    InUi([&] {
+        g_pb_answer = NameAnswer(u"Anna");
+        std::uint8_t* p = kmf_name_msg_build(reinterpret_cast<const ucs2_char*>(u"555"));
+        lookup.assign(p, p + kmf_payload_available(p));
+        CM_KMFMes_Free(p);
+    });
+    ASSERT_GE(lookup.size(), 8u);
+    EXPECT_EQ(lookup[3], 3) << "the look-up is in the number order";
+    Start(Request(2));
+    ASSERT_TRUE(SettleUntil(ListShown));
+    ASSERT_EQ(Requests(kPhonebookObject, 0x07).size(), 1u);
+    EXPECT_EQ(Requests(kPhonebookObject, 0x07)[0], lookup);
+    dialog_test::Key(0xE003);
+    ASSERT_TRUE(SettleUntil([] { return g_out.got; }));
+    EXPECT_EQ(Str(g_out.r.text), u"Anna");
+    Ended();
+}
+TEST(SmsFcdList, SenderNamedByThePhonebook) { OnPhone(SenderNamedByThePhonebook); }
 
 // The wait dialog ended by the user while the numbers are read: result 3
 // when the reply comes, the list never opened.

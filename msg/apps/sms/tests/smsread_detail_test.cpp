@@ -12,6 +12,7 @@
 #include "pb_entry.h"
 #include "sms_email.h"
 #include "sms_msg.h"
+#include "sms_store_records.h"
 #include "sms_ui_params.h"
 #include "smsread_detail.h"
 
@@ -116,8 +117,12 @@ TEST_F(SmsReaderDetail, ReadReplyOfTheReadersMessageOnly) {
         Bytes reply;
         std::size_t length;
         SmsreadReadReply kind;
+        std::uint8_t asked = 2;  // the memory the reader asked
     } cases[] = {
         {"the reader's", ok, ok.size(), SmsreadReadReply::Read},
+        {"asked of any memory", ok, 12, SmsreadReadReply::Read, SMS_MEMORY_ANY},
+        {"any memory, other location", Bytes{0, 0x23, 0, 1, 2, 255, 0x01, 0x04, 0, 0, 0, 1}, 12,
+         SmsreadReadReply::Other, SMS_MEMORY_ANY},
         {"fixed part only", ok, 12, SmsreadReadReply::Read},
         {"one byte short", ok, 11, SmsreadReadReply::Failed},
         {"other location", Bytes{0, 0x23, 0, 1, 2, 255, 0x01, 0x04, 0, 0, 0, 1}, 12, SmsreadReadReply::Other},
@@ -126,7 +131,7 @@ TEST_F(SmsReaderDetail, ReadReplyOfTheReadersMessageOnly) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(smsread_read_reply_check(c.reply.data(), static_cast<std::uint32_t>(c.length), 2, 0x0103), c.kind);
+        EXPECT_EQ(smsread_read_reply_check(c.reply.data(), static_cast<std::uint32_t>(c.length), c.asked, 0x0103), c.kind);
     }
     SmsMessage* m = smsread_read_reply_message(ok.data(), 11);
     ASSERT_NE(m, nullptr);

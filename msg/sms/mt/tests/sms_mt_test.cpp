@@ -3,9 +3,11 @@
 // and the menu server (0x18) and keep what the application sends them; the
 // test gives their answers and the SMS server's indications as those
 // servers send them. The tests' phonebook (resource 3) answers the name
-// requests of delivery reports; the notifier, message list and reader
-// stand-ins record their starts and answer as the tests script them. The
-// notes' ends are given as the note service reports them.
+// requests of delivery reports. The folder and message list, the reader
+// and copy to calendar are the real ones, met by keys on their panels; the
+// memory recorder answers their requests itself from the test's folder
+// contents (the application's own requests are answered by the tests).
+// The notes' ends are given as the note service reports them.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -16,11 +18,19 @@
 #include "confq_deleg.h"
 #include "confq_test_keys.h"
 #include "pb_test_responder.h"
-#include "SmsFolderList.h"
+#include "CalendarServer.h"
+#include "RtcDeleg.h"
 #include "ToneServer.h"
+#include "multipart_deleg.h"
+#include "cldr_copyto.h"
+#include "gen_app.h"
+#include "sms_fcd.h"
+#include "sms_fcd_app.h"
+#include "smsread.h"
+#include "smsread_app.h"
 #include "smssn.h"
-#include "SmsReader.h"
-#include "CalendarCopy.h"
+#include "sms_store_records.h"
+#include "sms_alphabet.h"
 #include "sms_chat.h"
 #include "sms_mt_peers.h"
 #include "sms_sender.h"
@@ -70,6 +80,8 @@ using smsmt_test::Bytes;
 constexpr std::uint16_t kSmsServerObject = 0x50, kMenuObject = 0x3F, kMemoryObject = SMS_MEMORY_SERVER_OBJECT;
 // A client of the real SMS memory server (where the tests store messages).
 constexpr std::uint16_t kClientObject = 0x3E;
+// The calendar server's stand-in, for copy to calendar.
+constexpr std::uint16_t kCalendarObject = 0x44;
 
 // ---- The recorders ----
 
@@ -91,16 +103,87 @@ struct Recorder {
     ConnLayer cl;
     std::uint16_t object;
 };
-OocWord RecorderIn(void* o, std::uint16_t, OocWord, OocWord a2, OocWord) {
+void* g_app = nullptr;
+
+// ---- What the memory recorder answers the list and the reader ----
+
+// The list's folder: its messages' places (received messages from
+// +4477009001nn, nn the place), the memory the header replies name, the
+// user folders of its folder read; the message the reader reads. Set
+// before the list or reader asks; read in the UI task.
+std::vector<std::uint16_t> g_lines;
+std::uint8_t g_lines_memory = SMS_MEMORY_SIM;
+Bytes g_user_folders;
+Bytes g_reader_message;
+unsigned g_reader_reads = 0;
+
+Bytes LineHeader(std::uint16_t location) {
+    Bytes b(4 + SMS_HEADER_LENGTH, 0);
+    b[1] = 0x0F;
+    b[3] = 1;
+    b[5] = SMS_HEADER_LENGTH;
+    b[6] = g_lines_memory;
+    b[7] = SMS_TYPE_DELIVER;
+    b[8] = static_cast<std::uint8_t>(location >> 8);  // high byte first, as the server writes it
+    b[9] = static_cast<std::uint8_t>(location);
+    b[11] = 1;  // received, read
+    const std::string digits = "+4477009001" + std::to_string(10 + location % 90);
+    std::u16string n(digits.begin(), digits.end());
+    n.push_back(0);
+    sms_address_pack(&b[4 + 22], reinterpret_cast<const ucs2_char*>(n.c_str()), SMS_ADDRESS_TP);
+    return b;
+}
+
+void DeliverTo(void* to, const Bytes& payload) {
+    std::uint8_t* m = CM_KMFMes_Alloc(static_cast<std::uint32_t>(payload.size()));
+    std::memcpy(m, payload.data(), payload.size());
+    ooc_send(to, CL_MESSAGE_IN, 0, ooc_ptr(m), static_cast<OocWord>(SMS_MEMORY_RESOURCE << 8 | payload[1]));
+}
+
+void AnswerDialog(void* dialog, const Bytes& q) {
+    const bool reader = ooc_class_of(dialog) == &smsreadApplication_Class;
+    const auto location = static_cast<std::uint16_t>(q.size() >= 6 ? q[4] << 8 | q[5] : 0);
+    switch (q[1]) {
+    case 0x20: {
+        Bytes r = {0, 0x21, 0, 0, static_cast<std::uint8_t>(g_lines.size()), static_cast<std::uint8_t>(g_lines.size() >> 8)};
+        for (std::uint16_t l : g_lines) r.insert(r.end(), {static_cast<std::uint8_t>(l >> 8), static_cast<std::uint8_t>(l)});
+        return DeliverTo(dialog, r);
+    }
+    case 0x12:
+        return DeliverTo(dialog, !g_user_folders.empty() ? g_user_folders
+                                                         : smsmt_test::FoldersAnswer({{2, u"Inbox"}, {3, u"Outbox"},
+                                                                                       {4, u"Archive"}, {5, u"Templates"}}));
+    case 0x0E:
+        // The reader's stored name: none.
+        return DeliverTo(dialog, reader ? Bytes{0, 0x0F, 2, 0} : LineHeader(location));
+    case 0x22: {
+        if (!reader) return;
+        ++g_reader_reads;
+        Bytes r = {0, 0x23, 0, 1, q[2], 255, q[4], q[5], 0, 0, 0, 1};
+        r.insert(r.end(), g_reader_message.begin(), g_reader_message.end());
+        return DeliverTo(dialog, r);
+    }
+    default: return;
+    }
+}
+
+OocWord RecorderIn(void* o, std::uint16_t, OocWord a1, OocWord a2, OocWord) {
     auto* p = ooc_as<std::uint8_t>(a2);
     const std::size_t n = kmf_payload_available(p);
     Seen s{static_cast<Recorder*>(o)->object, Bytes(p, p + n), {}};
     if (s.object == kMenuObject && n >= 8 + sizeof(OocWord) && p[1] == 0x03) s.text = TextAt(p + 8);
+    CM_KMFMes_Free(p);
+    // The list's and the reader's requests are answered here.
+    void* sender = ooc_as<void>(a1);
+    if (s.object == kMemoryObject && sender && sender != g_app && s.payload.size() >= 4 &&
+        (ooc_class_of(sender) == &smsreadApplication_Class || ooc_class_of(sender) == &sms_fcdApplication_Class)) {
+        AnswerDialog(sender, s.payload);
+        s.object = 0;  // not the application's
+    }
     {
         std::lock_guard<std::mutex> lock(g_lock);
         g_seen.push_back(s);
     }
-    CM_KMFMes_Free(p);
     return 0;
 }
 const OocEvent kRecorderEvents[] = {{CL_MESSAGE_IN, RecorderIn}, {0, nullptr}};
@@ -122,8 +205,6 @@ void ClearSeen() {
 
 // ---- The phone ----
 
-void* g_app = nullptr;
-
 void Register(Recorder& r, std::uint16_t object) {
     r.cl = ConnLayer{&kRecorderClass, 0, 0, COMMMGR_NOT_REGISTERED_INDEX};
     r.object = object;
@@ -139,11 +220,13 @@ void Register(Recorder& r, std::uint16_t object) {
 void Up(bool with_memory, bool real_memory = false) {
     ClearSeen();
     service_recorder::reset();
-    sms_fcd_standin_reset();
-    smsread_standin_reset();
     confq_test::Mark();
     sms_mt_peers::reset();
-    cldr_copy_standin_reset();
+    g_lines = {3, 5, 9};
+    g_lines_memory = SMS_MEMORY_SIM;
+    g_user_folders.clear();
+    g_reader_message = smsmt_test::DeliverSubblock({});
+    g_reader_reads = 0;
     InUi([&] {
         if (with_memory) {
             pmm_test_folder_anew();
@@ -373,7 +456,7 @@ void OnPhone(void (*scenario)()) {
     x.routes = {{kSmsServerObject, ui_scenario::kUi}, {kMenuObject, ui_scenario::kUi},
                 {kMemoryObject, ui_scenario::kUi}, {SMSMT_OBJECT, ui_scenario::kUi},
                 {SMSSETT_OBJECT, ui_scenario::kUi}, {TONE_SERVER_OBJECT, ui_scenario::kUi},
-                {kClientObject, ui_scenario::kUi}};
+                {kClientObject, ui_scenario::kUi}, {kCalendarObject, ui_scenario::kUi}};
     dialog_test::UsePhoneExtras(x);
     dialog_test::Run(scenario);
 }
@@ -718,6 +801,125 @@ std::uint16_t NewMessagesShown(std::size_t count) {
     return first;
 }
 
+// ---- The real list and reader, by keys ----
+
+constexpr std::uint16_t kKeyA = 0xE003, kKeyB = 0xE004, kKeyC = 0xE005, kClearKey = 0xE006, kKeyDown = 0xE008;
+
+bool WaitsIn(std::uint8_t w);
+Bytes LastTo(std::uint16_t object, std::uint8_t id);
+
+bool ListShown() {
+    return SettleUntil([] {
+        bool up = false;
+        InUi([&] {
+            void* d = dialog_test::DialogOfClass(&sms_fcdApplication_Class);
+            up = d && dialog_test::PanelOf(d) && GenApp_Of(d)->state == FCD_ST_LIST;
+        });
+        return up;
+    }, 40);
+}
+bool ListGone() {
+    return SettleUntil([] {
+        bool gone = false;
+        InUi([&] { gone = dialog_test::DialogOfClass(&sms_fcdApplication_Class) == nullptr; });
+        return gone;
+    }, 40);
+}
+// Line `line` of the shown list selected with key A.
+void ListPick(std::uint16_t line) {
+    ASSERT_TRUE(ListShown());
+    for (std::uint16_t i = 0; i < line; ++i) dialog_test::Key(kKeyDown);
+    dialog_test::Key(kKeyA);
+    ASSERT_TRUE(ListGone());
+}
+// The shown list left with `key` (back by default).
+void ListLeave(std::uint16_t key = kClearKey) {
+    ASSERT_TRUE(ListShown());
+    dialog_test::Key(key);
+    ASSERT_TRUE(ListGone());
+}
+FCD_REQUEST ListRequest() {
+    FCD_REQUEST q{};
+    InUi([&] {
+        if (const FCD_REQUEST* r = smsmt_list_request()) q = *r;
+    });
+    return q;
+}
+SmsreadStoredParams ReaderRequest() {
+    SmsreadStoredParams q{};
+    InUi([&] {
+        if (const SmsreadStoredParams* r = smsmt_reader_request()) q = *r;
+    });
+    return q;
+}
+std::u16string TextRef(OocWord w) {
+    std::u16string s;
+    InUi([&] { s = w ? smst::S(text_get(ooc_as<const ucs2_char>(w), text_current_language)) : u""; });
+    return s;
+}
+std::u16string TitleOf(const FCD_REQUEST& q) { return smst::S(q.title); }
+
+// The reader up with the message shown, and gone.
+bool ReaderShown() {
+    return SettleUntil([] {
+        bool up = false;
+        InUi([&] {
+            auto* r = static_cast<smsreadApplication*>(dialog_test::DialogOfClass(&smsreadApplication_Class));
+            up = r && r->g.state == SMSREAD_ST_SHOWN && r->g.panel_owner == SMSREAD_PANEL_MESSAGE &&
+                 r->g.panel_state == SM_PANEL_OPEN_REPLACEABLE;
+        });
+        return up;
+    }, 40);
+}
+bool ReaderGone() {
+    return SettleUntil([] { return smsread_live() == 0; }, 40);
+}
+// The reader's message left with `key` (A options, B back, C send, Clear).
+void ReaderLeave(std::uint16_t key) {
+    ASSERT_TRUE(ReaderShown());
+    dialog_test::Key(key);
+    ASSERT_TRUE(ReaderGone());
+}
+// The application's header read by folder that finds where message
+// `index` of `folder` lies, answered: in `memory` at `location`.
+void Locate(std::uint8_t folder, std::uint16_t index, std::uint8_t memory, std::uint16_t location) {
+    ASSERT_TRUE(WaitsIn(SMSMT_W_LOCATING));
+    EXPECT_EQ(LastTo(kMemoryObject, 0x0E), (Bytes{0, 0x0E, 0, folder, static_cast<std::uint8_t>(index >> 8),
+                                                  static_cast<std::uint8_t>(index), 0, 0}));
+    Bytes h;
+    InUi([&] { h = LineHeader(location); });
+    h[6] = memory;
+    Inject(0x14, h);
+}
+// Copy to calendar's date editor shown (the date picked by the picker).
+bool DateEditorShown() {
+    return SettleUntil([] {
+        bool up = false;
+        InUi([&] {
+            void* e = dialog_test::DialogOfClass(&multipart_delegApplication_Class);
+            up = e && dialog_test::PanelOf(e);
+        });
+        return up;
+    }, 40);
+}
+// Copy to calendar's outcome note ended as the note service reports it.
+void CalendarNoteEnds() {
+    ASSERT_TRUE(SettleUntil([] {
+        bool shown = false;
+        InUi([&] {
+            void* c = dialog_test::DialogOfClass(&cldr_copytoApplication_Class);
+            shown = c && GenApp_Of(c)->state == 2;
+        });
+        return shown;
+    }, 40)) << "the outcome note";
+    InUi([] { ooc_send(dialog_test::DialogOfClass(&cldr_copytoApplication_Class), PANELAPP_NOTIFIED, 0x41, 2, 0); });
+}
+bool WaitNoteUp() {
+    bool up = false;
+    InUi([&] { up = dialog_test::DialogOfClass(&wait_delegApplication_Class) != nullptr; });
+    return up;
+}
+
 // ---- The notifier's answers ----
 
 // Read now: the wait note and the reader on the inbox message; a reader
@@ -729,7 +931,10 @@ void ReadNowRetried() {
     InUi([] { sms_email_gateway_state_set(0); });
     const std::uint16_t location = NewMessagesShown(1);
     ASSERT_NE(location, 0);
-    smsread_standin_busy(true);
+    // Another application holds the reader.
+    void* held = nullptr;
+    InUi([&] { held = smsreadApplication_create(0, dialog_test::Caller()); });
+    ASSERT_NE(held, nullptr);
     // The user opens the notification of the one new message.
     NotificationKey(SMSSN_NTF_OPEN, smssn_notification_a());
     ASSERT_EQ(Wait(), SMSMT_W_PARAMS_COUNT);
@@ -738,18 +943,27 @@ void ReadNowRetried() {
     EXPECT_NE(Flags() & SMSMT_FLAG_READ_NOW, 0);
     for (int i = 0; i < 3; ++i) dialog_test::Tick();
     EXPECT_EQ(Wait(), SMSMT_W_RETRYING);
-    EXPECT_GE(smsread_standin_refused(), 2u);
     ClearSeen();
     MenuChoose(SMSMT_ITEM_OVERWRITE_8_ON);
     EXPECT_EQ(Wait(), SMSMT_W_RETRYING) << "no menu selection meanwhile";
-    smsread_standin_busy(false);
+    InUi([&] { ooc_send0(held, SMSREAD_END); });
     ASSERT_TRUE(SettleUntil([] { return Wait() == SMSMT_W_READING; }, 40));
-    const auto starts = smsread_standin_starts();
-    ASSERT_EQ(starts.size(), 1u);
-    EXPECT_EQ(starts[0].event, SMSREAD_START_STORED);
-    EXPECT_EQ(starts[0].stored.folder, 2);
-    EXPECT_EQ(starts[0].stored.location, location);
-    InUi([] { ASSERT_TRUE(smsread_standin_answer({SMSREAD_ANSWER_STORED, 2, u"", false, u""})); });
+    // The phone memory's message, read from the real memory server.
+    const SmsreadStoredParams q = ReaderRequest();
+    EXPECT_EQ(q.memory, SMS_MEMORY_PHONE);
+    EXPECT_EQ(q.location, location);
+    EXPECT_EQ(q.layout, 1);
+    EXPECT_EQ(q.given_first, 1);
+    EXPECT_EQ(q.no_end_key, 1);
+    EXPECT_EQ(q.hand_over, 1);
+    InUi([&] {
+        EXPECT_EQ(q.label_a, ooc_ptr(TEXT_ID(SMSMT_TXT_LIST_FOLDERS)));
+        EXPECT_EQ(q.label_b, ooc_ptr(TEXT_ID(SMSMT_TXT_KEY_NOTIFIER)));
+        EXPECT_EQ(q.label_c, ooc_ptr(TEXT_ID(SMSMT_TXT_READER_TITLE)));
+    });
+    ASSERT_TRUE(ReaderShown()) << "the stored message read";
+    EXPECT_FALSE(WaitNoteUp()) << "the application's wait note is gone once the reader runs";
+    ReaderLeave(kKeyB);
     EXPECT_EQ(Wait(), SMSMT_W_IDLE);
     Down();
 }
@@ -764,26 +978,29 @@ void InboxListAndWait() {
     InUi([] { sms_email_gateway_state_set(0); });
     // Two new messages: opening their notification shows the inbox.
     ASSERT_NE(NewMessagesShown(2), 0);
-    sms_fcd_standin_queue({17, u"Alice", SMS_FCD_LEAVE, 3, 1, 0});
     NotificationKey(SMSSN_NTF_OPEN, smssn_notification_a());
     Inject(0x02, Bytes{0, 0x17, 0, 0});
-    ASSERT_TRUE(SettleUntil([] { return Wait() == SMSMT_W_IDLE; }, 40));
-    const auto starts = sms_fcd_standin_starts();
-    ASSERT_EQ(starts.size(), 1u);
-    EXPECT_EQ(starts[0].view, 2);
-    EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(starts[0].title)), TextOf(SMSMT_TXT_INBOX));
-    EXPECT_EQ(starts[0].position, 0);
-    InUi([&] {
-        EXPECT_EQ(text_get(starts[0].text, text_current_language), text_get(TEXT_ID(SMSMT_TXT_LIST_FIRST), text_current_language));
-        EXPECT_EQ(text_get(starts[0].third, text_current_language), text_get(TEXT_ID(SMSMT_TXT_LIST_THIRD), text_current_language));
-    });
+    ASSERT_TRUE(WaitsIn(SMSMT_W_LIST_OPEN));
+    const FCD_REQUEST q = ListRequest();
+    EXPECT_EQ(q.kind, 2);
+    EXPECT_EQ(TitleOf(q), TextOf(SMSMT_TXT_INBOX));
+    EXPECT_EQ(q.focus, 0);
+    EXPECT_EQ(q.filter, SMS_FCD_FILTER_ALL);
+    EXPECT_EQ(TextRef(q.key_a_text), TextOf(SMSMT_TXT_LIST_FIRST));
+    EXPECT_EQ(TextRef(q.key_b_text), TextOf(SMSMT_TXT_KEY_NOTIFIER));
+    EXPECT_EQ(TextRef(q.wait_text), TextOf(SMSMT_TXT_LIST_THIRD));
     EXPECT_NE(Flags() & SMSMT_FLAG_SHOW_INBOX, 0);
     EXPECT_EQ(Flags() & SMSMT_FLAG_READ_NOW, 0);
+    // The user leaves the list with its other key: the messages wait.
+    ListLeave(kKeyB);
+    ASSERT_TRUE(WaitsIn(SMSMT_W_IDLE));
     ASSERT_FALSE(SeenBy(kMenuObject).empty());
     EXPECT_EQ(SeenBy(kMenuObject).back().payload, (Bytes{0, 0x06})) << "left with the menu shown again";
     // A list that another application holds is tried again; the user
     // letting the message wait meanwhile ends that.
-    sms_fcd_standin_busy(true);
+    void* held = nullptr;
+    InUi([&] { held = sms_fcdApplication_create(0, dialog_test::Caller()); });
+    ASSERT_NE(held, nullptr);
     ASSERT_NE(NewMessagesShown(1), 0);
     NotificationKey(SMSSN_NTF_OPEN, smssn_notification_a());
     ASSERT_EQ(Wait(), SMSMT_W_PARAMS_COUNT) << "no set found: searched again";
@@ -793,10 +1010,11 @@ void InboxListAndWait() {
     ASSERT_NE(NewMessagesShown(1), 0);
     NotificationKey(SMSSN_NTF_WAIT, smssn_notification_a());
     EXPECT_EQ(Wait(), SMSMT_W_IDLE);
-    sms_fcd_standin_busy(false);
+    InUi([&] { ooc_send0(held, SMS_FCD_END); });
+    ASSERT_TRUE(ListGone());
     for (int i = 0; i < 3; ++i) dialog_test::Tick();
     EXPECT_EQ(Wait(), SMSMT_W_IDLE) << "the timer of a flow that was left does nothing";
-    EXPECT_EQ(sms_fcd_standin_starts().size(), 1u);
+    EXPECT_TRUE(ListGone()) << "no list started";
     Down();
 }
 TEST(SmsMt, InboxListAndWait) { OnPhone(InboxListAndWait); }
@@ -869,9 +1087,11 @@ void ChooseOption(int index) {
     dialog_test::Key(kSoftKeyA);
 }
 
-// A folder opened from the menu: its list; the message read, back to the
-// list (the third text 0x041B), back out to the folder's menu item. The
-// memory not ready stops with 0x09BB.
+// A folder opened from the menu: its list; the message chosen is found by
+// its header (the list counts a folder's places over all memories, the
+// reader reads a memory's own) and read where it lies: a SIM message, a
+// phone memory message; back to the list (the third text 0x041B), back
+// out to the folder's menu item. The memory not ready stops with 0x09BB.
 void OpenFolderAndRead() {
     Up(false);
     MenuChoose(39);
@@ -882,45 +1102,100 @@ void OpenFolderAndRead() {
     NoteEnds();
     EXPECT_EQ(Wait(), SMSMT_W_IDLE);
 
-    sms_fcd_standin_reset();
-    MenuChoose(37);
-    Inject(0x14, Bytes{0, 0x09, 0, 0});
-    ASSERT_TRUE(WaitsIn(SMSMT_W_LIST_OPEN));
-    auto starts = sms_fcd_standin_starts();
-    ASSERT_EQ(starts.size(), 1u);
-    EXPECT_EQ(starts[0].view, 2);
-    EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(starts[0].title)), TextOf(SMSMT_TXT_INBOX));
-    InUi([&] {
-        EXPECT_EQ(starts[0].text, TEXT_ID(SMSMT_TXT_LIST_FIRST));
-        EXPECT_EQ(starts[0].soft_key, TEXT_ID(SMSMT_TXT_KEY_BACK));
-        EXPECT_EQ(starts[0].third, TEXT_ID(SMSMT_TXT_LIST_THIRD));
-    });
-    InUi([] { ASSERT_TRUE(sms_fcd_standin_select({5, u"Bob", SMS_FCD_OPENED, 3, 1, 0})); });
-    ASSERT_TRUE(WaitsIn(SMSMT_W_READING));
-    const auto reads = smsread_standin_starts();
-    ASSERT_EQ(reads.size(), 1u);
-    EXPECT_EQ(reads[0].stored.folder, 2);
-    EXPECT_EQ(reads[0].stored.location, 5);
-    EXPECT_EQ(reads[0].stored.mode, 1);
-    InUi([] { ASSERT_TRUE(smsread_standin_answer({SMSREAD_ANSWER_STORED, 2, u"", true, u"Hi"})); });
-    ASSERT_TRUE(WaitsIn(SMSMT_W_LIST_OPEN));
-    starts = sms_fcd_standin_starts();
-    ASSERT_EQ(starts.size(), 2u);
-    EXPECT_EQ(starts[1].position, 1) << "at the message read";
-    InUi([&] { EXPECT_EQ(starts[1].third, TEXT_ID(SMSMT_TXT_LIST_AFTER)); });
-    ClearSeen();
-    InUi([] { ASSERT_TRUE(sms_fcd_standin_select({5, u"Bob", SMS_FCD_BACK, 3, 1, 0})); });
-    EXPECT_EQ(Wait(), SMSMT_W_IDLE);
-    const auto opened = MenuMessages(0x04);
-    ASSERT_EQ(opened.size(), 1u);
-    EXPECT_EQ(opened[0].first, 37);
+    struct Case {
+        const char* what;
+        std::uint16_t line, index;
+        std::uint8_t memory;
+        std::uint16_t place;  // in the header's reply: counted over the memories, the SIM's first
+        std::uint8_t read_memory;
+    } const cases[] = {
+        {"a SIM message", 1, 5, SMS_MEMORY_SIM, 5, SMS_MEMORY_SIM},
+        // Behind a SIM of ten places: the server finds phone location 2.
+        {"a phone memory message", 2, 9, SMS_MEMORY_PHONE, 12, SMS_MEMORY_ANY},
+    };
+    for (const Case& c : cases) {
+        ClearSeen();
+        MenuChoose(37);
+        Inject(0x14, Bytes{0, 0x09, 0, 0});
+        ASSERT_TRUE(WaitsIn(SMSMT_W_LIST_OPEN)) << c.what;
+        FCD_REQUEST q = ListRequest();
+        EXPECT_EQ(q.kind, 2);
+        EXPECT_EQ(TitleOf(q), TextOf(SMSMT_TXT_INBOX));
+        InUi([&] {
+            EXPECT_EQ(q.key_a_text, ooc_ptr(TEXT_ID(SMSMT_TXT_LIST_FIRST)));
+            EXPECT_EQ(q.key_b_text, ooc_ptr(TEXT_ID(SMSMT_TXT_KEY_BACK)));
+            EXPECT_EQ(q.wait_text, ooc_ptr(TEXT_ID(SMSMT_TXT_LIST_THIRD)));
+        });
+        ListPick(c.line);
+        Locate(2, c.index, c.memory, c.place);
+        ASSERT_TRUE(WaitsIn(SMSMT_W_READING)) << c.what;
+        const SmsreadStoredParams r = ReaderRequest();
+        EXPECT_EQ(r.memory, c.read_memory) << c.what;
+        EXPECT_EQ(r.location, c.place) << c.what;
+        EXPECT_EQ(r.layout, 1);
+        InUi([&] { EXPECT_EQ(r.label_b, ooc_ptr(TEXT_ID(SMSMT_TXT_KEY_BACK))); });
+        ASSERT_TRUE(ReaderShown()) << c.what;
+        EXPECT_EQ(g_reader_reads, 1u) << c.what;
+        const Bytes read = LastTo(0, 0x22);
+        ASSERT_GE(read.size(), 6u);
+        EXPECT_EQ(read[2], c.read_memory) << c.what << ": the reader reads the message's memory";
+        EXPECT_EQ(read[4] << 8 | read[5], c.place) << c.what;
+        EXPECT_FALSE(WaitNoteUp()) << c.what << ": the wait note closed once the reader has started";
+        ReaderLeave(kKeyB);
+        ASSERT_TRUE(WaitsIn(SMSMT_W_LIST_OPEN)) << c.what;
+        q = ListRequest();
+        EXPECT_EQ(q.focus, c.line) << "at the message read";
+        InUi([&] { EXPECT_EQ(q.wait_text, ooc_ptr(TEXT_ID(SMSMT_TXT_LIST_AFTER))); });
+        ClearSeen();
+        ListLeave();
+        EXPECT_EQ(Wait(), SMSMT_W_IDLE);
+        const auto opened = MenuMessages(0x04);
+        ASSERT_EQ(opened.size(), 1u);
+        EXPECT_EQ(opened[0].first, 37);
+        g_reader_reads = 0;
+    }
     Down();
 }
 TEST(SmsMtMenu, OpenFolderAndRead) { OnPhone(OpenFolderAndRead); }
 
-// Options for an entry: the message read from the memory server, the
-// items set for its kind, the menu opened at its first item; the user
-// going back out of it reopens the list.
+// On the real memory server: a phone memory message chosen from the inbox
+// list is read by the reader from the phone memory (read with memory 0 it
+// could not be read), and its options act on the message read.
+void PhoneMessageFromTheList() {
+    Up(true, true);
+    SimMemoryReady();
+    InUi([] { sms_email_gateway_state_set(0); });
+    const std::uint16_t location = StoreUnread();
+    ASSERT_NE(location, 0);
+    MenuChoose(37);
+    NoSearch();
+    ASSERT_TRUE(WaitsIn(SMSMT_W_LIST_OPEN));
+    ListPick(0);
+    ASSERT_TRUE(WaitsIn(SMSMT_W_READING));
+    // The place over the memories goes to the server, which finds the
+    // phone location from it (the SIM has no places here).
+    const SmsreadStoredParams q = ReaderRequest();
+    EXPECT_EQ(q.memory, SMS_MEMORY_ANY);
+    EXPECT_EQ(q.location, location);
+    ASSERT_TRUE(ReaderShown());
+    ReaderLeave(kKeyA);
+    ASSERT_TRUE(WaitsIn(SMSMT_W_IDLE));
+    InUi([] {
+        const SmsMessage* m = smsmt_message();
+        ASSERT_NE(m, nullptr) << "the reader handed the message over";
+        EXPECT_EQ(smst::S(m->text), u"hi");
+    });
+    const auto opened = MenuMessages(0x04);
+    ASSERT_FALSE(opened.empty());
+    EXPECT_EQ(opened.back().first, 995) << "the received message's options";
+    Down();
+}
+TEST(SmsMtMenu, PhoneMessageFromTheList) { OnPhone(PhoneMessageFromTheList); }
+
+// Options for an entry (the list, the reader, its options key): the
+// message the reader hands over, the items set for its kind, the menu
+// opened at its first item; the user going back out of it reopens the
+// reader, and the reader's back the list.
 void MessageOptionsMenu() {
     Up(false);
     struct Case {
@@ -945,16 +1220,16 @@ void MessageOptionsMenu() {
             ooc_send0(g_app, CL_START);
         });
         ClearSeen();
-        sms_fcd_standin_reset();
+        g_reader_message = c.subblock;
         MenuChoose(37);
         NoSearch();
         Inject(0x14, Bytes{0, 0x09, 0, 0});
         ASSERT_TRUE(WaitsIn(SMSMT_W_LIST_OPEN)) << c.what;
-        InUi([] { ASSERT_TRUE(sms_fcd_standin_select({9, u"Carol", SMS_FCD_OPTIONS, 4, 2, 0})); });
-        ASSERT_TRUE(WaitsIn(SMSMT_W_READING_MESSAGE)) << c.what;
-        EXPECT_EQ(LastTo(kMemoryObject, 0x22), (Bytes{0, 0x22, 0, 2, 0, 9, 0, 0})) << c.what;
-        Inject(0x14, smsmt_test::ReadAnswer(c.subblock));
+        ListPick(2);
+        Locate(2, 9, SMS_MEMORY_SIM, 9);
+        ReaderLeave(kKeyA);
         ASSERT_EQ(Wait(), SMSMT_W_IDLE) << c.what;
+        EXPECT_TRUE(LastTo(kMemoryObject, 0x22).empty()) << c.what << ": the reader's message is used";
         const auto opened = MenuMessages(0x04);
         ASSERT_EQ(opened.size(), 1u) << c.what;
         EXPECT_EQ(opened[0].first, c.open_at) << c.what;
@@ -970,30 +1245,37 @@ void MessageOptionsMenu() {
             for (const auto& m : shown) found = found || m == want;
             EXPECT_TRUE(found) << c.what << " item " << want.first << " " << int(want.second);
         }
-        EXPECT_NE(Flags() & SMSMT_FLAG_CHOSEN, 0);
-        // Back out of the options menu: the list again.
+        EXPECT_EQ(Flags() & SMSMT_FLAG_CHOSEN, 0);
+        // Back out of the options menu: the reader again (the message's
+        // place known), then the list.
         Inject(0x18, Bytes{0, 0x00, static_cast<std::uint8_t>(c.open_at >> 8), static_cast<std::uint8_t>(c.open_at), 3, 0});
+        ASSERT_TRUE(WaitsIn(SMSMT_W_READING)) << c.what;
+        EXPECT_EQ(ReaderRequest().location, 9);
+        ReaderLeave(kKeyB);
         ASSERT_TRUE(WaitsIn(SMSMT_W_LIST_OPEN)) << c.what;
-        EXPECT_EQ(sms_fcd_standin_starts().size(), 2u);
-        InUi([] { ASSERT_TRUE(sms_fcd_standin_select({9, u"Carol", SMS_FCD_LEAVE, 4, 2, 0})); });
+        ListLeave();
         EXPECT_EQ(Wait(), SMSMT_W_IDLE);
     }
     Down();
 }
 TEST(SmsMtMenu, MessageOptionsMenu) { OnPhone(MessageOptionsMenu); }
 
-// Opens the options of message `index` of `folder` (position `position` of
-// `count`) and gives its read answer.
+// Opens the options of message `index` of the folder of menu item
+// `folder_item` (line `position` of `count`): the list, the message found
+// on the SIM, the reader's options key with the message `subblock`.
 void OptionsOf(std::uint8_t folder_item, std::uint16_t index, std::uint16_t position, std::uint16_t count,
                const Bytes& subblock, bool search) {
-    sms_fcd_standin_reset();
+    g_lines.clear();
+    for (std::uint16_t i = 0; i < count; ++i) g_lines.push_back(i == position ? index : static_cast<std::uint16_t>(100 + i));
+    g_reader_message = subblock;
     MenuChoose(folder_item);
     if (search) NoSearch();
     Inject(0x14, Bytes{0, 0x09, 0, 0});
     ASSERT_TRUE(WaitsIn(SMSMT_W_LIST_OPEN));
-    InUi([&] { ASSERT_TRUE(sms_fcd_standin_select({index, u"Dan", SMS_FCD_OPTIONS, count, position, 0})); });
-    ASSERT_TRUE(WaitsIn(SMSMT_W_READING_MESSAGE));
-    Inject(0x14, smsmt_test::ReadAnswer(subblock));
+    ListPick(position);
+    const std::uint8_t folder = folder_item == 37 ? 2 : folder_item == 39 ? 3 : folder_item == 235 ? 5 : 4;
+    Locate(folder, index, SMS_MEMORY_SIM, index);
+    ReaderLeave(kKeyA);
     ASSERT_EQ(Wait(), SMSMT_W_IDLE);
 }
 
@@ -1033,17 +1315,15 @@ void DeleteMessage() {
         Inject(0x14, Bytes{0, 0x25, c.status, 0});
         EXPECT_EQ(LastNote(), c.note) << c.what;
         ClearSeen();
-        sms_fcd_standin_reset();
         NoteEnds();
         ASSERT_TRUE(WaitsIn(SMSMT_W_LIST_OPEN)) << c.what;
         EXPECT_EQ(SeenBy(kMenuObject).at(0).payload, (Bytes{0, 0x06})) << c.what;
-        const auto starts = sms_fcd_standin_starts();
-        ASSERT_EQ(starts.size(), 1u);
-        EXPECT_EQ(starts[0].view, c.folder) << c.what;
-        EXPECT_EQ(starts[0].position, c.position_after == 0 ? c.position : c.position_after) << c.what;
-        InUi([&] { EXPECT_EQ(starts[0].third, TEXT_ID(SMSMT_TXT_LIST_AFTER)) << c.what; });
+        const FCD_REQUEST q = ListRequest();
+        EXPECT_EQ(q.kind, c.folder) << c.what;
+        EXPECT_EQ(q.focus, c.position_after == 0 ? c.position : c.position_after) << c.what;
+        InUi([&] { EXPECT_EQ(q.wait_text, ooc_ptr(TEXT_ID(SMSMT_TXT_LIST_AFTER))) << c.what; });
         InUi([] { EXPECT_EQ(smsmt_message(), nullptr); });
-        InUi([] { ASSERT_TRUE(sms_fcd_standin_select({9, u"", SMS_FCD_LEAVE, 2, 0, 0})); });
+        ListLeave();
         EXPECT_EQ(Wait(), SMSMT_W_IDLE);
     }
     // No: nothing erased; the progress panel left: the flow ends.
@@ -1156,7 +1436,9 @@ void ReadNowThenMoveFromTheMenu() {
     ASSERT_EQ(Wait(), SMSMT_W_PARAMS_COUNT);
     Inject(0x02, Bytes{0, 0x17, 1, 0});
     ASSERT_TRUE(SettleUntil([] { return Wait() == SMSMT_W_READING; }, 40));
-    InUi([] { ASSERT_TRUE(smsread_standin_answer({SMSREAD_ANSWER_STORED, 3, u"", false, u""})); });
+    EXPECT_EQ(ReaderRequest().memory, SMS_MEMORY_PHONE);
+    EXPECT_EQ(ReaderRequest().location, 17);
+    ReaderLeave(kClearKey);
     ASSERT_EQ(Wait(), SMSMT_W_IDLE);
     ClearSeen();
     OptionsOf(37, 9, 0, 3, smsmt_test::DeliverSubblock({}), true);
@@ -1167,12 +1449,10 @@ void ReadNowThenMoveFromTheMenu() {
     ChooseOption(2);
     ASSERT_TRUE(WaitsIn(SMSMT_W_MOVING));
     Inject(0x14, Bytes{0, 0x27, 0, 0});
-    sms_fcd_standin_reset();
     NoteEnds();
     ASSERT_TRUE(WaitsIn(SMSMT_W_LIST_OPEN));
-    ASSERT_EQ(sms_fcd_standin_starts().size(), 1u);
-    EXPECT_EQ(sms_fcd_standin_starts()[0].view, 2);
-    InUi([] { ASSERT_TRUE(sms_fcd_standin_select({9, u"", SMS_FCD_LEAVE, 2, 0, 0})); });
+    EXPECT_EQ(ListRequest().kind, 2);
+    ListLeave();
     EXPECT_EQ(Wait(), SMSMT_W_IDLE);
     Down();
 }
@@ -1186,19 +1466,21 @@ std::vector<Folder> UserFolders(std::size_t n) {
     return f;
 }
 
-// The folder list from item 1152 and the options of entry `id` (of
-// `count` folders).
+// The folder list from item 1152 (`count` user folders, folder `id` named
+// `name`) and the options of folder `id` chosen there (0: none).
 void FolderOptionsOf(std::uint8_t id, const std::u16string& name, std::uint16_t count, bool search) {
-    sms_fcd_standin_reset();
+    std::vector<Folder> folders = UserFolders(count);
+    if (id >= 6) folders[4 + id - 6].name = name;
+    g_user_folders = FoldersAnswer(folders);
     MenuChoose(1152);
     if (search) NoSearch();
     Inject(0x14, Bytes{0, 0x09, 0, 0});
     ASSERT_TRUE(WaitsIn(SMSMT_W_LIST_OPEN));
-    const auto starts = sms_fcd_standin_starts();
-    ASSERT_FALSE(starts.empty());
-    EXPECT_EQ(starts.back().view, SMS_FCD_VIEW_USER_FOLDERS);
-    InUi([&] { EXPECT_EQ(starts.back().text, TEXT_ID(SMSMT_TXT_LIST_FOLDERS)); });
-    InUi([&] { ASSERT_TRUE(sms_fcd_standin_select({id, name, SMS_FCD_OPENED, count, 0, 0})); });
+    const FCD_REQUEST q = ListRequest();
+    EXPECT_EQ(q.kind, SMS_FCD_VIEW_USER_FOLDERS);
+    EXPECT_EQ(TitleOf(q), TextOf(SMSMT_TXT_FOLDERS_TITLE));
+    InUi([&] { EXPECT_EQ(q.key_a_text, ooc_ptr(TEXT_ID(SMSMT_TXT_LIST_FOLDERS))); });
+    ListPick(id >= 6 ? id - 6 : 0);
 }
 
 std::u16string WrittenName(const Bytes& m) {
@@ -1232,12 +1514,10 @@ void FolderOptionsAndCreate() {
     EXPECT_EQ(WrittenName(w), u"Work3");
     Inject(0x14, Bytes{0, 0x11, 0, 1});
     EXPECT_EQ(LastNote(), SMSMT_TXT_FOLDER_CREATED);
-    sms_fcd_standin_reset();
     NoteEnds();
     ASSERT_TRUE(WaitsIn(SMSMT_W_LIST_OPEN));
-    ASSERT_EQ(sms_fcd_standin_starts().size(), 1u);
-    EXPECT_EQ(sms_fcd_standin_starts()[0].position, 3) << "at the new folder, the last";
-    InUi([] { ASSERT_TRUE(sms_fcd_standin_select({6, u"", SMS_FCD_LEAVE, 4, 0, 0})); });
+    EXPECT_EQ(ListRequest().focus, 3) << "at the new folder, the last";
+    ListLeave();
     EXPECT_EQ(Wait(), SMSMT_W_IDLE);
 
     // Twenty user folders: no create; the second choice renames.
@@ -1268,7 +1548,7 @@ void FolderOptionsAndCreate() {
     EXPECT_EQ(LastNote(), SMSMT_TXT_NOT_DONE);
     NoteEnds();
     ASSERT_TRUE(WaitsIn(SMSMT_W_LIST_OPEN));
-    InUi([] { ASSERT_TRUE(sms_fcd_standin_select({6, u"", SMS_FCD_LEAVE, 4, 0, 0})); });
+    ListLeave();
 
     // No user folder: create only, titled 0x0AA0.
     FolderOptionsOf(0, u"", 0, false);
@@ -1277,7 +1557,7 @@ void FolderOptionsAndCreate() {
     EXPECT_EQ(OptionTexts(list), (std::vector<std::u16string>{TextOf(SMSMT_TXT_FOLDER_CREATE)}));
     dialog_test::Key(kBackKey);
     ASSERT_TRUE(WaitsIn(SMSMT_W_LIST_OPEN)) << "back to the folder list";
-    InUi([] { ASSERT_TRUE(sms_fcd_standin_select({6, u"", SMS_FCD_LEAVE, 0, 0, 0})); });
+    ListLeave();
     Down();
 }
 TEST(SmsMtMenu, FolderOptionsAndCreate) { OnPhone(FolderOptionsAndCreate); }
@@ -1320,7 +1600,7 @@ void DeleteFolder() {
         EXPECT_EQ(LastNote(), SMSMT_TXT_FOLDER_DELETED) << c.what;
         NoteEnds();
         ASSERT_TRUE(WaitsIn(SMSMT_W_LIST_OPEN)) << c.what;
-        InUi([] { ASSERT_TRUE(sms_fcd_standin_select({6, u"", SMS_FCD_LEAVE, 2, 0, 0})); });
+        ListLeave();
         EXPECT_EQ(Wait(), SMSMT_W_IDLE);
     }
     Down();
@@ -1356,28 +1636,25 @@ void EditorFlows() {
     InUi([&] { text = smst::S(smsmo_text_buffer()); });
     EXPECT_EQ(text, u"Hello there") << "the message forwarded";
     ClearSeen();
-    sms_fcd_standin_reset();
     EditorEnds(SMSMO_STORED_OUTCOME, 3, 2, 14);
     ASSERT_TRUE(WaitsIn(SMSMT_W_BROWSING));
     EXPECT_EQ(LastTo(kMemoryObject, 0x20), (Bytes{0, 0x20, 0, 2, 15, 0, 0, 0}));
     Inject(0x14, Bytes{0, 0x21, 0, 0, 3, 0, 0, 3, 0, 14, 0, 20});
     ASSERT_TRUE(WaitsIn(SMSMT_W_LIST_OPEN));
-    ASSERT_EQ(sms_fcd_standin_starts().size(), 1u);
-    EXPECT_EQ(sms_fcd_standin_starts()[0].view, 2);
-    EXPECT_EQ(sms_fcd_standin_starts()[0].position, 1);
-    InUi([] { ASSERT_TRUE(sms_fcd_standin_select({14, u"", SMS_FCD_LEAVE, 3, 1, 0})); });
+    EXPECT_EQ(ListRequest().kind, 2);
+    EXPECT_EQ(ListRequest().focus, 1);
+    ListLeave();
     EXPECT_EQ(Wait(), SMSMT_W_IDLE);
 
     // Saved where the browse does not find it: the last entry.
     OptionsOf(37, 9, 0, 3, smsmt_test::DeliverSubblock(hello), false);
     MenuChoose(1035);
     ASSERT_TRUE(WaitsIn(SMSMT_W_EDITING));
-    sms_fcd_standin_reset();
     EditorEnds(SMSMO_STORED_OUTCOME, 3, 2, 99);
     Inject(0x14, Bytes{0, 0x21, 0, 0, 2, 0, 0, 3, 0, 14});
     ASSERT_TRUE(WaitsIn(SMSMT_W_LIST_OPEN));
-    EXPECT_EQ(sms_fcd_standin_starts().at(0).position, 1);
-    InUi([] { ASSERT_TRUE(sms_fcd_standin_select({14, u"", SMS_FCD_LEAVE, 3, 1, 0})); });
+    EXPECT_EQ(ListRequest().focus, 1);
+    ListLeave();
 
     // Reply: the editor's reply texts offered; back there ends the editor
     // with back, and the flow leaves.
@@ -1424,7 +1701,6 @@ void EditorFlows() {
     OptionsOf(39, 4, 0, 3, smsmt_test::SubmitSubblock("+4471", "Again"), false);
     MenuChoose(1079);
     ASSERT_TRUE(WaitsIn(SMSMT_W_SENDING_STORED));
-    smsread_standin_reset();
     InUi([] {
         void* e = smsmo_instance();
         ASSERT_NE(e, nullptr);
@@ -1433,10 +1709,10 @@ void EditorFlows() {
         *r = 6;
         ooc_send1(g_app, SMSMO_SEND_STORED_OUTCOME, ooc_ptr(r));
     });
-    ASSERT_TRUE(WaitsIn(SMSMT_W_READING));
-    EXPECT_EQ(smsread_standin_starts().at(0).stored.folder, 3);
-    EXPECT_EQ(smsread_standin_starts().at(0).stored.location, 4);
-    InUi([] { ASSERT_TRUE(smsread_standin_answer({SMSREAD_ANSWER_STORED, 3, u"", false, u""})); });
+    ASSERT_TRUE(WaitsIn(SMSMT_W_READING)) << "the message's place known: no header read";
+    EXPECT_EQ(ReaderRequest().memory, SMS_MEMORY_SIM);
+    EXPECT_EQ(ReaderRequest().location, 4);
+    ReaderLeave(kClearKey);
     EXPECT_EQ(Wait(), SMSMT_W_IDLE);
     Down();
 }
@@ -1444,41 +1720,36 @@ TEST(SmsMtMenu, EditorFlows) { OnPhone(EditorFlows); }
 
 // ---- Use details, chat, calendar, details, settings ----
 
-void ReadFromInbox(const std::u16string& text, bool search, std::uint8_t operation = 4) {
-    sms_fcd_standin_reset();
-    smsread_standin_reset();
+void ReadFromInbox(const std::string& text, bool search, std::uint16_t key) {
+    smsmt_test::DeliverFields d;
+    d.text = text;
+    g_reader_message = smsmt_test::DeliverSubblock(d);
+    g_lines = {3, 5, 9};
     MenuChoose(37);
     if (search) NoSearch();
     Inject(0x14, Bytes{0, 0x09, 0, 0});
     ASSERT_TRUE(WaitsIn(SMSMT_W_LIST_OPEN));
-    InUi([] { ASSERT_TRUE(sms_fcd_standin_select({5, u"Bob", SMS_FCD_OPENED, 3, 0, 0})); });
-    ASSERT_TRUE(WaitsIn(SMSMT_W_READING));
-    InUi([&] { ASSERT_TRUE(smsread_standin_answer({SMSREAD_ANSWER_STORED, operation, u"", true, text})); });
+    ListPick(1);
+    Locate(2, 5, SMS_MEMORY_SIM, 5);
+    ReaderLeave(key);
 }
 
-// From the reader: use details gets the sender and the text; backing out
-// of it reads the message again; one that another application holds is
-// as backed out (from the menu: the menu opens at 1040).
+// Use details from the menu (the reader's start leaves it no end key, so
+// it cannot ask for use details itself): it gets the sender and the text;
+// finished: leave; one that another application holds is as backed out
+// (the menu opens at 1040).
 void UseDetailsFlows() {
     Up(false);
-    ReadFromInbox(u"Call 0401234", true);
-    ASSERT_TRUE(WaitsIn(SMSMT_W_USING_DETAILS));
-    EXPECT_EQ(sms_mt_peers::udd_starts(), 1u);
-    InUi([] { ASSERT_TRUE(sms_mt_peers::udd_send(UDD_WANT_TEXT)); });
-    EXPECT_EQ(sms_mt_peers::udd_texts(), u"Call 0401234||$") << "the stand-in reader's message has no sender";
-    InUi([] { ASSERT_TRUE(sms_mt_peers::udd_send(UDD_ENDED_BACK)); });
-    ASSERT_TRUE(WaitsIn(SMSMT_W_READING)) << "read again";
-    EXPECT_EQ(smsread_standin_starts().size(), 2u);
-    InUi([] { ASSERT_TRUE(smsread_standin_answer({SMSREAD_ANSWER_STORED, 3, u"", false, u""})); });
-    EXPECT_EQ(Wait(), SMSMT_W_IDLE);
-
     // From the menu with a message of a sender; finished: leave.
-    OptionsOf(37, 9, 0, 3, smsmt_test::DeliverSubblock({}), false);
+    smsmt_test::DeliverFields call;
+    call.text = "Call 0401234";
+    OptionsOf(37, 9, 0, 3, smsmt_test::DeliverSubblock(call), true);
     ClearSeen();
     MenuChoose(1040);
     ASSERT_TRUE(WaitsIn(SMSMT_W_USING_DETAILS));
+    EXPECT_EQ(sms_mt_peers::udd_starts(), 1u);
     InUi([] { ASSERT_TRUE(sms_mt_peers::udd_send(UDD_WANT_TEXT)); });
-    EXPECT_EQ(sms_mt_peers::udd_texts(), u"Call 0401234||$+447700900123|Hello||$");
+    EXPECT_EQ(sms_mt_peers::udd_texts(), u"+447700900123|Call 0401234||$");
     InUi([] { ASSERT_TRUE(sms_mt_peers::udd_send(UDD_ENDED)); });
     EXPECT_EQ(Wait(), SMSMT_W_IDLE);
     EXPECT_EQ(SeenBy(kMenuObject).back().payload, (Bytes{0, 0x06}));
@@ -1492,7 +1763,7 @@ void UseDetailsFlows() {
     const auto opened = MenuMessages(0x04);
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_EQ(opened[0].first, 1040);
-    EXPECT_EQ(sms_mt_peers::udd_starts(), 2u);
+    EXPECT_EQ(sms_mt_peers::udd_starts(), 1u);
     Down();
 }
 TEST(SmsMtMenu, UseDetailsFlows) { OnPhone(UseDetailsFlows); }
@@ -1517,36 +1788,55 @@ void ChatCalendarDetailsSettings() {
     EXPECT_EQ(chats[0].number, u"+447700900123");
     EXPECT_EQ(chats[1].kind, SMSCHAT_KIND_NEW);
 
-    // Copy to the calendar: the note; result 1 redisplays.
+    // Copy to the calendar: a note of the message's text, of type 64
+    // (written as the calendar's default type 8), its date picked and then
+    // adjusted in the date editor (date query mode 0); the copy done
+    // redisplays. Cancelled in the date editor: nothing written, back.
     smsmt_test::DeliverFields hello;
     hello.text = "Meet at ten";
+    RtcDelegResetForTest();
+    RtcDelegDateForTest(2004, 6, 7);
+    InUi([] { calendar_server_standin_create(kCalendarObject); });
+    calendar_standin_note_id_set(0, 77);
     OptionsOf(37, 9, 0, 3, smsmt_test::DeliverSubblock(hello), false);
-    cldr_copy_standin_result(1);
     ClearSeen();
     MenuChoose(1039);
-    EXPECT_EQ(Wait(), SMSMT_W_IDLE);
-    const auto notes = cldr_copy_standin_notes();
+    ASSERT_TRUE(WaitsIn(SMSMT_W_CALENDAR));
+    ASSERT_TRUE(DateEditorShown());
+    dialog_test::Key(kKeyA);
+    ASSERT_TRUE(SettleUntil([] { return !calendar_standin_notes().empty(); }, 40));
+    const auto notes = calendar_standin_notes();
     ASSERT_EQ(notes.size(), 1u);
-    SmsCalendarNote n;
-    std::memcpy(&n, notes[0].data(), sizeof n);
-    EXPECT_EQ(n.length, 11);
-    EXPECT_EQ(n.year, 0xFFFF);
-    EXPECT_EQ(n.minute, 0xFF);
-    EXPECT_EQ(n.value, 64);
+    EXPECT_EQ(std::u16string(notes[0].text.begin(), notes[0].text.end()), u"Meet at ten");
+    EXPECT_EQ(notes[0].fields.text_length, 11);
+    EXPECT_EQ(notes[0].fields.type, 8) << "type 64 is the calendar's default type";
+    EXPECT_EQ(notes[0].fields.start.year, 2004);
+    EXPECT_EQ(notes[0].fields.end.day, 7);
+    ASSERT_EQ(RtcDelegRequestsForTest().size(), 1u);
+    CalendarNoteEnds();
+    ASSERT_TRUE(WaitsIn(SMSMT_W_IDLE));
     EXPECT_EQ(SeenBy(kMenuObject).back().payload, (Bytes{0, 0x06}));
     InUi([] { EXPECT_EQ(smsmt_message(), nullptr); });
     MenuChoose(1050);
     EXPECT_EQ(Wait(), SMSMT_W_IDLE) << "no message: nothing";
-    EXPECT_EQ(cldr_copy_standin_notes().size(), 1u);
+    EXPECT_EQ(RtcDelegRequestsForTest().size(), 1u);
+    OptionsOf(37, 9, 0, 3, smsmt_test::DeliverSubblock(hello), false);
+    ClearSeen();
+    MenuChoose(1039);
+    ASSERT_TRUE(DateEditorShown());
+    dialog_test::Key(kKeyB);
+    ASSERT_TRUE(WaitsIn(SMSMT_W_IDLE));
+    EXPECT_TRUE(SeenBy(kMenuObject).empty()) << "cancelled: no redisplay";
+    EXPECT_EQ(calendar_standin_notes().size(), 1u);
+    InUi([] { EXPECT_EQ(cldr_copyto_live(), 0u); });
 
     // Details: the reader in mode 4; a template has none.
     OptionsOf(37, 9, 0, 3, smsmt_test::DeliverSubblock({}), false);
-    smsread_standin_reset();
     MenuChoose(1043);
     ASSERT_TRUE(WaitsIn(SMSMT_W_READING_FROM_MENU));
-    ASSERT_EQ(smsread_standin_starts().size(), 1u);
-    EXPECT_EQ(smsread_standin_starts()[0].stored.mode, 4);
-    InUi([] { ASSERT_TRUE(smsread_standin_answer({SMSREAD_ANSWER_STORED, 3, u"", false, u""})); });
+    EXPECT_EQ(ReaderRequest().layout, 4);
+    InUi([] { EXPECT_EQ(ReaderRequest().label_b, ooc_ptr(TEXT_ID(SMSMT_TXT_KEY_BACK))); });
+    ReaderLeave(kClearKey);
     EXPECT_EQ(Wait(), SMSMT_W_IDLE);
     OptionsOf(235, 3, 0, 3, smsmt_test::SubmitSubblock("", "Hi"), false);
     MenuChoose(1054);
@@ -1591,10 +1881,9 @@ void SendFlows() {
     EXPECT_EQ(sends[0].show_notes, 1);
     EXPECT_EQ(sends[0].use_set_pid, 1);
     EXPECT_EQ(sends[0].text, u"Hello there");
-    smsread_standin_reset();
     InUi([] { ASSERT_TRUE(sms_mt_peers::sender_answer(SMSSEND_SENT)); });
     ASSERT_TRUE(WaitsIn(SMSMT_W_READING)) << "read again";
-    InUi([] { ASSERT_TRUE(smsread_standin_answer({SMSREAD_ANSWER_STORED, 3, u"", false, u""})); });
+    ReaderLeave(kClearKey);
     EXPECT_EQ(Wait(), SMSMT_W_IDLE);
 
     // As e-mail; exit.
@@ -1612,7 +1901,7 @@ void SendFlows() {
     EXPECT_EQ(SeenBy(kMenuObject).back().payload, (Bytes{0, 0x06}));
 
     // The reader's send: as item 1044.
-    ReadFromInbox(u"From the reader", false, 5);
+    ReadFromInbox("From the reader", false, kKeyC);
     ASSERT_TRUE(WaitsIn(SMSMT_W_SENDING));
     sends = sms_mt_peers::sender_starts();
     ASSERT_EQ(sends.size(), 3u);
@@ -1677,10 +1966,15 @@ void RenameMessage() {
     Inject(0x14, Bytes{0, 0x29, 0, 0, 0, 0, 0, 12});
     EXPECT_EQ(LastNote(), SMSMT_TXT_RENAMED);
     InUi([] { EXPECT_EQ(smsmt_current_index(), 12); });
-    sms_fcd_standin_reset();
     NoteEnds();
-    ASSERT_TRUE(WaitsIn(SMSMT_W_LIST_OPEN)) << "the options came from the list: back to it";
-    InUi([] { ASSERT_TRUE(sms_fcd_standin_select({12, u"", SMS_FCD_LEAVE, 3, 0, 0})); });
+    // The options came from the reader: back to it, the renamed message's
+    // place found again.
+    Locate(2, 12, SMS_MEMORY_SIM, 12);
+    ASSERT_TRUE(WaitsIn(SMSMT_W_READING));
+    EXPECT_EQ(ReaderRequest().location, 12);
+    ReaderLeave(kKeyB);
+    ASSERT_TRUE(WaitsIn(SMSMT_W_LIST_OPEN));
+    ListLeave();
     // A failed rename; a message with a part missing.
     OptionsOf(37, 9, 0, 3, smsmt_test::DeliverSubblock({}), false);
     MenuChoose(1048);
@@ -1714,11 +2008,10 @@ void DeleteAllMessages() {
         EXPECT_EQ(LastTo(kMemoryObject, 0x06), (Bytes{0, 0x06, 0, 255, 1, 0, 0, 0}));
         Inject(0x14, Bytes{0, 0x07, status, 0});
         EXPECT_EQ(LastNote(), status ? SMSMT_TXT_NOT_DONE : SMSMT_TXT_ALL_DELETED);
-        sms_fcd_standin_reset();
         NoteEnds();
         ASSERT_TRUE(WaitsIn(SMSMT_W_LIST_OPEN)) << int(status);
         InUi([] { EXPECT_EQ(smsmt_message(), nullptr); });
-        InUi([] { ASSERT_TRUE(sms_fcd_standin_select({1, u"", SMS_FCD_LEAVE, 0, 0, 0})); });
+        ListLeave();
     }
     Down();
 }
@@ -1790,7 +2083,6 @@ void SaveUnderName() {
     EXPECT_EQ(Wait(), SMSMT_W_RETRYING);
     InUi([&] { ooc_send0(held, SMSHNDLR_DELETE); });
     ASSERT_TRUE(WaitsIn(SMSMT_W_HANDLING));
-    sms_fcd_standin_reset();
     ClearSeen();
     // The handler's answer: saved as template 7.
     InUi([] {
@@ -1802,13 +2094,12 @@ void SaveUnderName() {
     EXPECT_EQ(LastTo(kMemoryObject, 0x20), (Bytes{0, 0x20, 0, 5, 15, 0, 0, 0}));
     Inject(0x14, Bytes{0, 0x21, 0, 0, 3, 0, 0, 1, 0, 7, 0, 9});
     ASSERT_TRUE(WaitsIn(SMSMT_W_LIST_OPEN));
-    const auto starts = sms_fcd_standin_starts();
-    ASSERT_EQ(starts.size(), 1u);
-    EXPECT_EQ(starts[0].view, 5);
-    EXPECT_EQ(starts[0].position, 1);
-    EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(starts[0].title)), TextOf(SMSMT_TXT_TEMPLATES));
+    const FCD_REQUEST q = ListRequest();
+    EXPECT_EQ(q.kind, 5);
+    EXPECT_EQ(q.focus, 1);
+    EXPECT_EQ(TitleOf(q), TextOf(SMSMT_TXT_TEMPLATES));
     InUi([] { EXPECT_EQ(smsmt_current_index(), 7); });
-    InUi([] { ASSERT_TRUE(sms_fcd_standin_select({7, u"", SMS_FCD_LEAVE, 3, 1, 0})); });
+    ListLeave();
     Down();
 }
 TEST(SmsMtMenu, SaveUnderName) { OnPhone(SaveUnderName); }
