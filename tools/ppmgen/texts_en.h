@@ -63,6 +63,9 @@ void add_cldr_copyto_texts(std::vector<std::u16string>& texts);
 // The texts of the chat history view (part of english_texts; ids with a text already
 // keep it).
 void add_smshist_texts(std::vector<std::u16string>& texts);
+// The texts of the memory erase delegates and the memory status (part of
+// english_texts; ids with a text already keep it).
+void add_contacts_erase_texts(std::vector<std::u16string>& texts);
 // The texts of the cell broadcast application (part of english_texts; ids with a text already
 // keep it).
 void add_cb_app_texts(std::vector<std::u16string>& texts);

@@ -19,6 +19,7 @@
 #include "engine_tasks.h"
 #include "homezone_app.h"
 #include "incall_app.h"
+#include "mstat_app.h"
 #include "security_server.h"
 #include "sms_alphabet.h"
 #include "sms_memory_server.h"
@@ -205,6 +206,8 @@ const CM_StartEntry kUiStart[] = {
     // The phonebook's list view (0xA9), made when the menu server first
     // addresses it.
     {MSCRSEL_OBJECT, 1, mscrselApplication_create},
+    // The phonebook memory status (0xAA), made when the menu first starts it.
+    {MSTAT_OBJECT, 1, mstatApplication_create},
     M(171), M(173), M(174), M(175), M(176),
     // The phonebook's memory in use (0xB2).
     {MSELECT_OBJECT, 0, mselectApplication_create},

@@ -1,25 +1,5 @@
 # The browser on a running UI task with the phonebook server's task.
 find_package(PNG REQUIRED)
-# The stand-ins without the browser's (an object library of the rest, built
-# like r740_standins) where the tree has no helper for it yet.
-if(NOT COMMAND r740_standins_without)
-  function(r740_standins_without out)
-    string(JOIN "_" tag ${ARGN})
-    set(name r740_standins_without_${tag})
-    if(NOT TARGET ${name})
-      file(GLOB sources ${PROJECT_SOURCE_DIR}/standins/*.cpp)
-      foreach(x ${ARGN})
-        list(REMOVE_ITEM sources ${PROJECT_SOURCE_DIR}/standins/${x}.cpp)
-      endforeach()
-      add_library(${name} OBJECT ${sources})
-      target_include_directories(${name} PUBLIC $<TARGET_PROPERTY:r740_standins,INTERFACE_INCLUDE_DIRECTORIES>)
-      target_include_directories(${name} PRIVATE $<TARGET_PROPERTY:r740_standins,INCLUDE_DIRECTORIES>)
-      target_link_libraries(${name} PUBLIC $<TARGET_PROPERTY:r740_standins,INTERFACE_LINK_LIBRARIES>)
-    endif()
-    set(${out} ${name} PARENT_SCOPE)
-  endfunction()
-endif()
-r740_standins_without(mbr_standins PhonebookBrowser)
 r740_test(NAME contacts_mbr_tests
   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/mbr_browser_test.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/mbr_fuzz_entry.cpp
@@ -28,7 +8,7 @@ r740_test(NAME contacts_mbr_tests
     ${PROJECT_SOURCE_DIR}/grafor/gdi/tests/golden.cpp
     ${PROJECT_SOURCE_DIR}/coresw/cl/cm/tests/fw_test_support.cpp
     ${PROJECT_SOURCE_DIR}/coresw/os/tests/kernel_harness.cpp
-  LIBS contacts_mbr phone_start group_starter ppmgen_lib ppmgen_collate PNG::PNG ${mbr_standins})
+  LIBS contacts_mbr phone_start group_starter ppmgen_lib ppmgen_collate PNG::PNG r740_standins)
 if(TARGET contacts_mbr_tests)
   target_include_directories(contacts_mbr_tests PRIVATE ${PROJECT_SOURCE_DIR}/ui_platform/dialogs/tests
     ${PROJECT_SOURCE_DIR}/ui_platform/servers/panel/tests ${PROJECT_SOURCE_DIR}/grafor/gdi/tests
@@ -46,7 +26,7 @@ endif()
 r740_fuzz_target(NAME contacts_mbr_fuzz
   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/mbr_fuzz.cpp ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/mbr_fuzz_entry.cpp
   INCLUDES ${CMAKE_CURRENT_SOURCE_DIR}/fuzz
-  LIBS contacts_mbr ${mbr_standins} COVERAGE contacts_mbr)
+  LIBS contacts_mbr r740_standins COVERAGE contacts_mbr)
 if(TARGET contacts_mbr_fuzz)
   target_compile_options(contacts_mbr_fuzz PRIVATE -fno-sanitize-recover=undefined)
 endif()
