@@ -4,10 +4,6 @@
 # of the menu and call servers and of Dial GSM Common; the search panel's
 # golden picture; the fuzz entries' replay.
 find_package(PNG REQUIRED)
-if(NOT COMMAND r740_standins_without)
-  include(${PROJECT_SOURCE_DIR}/contacts/appls/mbr/tests/browser_tests.cmake)
-endif()
-r740_standins_without(mfind_standins PhonebookBrowser)
 r740_test(NAME contacts_mfind_tests
   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/mfind_test.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/mfind_fuzz_entry.cpp
@@ -17,7 +13,7 @@ r740_test(NAME contacts_mfind_tests
     ${PROJECT_SOURCE_DIR}/grafor/gdi/tests/golden.cpp
     ${PROJECT_SOURCE_DIR}/coresw/cl/cm/tests/fw_test_support.cpp
     ${PROJECT_SOURCE_DIR}/coresw/os/tests/kernel_harness.cpp
-  LIBS contacts_mfind contacts_mbr phone_start group_starter ppmgen_lib ppmgen_collate PNG::PNG ${mfind_standins})
+  LIBS contacts_mfind contacts_mbr phone_start group_starter ppmgen_lib ppmgen_collate PNG::PNG r740_standins)
 if(TARGET contacts_mfind_tests)
   target_include_directories(contacts_mfind_tests PRIVATE ${PROJECT_SOURCE_DIR}/ui_platform/dialogs/tests
     ${PROJECT_SOURCE_DIR}/ui_platform/servers/panel/tests ${PROJECT_SOURCE_DIR}/grafor/gdi/tests
@@ -35,7 +31,7 @@ endif()
 r740_fuzz_target(NAME contacts_mfind_fuzz
   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/mfind_fuzz.cpp ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/mfind_fuzz_entry.cpp
   INCLUDES ${CMAKE_CURRENT_SOURCE_DIR}/fuzz
-  LIBS contacts_mfind ${mfind_standins} contacts_mbr COVERAGE contacts_mfind)
+  LIBS contacts_mfind r740_standins contacts_mbr COVERAGE contacts_mfind)
 if(TARGET contacts_mfind_fuzz)
   target_compile_options(contacts_mfind_fuzz PRIVATE -fno-sanitize-recover=undefined)
 endif()
