@@ -361,6 +361,12 @@ void TimedOut(GenApp* g, std::uint8_t purpose) {
 
 void Freeing(GenApp* g) {
     auto* a = reinterpret_cast<App*>(g);
+    // Ended by the owner while a browser or the entry view runs: they end
+    // too, without a result, before their start records go.
+    if (a->browser && mbr_exists()) ooc_send0(a->browser, CFRAME_TERMINATE);
+    a->browser = nullptr;
+    if (a->adm_deleg) ooc_send0(a->adm_deleg, ADM_CANCEL_REQ);
+    a->adm_deleg = nullptr;
     FreeHeld(a);
     SM_Free(a->browse_params);
     SM_Free(a->browse_params2);

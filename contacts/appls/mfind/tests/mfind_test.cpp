@@ -746,6 +746,39 @@ void Retry() {
     EndDeleg();
     EXPECT_TRUE(g_reported);
 }
+// The owner ends the delegate while its browser runs: the browser ends
+// with it, without a result; nothing is reported and nothing is left.
+void EndedByTheOwner() {
+    Phone(0, true);
+    StartDeleg();
+    InUi([] { ooc_send0(g_deleg, CFRAME_TERMINATE); });
+    ASSERT_TRUE(SettleUntil([] {
+        bool gone = false;
+        InUi([&] { gone = !mfind_exists() && !mbr_exists(); });
+        return gone;
+    }));
+    EXPECT_FALSE(g_reported);
+    // The entry view too.
+    StartDeleg();
+    BrowserGives(BrowserResult(0, false, 0, true));
+    ASSERT_EQ(DelegState(), MFIND_VIEWING);
+    const unsigned cancels = adm_standin_cancels();
+    InUi([] { ooc_send0(g_deleg, CFRAME_TERMINATE); });
+    ASSERT_TRUE(SettleUntil([] {
+        bool gone = false;
+        InUi([&] { gone = !mfind_exists(); });
+        return gone;
+    }));
+    EXPECT_EQ(adm_standin_cancels(), cancels + 1);
+    EXPECT_FALSE(adm_standin_running());
+    EXPECT_FALSE(g_reported);
+}
+TEST(MfindDeleg, EndedByItsOwner) {
+    PhoneExtras x;
+    UsePhoneExtras(x);
+    dialog_test::Run(EndedByTheOwner);
+}
+
 TEST(MfindDeleg, ABrowserInUseIsTriedAgain) {
     PhoneExtras x;
     UsePhoneExtras(x);
