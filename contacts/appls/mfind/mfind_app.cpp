@@ -423,7 +423,13 @@ int mfind_location_of(const ucs2_char* text, unsigned n) {
 int mfind_reply_number(const std::uint8_t* payload, ucs2_char* out, unsigned cap) {
     if (out && cap) out[0] = 0;
     kmf_msg_node* n = nullptr;
-    if (!payload || !kmf_msg_parse(payload, &n) || !n) return -1;
+    if (!payload) return -1;
+    if (!kmf_msg_parse(payload, &n) || !n) {
+        // A reply cut short leaves the part read so far.
+        if (n) kmf_msg_node_free(n);
+        SimTraceWrite("mfind_app: unreadable read reply taken as no entry\n");
+        return -1;
+    }
     int got = -1;
     if (kmf_sb_node* seq = kmf_sb_find_first(n->first, KMF_SB_SEQUENCE)) {
         got = 0;

@@ -807,7 +807,10 @@ TEST(MfindApp, FuzzEntryReplay) {
             Bytes cut = replies[0];
             cut.resize(cut.size() - 4);
             replies.push_back(cut);
+            // Each read leaves no block behind, a cut one neither.
+            const std::size_t before = os_live_blocks_for_test().size();
             for (const Bytes& b : replies) mfind_fuzz_reply(b.data(), b.size());
+            EXPECT_EQ(os_live_blocks_for_test().size(), before);
             ucs2_char number[52];
             std::uint8_t* m = CM_KMFMes_Alloc(static_cast<std::uint32_t>(replies[0].size()));
             std::memcpy(m, replies[0].data(), replies[0].size());
