@@ -12,6 +12,7 @@ namespace {
 struct Chooser {
     const OocClass* cls;
     void* caller;
+    void* start;  // the start record as it came
 };
 
 // A queued answer of either form.
@@ -19,6 +20,8 @@ struct Queued {
     bool number_form;
     std::uint8_t outcome, index;
     AdmNumberScripted number;
+    bool entry_form = false;
+    AdmEntryScripted entry{};
 };
 
 std::mutex g_lock;
@@ -27,6 +30,7 @@ std::atomic<bool> g_busy{false};
 std::atomic<unsigned> g_refused{0};
 std::deque<Queued> g_queue;
 std::vector<AdmStartReq> g_starts;
+std::vector<AdmStart> g_entry_starts;
 unsigned g_cancels = 0;
 
 void End(Chooser* c) {
@@ -45,6 +49,30 @@ void Send(Chooser* c, std::uint8_t outcome, std::uint8_t index) {
     a->index = index;
     a->outcome = outcome;
     ooc_send1(caller, ADM_ANSWER, ooc_ptr(a));
+}
+
+// The entry view's answer: the start record (an AdmStart) is freed.
+void SendEntry(Chooser* c, const AdmEntryScripted& s) {
+    void* caller = c->caller;
+    if (c->start) {
+        {
+            std::lock_guard<std::mutex> lock(g_lock);
+            g_entry_starts.push_back(*static_cast<const AdmStart*>(c->start));
+        }
+        os_block_dealloc(c->start);
+    }
+    End(c);
+    auto* r = static_cast<AdmResult*>(os_block_alloc(sizeof(AdmResult)));
+    if (!r) return;
+    std::memset(r, 0, sizeof *r);
+    r->name = static_cast<ucs2_char*>(os_block_alloc(2));
+    r->number = static_cast<ucs2_char*>(os_block_alloc(2));
+    if (r->name) r->name[0] = 0;
+    if (r->number) r->number[0] = 0;
+    r->location = s.location;
+    r->memory = s.memory;
+    r->outcome = s.outcome;
+    ooc_send2(caller, ADM_ANSWER, 0, ooc_ptr(r));
 }
 
 void SendNumber(Chooser* c, const AdmNumberScripted& s) {
@@ -70,6 +98,7 @@ void SendNumber(Chooser* c, const AdmNumberScripted& s) {
 
 OocWord Start(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
     const auto* r = ooc_as<const AdmStartReq>(a1);
+    static_cast<Chooser*>(o)->start = reinterpret_cast<void*>(a1);
     Queued answer{};
     bool now = false;
     {
@@ -82,7 +111,9 @@ OocWord Start(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
         }
     }
     if (!now) return 0;
-    if (answer.number_form)
+    if (answer.entry_form)
+        SendEntry(static_cast<Chooser*>(o), answer.entry);
+    else if (answer.number_form)
         SendNumber(static_cast<Chooser*>(o), answer.number);
     else
         Send(static_cast<Chooser*>(o), answer.outcome, answer.index);
@@ -118,6 +149,7 @@ void* admApplication_create(OocWord, void* caller) {
     if (!c) return nullptr;
     c->cls = &kClass;
     c->caller = caller;
+    c->start = nullptr;
     g_running = c;
     return c;
 }
@@ -128,6 +160,7 @@ void adm_standin_reset() {
     g_refused = 0;
     g_queue.clear();
     g_starts.clear();
+    g_entry_starts.clear();
     g_cancels = 0;
 }
 void adm_standin_busy(bool busy) { g_busy = busy; }
@@ -159,3 +192,26 @@ unsigned adm_standin_cancels() {
 }
 bool adm_standin_running() { return g_running != nullptr; }
 unsigned adm_standin_refused() { return g_refused; }
+
+void adm_result_free(AdmResult* result) {
+    if (!result) return;
+    if (result->name) os_block_dealloc(result->name);
+    if (result->number) os_block_dealloc(result->number);
+    os_block_dealloc(result);
+}
+void adm_standin_queue_entry(const AdmEntryScripted& a) {
+    std::lock_guard<std::mutex> lock(g_lock);
+    Queued q{false, 0, 0, {}};
+    q.entry_form = true;
+    q.entry = a;
+    g_queue.push_back(q);
+}
+bool adm_standin_answer_entry(const AdmEntryScripted& a) {
+    if (!g_running) return false;
+    SendEntry(g_running.load(), a);
+    return true;
+}
+std::vector<AdmStart> adm_standin_entry_starts() {
+    std::lock_guard<std::mutex> lock(g_lock);
+    return g_entry_starts;
+}

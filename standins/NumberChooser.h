@@ -59,6 +59,48 @@ void adm_number_result_free(AdmNumberResult* result);
 
 void* admApplication_create(OocWord object, void* caller);
 
+// ---- The entry view's form ----
+// The entry view is started with 0x40F1 and an AdmStart, which it takes
+// over and frees; it answers 0x40F2 with the result record as second
+// argument, which the receiver frees with adm_result_free.
+struct kmf_sb_node;
+struct AdmStart {
+    kmf_sb_node* fields;      // entry field list (modes that show a given list)
+    std::uintptr_t text_1;    // text id or UCS-2 text
+    std::uint32_t zero;
+    std::uintptr_t text_2;
+    std::uint16_t mode;       // mode and flags (0x10: `field` in focus)
+    std::uint16_t location;
+    std::uint8_t memory;
+    std::uint8_t field;
+    std::uint8_t entry_kind;
+    std::uint8_t zero2;
+};
+// Outcomes of the entry view.
+enum : std::uint8_t { ADM_OUT_BACK = 1, ADM_OUT_OPTIONS = 2, ADM_OUT_EXIT = 3, ADM_OUT_CALL = 4, ADM_OUT_UNCHANGED = 6 };
+struct AdmResult {
+    ucs2_char* name;          // owned
+    ucs2_char* number;        // owned
+    std::uint32_t further[2];
+    std::uint16_t location;   // the entry's, after the action
+    std::uint8_t memory;
+    std::uint8_t view_kind;
+    std::uint8_t field_type;
+    std::uint8_t field;
+    std::uint8_t outcome;
+};
+void adm_result_free(AdmResult* result);
+struct AdmEntryScripted {
+    std::uint8_t outcome;
+    std::uint16_t location;
+    std::uint8_t memory;
+};
+// Answers of the entry view's form (the start record is then taken over).
+void adm_standin_queue_entry(const AdmEntryScripted& a);
+bool adm_standin_answer_entry(const AdmEntryScripted& a);  // UI task
+// The entry view's starts, copied as they came.
+std::vector<AdmStart> adm_standin_entry_starts();
+
 // ---- Test script ----
 void adm_standin_reset();
 void adm_standin_busy(bool busy);  // create returns null while set

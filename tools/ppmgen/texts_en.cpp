@@ -1525,6 +1525,7 @@ std::vector<std::u16string> english_texts() {
     add_wim_manager_texts(texts);
     AddSslUiTexts(texts);
     add_mselect_texts(texts);
+    add_mfind_texts(texts);
     return texts;
 }
 

@@ -40,6 +40,7 @@ void add_mms_deldet_texts(std::vector<std::u16string>& texts);
 // The MMS application's texts (texts_mms_app_en.cpp).
 void add_mms_app_texts(std::vector<std::u16string>& texts);
 void add_mselect_texts(std::vector<std::u16string>& texts);
+void add_mfind_texts(std::vector<std::u16string>& texts);
 // The MMS folder dialog's texts (part of english_texts; ids with a text
 // already keep it).
 void add_mms_folder_texts(std::vector<std::u16string>& texts);

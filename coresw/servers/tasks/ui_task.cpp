@@ -46,6 +46,7 @@
 #include "inbox_server.h"
 #include "inbox.h"
 #include "mcn.h"
+#include "mfind.h"
 #include "mselect.h"
 #include "msg_sett_app.h"
 #include "mms_app.h"
@@ -203,7 +204,8 @@ const CM_StartEntry kUiStart[] = {
     M(162), M(164),
     // The phonebook's erase menu (0xA6).
     {MERASE_OBJECT, 0, meraseApplication_create},
-    M(167),
+    // The phonebook's find and the idle screen's location shortcut (0xA7).
+    {MFIND_APP_OBJECT, 0, mfind_appApplication_create},
     // The phonebook's list view (0xA9), made when the menu server first
     // addresses it.
     {MSCRSEL_OBJECT, 1, mscrselApplication_create},

@@ -800,8 +800,8 @@ const bool g_calls_built = [] {
     return true;
 }();
 
-// The phonebook's memory settings under Contacts (action kind 1): the
-// memory in use (804, object 0xB2), labelled with the memory in use, which
+// The phonebook's find and memory settings under Contacts (action kind 1):
+// find (799, first, below), the memory in use (804, object 0xB2), labelled with the memory in use, which
 // the application keeps in slot 1, with its choices SIM card (928), phone
 // (929) and both (930); the list view (807, object 0xA9), labelled with the
 // view in slot 2, whose entering (1) the application hears, with its
@@ -855,6 +855,16 @@ MENU_ELEMENT g_sim_only[2] = {
      nullptr, nullptr, nullptr, 0},
     {&g_contacts_states[kContactsChoiceCount + 3], g_sim_only_items[1], menu_pack(2222, MENU_TYPE_ENTRY, 0), nullptr,
      nullptr, nullptr, nullptr, 0}};
+// Find (799, object 0xA7), the first row: its "Select" (slot 1, the
+// default) reports 799 to the find application.
+constexpr std::uint16_t kMfindApp = 0xA7, kFindItem = 799;
+MENU_ELEMENT_STATE g_find_state;
+MENU_ITEM_DATA g_find_data[2] = {{reinterpret_cast<OocWord>(u"Find"), kMfindApp, 0}, {Text(kTextSelect), kMfindApp, 0}};
+MENU_ITEM g_find_items[2] = {
+    {&g_find_data[0], 0, MENU_ITEM_REPORT, menu_item_kind_byte(1, 1, false), menu_item_type_byte(0, 1)},
+    {&g_find_data[1], 1, kSelectFlags, menu_item_kind_byte(2, 1, true), menu_item_type_byte(0, 1)}};
+MENU_ELEMENT g_find = {&g_find_state, g_find_items, menu_pack(kFindItem, MENU_TYPE_ENTRY, 0), nullptr, nullptr, nullptr,
+                       nullptr, 0};
 // Erase one (0x5E) and erase all (0x5F): the erase menu's (object 0xA6)
 // functions; each row's "Select" (kind 2, position 1, the default) reports
 // slot 1 to the application, which starts the flow.
@@ -872,8 +882,8 @@ MENU_ELEMENT g_erase_rows[2] = {
     {&g_erase_states[0], g_erase_items[0], menu_pack(0x5E, MENU_TYPE_ENTRY, 0), nullptr, nullptr, nullptr, nullptr, 0},
     {&g_erase_states[1], g_erase_items[1], menu_pack(0x5F, MENU_TYPE_ENTRY, 0), nullptr, nullptr, nullptr, nullptr,
      0}};
-MENU_ELEMENT* g_contacts_children[] = {&g_erase_rows[0], &g_erase_rows[1], &g_memory_menu, &g_view_menu,
-                                       &g_sim_only[0],   &g_sim_only[1],   nullptr};
+MENU_ELEMENT* g_contacts_children[] = {&g_find,        &g_erase_rows[0], &g_erase_rows[1], &g_memory_menu,
+                                       &g_view_menu,   &g_sim_only[0],   &g_sim_only[1],   nullptr};
 MENU_ITEM_DATA g_contacts_select = {Text(kTextSelect), 0, 0};
 MENU_ITEM g_contacts_item[] = {
     {&g_data_2, 0, 0x02, menu_item_kind_byte(1, 1, false), menu_item_type_byte(0, 0)},

@@ -19,6 +19,7 @@
 #include "host/fatal.h"
 #include "kernel_harness.h"
 #include "kmf_msg.h"
+#include "mfind.h"
 #include "os_mem.h"
 #include "panel_server.h"
 #include "pb_entry.h"
@@ -410,6 +411,19 @@ TEST(UiTask, EveryMemberOfItsGroupsIsInItsStartTable) {
             }
         }
     }
+}
+
+// The phonebook's find application holds object 0xA7, made at start-up
+// (not on demand), in the place of the generic member there before.
+TEST(UiTask, TheFindApplicationIsMadeAtStartUp) {
+    unsigned seen = 0;
+    for (const CM_StartEntry* e = tasks::ui_task_start_table(); e->create; ++e) {
+        if (e->object != MFIND_APP_OBJECT) continue;
+        ++seen;
+        EXPECT_EQ(e->create, &mfind_appApplication_create);
+        EXPECT_EQ(e->flags & 1, 0);
+    }
+    EXPECT_EQ(seen, 1u);
 }
 
 TEST(DeviceTasks, AudioAndAccessoryTimerAndEventRouting) {
