@@ -12,8 +12,10 @@
 #include "kmf_params.h"
 #include "pb_collate.h"
 #include "pb_entry.h"
+#include "pb_lmem.h"
 #include "pb_memif.h"
 #include "pb_notes.h"
+#include "pb_wiring.h"
 #include "pmm.h"
 #include "pmm_test_folder.h"
 #include "tasks.h"
@@ -28,14 +30,19 @@ const std::uint16_t kPndMembers[] = {PHONEBOOK_SERVER_OBJECT};
 const CM_GroupCm kPndCms[] = {{18, kPndMembers, 1}};
 const CM_GroupInfo kPndGroup = {4, kPndCms, 1, "SIM"};
 
-void BeforeGroups() {
-    pmm_test_folder_anew();
-    pmm_init();
+// The language pack's collation for the server: table 1, else the first.
+void UseCollation() {
     static std::vector<std::uint8_t> collation;
     if (collation.empty())
         for (auto& [id, t] : ppmgen::pack_collation_tables())
             if (collation.empty() || id == 1) collation = t;
     pb_collate_use_tables(collation.data(), collation.size(), nullptr, 0, nullptr, 0);
+}
+
+void BeforeGroups() {
+    pmm_test_folder_anew();
+    pmm_init();
+    UseCollation();
 }
 
 // The write answers counted: refused ones with the status they gave.
@@ -74,6 +81,16 @@ void AddTo(PhoneExtras& x) {
 void PndTask(kt::Tables& t) {
     t.task(kPndTask, "PND_TASK", PND_TASK_entry, 40, 8, 4);
     t.timer(111, "PND_MEM_RELEASE_TIMER", kPndTask);
+}
+
+void ServerInUiTask() {
+    UseCollation();
+    pb_lmem_config_reset();
+    pb_wiring_tables_set(&PbMemoryTablesConfig);
+    void* phonebook = Phonebook_create(PHONEBOOK_SERVER_OBJECT);
+    ASSERT_NE(phonebook, nullptr);
+    CM_ComMgr_SetReady(phonebook);
+    ooc_send0(phonebook, CL_START);
 }
 
 void Up() {

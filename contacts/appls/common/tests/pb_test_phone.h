@@ -24,6 +24,11 @@ void AddTo(dialog_test::PhoneExtras& x);
 // The server's task for dialog_test::Run.
 void PndTask(kt::Tables& t);
 
+// The server made in the UI task itself, for a harness phone without the
+// server's task (UI task): the collation, its memory tables anew, the
+// server created, ready and started.
+void ServerInUiTask();
+
 // Once the phone runs (test thread): the writer registered in the UI task,
 // the server waited for, the phone memory switched on as the security
 // server's report would (no security server runs here).

@@ -37,6 +37,7 @@
 #include "pb_lmem.h"
 #include "pb_notes.h"
 #include "pb_server.h"
+#include "pb_test_phone.h"
 #include "pb_wiring.h"
 #include "pmm.h"
 #include "pmm_test_folder.h"
@@ -113,19 +114,6 @@ OocWord EventHook(int slot, std::uint16_t id, OocWord a1, OocWord, OocWord) {
     return 0;
 }
 
-void RealPhonebook() {
-    static std::vector<std::uint8_t> collation;
-    if (collation.empty())
-        for (auto& [id, t] : ppmgen::pack_collation_tables())
-            if (collation.empty() || id == 1) collation = t;
-    pb_collate_use_tables(collation.data(), collation.size(), nullptr, 0, nullptr, 0);
-    pb_lmem_config_reset();
-    pb_wiring_tables_set(&PbMemoryTablesConfig);
-    void* phonebook = Phonebook_create(PHONEBOOK_SERVER_OBJECT);
-    ASSERT_NE(phonebook, nullptr);
-    CM_ComMgr_SetReady(phonebook);
-    ooc_send0(phonebook, CL_START);
-}
 
 mfind_appApplication* App() { return mfind_appApplication_instance(); }
 std::uint8_t State() {
@@ -157,7 +145,7 @@ void Phone(std::uint8_t language, bool real_phonebook) {
         ASSERT_NE(rec::Register(kMenu, MENU_SERVER_OBJECT, MENU_SERVER_RESOURCE), 0);
         ASSERT_NE(rec::Register(kCall, kCallObject, CFRAME_RES_CALL), 0);
         ASSERT_NE(rec::Register(kDial, DIAL_GSM_COMMON_OBJECT, 0), 0);
-        if (real_phonebook) RealPhonebook();
+        if (real_phonebook) pb_test_phone::ServerInUiTask();
         else ASSERT_NE(rec::Register(kPhonebook, PHONEBOOK_SERVER_OBJECT, CFRAME_RES_PHONEBOOK), 0);
         ASSERT_NE(settings_changed_standin_create(kSettingsObject), nullptr);
         rec::SetHooks(Hook, EventHook);

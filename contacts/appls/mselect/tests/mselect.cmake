@@ -11,6 +11,7 @@ r740_test(NAME contacts_mselect_tests
     ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/mselect_fuzz_entry.cpp
     ${PROJECT_SOURCE_DIR}/wap_services/appls/tests_shared/object_recorder.cpp
     ${PROJECT_SOURCE_DIR}/ui_platform/dialogs/tests/dialog_harness.cpp
+    ${PROJECT_SOURCE_DIR}/contacts/appls/common/tests/pb_test_phone.cpp
     ${PROJECT_SOURCE_DIR}/ui_platform/servers/panel/tests/service_recorder.cpp
     ${PROJECT_SOURCE_DIR}/grafor/gdi/tests/golden.cpp
     ${PROJECT_SOURCE_DIR}/coresw/cl/cm/tests/fw_test_support.cpp
@@ -18,6 +19,7 @@ r740_test(NAME contacts_mselect_tests
   LIBS contacts_mselect phone_start group_starter ppmgen_lib ppmgen_collate PNG::PNG r740_standins)
 if(TARGET contacts_mselect_tests)
   target_include_directories(contacts_mselect_tests PRIVATE ${PROJECT_SOURCE_DIR}/ui_platform/dialogs/tests
+    ${PROJECT_SOURCE_DIR}/contacts/appls/common/tests
     ${PROJECT_SOURCE_DIR}/ui_platform/servers/panel/tests ${PROJECT_SOURCE_DIR}/grafor/gdi/tests
     ${PROJECT_SOURCE_DIR}/coresw/os/tests ${PROJECT_SOURCE_DIR}/coresw/cl/cm/tests
     ${PROJECT_SOURCE_DIR}/standins ${PROJECT_SOURCE_DIR}/coresw/pmm/tests

@@ -28,6 +28,7 @@
 #include "pb_entry.h"
 #include "pb_lmem.h"
 #include "pb_server.h"
+#include "pb_test_phone.h"
 #include "pb_wiring.h"
 #include "pmm.h"
 #include "pmm_test_folder.h"
@@ -95,19 +96,6 @@ void Hook(int slot, void* self, OocWord sender, const std::uint8_t* p, std::uint
 
 // ---- The phone ----
 
-void RealPhonebook() {
-    static std::vector<std::uint8_t> collation;
-    if (collation.empty())
-        for (auto& [id, t] : ppmgen::pack_collation_tables())
-            if (collation.empty() || id == 1) collation = t;
-    pb_collate_use_tables(collation.data(), collation.size(), nullptr, 0, nullptr, 0);
-    pb_lmem_config_reset();
-    pb_wiring_tables_set(&PbMemoryTablesConfig);
-    void* phonebook = Phonebook_create(PHONEBOOK_SERVER_OBJECT);
-    ASSERT_NE(phonebook, nullptr);
-    CM_ComMgr_SetReady(phonebook);
-    ooc_send0(phonebook, CL_START);
-}
 
 mselectApplication* App() { return mselectApplication_instance(); }
 std::uint8_t State() {
@@ -135,7 +123,7 @@ void Phone(bool real_phonebook, bool start = true) {
         rec::UseRoutes();
         ASSERT_NE(rec::Register(kMenu, MENU_SERVER_OBJECT, MENU_SERVER_RESOURCE), 0);
         ASSERT_NE(rec::Register(kSecurity, kSecurityObject, CFRAME_RES_SECURITY), 0);
-        if (real_phonebook) RealPhonebook();
+        if (real_phonebook) pb_test_phone::ServerInUiTask();
         else ASSERT_NE(rec::Register(kPhonebook, PHONEBOOK_SERVER_OBJECT, CFRAME_RES_PHONEBOOK), 0);
         rec::SetHooks(Hook, nullptr);
         rec::Clear();
