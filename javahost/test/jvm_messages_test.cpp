@@ -724,21 +724,15 @@ void CheckNewMessage(std::ostringstream& problems) {
         problems << "the notifier was told location " << NotifierToldLocation() << ", the message is at " << location << "\n";
     if (StoredAt(SMS_MEMORY_PHONE, location).text != u"Hello") problems << "the stored message is not \"Hello\"\n";
     Shows(problems, "message_new.png");
-    // Select: the alert's panel takes the first, the notification the
-    // next.
+    // Select: the alert's panel, when it is up, takes the first, the
+    // notification the next.
     bool read = false;
-    auto alerting = [] {
-        bool up = false;
-        OnUi([&] { up = smssn_instance() && smssn_instance()->g.state == SMSSN_S_ALERTING; });
-        return up;
-    };
-    for (int press = 0; press < 2 && !read; ++press) {
-        const bool was_alerting = alerting();
-        rip_app_flags_set({});
+    rip_app_flags_set({});
+    if (NotifierAlertEnded(problems)) {
         hp::Press(hp::kKeySelect);
         WaitFor([&] {
             OnUi([&] { read = smsmt_reader_instance() != nullptr; });
-            return read || (was_alerting && !alerting());
+            return read;
         });
     }
     std::uint8_t read_memory = 0;

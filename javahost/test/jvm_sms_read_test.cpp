@@ -231,33 +231,19 @@ bool ReaderShows(std::ostringstream& problems, const std::u16string& header, con
     return false;
 }
 
-bool Alerting() {
-    bool up = false;
-    OnUi([&] { up = smssn_instance() && smssn_instance()->g.state == SMSSN_S_ALERTING; });
-    return up;
-}
-
-// Select on the new-message notification: the alert's panel takes the
-// first press while it alerts, the notification the next; the reader
-// starts on the message.
+// Select on the new-message notification: the alert, when it is up, takes
+// the first press and is waited out; the next reaches the notification,
+// and the reader starts on the message.
 bool OpenFromNotification(std::ostringstream& problems) {
     // The idle screen is left: the screens that follow are not the idle
     // screen's (else the idle indicators, the network's name, draw over
     // them).
     IdleTakesNotifications(false);
-    bool reading = false;
-    for (int press = 0; press < 2 && !reading; ++press) {
-        const bool was_alerting = Alerting();
-        hp::Press(hp::kKeySelect);
-        WaitFor([&] {
-            reading = Reader().alive;
-            return reading || (was_alerting && !Alerting());
-        });
-    }
-    if (!reading)
-        problems << "select on the notification started no reader (messages application waits " << int(MtWait())
-                 << ")\n";
-    return reading;
+    if (!NotifierAlertEnded(problems)) return false;
+    hp::Press(hp::kKeySelect);
+    if (WaitFor([] { return Reader().alive; })) return true;
+    problems << "select on the notification started no reader (messages application waits " << int(MtWait()) << ")\n";
+    return false;
 }
 
 // The location of the one message that is in the phone's inbox and not in

@@ -221,6 +221,30 @@ bool NotifierShowsNew(std::u16string* text) {
     });
 }
 
+bool NotifierAlertEnded(std::ostringstream& problems) {
+    enum class Now { Busy, Alerting, Closing, Idle };
+    auto now = [] {
+        Now n = Now::Idle;
+        OnUi([&] {
+            const smssnApplication* q = smssn_instance();
+            if (!q) return;
+            if (q->g.state == SMSSN_S_ALERTING) n = Now::Alerting;
+            else if (q->g.state != SMSSN_S_IDLE) n = Now::Busy;
+            else if (q->g.panel_state != SM_PANEL_NONE) n = Now::Closing;
+        });
+        return n;
+    };
+    // The notifier done with its requests: alerting, or idle.
+    if (!WaitFor([&] { return now() != Now::Busy; })) {
+        problems << "the notifier did not come to rest\n";
+        return false;
+    }
+    if (now() == Now::Alerting) hp::Press(hp::kKeySelect);
+    if (WaitFor([&] { return now() == Now::Idle; })) return true;
+    problems << "the notifier's alert did not end\n";
+    return false;
+}
+
 std::uint16_t NotifierToldLocation() {
     std::uint16_t l = 0;
     OnUi([&] {

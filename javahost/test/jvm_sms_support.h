@@ -85,6 +85,10 @@ std::vector<std::uint16_t> StoredIn(std::uint8_t memory, std::uint8_t folder);
 bool NotifierShowsNew(std::u16string* text);
 // The location of the message told to the notifier last (0x9964's).
 std::uint16_t NotifierToldLocation();
+// The notifier's alert, a panel of its own over the screen that takes the
+// first key, ended by select (when it alerts) and its panel closed, so
+// that the next key reaches the notification. False when it does not end.
+bool NotifierAlertEnded(std::ostringstream& problems);
 
 // ---- Keys and the text editor ----
 

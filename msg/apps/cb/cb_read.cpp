@@ -24,7 +24,7 @@ constexpr std::uint16_t kTxtNoMessages = 1057;
 constexpr std::uint16_t kTxtLabelA = 2768;
 constexpr std::uint16_t kTxtUseDetails = 1034;
 constexpr std::uint16_t kTxtStop = 1729;
-constexpr std::uint16_t kOptionsBack = 0x9052, kOptionsExit = 0x9053, kOptionsChosen = 0x9054;
+constexpr std::uint16_t kOptionsBack = 0x9052, kOptionsChosen = 0x9054;
 constexpr std::uint16_t kReaderResult = 0x8848, kReaderPosition = 0x8845;
 constexpr std::uint16_t kUddBack = 0x6126, kUddExit = 0x6127;
 
