@@ -51,7 +51,6 @@ std::u16string S(const ucs2_char* t) {
     for (; *t; ++t) s += static_cast<char16_t>(*t);
     return s;
 }
-std::u16string W(const std::string& s) { return std::u16string(s.begin(), s.end()); }
 
 // ---- The stand-ins ----
 
