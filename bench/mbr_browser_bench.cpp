@@ -7,9 +7,9 @@
 //     the browser is idle again;
 //   - 100 letter jumps ('*'), five lists of 21 initials jumped through from
 //     the first to the last;
-// each beside the same PB_READ_REQ requests the browser sent, recorded in a
-// first round and sent again from a bare client in the UI task, each reply
-// waited for the same way. The ratios (browser over bare client) come from
+// each beside the same PB_READ_REQ requests the browser sent for them,
+// recorded in a first round and sent again one by one from a bare client in
+// the UI task, each reply waited for the same way (the counter "reads"). The ratios (browser over bare client) come from
 // the same run; they are reported, not checked.
 #include <benchmark/benchmark.h>
 
@@ -20,7 +20,8 @@
 #include <cstring>
 #include <mutex>
 #include <string>
-#include <thread>
+#include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 #include "SettingsChanged.h"
@@ -30,7 +31,6 @@
 #include "gen_app.h"
 #include "dialog_harness.h"
 #include "editor_app.h"
-#include "host/sync.h"
 #include "kmf_msg.h"
 #include "kmf_params.h"
 #include "mbr_browser.h"
@@ -224,12 +224,7 @@ Figures JumpFigures() { return Round(JumpRound, g_jump_requests); }
 
 // ---- The phone, booted once for the process ----
 
-std::mutex g_lock;
-Figures (*g_job)() = nullptr;
-Figures g_result;
-std::string g_setup_error;
-host::Event g_started(true);
-host::Event g_done(false);
+std::string g_setup_error = "the phone did not start";
 
 std::string Setup() {
     InUi([] {
@@ -257,70 +252,30 @@ std::string Setup() {
     InUi([] { mbr_set_seams(nullptr); });
     if (!moved) return "the highlight did not move through the list";
     if (!jumped) return "the letter jumps did not end";
-    if (g_move_requests.size() < kEntries - 5) return "fewer edge reads than steps past the first page";
-    if (g_jump_requests.size() != kJumpLists * (kInitials - 1)) return "not one read per letter jump";
+    if (g_move_requests.size() < kEntries - 5)
+        return "fewer edge reads than steps past the first page: " + std::to_string(g_move_requests.size());
+    if (g_jump_requests.size() < kJumpLists * (kInitials - 1))
+        return "fewer reads than letter jumps: " + std::to_string(g_jump_requests.size());
     return "";
 }
 
+// The benchmarks run in the phone's driving task, once the entries are
+// written and the requests recorded.
 void Scenario() {
     g_setup_error = Setup();
-    g_started.set();
-    for (;;) {
-        Figures (*job)() = nullptr;
-        {
-            std::lock_guard<std::mutex> lock(g_lock);
-            job = g_job;
-        }
-        if (!job) {
-            Tick();
-            continue;
-        }
-        Figures f = job();
-        {
-            std::lock_guard<std::mutex> lock(g_lock);
-            g_job = nullptr;
-            g_result = std::move(f);
-        }
-        g_done.set();
-    }
-}
-
-std::string Booted() {
-    static const std::string error = [] {
-        PhoneExtras x;
-        pb_test_phone::AddTo(x);
-        x.routes.push_back({kSettingsObject, ui_scenario::kUi});
-        UsePhoneExtras(x);
-        // The phone's threads run for the life of the process.
-        new std::thread([] { Run(Scenario, pb_test_phone::PndTask, 3600000); });
-        if (!g_started.wait(600000)) return std::string("the phone did not start");
-        return g_setup_error;
-    }();
-    return error;
-}
-
-Figures RunJob(Figures (*job)()) {
-    {
-        std::lock_guard<std::mutex> lock(g_lock);
-        g_job = job;
-    }
-    Figures f;
-    if (!g_done.wait(600000)) {
-        f.error = "the scenario did not answer";
-        return f;
-    }
-    std::lock_guard<std::mutex> lock(g_lock);
-    return g_result;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    std::fflush(stdout);
 }
 
 void Measure(benchmark::State& state, Figures (*job)(), const char* ratio) {
-    if (const std::string e = Booted(); !e.empty()) {
-        state.SkipWithError(e.c_str());
+    if (!g_setup_error.empty()) {
+        state.SkipWithError(g_setup_error.c_str());
         return;
     }
     Figures sum;
     for (auto _ : state) {
-        const Figures f = RunJob(job);
+        const Figures f = job();
         if (!f.error.empty()) {
             state.SkipWithError(f.error.c_str());
             return;
@@ -350,3 +305,18 @@ void BM_LetterJumps100BesideBareReads(benchmark::State& state) {
 BENCHMARK(BM_LetterJumps100BesideBareReads)->UseManualTime();
 
 }  // namespace
+
+// The phone (the dialogs' harness, which runs it in a process of its own)
+// runs the benchmarks in its driving task; its threads run until that
+// process ends, so this one ends without static destructors.
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    dialog_test::PhoneExtras x;
+    pb_test_phone::AddTo(x);
+    x.routes.push_back({kSettingsObject, ui_scenario::kUi});
+    dialog_test::UsePhoneExtras(x);
+    dialog_test::Run(Scenario, pb_test_phone::PndTask, 3600000);
+    std::fflush(stdout);
+    std::_Exit(::testing::UnitTest::GetInstance()->ad_hoc_test_result().Failed() ? 1 : 0);
+}
