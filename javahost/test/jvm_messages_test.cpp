@@ -729,7 +729,10 @@ void CheckNewMessage(std::ostringstream& problems) {
     bool read = false;
     rip_app_flags_set({});
     if (NotifierAlertEnded(problems)) {
-        hp::Press(hp::kKeySelect);
+        // A press that ended the alert may have reached the notification
+        // itself: the messages application then reads already.
+        OnUi([&] { read = smsmt_reader_instance() != nullptr; });
+        if (!read && MtWait() == SMSMT_W_IDLE) hp::Press(hp::kKeySelect);
         WaitFor([&] {
             OnUi([&] { read = smsmt_reader_instance() != nullptr; });
             return read;

@@ -240,7 +240,9 @@ bool OpenFromNotification(std::ostringstream& problems) {
     // them).
     IdleTakesNotifications(false);
     if (!NotifierAlertEnded(problems)) return false;
-    hp::Press(hp::kKeySelect);
+    // A press that ended the alert may have reached the notification
+    // itself: the messages application then reads already.
+    if (!Reader().alive && MtWait() == SMSMT_W_IDLE) hp::Press(hp::kKeySelect);
     if (WaitFor([] { return Reader().alive; })) return true;
     problems << "select on the notification started no reader (messages application waits " << int(MtWait()) << ")\n";
     return false;

@@ -228,14 +228,22 @@ bool NotifierAlertEnded(std::ostringstream& problems) {
         OnUi([&] {
             const smssnApplication* q = smssn_instance();
             if (!q) return;
-            if (q->g.state == SMSSN_S_ALERTING) n = Now::Alerting;
+            // The alert takes keys once its panel is open; until then a
+            // key goes to the screen under it.
+            const bool open =
+                q->g.panel_state == SM_PANEL_OPEN_RELEASABLE || q->g.panel_state == SM_PANEL_OPEN_REPLACEABLE;
+            if (q->g.state == SMSSN_S_ALERTING) n = open ? Now::Alerting : Now::Busy;
             else if (q->g.state != SMSSN_S_IDLE) n = Now::Busy;
             else if (q->g.panel_state != SM_PANEL_NONE) n = Now::Closing;
         });
         return n;
     };
-    // The notifier done with its requests: alerting, or idle.
-    if (!WaitFor([&] { return now() != Now::Busy; })) {
+    // The notifier done with its requests: alerting with its panel open,
+    // or idle.
+    if (!WaitFor([&] {
+            const Now n = now();
+            return n == Now::Alerting || n == Now::Idle;
+        })) {
         problems << "the notifier did not come to rest\n";
         return false;
     }
