@@ -46,6 +46,8 @@
 #include "inbox_server.h"
 #include "inbox.h"
 #include "mcn.h"
+#include "mbr_browser.h"
+#include "mfetch_browser_hook.h"
 #include "mfind.h"
 #include "mselect.h"
 #include "msg_sett_app.h"
@@ -372,7 +374,12 @@ std::uint16_t Key(unsigned count, const SimWord* args) { return count > 0 ? stat
 
 namespace tasks {
 
-void ui_task_start_table_use(const CM_StartEntry* table) { g_ui_commgr.start = table ? table : kUiStart; }
+// The contact pickers below the phonebook (the number fetch dialog and
+// others) start its browser through their hook, set with the start table.
+void ui_task_start_table_use(const CM_StartEntry* table) {
+    g_ui_commgr.start = table ? table : kUiStart;
+    mfetch_browser_hook_set(mbrApplication_create);
+}
 const CM_StartEntry* ui_task_start_table() { return kUiStart; }
 
 void ui_event_act(std::uint16_t id, unsigned count, const SimWord* args, bool special_ids) {
@@ -412,6 +419,9 @@ void UI_TASK_entry() {
     // The download links' Send starts the bookmark sender, whose library
     // lies above the links delegate's.
     LinkDeleg_SetSenderCreate([](void* owner) -> void* { return BookmarkSender_Create(owner); });
+    // The contact pickers below the phonebook start its browser through
+    // their hook.
+    mfetch_browser_hook_set(mbrApplication_create);
     for (;;) {
         const SimWord word = os_msg_receive();
         // The UI timers deliver the kernel's constant event blocks (no

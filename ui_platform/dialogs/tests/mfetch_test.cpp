@@ -14,6 +14,7 @@
 #include "service_recorder.h"
 #include "blank_app.h"
 #include "dialog_harness.h"
+#include "mfetch_browser_hook.h"
 #include "mfetch_deleg.h"
 #include "os_mem.h"
 #include "panel_server.h"
@@ -322,6 +323,15 @@ void CancelBusyAndNoData() {
     EXPECT_EQ(LiveBlocks(), blocks);
 }
 
+// The running UI task has registered the phonebook's browser for the
+// pickers below the phonebook.
+void BrowserRegistered() {
+    bool registered = false;
+    InUi([&] { registered = mfetch_browser_hook() != nullptr; });
+    EXPECT_TRUE(registered);
+}
+
+TEST(NumberFetchOnTheUiTask, BrowserRegisteredByTheUiTask) { dialog_test::Run(BrowserRegistered); }
 TEST(NumberFetchOnTheUiTask, NumbersTakenAndChosen) { dialog_test::Run(OneNumberAndTwoNumbers); }
 TEST(NumberFetchOnTheUiTask, NotesForMissingNumbersAndErrors) { dialog_test::Run(NoNumberNotes); }
 TEST(NumberFetchOnTheUiTask, CancelBusyBrowserAndAnswerWithoutData) { dialog_test::Run(CancelBusyAndNoData); }
