@@ -927,9 +927,7 @@ OocWord PhonebookAnswer(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
     }
     const std::int32_t outcome = a->kind;
     if (outcome != kPicked && outcome != kPickedDirect) {
-        // An empty phonebook: the browser has said so with its note; the
-        // menu again rather than the end of the message.
-        const bool exit = outcome == kPhonebookExit && !a->empty;
+        const bool exit = outcome == kPhonebookExit;
         FreeResult(c, a);
         if (exit) return Close(c, MMS_COMPOSE_EXIT), 0;
         return OpenInsertMenu(c), 0;
