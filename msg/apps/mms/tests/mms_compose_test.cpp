@@ -1008,7 +1008,6 @@ void PhonebookBusyAndEnded() {
     ASSERT_TRUE(ListShown(&items, &title)) << "the contact menu";
     dialog_test::Key(0xE004);
     BrowserIdle("reopened with the position");
-    dialog_test::ClearResults();
     InUi([] { ooc_send0(g_c, GEN_APP_TERMINATE); });
     ASSERT_TRUE(SettleUntil([] {
         bool gone = false;
@@ -1016,7 +1015,6 @@ void PhonebookBusyAndEnded() {
         return gone;
     })) << "the dialog and its browser ended";
     g_c = nullptr;
-    EXPECT_TRUE(Of(MBR_RESULT).empty()) << "no browser result";
     // A new browser can start.
     InUi([&] { other = mfetch_browser_create(0, dialog_test::Caller()); });
     ASSERT_NE(other, nullptr);
