@@ -535,6 +535,7 @@ void CheckReply(App* a, OocWord payload) {
         a->result->empty = 1;
         static const AttrWord kAttrs[] = {3, attr_long(ATTR_TEXT), ooc_ptr(TEXT_ID(MBR_TXT_EMPTY_NOTE))};
         a->g.state = MBR_S_EMPTY_NOTE;
+        a->note_shown = 1;
         ooc_send(a, PANELAPP_NOTE_1, ooc_ptr(&NOTE_WARNING), ooc_ptr(kAttrs), 0);
         return;
     }
@@ -1150,6 +1151,7 @@ void KeyPass(App* a) {
 void Notified(App* a, std::uint16_t code, OocWord x, OocWord y) {
     switch (code) {
     case MBR_NTF_NOTE_END:
+        a->note_shown = 0;
         if (a->g.state != MBR_S_EMPTY_NOTE) return;
         a->note_result = static_cast<std::uint8_t>(x);
         if (x == 2) return OpenList(a);
@@ -1291,6 +1293,9 @@ void TimedOut(GenApp* g, std::uint8_t) {
 
 void Freeing(GenApp* g) {
     App* a = Self(g);
+    // The note service tells a note's owner when it closes: a browser that
+    // ends under its note takes the note down, so no notice reaches it.
+    if (a->note_shown) ooc_send(a, PANELAPP_NOTE_3, ooc_ptr(&NOTE_WARNING), 0, 0), a->note_shown = 0;
     if (a->item_view) ooc_send0(a->item_view, GEN_APP_TERMINATE), a->item_view = nullptr;
     if (a->rows) os_block_dealloc(a->rows), a->rows = nullptr;
     if (a->result) {

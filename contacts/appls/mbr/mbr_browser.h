@@ -191,6 +191,8 @@ struct mbrApplication {
     std::uint8_t memory;
     std::uint8_t search_panel, search_on_start, key4_allowed, return_entry, flags;
     std::uint8_t finishing, first_fill, saved_state, note_result;
+    // The empty-memory note is up: withdrawn when the browser ends under it.
+    std::uint8_t note_shown;
     // List engine.
     std::uint8_t count, highlight, rows_per_page;
     std::uint32_t row_style;
