@@ -775,7 +775,8 @@ TEST(MbrBrowserPaths, EditingSubMode) { OnPhone(EditingSubMode); }
 // ---- The find variant ----
 
 // 0x9872: the list reads carry the group filter (sub-block 49: 1, the
-// filter flag, the group), the existence check none; view 1 of the record
+// filter flag, the group), the existence check none, and the list holds the
+// group's entries only; view 1 of the record
 // is list view 3; key 5 chooses the highlighted entry, read whole.
 // Reopened at a position whose entry fails the group test (its caller
 // group is not the one browsed), the entry after it in the position is
@@ -808,8 +809,10 @@ void FindVariant() {
         std::memcpy(&group, filter->data() + 8, 4);
         EXPECT_EQ(group, 2u);
     }
-    const unsigned count = Field(&mbrApplication::count);
-    ASSERT_GE(count, 1u);
+    // The server's filter: the entries of group 2 only.
+    ASSERT_EQ(Field(&mbrApplication::count), 2);
+    EXPECT_EQ(RowName(0), u"Ann");
+    EXPECT_EQ(RowName(1), u"Cat");
     Notify(MBR_NTF_SELECT);
     WAIT_REPORTED("chosen");
     EXPECT_EQ(g_result.kind, 0);
@@ -821,6 +824,7 @@ void FindVariant() {
 
     // With the filter flag the value travels in byte 5.
     f.filter_flag = 1;
+    ClearSent();
     StartWith(MBR_START_FIND, &f);
     ASSERT_TRUE(SettleUntil([] { return Idle() || g_reported; }, 40)) << Shown();
     for (const ReadReq& r : Reads())
@@ -866,6 +870,12 @@ void FindDelegateShortStart() {
     ClientUp();
     WriteInGroup(u"Ann", u"0401", 4);
     WriteInGroup(u"Bob", u"0402", 4);
+    // The delegate browses the memory in use: the phone memory.
+    kmf_msg_node* n = kmf_msg_node_new(PB_PROPERTY_SET_REQ);
+    kmf_sb_node* sb = kmf_sb_new(PB_SB_DEFAULT_MEMORY);
+    kmf_sb_bytes(sb)[4] = PB_MEM_PHONE;
+    kmf_sb_append(n, sb);
+    EXPECT_EQ(Ask(n), 0) << "the memory in use set";
     static const ucs2_char kTitle[] = {'G', '4', 0};
     static MfindShortStart s{};
     s = MfindShortStart{1, 4, ooc_ptr(kTitle)};
