@@ -6,7 +6,8 @@
 // accepted). Erasing one SIM entry empties its record on the card; erasing
 // all of the SIM asks the security code and empties every record; the
 // recovery state of the phone memory is not marked for the SIM and goes
-// back (0) only after the result note.
+// back (0) only after the result note; with both memories in use, the
+// SIM's last entry erased tells whether the phone memory is empty too.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -237,6 +238,55 @@ void Scenario() {
     ASSERT_TRUE(sec_card::CardUntil([] { return g_reported.seen > 0 && GenApp_LiveCount() == 0; }));
     EXPECT_EQ(g_reported.a1, MEA_RESULT_NOTHING);
     EXPECT_EQ(erase_test::Requests().size(), requests_before) << "no code asked";
+
+    // Both memories in use (21): erasing the SIM's last entry asks the
+    // phone memory too. Empty as well: `emptied` 1 and the empty text 2377;
+    // with a phone entry: `emptied` 0 and the erased note 1745 naming the
+    // entry.
+    InUi([] {
+        kmf_msg_node* n = kmf_msg_node_new(PB_PROPERTY_SET_REQ);
+        kmf_sb_node* sb = kmf_sb_new(PB_SB_DEFAULT_MEMORY);
+        kmf_sb_bytes(sb)[4] = PB_MEM_PHONE_AND_SIM;
+        kmf_sb_append(n, sb);
+        std::uint8_t* m = nullptr;
+        ASSERT_TRUE(kmf_msg_build(n, &m));
+        kmf_msg_node_free(n);
+        CM_ComMgr_SendToResource(PB_RESOURCE, pb_test_phone::Writer(), m);
+    });
+    ASSERT_TRUE(sec_card::CardUntil([] { return sec_card::InUiValue([] { return pb_default_memory_get(); }) == 21; }));
+    static const ucs2_char kDan[] = {'D', 'a', 'n', 0};
+    static MeoStart last{0, PB_MEM_SIM, 1, 7, 0, kDan};
+    static meoApplication* s_meo = nullptr;
+    const struct {
+        bool phone_entry;
+        OocWord emptied;
+        std::uint16_t text;
+    } cases[] = {{false, MEO_EMPTIED_YES, 2377}, {true, MEO_EMPTIED_NO, 1745}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        if (c.phone_entry) pb_test_phone::Write({{u"Eve", u"0405"}});
+        pb_test_phone::Write({{u"Dan", u"0404"}}, PB_MEM_SIM);
+        ASSERT_TRUE(sec_card::CardUntil([] { return SimUsed() == 1; }));
+        EXPECT_FALSE(Erased(AdnOnCard(1))) << "Dan on the card";
+        Watch();
+        InUi([] {
+            s_meo = static_cast<meoApplication*>(meoApplication_create(0, Caller()));
+            ooc_send1(s_meo, MEO_START, ooc_ptr(&last));
+        });
+        ASSERT_TRUE(confq_test::AnswerResult(1));
+        ASSERT_TRUE(sec_card::CardUntil([] { return NoteApp_state() == 2; })) << "the final note";
+        InUi([&] {
+            EXPECT_EQ(s_meo->note_attrs[2], ooc_ptr(TEXT_ID(c.text)));
+            if (c.text == 1745)
+                EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(s_meo->note_attrs2[2])), u"Dan");
+        });
+        Key(0xE003);
+        ASSERT_TRUE(sec_card::CardUntil([] { return g_reported.seen > 0 && GenApp_LiveCount() == 0; }));
+        EXPECT_EQ(g_reported.a2, MEO_RESULT_ERASED);
+        EXPECT_EQ(g_reported.a3, c.emptied);
+        EXPECT_EQ(SimUsed(), 0);
+        EXPECT_TRUE(Erased(AdnOnCard(1)));
+    }
     InUi([] { erase_test::Down(); });
 }
 
