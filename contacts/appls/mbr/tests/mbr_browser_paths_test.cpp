@@ -465,6 +465,13 @@ void CallKey() {
             EXPECT_EQ(g_entry_name, u"Bob");
         } else {
             // Whatever it asks is answered before the browser is idle again.
+            if (c.asks) {
+                ASSERT_TRUE(SettleUntil([] {
+                    unsigned n = 0;
+                    InUi([&] { n = g_call_requests; });
+                    return n >= 1;
+                }, 40));
+            }
             ASSERT_TRUE(SettleUntil([&] { return Idle() && Field(&mbrApplication::g).state == MBR_S_IDLE; }, 40));
             Settle();
             EXPECT_FALSE(g_reported);
@@ -822,13 +829,16 @@ void FindVariant() {
     EXPECT_EQ(g_entry_group, 2);
     WAIT_GONE();
 
-    // With the filter flag the value travels in byte 5.
+    // With the filter flag the value travels in byte 5: the entries of the
+    // other groups.
     f.filter_flag = 1;
     ClearSent();
     StartWith(MBR_START_FIND, &f);
-    ASSERT_TRUE(SettleUntil([] { return Idle() || g_reported; }, 40)) << Shown();
+    WAIT_IDLE("the other groups");
     for (const ReadReq& r : Reads())
         if (const Bytes* filter = Block(r, 49)) EXPECT_EQ((*filter)[5], 1);
+    EXPECT_EQ(Field(&mbrApplication::count), 1);
+    EXPECT_EQ(RowName(0), u"Bob");
     if (!g_reported) Cancel();
     WAIT_REPORTED("ended");
     WAIT_GONE();
