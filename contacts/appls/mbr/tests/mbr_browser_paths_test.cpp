@@ -502,10 +502,11 @@ void CallKey() {
 TEST(MbrBrowserPaths, CallKey) { OnPhone(CallKey); }
 
 // The accessory's call key while a list read is out (an edge read past the
-// last row) or while the panel fills: the read's reply and the panel's row
-// request are still taken while the call server is asked (the browser ends
-// with the entry the read brought); asked while idle, keys pressed before
-// the call server answers wait in the queue.
+// last row, a letter jump) or while the item view is shown: the read's
+// reply, the panel's row request and the item view's close are still taken
+// while the call server is asked (the browser ends with the entry the read
+// brought); asked while idle, keys pressed before the call server answers
+// wait in the queue.
 void CallKeyDuringRead() {
     Write(Named({u"Ann", u"Bob", u"Cat", u"Dov", u"Eli", u"Fin", u"Gus"}));
     Start(ListStart(1));
@@ -545,6 +546,35 @@ void CallKeyDuringRead() {
     });
     WAIT_IDLE("the jump done while the call server is asked");
     EXPECT_EQ(Highlighted(), u"Bob");
+    ReleaseCalls();
+    WAIT_REPORTED("the call key");
+    EXPECT_EQ(g_result.kind, 3);
+    EXPECT_EQ(g_entry_name, u"Bob");
+    WAIT_GONE();
+
+    // While the item view is shown: its close is still taken, and the call
+    // key then ends the browser on the viewed entry.
+    Start(ListStart(1));
+    WAIT_IDLE("list");
+    Notify(MBR_NTF_DOWN);
+    WAIT_IDLE("on Bob");
+    Notify(MBR_NTF_HASH);
+    static void* s_view = nullptr;
+    InUi([] { s_view = g_mbr->item_view; });
+    ASSERT_NE(s_view, nullptr);
+    ASSERT_TRUE(SettleUntil([] {
+        bool open = false;
+        InUi([&] { open = mbr_exists() && g_mbr->item_view && PanelOf(g_mbr->item_view); });
+        return open;
+    }, 40));
+    InUi([] { g_hold_calls = true, g_calls = 0; });
+    InUi([] {
+        std::uint8_t* m = CarkitStatus(0);
+        ooc_send(g_mbr, CL_MESSAGE_IN, 0, ooc_ptr(m), CFrameKey(CFRAME_RES_ACCESSORY, 0x26));
+    });
+    InUi([] { ooc_send(s_view, PANELAPP_NOTIFIED, PB_VIEW_ITEM_NTF_CLOSE, 0, 0); });
+    WAIT_IDLE("the list again while the call server is asked");
+    EXPECT_EQ(Field(&mbrApplication::item_view), nullptr);
     ReleaseCalls();
     WAIT_REPORTED("the call key");
     EXPECT_EQ(g_result.kind, 3);
