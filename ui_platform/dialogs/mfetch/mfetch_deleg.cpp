@@ -419,6 +419,16 @@ void TimerExpired(DialogFrame* d, std::uint8_t waited) {
 
 void Cleanup(DialogFrame* d) {
     Mfetch* f = F(d);
+    // Ended by its owner while the browser or the chooser runs: they end
+    // too, without reporting to a dialog that is gone.
+    if (void* b = f->browser) {
+        f->browser = nullptr;
+        ooc_send0(b, DLG_TERMINATE);
+    }
+    if (void* c = f->chooser) {
+        f->chooser = nullptr;
+        ooc_send0(c, ADM_CANCEL_REQ);
+    }
     EndBlank(f);
     FreeResult(f);
     FreeData(f);

@@ -615,6 +615,32 @@ void CancelAndBusyBrowser() {
 }
 TEST(NumberFetchOnTheUiTask, CancelAndBusyBrowser) { OnPhone(CancelAndBusyBrowser); }
 
+// The owner ends the dialog (0x8460) while the browser, or the chooser,
+// runs: they end with it, and nothing reaches the ended dialog.
+void TerminatedWhileBrowsing() {
+    WriteBook();
+    WarmUp();
+    Reset();
+    const unsigned blocks = LiveBlocks();
+    static MfetchStart q;
+    q = Request(0, 0);
+    Start(&q);
+    WaitBrowser("the browser");
+    InUi([] { ooc_send0(g_dialog, DLG_TERMINATE); });
+    ASSERT_TRUE(Gone()) << "the browser ended with the dialog";
+    EXPECT_TRUE(Results().empty()) << ::testing::PrintToString(Events());
+    Reset();
+    Start(&q);
+    Choose(u"Bob");
+    ASSERT_TRUE(SettleUntil([] { return adm_standin_running(); }));
+    InUi([] { ooc_send0(g_dialog, DLG_TERMINATE); });
+    ASSERT_TRUE(Gone());
+    EXPECT_FALSE(adm_standin_running()) << "the chooser ended with the dialog";
+    EXPECT_TRUE(Results().empty()) << ::testing::PrintToString(Events());
+    EXPECT_EQ(LiveBlocks(), blocks);
+}
+TEST(NumberFetchOnTheUiTask, EndedByItsOwnerWhileBrowsingOrChoosing) { OnPhone(TerminatedWhileBrowsing); }
+
 // The running UI task has registered the phonebook's browser for the
 // pickers below the phonebook.
 void BrowserRegistered() {
