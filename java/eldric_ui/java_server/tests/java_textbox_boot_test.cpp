@@ -8,8 +8,9 @@
 // the options reaches commandAction; the library's phonebook command of a
 // number box fetches a number through the number fetch and the phonebook
 // browser from the phone's contacts (the phonebook server in the phone, its
-// entries written through its write request), cut to the box's maximum
-// size, and of an address box an address; the editor's end resumes the
+// entries written through its write request; its list on the display equal
+// to a golden picture), cut to the box's maximum size, and of an address
+// box an address; the editor's end resumes the
 // thread that showed the box.
 #include <gtest/gtest.h>
 
@@ -25,6 +26,8 @@
 #include "collation_tables.h"
 #include "contacts_frame.h"
 #include "edit_app.h"
+#include "gdi.h"
+#include "golden.h"
 #include "java_phone_harness.h"
 #include "java_suite_support.h"
 #include "kmf_params.h"
@@ -226,6 +229,18 @@ std::u16string Highlighted() {
     return reinterpret_cast<const char16_t*>(b->rows[b->highlight].name);
 }
 
+// Waits, bounded, until the display shows the golden NAME (the list panel
+// paints after the browser has filled it); the comparison that follows
+// reports.
+void UntilShowsGolden(JavaPhone& phone, const std::string& name) {
+    golden::Picture want;
+    if (!golden::ReadPng(golden::GoldenFolder() + "/" + name + ".png", &want)) return;
+    phone.Until([&] {
+        const golden::Picture got = golden::FromDisplay(gdi_lcd_disp);
+        return got.width == want.width && got.height == want.height && got.pixels == want.pixels;
+    }, "the display as " + name);
+}
+
 // The live editor's view, once it shows `prompt` with an editor running.
 bool EditorFor(const std::u16string& prompt, eldric_ui::CtbView* view) {
     return eldric_ui::ctb_view(view) && view->editor && view->prompt == prompt;
@@ -301,6 +316,8 @@ TEST(JavaTextBoxBoot, ATextBoxIsEditedWithThePhonesEditorAndItsOptionsReachTheMi
         ASSERT_TRUE(phone.Until(BrowserIdle, "the browser's list"));
         EXPECT_EQ(g_browser.load()->memory, PB_MEM_PHONE) << "the memory in use";
         EXPECT_EQ(Highlighted(), u"Ann");
+        UntilShowsGolden(phone, "textbox_fetch_list");
+        EXPECT_TRUE(golden::MatchesGolden("textbox_fetch_list", gdi_lcd_disp));
         phone.Key(kBrowserSelectKey);
         ASSERT_TRUE(phone.Until([&] { return eldric_ui::ctb_view(&v) && v.text == u"01234" && !v.fetch; },
                                 "the fetched number"));
