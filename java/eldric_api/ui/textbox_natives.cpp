@@ -41,9 +41,6 @@ constexpr unsigned kTextUnits = EDIT_DELEG_TEXT_MAX + 1;
 constexpr std::int32_t kFetchType = 11;
 constexpr std::uint8_t kAddressField = 8;   // a contact's e-mail address
 constexpr std::uint8_t kNumberField = 11;   // a contact's number
-// A contact field's text: after its index (MFETCH_NUMBER_INDEX_AT) and its
-// byte length, zero-terminated within the field.
-constexpr unsigned kFieldTextAt = 10;
 
 // Sync flags.
 enum : unsigned {
@@ -325,6 +322,7 @@ void StartFetch(CTextBox* b) {
     if (b->fetch) return;
     b->fetch_request = MfetchStart{};
     const bool address = (b->constraints & 0xFFFF) == kEmailAddr;
+    b->fetch_request.browse_kind = 254;  // the memory in use
     b->fetch_request.number_mode = address ? 2 : 1;
     b->fetch_request.keep_data = 1;
     b->fetch = mfetchApplication_create(0, &g_relay);
@@ -558,6 +556,9 @@ void TakeFetched(CTextBox* b, const MfetchResult& r) {
          n = kmf_sb_find_next(n, kind)) {
         const std::uint8_t* bytes = kmf_sb_bytes(n);
         if (bytes[MFETCH_NUMBER_INDEX_AT] != r.number_index) continue;
+        // The text, zero-terminated within the field: a number's after its
+        // type, an address's right after its field location.
+        const unsigned kFieldTextAt = kind == kAddressField ? MFETCH_ADDRESS_TEXT_AT : MFETCH_NUMBER_TEXT_AT;
         const std::uint16_t capacity = kmf_sb_table_size(kind);
         const std::uint32_t room = capacity > kFieldTextAt ? (capacity - kFieldTextAt) / 2 : 0;
         const std::uint32_t limit = std::min<std::uint32_t>(b->record->start.maximum, EDIT_DELEG_TEXT_MAX);

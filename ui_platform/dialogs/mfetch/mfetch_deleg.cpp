@@ -3,8 +3,9 @@
 #include <cstring>
 
 #include "NumberChooser.h"
-#include "PhonebookBrowser.h"
 #include "blank_app.h"
+#include "mbr_browser.h"  // the browser's records only: it is started through the hook
+#include "mfetch_browser_hook.h"
 #include "os_mem.h"
 #include "text.h"
 #include "ui_types.h"
@@ -34,11 +35,11 @@ struct Mfetch {
     void* chooser;
     void* blank;
     MfetchResult* result;
-    MbrStartReq* browser_req;
+    MbrListStart* browser_req;
     AdmStartReq* chooser_req;
     const MfetchStart* req;
     kmf_sb_node* data;
-    void* contact;
+    MbrPosition* contact;  // where the browser showed the contact, to return to it
     std::uint8_t blank_shown;
     std::uint8_t cancel_requested;
     std::uint8_t note_shown;
@@ -102,34 +103,44 @@ void EndWithoutReport(Mfetch* f) {
 
 // ---- Browser ----
 
+void Error(Mfetch* f, std::uint32_t error);
+
 void StartBrowser(Mfetch* f) {
     const MfetchStart* q = f->req;
-    MbrStartReq* r = static_cast<MbrStartReq*>(*SM_LazyAlloc(reinterpret_cast<void**>(&f->browser_req), sizeof(MbrStartReq)));
+    auto* r = static_cast<MbrListStart*>(*SM_LazyAlloc(reinterpret_cast<void**>(&f->browser_req), sizeof(MbrListStart)));
     if (!r || !q) return EndWithoutReport(f);
-    std::memset(r, 0, sizeof *r);
-    r->browse_kind = q->browse_kind;
-    r->browse_value1 = q->browse_value1;
-    r->browse_byte = q->browse_byte;
-    r->browse_value2 = q->browse_value2;
-    r->number_flag = q->number_mode == 2 ? 1 : 0;
-    r->one = 1;
-    for (unsigned i = 0; i < 3; ++i) r->browse_values[i] = q->browse_values[i];
-    r->browse_flag = q->browse_flag == 1 ? 1 : 0;
-    if (f->return_to_contact) {
-        r->contact_block = f->contact;
-    } else {
-        r->start_kind = q->start_kind;
-        r->start_value = q->start_kind ? q->start_value : 0;
+    if (!mfetch_browser_hook()) {
+        // No phonebook in this phone: nothing to fetch from.
+        f->return_to_contact = 0;
+        return Error(f, 0);
     }
-    f->browser = mbr_standin_create(0, f);
+    f->browser = mfetch_browser_create(0, f);
     if (!f->browser) {
         // Another browser runs: try again next tick.
         f->frame.state = S_RETRY;
         DialogFrame_StartTimer(&f->frame, 0, kTimerRetry);
         return;
     }
+    *r = MbrListStart{};
+    r->memory = q->browse_kind;
+    r->view = q->browse_value1;
+    r->key4_allowed = q->browse_byte;
+    r->order = q->browse_value2;
+    r->return_entry = 1;
+    r->title = reinterpret_cast<std::uintptr_t>(q->browse_values[0]);
+    r->label_1 = reinterpret_cast<std::uintptr_t>(q->browse_values[1]);
+    r->label_2 = reinterpret_cast<std::uintptr_t>(q->browse_values[2]);
+    if (f->return_to_contact) {
+        // The browser takes the position over (none: it starts afresh): it
+        // hands it back in its result or frees it.
+        r->position = f->contact;
+        f->contact = nullptr;
+    } else if (q->start_kind) {
+        r->start_memory = q->start_kind;
+        r->start_location = static_cast<std::int16_t>(q->start_value);
+    }
     f->frame.state = S_BROWSER;
-    ooc_send1(f->browser, MBR_START_REQ, ooc_ptr(r));
+    ooc_send1(f->browser, MBR_START_LIST, ooc_ptr(r));
 }
 
 // ---- Chooser ----
@@ -217,7 +228,9 @@ void Error(Mfetch* f, std::uint32_t error) {
 
 // ---- Answers ----
 
-std::uint8_t NumberId(const Mfetch* f) { return f->req->number_mode == 2 ? 8 : 11; }
+std::uint8_t NumberId(const Mfetch* f) {
+    return f->req->number_mode == 2 ? MFETCH_ADDRESS_BLOCK : MFETCH_NUMBER_BLOCK;
+}
 
 void Taken(Mfetch* f, std::uint32_t kind, std::uint16_t index) {
     f->result->kind = kind;
@@ -225,15 +238,15 @@ void Taken(Mfetch* f, std::uint32_t kind, std::uint16_t index) {
     Report(f);
 }
 
-void Analyse(Mfetch* f, const MbrAnswer& a) {
+void Analyse(Mfetch* f, const MbrResult& a) {
     MfetchResult* r = f->result;
     if (!r) return EndWithoutReport(f);
     if (f->req->keep_data) r->contact_data = f->data;
     const std::uint32_t policy = f->req->choice_policy, mode = f->req->number_mode;
-    if (a.error_status != 0) {
+    if (a.failed != 0) {
         r->kind = MFETCH_ERROR;
-        r->error = a.error_code;
-        if (a.drop_data) {
+        r->error = static_cast<std::uint32_t>(a.error);
+        if (a.empty) {
             FreeData(f);
             return Report(f);
         }
@@ -249,7 +262,7 @@ void Analyse(Mfetch* f, const MbrAnswer& a) {
     }
     if (a.kind == 3) {
         if (!f->data) return Error(f, MFETCH_ERROR_NO_NUMBER);
-        kmf_sb_node* n = kmf_sb_seq_find(f->data, 11);
+        kmf_sb_node* n = kmf_sb_seq_find(f->data, MFETCH_NUMBER_BLOCK);
         return Taken(f, MFETCH_CHOSEN_2, n ? kmf_sb_bytes(n)[MFETCH_NUMBER_INDEX_AT] : 0);
     }
     kmf_sb_node* first = f->data ? kmf_sb_seq_find(f->data, NumberId(f)) : nullptr;
@@ -265,7 +278,7 @@ void Analyse(Mfetch* f, const MbrAnswer& a) {
         if (first) return RunChooser(f);
         return Error(f, MFETCH_ERROR_NO_NUMBER);
     }
-    if (!f->data) return Error(f, a.error_code);
+    if (!f->data) return Error(f, static_cast<std::uint32_t>(a.error));
     if (first && kmf_sb_find_next(first, NumberId(f))) return RunChooser(f);
     if (first) return Taken(f, MFETCH_CHOSEN, kmf_sb_bytes(first)[MFETCH_NUMBER_INDEX_AT]);
     if (mode == 1 || mode == 2) return Error(f, MFETCH_ERROR_NO_NUMBER);
@@ -274,24 +287,24 @@ void Analyse(Mfetch* f, const MbrAnswer& a) {
 
 OocWord BrowserAnswer(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
     Mfetch* f = F(o);
-    auto* a = ooc_as<MbrAnswer>(a1);
+    auto* a = ooc_as<MbrResult>(a1);
     const std::uint8_t s = f->frame.state;
     if (!a || (s != S_BROWSER && s != S_BROWSER_CANCEL)) return 0;
     f->browser = nullptr;
     SM_FreeAndClear(reinterpret_cast<void**>(&f->browser_req));
     if (s == S_BROWSER_CANCEL) {
-        kmf_sb_seq_free(a->data);
-        os_block_dealloc(a->contact_block);
+        kmf_sb_seq_free(a->entry);
+        os_block_dealloc(a->position);
         os_block_dealloc(a);
         EndWithoutReport(f);
         return 0;
     }
-    const MbrAnswer copy = *a;
+    const MbrResult copy = *a;
     os_block_dealloc(a);
     FreeData(f);
-    if (copy.contact_block != f->contact) FreeContact(f);
-    f->data = copy.data;
-    f->contact = copy.contact_block;
+    FreeContact(f);
+    f->data = copy.entry;
+    f->contact = copy.position;
     Analyse(f, copy);
     return 0;
 }
@@ -378,7 +391,7 @@ OocWord CancelReq(void* o, std::uint16_t, OocWord, OocWord, OocWord) {
         return 0;
     case S_BROWSER:
         f->frame.state = S_BROWSER_CANCEL;
-        if (f->browser) ooc_send0(f->browser, MBR_CANCEL_REQ);
+        if (f->browser) ooc_send0(f->browser, MBR_CANCEL);
         return 0;
     case S_CHOOSER: {
         void* c = f->chooser;
@@ -406,6 +419,16 @@ void TimerExpired(DialogFrame* d, std::uint8_t waited) {
 
 void Cleanup(DialogFrame* d) {
     Mfetch* f = F(d);
+    // Ended by its owner while the browser or the chooser runs: they end
+    // too, without reporting to a dialog that is gone.
+    if (void* b = f->browser) {
+        f->browser = nullptr;
+        ooc_send0(b, DLG_TERMINATE);
+    }
+    if (void* c = f->chooser) {
+        f->chooser = nullptr;
+        ooc_send0(c, ADM_CANCEL_REQ);
+    }
     EndBlank(f);
     FreeResult(f);
     FreeData(f);
@@ -430,7 +453,7 @@ const OocEvent kEvents[] = {
     {CM_TIMER_EXPIRY, DialogFrame_TimerExpired},
     {MFETCH_START_REQ, StartReq},
     {MFETCH_CANCEL_REQ, CancelReq},
-    {MBR_ANSWER, BrowserAnswer},
+    {MBR_RESULT, BrowserAnswer},
     {ADM_ANSWER, ChooserAnswer},
     {0, nullptr},
 };

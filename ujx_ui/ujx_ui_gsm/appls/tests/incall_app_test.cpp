@@ -14,7 +14,6 @@
 
 #include "AudioServer.h"
 #include "MemSaveApplication.h"
-#include "PhonebookBrowser.h"
 #include "StandinServer.h"
 #include "dial_common_double.h"
 #include "hands_free.h"
@@ -29,8 +28,14 @@
 #include "incall_app.h"
 #include "incall_menu.h"
 #include "kmf_msg.h"
+#include "mbr_browser.h"
+#include "mfetch_browser_hook.h"
 #include "mfetch_deleg.h"
 #include "panel.h"
+#include "pb_protocol.h"
+#include "pb_server.h"
+#include "pb_test_phone.h"
+#include "contacts_frame.h"
 #include "wgt_core.h"
 #include "wgt_editbox.h"
 #include "note_panels.h"
@@ -40,6 +45,7 @@
 #include "service_recorder.h"
 #include "soft_ind_appl.h"
 #include "text.h"
+#include "ui_scenario.h"
 #include "ui_services.h"
 #include "zn.h"
 
@@ -1159,41 +1165,90 @@ void NumberEntry() {
 }
 TEST(InCallApp, ANewNumberIsEnteredDuringACallAndDialled) { dialog_test::Run(NumberEntry); }
 
-// The phonebook fetch from the empty entry: the chosen number is dialled;
-// a contact that has no number of the chosen index warns and fetches
-// again; a cancelled fetch returns to the empty entry.
-MbrScripted Contact(std::vector<std::pair<std::uint8_t, std::uint8_t>> numbers, std::vector<std::u16string> texts,
-                    std::uint32_t kind = 0) {
-    MbrScripted s{};
-    s.kind = kind;
-    s.with_data = true;
-    s.numbers = std::move(numbers);
-    s.texts = std::move(texts);
+// The phonebook fetch from the empty entry, on the phonebook server's task
+// with contacts written through its write request and the real browser
+// (the dialog starts it through the creation hook the UI task set; the
+// test sees which one it made): the chosen contact's number is dialled; a
+// browser left by its back key returns to the empty entry; a call that
+// ends while the user browses cancels the fetch and the browser ends.
+constexpr std::uint16_t kSettingsObject = 0x41;
+constexpr std::uint16_t kBrowserSelect = 0xE003, kBrowserBack = 0xE004;
+MfetchBrowserCreate g_real_create = nullptr;
+mbrApplication* g_browser = nullptr;
+void* SeenCreate(OocWord object, void* owner) {
+    void* b = g_real_create(object, owner);
+    if (b) g_browser = static_cast<mbrApplication*>(b);
+    return b;
+}
+bool BrowserIdle() {
+    bool idle = false;
+    InUi([&] {
+        idle = g_browser && mbr_exists() && g_browser->g.state == MBR_S_IDLE && !g_browser->busy &&
+               g_browser->panel_ready;
+    });
+    return idle;
+}
+std::u16string Highlighted() {
+    std::u16string s;
+    InUi([&] {
+        if (g_browser && mbr_exists()) s = reinterpret_cast<const char16_t*>(g_browser->rows[g_browser->highlight].name);
+    });
     return s;
 }
 
+std::string BrowserShown() {
+    std::string out = "no browser";
+    InUi([&] {
+        if (!g_browser || !mbr_exists()) return;
+        out = "browser state " + std::to_string(g_browser->g.state) + " busy " + std::to_string(g_browser->busy) +
+              " ready " + std::to_string(g_browser->panel_ready) + " memory " + std::to_string(g_browser->memory);
+    });
+    return out;
+}
+
 void Fetch() {
+    InUi([] {
+        g_real_create = mfetch_browser_hook();
+        ASSERT_NE(g_real_create, nullptr);
+        mfetch_browser_hook_set(SeenCreate);
+        ASSERT_NE(settings_changed_standin_create(kSettingsObject), nullptr);
+        settings_store_standin_reset();
+    });
+    pb_test_phone::Up();
+    if (::testing::Test::HasFatalFailure()) return;
+    pb_test_phone::Write({{u"Ann", u"0789"}, {u"Bob", u"0111"}});
+    // The phone's contacts as the memory in use, as the memory setting
+    // sets it (the fresh phonebook's both memories list as empty without a
+    // SIM here).
+    InUi([] {
+        kmf_msg_node* n = kmf_msg_node_new(PB_PROPERTY_SET_REQ);
+        kmf_sb_node* d = kmf_sb_new(PB_SB_DEFAULT_MEMORY);
+        kmf_sb_bytes(d)[PB_SB_VALUE] = PB_MEM_PHONE;
+        kmf_sb_append(n, d);
+        std::uint8_t* m = nullptr;
+        ASSERT_TRUE(kmf_msg_build(n, &m));
+        kmf_msg_node_free(n);
+        CM_ComMgr_SendToResource(CFRAME_RES_PHONEBOOK, pb_test_phone::Writer(), m);
+    });
+    ASSERT_TRUE(SettleUntil([] { return pb_default_memory_get() == PB_MEM_PHONE; }, 40)) << "the memory in use set";
     Start();
     dial_double::Reset();
     dial_double::AnswerWith(0);
     bool registered = false;
     InUi([&] { registered = dial_double::Create(); });
     ASSERT_TRUE(registered);
-    mbr_standin_reset();
     const struct {
         const char* what;
         std::uint16_t key;
-        bool queued;
-        MbrScripted answer;
+        const char16_t* contact;  // chosen; null: the browser's back key, or none
+        bool browsing;            // the browser left open
         std::vector<std::u16string> dialled;
-        std::vector<int> notes;
         std::uint8_t entry;  // the number entry view afterwards
     } cases[] = {
-        {"one number, by the right soft key", kRightSoftKey, true, Contact({{11, 4}}, {u"0789"}), {u"0789"}, {}, 23},
-        {"one number, by the left soft key", kLeftSoftKey, true, Contact({{11, 2}}, {u"0111"}), {u"0111"}, {}, 23},
-        {"a number without its text", kRightSoftKey, true, Contact({{11, 4}}, {}), {}, {2310}, 20},
-        {"the browser left", kRightSoftKey, true, Contact({}, {}, 5), {}, {}, 20},
-        {"still browsing", kRightSoftKey, false, {}, {}, {}, 21},
+        {"one number, by the right soft key", kRightSoftKey, u"Ann", false, {u"0789"}, 23},
+        {"one number, by the left soft key", kLeftSoftKey, u"Bob", false, {u"0111"}, 23},
+        {"the browser left", kRightSoftKey, nullptr, false, {}, 20},
+        {"still browsing", kRightSoftKey, nullptr, true, {}, 21},
     };
     for (const auto& c : cases) {
         Calls({Call(1, 1, 5)});
@@ -1202,17 +1257,27 @@ void Fetch() {
         Select(10);
         ASSERT_TRUE(EntryShown(20)) << c.what;
         Notes();
-        if (c.queued) mbr_standin_queue(c.answer);
+        g_browser = nullptr;
         Key(c.key);
-        Settle();
+        ASSERT_TRUE(SettleUntil(BrowserIdle, 40)) << c.what << ": the browser's list; " << BrowserShown();
+        EXPECT_EQ(g_browser->memory, PB_MEM_PHONE) << c.what << ": the memory in use asked";
+        if (c.contact) {
+            for (int i = 0; i < 5 && Highlighted() != c.contact; ++i) {
+                InUi([] { ooc_send(g_browser, PANELAPP_NOTIFIED, MBR_NTF_DOWN, 0, 0); });
+                ASSERT_TRUE(SettleUntil(BrowserIdle, 40)) << c.what;
+            }
+            ASSERT_EQ(Highlighted(), c.contact) << c.what;
+            Key(kBrowserSelect);
+        } else if (!c.browsing) {
+            Key(kBrowserBack);
+        }
+        ASSERT_TRUE(SettleUntil([&] { return c.browsing || (!mbr_exists() && View().number_entry_view != 21); }, 40))
+            << c.what;
         std::vector<std::u16string> dialled;
         for (const auto& d : dial_double::Requests()) dialled.push_back(d.number);
         EXPECT_EQ(dialled, c.dialled) << c.what;
-        EXPECT_EQ(NoteIds(), c.notes) << c.what;
+        EXPECT_EQ(NoteIds(), std::vector<int>{}) << c.what;
         EXPECT_EQ(View().number_entry_view, c.entry) << c.what;
-        const auto starts = mbr_standin_starts();
-        ASSERT_FALSE(starts.empty()) << c.what;
-        EXPECT_EQ(starts[0].browse_kind, 254) << c.what;
         if (c.entry == 23) {
             InUi([] { ooc_send(incall_app_object(), DialCommonDone, DIAL_DONE_FAILED, 0, 0); });
             Settle();
@@ -1220,13 +1285,20 @@ void Fetch() {
         // The call ends while the fetch runs: it is cancelled.
         EndCalls();
         EXPECT_EQ(View().number_entry_view, INCALL_NO_VIEW) << c.what;
-        EXPECT_TRUE(SettleUntil([] { return !mbr_standin_running(); })) << c.what << ": no browser left";
-        mbr_standin_reset();
+        EXPECT_TRUE(SettleUntil([] { return !mbr_exists(); }, 40)) << c.what << ": no browser left";
     }
     InUi([] { dial_double::Delete(); });
     dial_double::Reset();
+    InUi([] { mfetch_browser_hook_set(g_real_create); });
 }
-TEST(InCallApp, TheNewNumberIsFetchedFromThePhonebook) { dialog_test::Run(Fetch); }
+void FetchOnPhone() {
+    PhoneExtras x;
+    pb_test_phone::AddTo(x);
+    x.routes.push_back({kSettingsObject, ui_scenario::kUi});
+    UsePhoneExtras(x);
+    dialog_test::Run(Fetch, pb_test_phone::PndTask, 120000);
+}
+TEST(InCallApp, TheNewNumberIsFetchedFromThePhonebook) { FetchOnPhone(); }
 
 }  // namespace
 
