@@ -42,10 +42,9 @@
 // The delegates the handler starts, the permanent memory of the settings.
 #include "NumberChooser.h"
 #include "CalendarServer.h"
-#include "SettingsChanged.h"
 #include "mbr_browser.h"
 #include "panel_app.h"
-#include "pb_test_phone.h"
+#include "sms_pb_browser.h"
 #include "blank_app.h"
 #include "cm_timer.h"
 #include "opt_app.h"
@@ -352,8 +351,7 @@ void OnPhone(void (*scenario)()) {
 
 // ---- The phonebook ----
 
-constexpr std::uint16_t kSettingsObject = 0x41;
-using pb_test_phone::Entry;
+using sms_pb::Entry;
 
 // A phone with the phonebook server in a task of its own on a fresh
 // permanent memory holding `entries` (written through its write request),
@@ -361,28 +359,21 @@ using pb_test_phone::Entry;
 std::vector<Entry> g_contacts;
 void (*g_contacts_scenario)() = nullptr;
 void ContactsScenario() {
-    InUi([] {
-        ASSERT_NE(settings_changed_standin_create(kSettingsObject), nullptr);
-        settings_store_standin_reset();
-    });
-    pb_test_phone::Up();
-    if (!::testing::Test::HasFatalFailure()) pb_test_phone::Write(g_contacts);
+    sms_pb::Up(g_contacts);
     if (!::testing::Test::HasFatalFailure()) g_contacts_scenario();
 }
 void OnContactsPhone(const std::vector<Entry>& contacts, void (*scenario)()) {
     dialog_test::PhoneExtras extras;
     extras.ui_start = {{UI_SERVICE_NOTES, 0, NoteApp_create}};
-    extras.routes = {{kMemoryObject, ui_scenario::kUi},
-                     {kCalendarObject, ui_scenario::kUi},
-                     {kSettingsObject, ui_scenario::kUi}};
-    pb_test_phone::AddTo(extras);
+    extras.routes = {{kMemoryObject, ui_scenario::kUi}, {kCalendarObject, ui_scenario::kUi}};
+    sms_pb::AddTo(extras);
     dialog_test::UsePhoneExtras(extras);
     g_memory_peer = ConnLayer{};
     g_time_peer = ConnLayer{};
     g_server_up = false;
     g_contacts = contacts;
     g_contacts_scenario = scenario;
-    dialog_test::Run(ContactsScenario, pb_test_phone::PndTask, 120000);
+    sms_pb::Run(ContactsScenario);
 }
 
 // The real memory server behind the peer, over a fresh permanent memory,
@@ -828,54 +819,14 @@ std::uint8_t PickTextOutcome(SmshndlrTextAnswer** keep = nullptr) {
 
 // ---- The phonebook browser ----
 
-// The handler's browser (not one the test holds), in the UI task.
-void* g_held_browser = nullptr;
-mbrApplication* HandlersBrowser() {
-    auto* b = static_cast<mbrApplication*>(dialog_test::DialogOfClass(&mbrApplication_Class));
-    return b && b != g_held_browser ? b : nullptr;
-}
-bool BrowserThere() {
-    bool there = false;
-    InUi([&] { there = HandlersBrowser() != nullptr; });
-    return there;
-}
-// The browser's list shown and waiting for the user.
-bool BrowserIdle() {
-    bool idle = false;
-    InUi([&] {
-        const mbrApplication* b = HandlersBrowser();
-        idle = b && b->g.state == MBR_S_IDLE && !b->busy && b->panel_ready;
-    });
-    return idle;
-}
-// The highlighted row's name and location.
-std::u16string Highlighted(std::int16_t* location = nullptr) {
-    std::u16string s;
-    InUi([&] {
-        const mbrApplication* b = HandlersBrowser();
-        if (!b || !b->rows) return;
-        const MbrRow& r = b->rows[b->highlight];
-        s = reinterpret_cast<const char16_t*>(r.name);
-        if (location) *location = r.location;
-    });
-    return s;
-}
-// A notification of the browser's list panel, as the panel gives it.
-void BrowserKey(std::uint16_t code) {
-    InUi([&] {
-        if (mbrApplication* b = HandlersBrowser()) ooc_send(b, PANELAPP_NOTIFIED, code, 0, 0);
-    });
-}
-// The highlight moved down to the entry named `name`, which then gets
-// `code`; its location into `location`.
+// The browser as the user meets it (sms_pb_browser.h).
+mbrApplication* HandlersBrowser() { return sms_pb::Browser(); }
+bool BrowserThere() { return sms_pb::There(); }
+bool BrowserIdle() { return sms_pb::Idle(); }
+std::u16string Highlighted(std::int16_t* location = nullptr) { return sms_pb::Highlighted(location); }
+void BrowserKey(std::uint16_t code) { sms_pb::Key(code); }
 void PickInBrowser(const std::u16string& name, std::uint16_t code, std::int16_t* location = nullptr) {
-    ASSERT_TRUE(SettleUntil(BrowserIdle, 40)) << "the browser's list";
-    for (int i = 0; i < 20 && Highlighted() != name; ++i) {
-        BrowserKey(MBR_NTF_DOWN);
-        ASSERT_TRUE(SettleUntil(BrowserIdle, 40)) << "moved down";
-    }
-    ASSERT_EQ(Highlighted(location), name);
-    BrowserKey(code);
+    ASSERT_TRUE(sms_pb::Pick(name, code, location));
 }
 
 // The handler's start of the browser: the list of the memory in use in the
@@ -899,6 +850,30 @@ void ExpectBrowserStart(bool from_pick) {
         EXPECT_EQ(s->label_2, ooc_ptr(TEXT_ID(0x0AAB)));
         EXPECT_EQ(s->position != nullptr, from_pick) << "the previous pick's position";
     });
+}
+
+// An options list of the test's own shown and left with back: what the
+// list keeps once for a phone (a block of its own) is then there before a
+// test counts the blocks.
+void OptionsShownOnce() {
+    dialog_test::ClearResults();
+    InUi([] {
+        const ucs2_char* items[] = {TEXT_ID(0x0A34), TEXT_ID(0x0AA3), nullptr};
+        OptListDelegStart* b = sms_optlist_params_new(TEXT_ID(0x0826), items, 0, 0);
+        ASSERT_NE(b, nullptr);
+        void* list = opt_delegApplication_create(0, dialog_test::Caller());
+        ASSERT_NE(list, nullptr);
+        ooc_send1(list, OPT_DELEG_START, ooc_ptr(b));
+        SM_Free(b);
+    });
+    ASSERT_NE(Options(), nullptr);
+    OptionsKey(kListBack);
+    ASSERT_TRUE(SettleUntil([] {
+        bool open = true;
+        InUi([&] { open = dialog_test::DialogOfClass(&opt_delegApplication_Class) != nullptr; });
+        return !open;
+    }));
+    dialog_test::ClearResults();
 }
 
 // ---- Picking a phonebook text (0x8820) ----
@@ -1632,7 +1607,7 @@ TEST(SmsStoreHandlerNamed, MemoryFullDeleteAndRetry) {
             std::uint8_t erase_status;
             std::uint8_t outcome;
         };
-        OptionsListOnce();
+        OptionsShownOnce();
         ChooserOnce();
         const Case cases[] = {
             {"no", CONFQ_QUESTION_BACK, {}, {}, {}, false, 0, SMSHNDLR_DECLINED},
@@ -1768,27 +1743,8 @@ bool HandlersReader() {
     auto* d = static_cast<GenApp*>(dialog_test::DialogOfClass(&smsreadApplication_Class));
     return d && d != g_holder;
 }
-// The browser exists once at a time: the test holds one of its own
-// (created, not started); released, it is ended and gone.
-void HoldBrowser(bool busy) {
-    if (busy) {
-        InUi([&] {
-            g_held_browser = mbrApplication_create(0, dialog_test::Caller());
-            ASSERT_NE(g_held_browser, nullptr);
-        });
-        dialog_test::Settle();
-        return;
-    }
-    InUi([&] {
-        if (void* b = g_held_browser) ooc_send0(b, CFRAME_TERMINATE);
-    });
-    ASSERT_TRUE(SettleUntil([] {
-        bool there = true;
-        InUi([&] { there = mbr_exists(); });
-        return !there;
-    })) << "the held browser ended";
-    g_held_browser = nullptr;
-}
+// The browser exists once at a time: the test holds one of its own.
+void HoldBrowser(bool busy) { sms_pb::Hold(busy); }
 bool BrowserStarted() { return HandlersBrowser() != nullptr; }
 bool NumbersStarted() { return !adm_standin_starts().empty(); }
 
