@@ -43,6 +43,7 @@
 #include "NumberChooser.h"
 #include "CalendarServer.h"
 #include "mbr_browser.h"
+#include "mfetch_browser_hook.h"
 #include "panel_app.h"
 #include "sms_pb_browser.h"
 #include "blank_app.h"
@@ -972,6 +973,24 @@ TEST(SmsStoreHandlerPickText, EmptyPhonebookAnswersDeclined) {
         Start(SMSHNDLR_PICK_TEXT, &start);
         EXPECT_EQ(PickTextOutcome(), SMSHNDLR_DECLINED);
         EXPECT_TRUE(SettleUntil([] { return !BrowserThere(); }));
+    });
+}
+
+// A phone without the phonebook (no browser at the creation hook): the
+// pick answers 1 at once, no retries.
+TEST(SmsStoreHandlerPickText, NoPhonebookAnswersDeclined) {
+    OnPhone([] {
+        Prepare();
+        MfetchBrowserCreate was = nullptr;
+        InUi([&] {
+            was = mfetch_browser_hook();
+            mfetch_browser_hook_set(nullptr);
+        });
+        static SmshndlrPickTextStart start;
+        Start(SMSHNDLR_PICK_TEXT, &start);
+        EXPECT_EQ(PickTextOutcome(), SMSHNDLR_DECLINED);
+        EXPECT_EQ(smshndlr_retry_pending(), 0);
+        InUi([&] { mfetch_browser_hook_set(was); });
     });
 }
 
