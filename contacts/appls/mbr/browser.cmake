@@ -7,3 +7,4 @@ target_link_libraries(contacts_mbr PUBLIC contacts_view_item contacts_frame gsm_
   ui_menu ui_services ui_langpack ui_core corelibs framework phone_os)
 
 include(${CMAKE_CURRENT_SOURCE_DIR}/tests/browser_tests.cmake)
+include(${CMAKE_CURRENT_SOURCE_DIR}/tests/browser_paths_tests.cmake)

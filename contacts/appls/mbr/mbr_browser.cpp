@@ -535,6 +535,7 @@ void CheckReply(App* a, OocWord payload) {
         a->result->empty = 1;
         static const AttrWord kAttrs[] = {3, attr_long(ATTR_TEXT), ooc_ptr(TEXT_ID(MBR_TXT_EMPTY_NOTE))};
         a->g.state = MBR_S_EMPTY_NOTE;
+        a->note_shown = 1;
         ooc_send(a, PANELAPP_NOTE_1, ooc_ptr(&NOTE_WARNING), ooc_ptr(kAttrs), 0);
         return;
     }
@@ -1001,6 +1002,11 @@ void OpenItemView(App* a) {
     ooc_send1(a->item_view, PB_VIEW_ITEM_START, ooc_ptr(&a->item_view_rec));
 }
 
+// The search type of the search field's input mode (notification 181):
+// 0x2A, 0x2C and 0x2B the match orders' types 1, 2 and 3, any other mode
+// (among them the editing modes 23 and 0x34) type 0, the alphabetical one.
+std::uint32_t SearchType(std::uintptr_t mode) { return mode == 0x2A ? 1 : mode == 0x2C ? 2 : mode == 0x2B ? 3 : 0; }
+
 bool IdleKey(ucs2_char c) { return (c >= '0' && c <= '9') || c == '#' || c == '*'; }
 
 // One key: true when it started something that ends the pass.
@@ -1012,7 +1018,7 @@ bool HandleKey(App* a, const MbrKey& k) {
         case 3: EndWith(a, 4); return true;
         case 7: Inject(a, 0x35, false); return false;
         case 9: Copy(a->search_text, 9, a->editor_text); return false;
-        case 17: a->editing = 0; a->search_type = static_cast<std::uint32_t>(k.value); SearchUpdate(a); return true;
+        case 17: a->editing = 0; a->search_type = SearchType(k.value); SearchUpdate(a); return true;
         default: return k.code == 0;
         }
     }
@@ -1126,7 +1132,7 @@ bool HandleKey(App* a, const MbrKey& k) {
         return true;
     }
     case 17:
-        a->search_type = static_cast<std::uint32_t>(k.value);
+        a->search_type = SearchType(k.value);
         if (k.value == 23 || k.value == 0x34) a->editing = 1;
         return true;
     default: return false;
@@ -1150,6 +1156,7 @@ void KeyPass(App* a) {
 void Notified(App* a, std::uint16_t code, OocWord x, OocWord y) {
     switch (code) {
     case MBR_NTF_NOTE_END:
+        a->note_shown = 0;
         if (a->g.state != MBR_S_EMPTY_NOTE) return;
         a->note_result = static_cast<std::uint8_t>(x);
         if (x == 2) return OpenList(a);
@@ -1190,11 +1197,7 @@ void Notified(App* a, std::uint16_t code, OocWord x, OocWord y) {
         const std::uint8_t* rec = ooc_as<const std::uint8_t>(x);
         return Key(a, 16, rec ? rec[2] : 0);
     }
-    case MBR_NTF_SEARCH_TYPE: {
-        const std::uint32_t t = x == 0x2A ? 1 : x == 0x2C ? 2 : x == 0x2B ? 3 : 0;
-        (void)t;
-        return Key(a, 17, x == 0x2A ? 1 : x == 0x2C ? 2 : x == 0x2B ? 3 : x);
-    }
+    case MBR_NTF_SEARCH_TYPE: return Key(a, 17, x);
     default: return;
     }
 }
@@ -1240,12 +1243,28 @@ void Dispatch(GenApp* g, std::uint16_t event, OocWord x1, OocWord x2, OocWord x3
         if (p && x2 >= 3 && p[2] == 0) Key(a, 4, 0);
         return;
     }
+    case MBR_EV_CALLS: {
+        if (!a->calls_asked || g->state == MBR_S_ENDED) return;
+        a->calls_asked = 0;
+        const std::uint8_t* p = ooc_as<const std::uint8_t>(x1);
+        if (p && x2 >= 3 && p[2] == 0) Key(a, 4, 0);
+        return;
+    }
     case MBR_EV_ACCESSORY: {
         const std::uint8_t* p = ooc_as<const std::uint8_t>(x1);
         if (!p || x2 < 3 || (p[2] & 0x60) == 0x60) return;
-        if (g->state == MBR_S_CALLS || g->state == MBR_S_ENDED) return;
-        a->saved_state = g->state;
-        g->state = MBR_S_CALLS;
+        if (g->state == MBR_S_CALLS || g->state == MBR_S_ENDED || a->calls_asked) return;
+        // Idle, the browser waits for the call server in state 4. While a
+        // reply or the panel is awaited it keeps its state (a reply or a
+        // panel notification for it would be dropped in state 4 and the
+        // browser would wait for ever); the count is taken whenever it
+        // comes.
+        if (g->state == MBR_S_IDLE && a->panel_ready && !a->busy) {
+            a->saved_state = g->state;
+            g->state = MBR_S_CALLS;
+        } else {
+            a->calls_asked = 1;
+        }
         std::uint8_t* m = CM_KMFMes_Alloc(2);
         m[0] = 0, m[1] = 0x20;
         Send(CFRAME_RES_CALL, a, m);
@@ -1291,6 +1310,9 @@ void TimedOut(GenApp* g, std::uint8_t) {
 
 void Freeing(GenApp* g) {
     App* a = Self(g);
+    // The note service tells a note's owner when it closes: a browser that
+    // ends under its note takes the note down, so no notice reaches it.
+    if (a->note_shown) ooc_send(a, PANELAPP_NOTE_3, ooc_ptr(&NOTE_WARNING), 0, 0), a->note_shown = 0;
     if (a->item_view) ooc_send0(a->item_view, GEN_APP_TERMINATE), a->item_view = nullptr;
     if (a->rows) os_block_dealloc(a->rows), a->rows = nullptr;
     if (a->result) {
@@ -1307,6 +1329,7 @@ const std::uint16_t* const kSubscriptions[] = {kNoLocal, kIndications, nullptr};
 constexpr std::uint16_t kRead = CFrameKey(CFRAME_RES_PHONEBOOK, 0x08);
 const CFrameRoute kRoutes[] = {
     {CFrameKey(CFRAME_RES_CALL, 0x21), MBR_S_CALLS, kEvCalls},
+    {CFrameKey(CFRAME_RES_CALL, 0x21), CFRAME_ANY_STATE, MBR_EV_CALLS},
     {kRead, MBR_S_CHECK, kEvRead},
     {kRead, MBR_S_JUMP, kEvRead},
     {kRead, MBR_S_PAGE_FWD, kEvRead},
@@ -1344,6 +1367,7 @@ const OocEvent kMbrEvents[] = {
     {MBR_CANCEL, CFrame_Event},
     {MBR_EV_ACCESSORY, CFrame_Event},
     {MBR_EV_CHANGED, CFrame_Event},
+    {MBR_EV_CALLS, CFrame_Event},
     {MBR_EV_MEMORY_IND, CFrame_Event},
     {PB_VIEW_ITEM_CLOSED, CFrame_Event},
     {PANELAPP_OPENED, GenApp_PanelOpened},

@@ -25,6 +25,7 @@ constexpr std::uint16_t MBR_RESULT = 0x9877;        // to the owner: (MbrResult*
 // Own events the incoming messages become.
 constexpr std::uint16_t MBR_EV_ACCESSORY = 0x8464;
 constexpr std::uint16_t MBR_EV_CHANGED = 0x8465;
+constexpr std::uint16_t MBR_EV_CALLS = 0x8466;      // the call server's count, asked outside state 4
 constexpr std::uint16_t MBR_EV_MEMORY_IND = 0x8467;
 
 // ---- Records (the owner's until the result, pointer-sized references) ----
@@ -191,6 +192,9 @@ struct mbrApplication {
     std::uint8_t memory;
     std::uint8_t search_panel, search_on_start, key4_allowed, return_entry, flags;
     std::uint8_t finishing, first_fill, saved_state, note_result;
+    // The empty-memory note is up: withdrawn when the browser ends under it.
+    std::uint8_t note_shown;
+    std::uint8_t calls_asked;     // the call server asked while a reply or the panel was awaited
     // List engine.
     std::uint8_t count, highlight, rows_per_page;
     std::uint32_t row_style;

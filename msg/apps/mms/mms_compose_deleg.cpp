@@ -12,7 +12,6 @@
 
 #include "FileDialogs.h"
 #include "NumberChooser.h"
-#include "PhonebookBrowser.h"
 #include "blank_app.h"
 #include "confq_deleg.h"
 #include "cm_timer.h"
@@ -21,12 +20,14 @@
 #include "fs.h"
 #include "indicators.h"
 #include "kmf_params.h"
+#include "mbr_browser.h"
 #include "mms_details_deleg.h"
 #include "mms_media_types.h"
 #include "mms_message_interface.h"
 #include "mms_save_deleg.h"
 #include "mms_send_deleg.h"
 #include "mms_view_deleg.h"
+#include "mfetch_browser_hook.h"
 #include "msg_engine_interface.h"
 #include "msg_settings_interface.h"
 #include "opt_app.h"
@@ -63,14 +64,13 @@ constexpr OocWord kSendSent = 0, kSendSentToo = 3, kSendExit = 2;
 constexpr OocWord kSaveStored = 0, kSaveExit = 2, kSaveStoredLeft = 4;
 // The viewer's and details dialog's exit codes.
 constexpr OocWord kViewerExit = 4, kDetailsExit = 2;
-// The phonebook browser's error code for no entries, its outcomes.
-constexpr std::uint32_t kNoEntries = 48;
-constexpr std::uint32_t kPicked = 0, kPickedDirect = 2, kPhonebookExit = 4;
+// The phonebook browser's error code for no entries, its outcomes (key 5,
+// key 7, back or end).
+constexpr std::int32_t kNoEntries = 48;
+constexpr std::int32_t kPicked = 0, kPickedDirect = 2, kPhonebookExit = 4;
 // The phonebook's field sub-blocks and where their texts begin.
 constexpr std::uint8_t kNameField = 7, kNumberField = 11;
 constexpr unsigned kNameTextAt = 6, kNumberTextAt = 10;
-// The contact's location and memory in the field list's record header.
-constexpr unsigned kLocationAt = 12, kMemoryAt = 14;
 // The contact field picker's outcomes.
 constexpr std::uint8_t kFieldChosen = 2, kFieldExit = 3;
 // The query's codes: text entered (also by the alternative choice),
@@ -506,27 +506,30 @@ void OpenList(C* c, std::uint8_t kind) {
 
 void OpenInsertMenu(C* c) { OpenList(c, 0); }
 
+// The phonebook browser on the memory in use, alphabetical, the chosen
+// entry read out; it reopens at the contact picked last.
 void OpenPhonebook(C* c) {
-    auto* r = FreshBlock<MbrStartReq>(c, MMS_COMPOSE_B_PHONEBOOK);
-    void* d = r ? mbr_standin_create(0, c) : nullptr;
+    auto* r = FreshBlock<MbrListStart>(c, MMS_COMPOSE_B_PHONEBOOK);
+    void* d = r ? mfetch_browser_create(0, c) : nullptr;
     if (!d) {
         Log("no phonebook browser; back to the insert menu");
         return OpenInsertMenu(c);
     }
-    r->browse_kind = 254;
-    r->browse_value1 = 1;
-    r->browse_byte = 0;
-    r->browse_value2 = 0;
-    r->number_flag = 1;
-    r->one = 1;
-    r->browse_values[0] = TEXT_ID(MMS_COMPOSE_TXT_FIND);
-    r->browse_values[1] = TEXT_ID(MMS_COMPOSE_TXT_OPTIONS);
-    r->browse_values[2] = TEXT_ID(MMS_COMPOSE_TXT_BACK);
-    r->contact_block = nullptr;
-    r->start_value = 0xFFFF;
+    r->memory = 254;
+    r->view = 1;
+    r->key4_allowed = 0;
+    r->order = 0;
+    r->return_entry = 1;
+    r->title = reinterpret_cast<std::uintptr_t>(TEXT_ID(MMS_COMPOSE_TXT_FIND));
+    r->label_1 = reinterpret_cast<std::uintptr_t>(TEXT_ID(MMS_COMPOSE_TXT_OPTIONS));
+    r->label_2 = reinterpret_cast<std::uintptr_t>(TEXT_ID(MMS_COMPOSE_TXT_BACK));
+    // The browser takes the position until its result.
+    r->position = c->phonebook_position;
+    c->phonebook_position = nullptr;
+    r->start_location = -1;
     c->dialogs[MMS_COMPOSE_D_PHONEBOOK] = d;
     G(c)->state = MMS_COMPOSE_S_PHONEBOOK;
-    ooc_send1(d, MBR_START_REQ, ooc_ptr(r));
+    ooc_send(d, MBR_START_LIST, ooc_ptr(r), 0, 0);
 }
 
 void OpenFieldPicker(C* c) {
@@ -894,50 +897,53 @@ const ucs2_char* FieldText(kmf_sb_node* seq, std::uint8_t id, unsigned at, ucs2_
     return nullptr;
 }
 
-void FreeAnswer(MbrAnswer* a) {
-    if (!a) return;
-    if (a->data) kmf_sb_seq_free(a->data);
-    if (a->contact_block) os_block_dealloc(a->contact_block);
-    os_block_dealloc(a);
+// The result's entry and record freed; its position kept for the next
+// browse.
+void FreeResult(C* c, MbrResult* r) {
+    if (!r) return;
+    if (r->entry) kmf_sb_seq_free(r->entry);
+    if (r->position) {
+        if (c && !c->phonebook_position) c->phonebook_position = r->position;
+        else os_block_dealloc(r->position);
+    }
+    os_block_dealloc(r);
 }
 
 OocWord PhonebookAnswer(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
     C* c = Self(o);
-    auto* a = ooc_as<MbrAnswer>(a1);
+    auto* a = ooc_as<MbrResult>(a1);
     if (!In(c, MMS_COMPOSE_S_PHONEBOOK)) {
-        FreeAnswer(a);
+        FreeResult(nullptr, a);
         return 0;
     }
     Forget(c, MMS_COMPOSE_D_PHONEBOOK);
     FreeBlock(c, MMS_COMPOSE_B_PHONEBOOK);
     if (!a) return OpenInsertMenu(c), 0;
-    if (a->error_status != 0) {
-        const bool empty = a->error_code == kNoEntries;
-        FreeAnswer(a);
+    if (a->failed != 0) {
+        const bool empty = a->error == kNoEntries;
+        FreeResult(c, a);
         if (empty) return ShowNote(c, MMS_COMPOSE_NOTE_PHONEBOOK_ERROR, TEXT_ID(MMS_COMPOSE_TXT_NO_PHONEBOOK), false), 0;
         return OpenInsertMenu(c), 0;
     }
-    const std::uint32_t outcome = a->kind;
+    const std::int32_t outcome = a->kind;
     if (outcome != kPicked && outcome != kPickedDirect) {
-        FreeAnswer(a);
-        if (outcome == kPhonebookExit) return Close(c, MMS_COMPOSE_EXIT), 0;
+        const bool exit = outcome == kPhonebookExit;
+        FreeResult(c, a);
+        if (exit) return Close(c, MMS_COMPOSE_EXIT), 0;
         return OpenInsertMenu(c), 0;
     }
     ucs2_char text[64];
-    const ucs2_char* found = FieldText(a->data, kNameField, kNameTextAt, text, std::size(text));
+    const ucs2_char* found = FieldText(a->entry, kNameField, kNameTextAt, text, std::size(text));
     c->address_kind = TEXT_ID(MMS_COMPOSE_TXT_USE_NAME);
     if (!found) {
-        found = FieldText(a->data, kNumberField, kNumberTextAt, text, std::size(text));
+        found = FieldText(a->entry, kNumberField, kNumberTextAt, text, std::size(text));
         c->address_kind = TEXT_ID(MMS_COMPOSE_TXT_USE_NUMBER_TYPED);
     }
-    if (a->data) {
-        const std::uint8_t* h = kmf_sb_bytes(a->data);
-        std::memcpy(&c->contact_location, h + kLocationAt, sizeof c->contact_location);
-        c->contact_memory = h[kMemoryAt];
-    }
+    c->contact_location = static_cast<std::uint16_t>(a->entry_location);
+    c->contact_memory = a->entry_memory;
     msgeng_wstr_free(&c->picked_address);
     c->picked_address = CopyN(found, std::size(text));
-    FreeAnswer(a);
+    FreeResult(c, a);
     if (!c->picked_address) {
         Log("the contact has no name or number; back to the insert menu");
         return OpenInsertMenu(c), 0;
@@ -1187,6 +1193,16 @@ void Freeing(GenApp* a) {
             ooc_send0(p, GEN_APP_TERMINATE);
         }
     }
+    // The phonebook browser ends without its result; the position it was
+    // given is still this dialog's.
+    if (void* p = Dialog(c, MMS_COMPOSE_D_PHONEBOOK)) {
+        Forget(c, MMS_COMPOSE_D_PHONEBOOK);
+        ooc_send0(p, GEN_APP_TERMINATE);
+        if (auto* r = static_cast<MbrListStart*>(c->blocks[MMS_COMPOSE_B_PHONEBOOK]); r && r->position) {
+            os_block_dealloc(r->position);
+            r->position = nullptr;
+        }
+    }
     if (void* e = Dialog(c, MMS_COMPOSE_D_EDITOR)) {
         Forget(c, MMS_COMPOSE_D_EDITOR);
         ooc_send0(e, EDIT_DELEG_CLOSE);
@@ -1196,6 +1212,8 @@ void Freeing(GenApp* a) {
         ooc_send1(l, OPT_DELEG_WITHDRAW, 0);
     }
     for (std::uint8_t i = 0; i < MMS_COMPOSE_B_COUNT; ++i) FreeBlock(c, i);
+    if (c->phonebook_position) os_block_dealloc(c->phonebook_position);
+    c->phonebook_position = nullptr;
     if (c->start.mode == MMS_COMPOSE_MODE_NEW && c->message) mms_msg_delete(c->message);
     c->message = nullptr;
     if (c->owns_reported && c->reported) msgeng_ref_delete_object(c->reported);
@@ -1230,7 +1248,7 @@ const OocEvent kEvents[] = {
     {EDIT_DELEG_ENDED, EditorEnded},
     {EDIT_DELEG_OPTION, EditorOption},
     {FILE_SELECT_DELEG_REPORT, FileReport},
-    {MBR_ANSWER, PhonebookAnswer},
+    {MBR_RESULT, PhonebookAnswer},
     {OPT_DELEG_BACK, ListBack},
     {OPT_DELEG_KEY, ListKey},
     {OPT_DELEG_CHOSEN, ListChosen},

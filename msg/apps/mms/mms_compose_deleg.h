@@ -175,6 +175,8 @@ constexpr std::uint8_t MMS_COMPOSE_TIMER_OPTION = 4;
 constexpr std::uint16_t MMS_COMPOSE_INDICATOR_IMAGE = 0x2A;
 constexpr std::uint16_t MMS_COMPOSE_INDICATOR_SOUND = 0x3E;
 
+struct MbrPosition;  // the phonebook browser's place to reopen at
+
 struct mms_compose_delegApplication {
     GenApp g;  // answer: the outcome selector 0 to 3
     SM_StateStackN<6> stack;
@@ -197,7 +199,7 @@ struct mms_compose_delegApplication {
     std::uint32_t selected_file;
     std::uint32_t media_filter;      // 0x20000
     std::uint32_t filter_count;      // 2
-    void* phonebook_result;
+    MbrPosition* phonebook_position;  // of the contact picked last; phone memory block
     const ucs2_char* address_kind;   // 2612 or 2154
     ucs2_char* picked_address;       // engine heap
     void* field_result;

@@ -18,7 +18,7 @@ r740_test(NAME gsm_dtmf_deleg_tests
     ${PROJECT_SOURCE_DIR}/ui_platform/servers/panel/tests/service_recorder.cpp
     ${PROJECT_SOURCE_DIR}/coresw/cl/cm/tests/fw_test_support.cpp
     ${PROJECT_SOURCE_DIR}/coresw/os/tests/kernel_harness.cpp
-  LIBS gsm_dtmf_deleg phone_start group_starter ppmgen_lib r740_standins)
+  LIBS gsm_dtmf_deleg pnd_entry phone_start group_starter ppmgen_lib r740_standins)
 if(TARGET gsm_dtmf_deleg_tests)
   target_include_directories(gsm_dtmf_deleg_tests PRIVATE ${PROJECT_SOURCE_DIR}/ui_platform/dialogs/tests
     ${PROJECT_SOURCE_DIR}/ui_platform/servers/panel/tests ${PROJECT_SOURCE_DIR}/coresw/os/tests

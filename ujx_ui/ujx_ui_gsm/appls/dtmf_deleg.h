@@ -104,10 +104,10 @@ constexpr std::uint8_t DTMF_PB_READ_RESP = 0x08;
 constexpr std::uint8_t DTMF_PB_SPEED_DIAL_MEMORY = 0xFF;
 constexpr std::uint8_t DTMF_PB_SPEED_DIAL_LIST = 0x0E;
 constexpr std::uint8_t DTMF_PB_SB_SEQUENCE = 1;
-constexpr std::uint8_t DTMF_PB_SB_NUMBER = 11;      // number id at byte 8, UCS-2 text (host order) from byte 10
+constexpr std::uint8_t DTMF_PB_SB_NUMBER = 11;      // field id at byte 4, UCS-2 text (host order) from byte 10
 constexpr std::uint8_t DTMF_PB_SB_STATUS = 15;      // status at byte 4
 constexpr std::uint8_t DTMF_PB_SB_SPEED_DIAL = 26;  // memory 5, location 6-7 (host order), list 12, number id 14
-constexpr unsigned DTMF_PB_NUMBER_ID_AT = 8, DTMF_PB_NUMBER_TEXT_AT = 10, DTMF_PB_STATUS_AT = 4;
+constexpr unsigned DTMF_PB_NUMBER_ID_AT = 4, DTMF_PB_NUMBER_TEXT_AT = 10, DTMF_PB_STATUS_AT = 4;
 constexpr unsigned DTMF_PB_SPEED_MEMORY_AT = 5, DTMF_PB_SPEED_LOCATION_AT = 6, DTMF_PB_SPEED_LIST_AT = 12,
                    DTMF_PB_SPEED_NUMBER_ID_AT = 14;
 constexpr std::uint8_t DTMF_PB_STATUS_BUSY = 0x26;

@@ -33,6 +33,7 @@
 #include "pb_notes.h"
 #include "pmm.h"
 #include "pmm_test_folder.h"
+#include "service_recorder.h"
 #include "tasks.h"
 #include "text.h"
 #include "ui_scenario.h"
@@ -452,6 +453,27 @@ void MemoryInUseAndEmpty() {
     EXPECT_EQ(g_result.empty, 1);
 }
 TEST(MbrBrowser, MemoryInUseAndEmpty) { OnPhone(MemoryInUseAndEmpty); }
+
+// A browser ended under its empty-memory note (its owner's cancel) takes
+// the note down: the note service would otherwise tell the ended browser
+// when the note closes.
+void EndedUnderTheEmptyNote() {
+    auto s = ListStart(1);
+    s.memory = 254;
+    Start(s);
+    ASSERT_TRUE(SettleUntil([] { return Field(&mbrApplication::g).state == MBR_S_EMPTY_NOTE || g_reported; }, 40));
+    ASSERT_FALSE(g_reported);
+    service_recorder::reset();
+    InUi([] { ooc_send0(g_mbr, MBR_CANCEL); });
+    WaitReported("cancelled under the note");
+    EXPECT_EQ(g_result.kind, 4);
+    Settle();
+    const auto notes = service_recorder::requests(UI_SERVICE_NOTES);
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_EQ(ps_get16(notes[0].code), 3);
+    EXPECT_EQ(notes[0].a1, ooc_ptr(&NOTE_WARNING));
+}
+TEST(MbrBrowser, EndedUnderTheEmptyNote) { OnPhone(EndedUnderTheEmptyNote); }
 
 // Language 23 with the pack naming "CHNH": '5' goes to the search field,
 // '7' does not (a search without text starts).

@@ -17,8 +17,8 @@
 
 #include "FileDialogs.h"
 #include "NumberChooser.h"
-#include "PhonebookBrowser.h"
 #include "RamSource.h"
+#include "SettingsChanged.h"
 #include "mms_present.h"
 #include "SimConfig.h"
 #include "boot_test_support.h"
@@ -38,6 +38,8 @@
 #include "fs.h"
 #include "kernel_harness.h"
 #include "kmf_msg.h"
+#include "mbr_browser.h"
+#include "mfetch_browser_hook.h"
 #include "message_attributes.h"
 #include "message_reference.h"
 #include "message_storage.h"
@@ -56,6 +58,11 @@
 #include "opt_app.h"
 #include "os_mem.h"
 #include "panel.h"
+#include "panel_app.h"
+#include "pb_entry.h"
+#include "pb_memif.h"
+#include "pb_server.h"
+#include "pb_test_phone.h"
 #include "pmm.h"
 #include "pmm_test_folder.h"
 #include "query_deleg_driver.h"
@@ -700,22 +707,94 @@ std::u16string EditorText() {
     });
 }
 
-MbrScripted Contact(std::uint32_t kind, std::uint8_t field, const std::u16string& text) {
-    MbrScripted m{};
-    m.kind = kind;
-    m.with_data = true;
-    m.numbers = {{field, 1}};
-    m.texts = {text};
-    m.seq_value = 17;
-    m.seq_byte = 2;
-    return m;
+// ---- The phonebook browser ----
+
+// The browser the dialog runs, while one exists.
+mbrApplication* Browser() {
+    return g_c && mbr_exists() ? static_cast<mbrApplication*>(g_c->dialogs[MMS_COMPOSE_D_PHONEBOOK]) : nullptr;
+}
+std::string BrowserShown() {
+    std::string out = "no browser";
+    InUi([&] {
+        if (mbrApplication* b = Browser())
+            out = "state " + std::to_string(b->g.state) + " busy " + std::to_string(b->busy) + " ready " +
+                  std::to_string(b->panel_ready) + " count " + std::to_string(b->count);
+    });
+    return out + ", dialog state " + std::to_string(State());
+}
+// Its list shown and waiting for the user.
+void BrowserIdle(const char* what) {
+    ASSERT_TRUE(SettleUntil([] {
+        bool idle = false;
+        InUi([&] {
+            mbrApplication* b = Browser();
+            idle = b && b->g.state == MBR_S_IDLE && !b->busy && b->panel_ready;
+        });
+        return idle;
+    })) << what << ": " << BrowserShown();
+}
+// A notification of its list panel, as the panel gives it.
+void BrowserNotify(std::uint16_t code, OocWord a = 0, OocWord b = 0) {
+    InUi([&] {
+        if (mbrApplication* m = Browser()) ooc_send(m, PANELAPP_NOTIFIED, code, a, b);
+    });
+}
+std::u16string BrowserHighlighted() {
+    std::u16string s;
+    InUi([&] {
+        if (mbrApplication* b = Browser()) s = reinterpret_cast<const char16_t*>(b->rows[b->highlight].name);
+    });
+    return s;
+}
+// The highlight moved down to the entry of that name.
+void MoveTo(const std::u16string& name) {
+    for (int i = 0; i < 6 && BrowserHighlighted() != name; ++i) {
+        dialog_test::Key(0xE008);
+        BrowserIdle("moved down");
+    }
+    ASSERT_EQ(BrowserHighlighted(), name);
+}
+void BrowserGone() {
+    ASSERT_TRUE(SettleUntil([] {
+        bool gone = false;
+        InUi([&] { gone = !mbr_exists(); });
+        return gone;
+    })) << "the browser ended: " << BrowserShown();
+}
+
+// The phone with the phonebook server in the UI task on the run's fresh
+// permanent memory and the settings store the browser asks.
+constexpr std::uint16_t kSettingsObject = 0x41;
+void (*g_phonebook_scenario)() = nullptr;
+void PhonebookScenario() {
+    InUi([] {
+        pb_test_phone::ServerInUiTask();
+        ASSERT_NE(settings_changed_standin_create(kSettingsObject), nullptr);
+    });
+    settings_store_standin_reset();
+    pb_test_phone::Up();
+    // The phone's own contacts in use (this phone has no SIM).
+    InUi([] { ASSERT_TRUE(pb_default_memory_set(PB_MEM_PHONE)); });
+    if (!::testing::Test::HasFatalFailure()) g_phonebook_scenario();
+}
+void RunWithPhonebook(void (*scenario)()) {
+    ResetRequests();
+    g_phonebook_scenario = scenario;
+    engine_dialog_phone::Options options;
+    options.before_groups = [] { mms_deleg_dialogs_set(nullptr, mms_compose_delegApplication_create); };
+    options.messaging_routines = true;
+    options.scripted_sends = true;
+    options.ui_objects = {PHONEBOOK_SERVER_OBJECT, kSettingsObject};
+    file_dialogs_standin_reset();
+    engine_dialog_phone::Run(PhonebookScenario, options);
 }
 
 // The subject and a typed number from the queries; contacts from the
-// phonebook browser (direct use, the contact menu, none there); the
-// details dialog and back from it; the browser's exit: 2.
+// phonebook browser on the phone's own entries (an empty phonebook, direct
+// use, the contact menu for a name and for a number alone, the browser
+// reopened at the contact picked); the details dialog and back from it;
+// the browser's back key: 2.
 void InsertMenuFlows() {
-    mbr_standin_reset();
     g_start_text = u"Hi";
     Start(MMS_COMPOSE_MODE_NEW);
     ASSERT_TRUE(Editing());
@@ -771,49 +850,88 @@ void InsertMenuFlows() {
     // No phonebook entries (error 48): the note, then the menu.
     Choose(MMS_COMPOSE_OPT_INSERT_MENU);
     InsertMenu();
-    MbrScripted none{};
-    none.error_status = 1;
-    none.error_code = 48;
-    mbr_standin_queue(none);
     ListChoose(0);
     NoteShown(Shown(MMS_COMPOSE_TXT_NO_PHONEBOOK));
+    BrowserGone();
     InsertMenu();
-    {
-        const std::vector<MbrStartReq> starts = mbr_standin_starts();
-        ASSERT_EQ(starts.size(), 1u);
-        EXPECT_EQ(starts[0].browse_kind, 254);
-        EXPECT_EQ(starts[0].browse_values[0], TEXT_ID(MMS_COMPOSE_TXT_FIND));
-        EXPECT_EQ(starts[0].start_value, 0xFFFF);
-    }
-    // A contact's name for direct use: into the editor.
-    mbr_standin_queue(Contact(2, 7, u"Anna"));
+
+    pb_test_phone::Write({{u"Anna", u"+4930555"}, {u"Bert", u"+4930666"}, {u"", u"+4930123"}});
+    ASSERT_FALSE(::testing::Test::HasFatalFailure());
+
+    // A contact's name for direct use (the browser's key 7): into the
+    // editor.
     ListChoose(0);
+    BrowserIdle("the list");
+    // The browser on the memory in use, asked of the phonebook; the entry
+    // read out; nothing picked yet.
+    InUi([] {
+        const auto* r = static_cast<const MbrListStart*>(g_c->blocks[MMS_COMPOSE_B_PHONEBOOK]);
+        ASSERT_NE(r, nullptr);
+        EXPECT_EQ(r->memory, 254);
+        EXPECT_EQ(Browser()->memory, PB_MEM_PHONE);
+        EXPECT_EQ(r->view, 1u);
+        EXPECT_EQ(r->key4_allowed, 0);
+        EXPECT_EQ(r->return_entry, 1);
+        EXPECT_EQ(r->title, reinterpret_cast<std::uintptr_t>(TEXT_ID(MMS_COMPOSE_TXT_FIND)));
+        EXPECT_EQ(r->label_1, reinterpret_cast<std::uintptr_t>(TEXT_ID(MMS_COMPOSE_TXT_OPTIONS)));
+        EXPECT_EQ(r->label_2, reinterpret_cast<std::uintptr_t>(TEXT_ID(MMS_COMPOSE_TXT_BACK)));
+        EXPECT_EQ(r->position, nullptr);
+        EXPECT_EQ(r->start_location, -1);
+    });
+    BrowserNotify(MBR_NTF_SEARCH_TEXT, 0, ooc_ptr(u"An"));
+    BrowserIdle("searched");
+    ASSERT_EQ(BrowserHighlighted(), u"Anna");
+    BrowserNotify(MBR_NTF_KEY7);
     ASSERT_TRUE(Editing());
     EXPECT_NE(EditorText().find(u"Anna"), std::u16string::npos);
 
-    // A contact with a number picked: the contact menu offers it.
+    // A contact with a number alone picked (the select key): the contact
+    // menu offers the number; its entry's place is kept.
     Choose(MMS_COMPOSE_OPT_INSERT_MENU);
     InsertMenu();
-    mbr_standin_queue(Contact(0, 11, u"+4930123"));
     ListChoose(0);
+    BrowserIdle("the list");
+    EXPECT_EQ(BrowserHighlighted(), u"Anna") << "reopened at the contact picked last";
+    MoveTo(u"");
+    std::uint16_t number_location = 0;
+    InUi([&] {
+        mbrApplication* b = Browser();
+        EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(b->rows[b->highlight].text)), u"+4930123");
+        number_location = static_cast<std::uint16_t>(b->rows[b->highlight].location);
+    });
+    ASSERT_EQ(BrowserHighlighted(), u"") << "the entry without a name";
+    dialog_test::Key(0xE009);
     ASSERT_TRUE(ListShown(&items, &title)) << "the contact menu";
     EXPECT_EQ(title, Shown(MMS_COMPOSE_TXT_FIND));
     EXPECT_EQ(items, (std::vector<std::u16string>{Shown(MMS_COMPOSE_TXT_USE_NUMBER_TYPED), Shown(MMS_COMPOSE_TXT_OTHER_FIELD)}));
-    InUi([] {
-        EXPECT_EQ(g_c->contact_location, 17);
-        EXPECT_EQ(g_c->contact_memory, 2);
+    InUi([&] {
+        EXPECT_EQ(g_c->contact_location, number_location);
+        EXPECT_EQ(g_c->contact_memory, PB_MEM_PHONE);
+        EXPECT_NE(g_c->phonebook_position, nullptr) << "kept for the next browse";
     });
     ListChoose(0);
     ASSERT_TRUE(Editing());
     EXPECT_NE(EditorText().find(u"+4930123"), std::u16string::npos);
 
-    // The contact menu's other entry: the contact field picker for that
+    // A named contact picked; back from the contact menu reopens the
+    // browser at it; its other entry: the contact field picker for that
     // contact; the number it gives goes to the editor.
     adm_standin_reset();
     Choose(MMS_COMPOSE_OPT_INSERT_MENU);
     InsertMenu();
-    mbr_standin_queue(Contact(0, 11, u"+4930123"));
     ListChoose(0);
+    BrowserIdle("the list");
+    EXPECT_EQ(BrowserHighlighted(), u"") << "reopened at the contact picked last";
+    MoveTo(u"Bert");
+    dialog_test::Key(0xE009);
+    ASSERT_TRUE(ListShown(&items, &title)) << "the contact menu";
+    EXPECT_EQ(items, (std::vector<std::u16string>{Shown(MMS_COMPOSE_TXT_USE_NAME), Shown(MMS_COMPOSE_TXT_OTHER_FIELD)}));
+    std::uint16_t bert = 0;
+    InUi([&] { bert = g_c->contact_location; });
+    dialog_test::Key(0xE004);
+    BrowserIdle("the browser again");
+    EXPECT_EQ(BrowserHighlighted(), u"Bert") << "at the contact picked";
+    dialog_test::Key(0xE009);
     ASSERT_TRUE(ListShown(&items, &title)) << "the contact menu";
     adm_standin_queue_number(AdmNumberScripted{true, u"+4930999", 1, 2});
     ListChoose(1);
@@ -823,16 +941,23 @@ void InsertMenuFlows() {
         const std::vector<AdmStartReq> starts = adm_standin_starts();
         ASSERT_EQ(starts.size(), 1u);
         EXPECT_EQ(starts[0].flags, 0x803);
-        EXPECT_EQ(starts[0].value, 17);
-        EXPECT_EQ(starts[0].byte, 2);
+        EXPECT_EQ(starts[0].value, bert);
+        EXPECT_EQ(starts[0].byte, PB_MEM_PHONE);
         EXPECT_EQ(starts[0].byte2, 2);
     }
     adm_standin_reset();
 
-    // The details dialog shows the message's details; its back key gives
-    // the menu again, whose back key returns to the editor.
+    // The browser left with its clear key: the menu again.
     Choose(MMS_COMPOSE_OPT_INSERT_MENU);
     InsertMenu();
+    ListChoose(0);
+    BrowserIdle("the list");
+    dialog_test::Key(0xE006);
+    BrowserGone();
+    InsertMenu();
+
+    // The details dialog shows the message's details; its back key gives
+    // the menu again, whose back key returns to the editor.
     ListChoose(2);
     ASSERT_TRUE(DetailsShown());
     dialog_test::Key(0xE004);
@@ -840,16 +965,61 @@ void InsertMenuFlows() {
     dialog_test::Key(0xE004);
     ASSERT_TRUE(Editing());
 
-    // The browser's exit ends the dialog with 2.
+    // The browser's back key ends the dialog with 2.
     Choose(MMS_COMPOSE_OPT_INSERT_MENU);
     InsertMenu();
-    mbr_standin_queue(Contact(4, 7, u"Nobody"));
-    confq_test::Mark();
     ListChoose(0);
+    BrowserIdle("the list");
+    confq_test::Mark();
+    dialog_test::Key(0xE004);
+    BrowserGone();
     EXPECT_EQ(Ended(), MMS_COMPOSE_EXIT);
     EXPECT_EQ(confq_test::Asked(), 0) << "no question on an exit";
-    mbr_standin_reset();
     g_start_text.clear();
+}
+
+// A browser of another owner runs: none for the dialog, the insert menu
+// again; once it has ended the dialog's own. Ending the dialog while its
+// browser runs ends the browser without a result.
+void PhonebookBusyAndEnded() {
+    pb_test_phone::Write({{u"Anna", u"+4930555"}});
+    ASSERT_FALSE(::testing::Test::HasFatalFailure());
+    Start(MMS_COMPOSE_MODE_NEW);
+    ASSERT_TRUE(Editing());
+    void* other = nullptr;
+    InUi([&] { other = mfetch_browser_create(0, dialog_test::Caller()); });
+    ASSERT_NE(other, nullptr);
+    Choose(MMS_COMPOSE_OPT_INSERT_MENU);
+    InsertMenu();
+    ListChoose(0);
+    InsertMenu();
+    InUi([&] {
+        EXPECT_EQ(g_c->dialogs[MMS_COMPOSE_D_PHONEBOOK], nullptr);
+        ooc_send0(other, CFRAME_TERMINATE);
+    });
+    BrowserGone();
+
+    ListChoose(0);
+    BrowserIdle("the dialog's own browser");
+    EXPECT_EQ(BrowserHighlighted(), u"Anna");
+    dialog_test::Key(0xE009);
+    std::vector<std::u16string> items;
+    std::u16string title;
+    ASSERT_TRUE(ListShown(&items, &title)) << "the contact menu";
+    dialog_test::Key(0xE004);
+    BrowserIdle("reopened with the position");
+    InUi([] { ooc_send0(g_c, GEN_APP_TERMINATE); });
+    ASSERT_TRUE(SettleUntil([] {
+        bool gone = false;
+        InUi([&] { gone = mms_compose_instance() == nullptr && !mbr_exists(); });
+        return gone;
+    })) << "the dialog and its browser ended";
+    g_c = nullptr;
+    // A new browser can start.
+    InUi([&] { other = mfetch_browser_create(0, dialog_test::Caller()); });
+    ASSERT_NE(other, nullptr);
+    InUi([&] { ooc_send0(other, CFRAME_TERMINATE); });
+    BrowserGone();
 }
 
 // ---- Insertions that fail, and the file selection left ----
@@ -1228,7 +1398,13 @@ TEST(MmsCompose, SavedThroughTheClosingQuestionReports5) {
 TEST(MmsCompose, InsertMenuSubjectNumberAndContacts) {
     PmmTestFolder folder;
     ASSERT_FALSE(folder.path.empty());
-    RunWithEngine(InsertMenuFlows);
+    RunWithPhonebook(InsertMenuFlows);
+}
+
+TEST(MmsCompose, PhonebookBusyAndTheDialogEndedUnderItsBrowser) {
+    PmmTestFolder folder;
+    ASSERT_FALSE(folder.path.empty());
+    RunWithPhonebook(PhonebookBusyAndEnded);
 }
 
 TEST(MmsCompose, InsertionsThatFailAndTheFileSelectionLeft) {

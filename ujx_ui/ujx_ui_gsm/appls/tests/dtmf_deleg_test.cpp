@@ -25,6 +25,8 @@
 #include "kmf_msg.h"
 #include "kmf_params.h"
 #include "panel_app.h"
+#include "pb_entry.h"
+#include "pb_field.h"
 #include "query_entry_field.h"
 #include "query_number_panel.h"
 
@@ -64,6 +66,8 @@ struct Sb {
     std::uint8_t id;
     std::vector<std::pair<unsigned, std::uint8_t>> bytes;  // {at, value}
     std::u16string text;                                   // a number's, from byte 10
+    // A number field (PB_FT_NUMBER) is packed by the phonebook: its field
+    // id is the first byte given.
 };
 void PbAnswer(const std::vector<Sb>& sbs, int status = -1) {
     InUi([&] {
@@ -71,6 +75,14 @@ void PbAnswer(const std::vector<Sb>& sbs, int status = -1) {
         ASSERT_NE(msg, nullptr);
         kmf_sb_node* seq = sbs.empty() ? nullptr : kmf_sb_seq_new();
         for (const Sb& s : sbs) {
+            if (s.id == PB_FT_NUMBER) {
+                // A number field as the phonebook server packs it: its
+                // field id, number type 0x91, the text.
+                kmf_sb_seq_append(seq, PbEntry_TextSb(PB_FT_NUMBER, s.bytes.at(0).second,
+                                                      reinterpret_cast<const ucs2_char*>(s.text.data()),
+                                                      static_cast<std::uint32_t>(s.text.size()), 0x91));
+                continue;
+            }
             kmf_sb_node* n = kmf_sb_new(s.id);
             for (const auto& [at, value] : s.bytes) kmf_sb_bytes(n)[at] = value;
             for (std::size_t i = 0; i < s.text.size(); ++i) {
@@ -345,8 +357,7 @@ void SpeedDialNumber() {
                u""}});
     EXPECT_EQ(PbReads(), (std::vector<std::vector<int>>{{5, 2, 12}}));
     EXPECT_EQ(State(), DTMF_DELEG_READ_NUMBER);
-    PbAnswer({{DTMF_PB_SB_NUMBER, {{DTMF_PB_NUMBER_ID_AT, 1}}, u"111"},
-              {DTMF_PB_SB_NUMBER, {{DTMF_PB_NUMBER_ID_AT, 3}}, u"4455"}});
+    PbAnswer({{PB_FT_NUMBER, {{0, 1}}, u"111"}, {PB_FT_NUMBER, {{0, 3}}, u"4455"}});
     EXPECT_EQ(Requests(), (Strings{"4455"}));
     Answer();
     StepEnd();
