@@ -27,10 +27,13 @@
 #include "wait_deleg.h"
 // The common dialogs it starts: the folder chooser and the message reader
 // of the SMS applications, the phonebook's browser and number chooser.
+// The browser lies above the handler: it is started through the creation
+// hook its side registers, its header read for the records only.
 #include "NumberChooser.h"
-#include "PhonebookBrowser.h"
 #include "blank_app.h"
 #include "kmf_params.h"
+#include "mbr_browser.h"
+#include "mfetch_browser_hook.h"
 #include "opt_app.h"
 #include "sms_fcd.h"
 #include "smsread.h"
@@ -50,12 +53,14 @@ constexpr std::uint16_t kRetryTicks = 4;
 constexpr std::uint8_t kTimerUser = 1;
 constexpr std::uint8_t kNoEntryMemory = 254;
 constexpr std::uint16_t kNoEntry = 0xFFFF;
-// Contact data: the name (sub-block 7, text at byte 6), the numbers (11,
-// text at byte 10); the entry's location and memory in the sequence's
-// header.
+// The phonebook's entry container: the name field (7, text at byte 6) and
+// the number fields (11, text at byte 10).
 constexpr std::uint8_t kNameBlock = 7, kNumberBlock = 11;
 constexpr unsigned kNameTextAt = 6, kNumberTextAt = 10;
-constexpr unsigned kEntryLocationAt = 12, kEntryMemoryAt = 14;
+// The browser's list: the memory in use, the list view of the setting, in
+// alphabetical order, the chosen entry read whole.
+constexpr std::uint8_t kBrowseMemoryInUse = 254;
+constexpr std::uint32_t kBrowseViewSetting = 0, kBrowseAlphabetical = 1;
 
 // Texts of the delegates.
 constexpr std::uint16_t kTxtYes = 0x0AEB, kTxtNo = 0x0ACB, kTxtDelete = 0x0ACD, kTxtBack = 0x0AAB;
@@ -144,9 +149,9 @@ struct H {
     QueryParams* query_block;
     FCD_REQUEST* chooser_block;
     SmsreadStoredParams* reader_block;
-    MbrStartReq* browser_block;
+    MbrListStart* browser_block;
     AdmStartReq* numbers_block;
-    MbrAnswer* kept_entry;     // the phonebook pick, for a return to the browser
+    MbrResult* kept_entry;     // the phonebook pick, for a return to the browser
     text_param note_block;
     ucs2_char note_text[kNoteUnits];
     ucs2_char name[kNameChars + 1];
@@ -175,6 +180,7 @@ struct H {
     std::uint8_t retry_pending;
     std::uint8_t wait;
     std::uint8_t ending;  // deleted while the chooser closes: freed on its close report
+    std::uint8_t browser_cancelling;  // inside the cancel sent to the browser
     std::uint32_t timer;
 };
 
@@ -216,10 +222,11 @@ ucs2_char* NewCopy(const ucs2_char* src) {
     return t;
 }
 
-void FreeEntry(MbrAnswer* a) {
+// The browser's result with what it owns: the entry and the position.
+void FreeEntry(MbrResult* a) {
     if (!a) return;
-    kmf_sb_seq_free(a->data);
-    if (a->contact_block) os_block_dealloc(a->contact_block);
+    kmf_sb_seq_free(a->entry);
+    if (a->position) os_block_dealloc(a->position);
     os_block_dealloc(a);
 }
 
@@ -400,10 +407,21 @@ void StartDeleg(H* h, Deleg d) {
         ooc_send1(h->chooser, SMS_FCD_START, ooc_ptr(h->chooser_block));
         return;
     case Deleg::Browser:
-        h->browser = mbr_standin_create(0, h);
+        if (!mfetch_browser_hook()) {
+            // A phone without a phonebook: nothing to pick from.
+            Log("no phonebook browser in this phone");
+            return Finish(h, SMSHNDLR_DECLINED);
+        }
+        h->browser = mfetch_browser_create(0, h);
         if (!h->browser) return RetryLater(h, d);
+        // The browser takes the position of the previous pick over (it
+        // hands it back with its result, or frees it).
+        if (h->kept_entry) {
+            h->browser_block->position = h->kept_entry->position;
+            h->kept_entry->position = nullptr;
+        }
         h->wait = kWaitPhonebook;
-        ooc_send1(h->browser, MBR_START_REQ, ooc_ptr(h->browser_block));
+        ooc_send(h->browser, MBR_START_LIST, ooc_ptr(h->browser_block), 0, 0);
         return;
     case Deleg::Reader:
         h->reader = smsreadApplication_create(0, h);
@@ -493,17 +511,20 @@ void OpenOptions(H* h, std::uint16_t return_point, const ucs2_char* title, std::
 // one.
 void OpenBrowser(H* h) {
     SM_Free(h->browser_block);
-    h->browser_block = static_cast<MbrStartReq*>(SM_ZeroedAlloc(sizeof(MbrStartReq)));
+    h->browser_block = static_cast<MbrListStart*>(SM_ZeroedAlloc(sizeof(MbrListStart)));
     if (!h->browser_block) {
         Log("no block for the phonebook browser; cancelled");
         return Finish(h, SMSHNDLR_CANCELLED);
     }
-    MbrStartReq* b = h->browser_block;
-    b->one = 1;
-    b->browse_values[0] = TEXT_ID(kTxtPhonebookTitle);
-    b->browse_values[1] = TEXT_ID(kTxtOpen);
-    b->browse_values[2] = TEXT_ID(kTxtBack);
-    b->contact_block = h->kept_entry ? h->kept_entry->contact_block : nullptr;
+    MbrListStart* b = h->browser_block;
+    b->memory = kBrowseMemoryInUse;
+    b->view = kBrowseViewSetting;
+    b->order = kBrowseAlphabetical;
+    b->return_entry = 1;
+    b->title = ooc_ptr(TEXT_ID(kTxtPhonebookTitle));
+    b->label_1 = ooc_ptr(TEXT_ID(kTxtOpen));
+    b->label_2 = ooc_ptr(TEXT_ID(kTxtBack));
+    b->start_location = -1;
     StartDeleg(h, Deleg::Browser);
 }
 
@@ -987,13 +1008,12 @@ OocWord ReaderResult(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
 
 // The picked entry's text: its name (sub-block 7), or its first number
 // (11) when the name is missing or empty; its location and memory.
-void TakeEntry(H* h, const MbrAnswer* a) {
+void TakeEntry(H* h, const MbrResult* a) {
     h->text[0] = 0;
-    const kmf_sb_node* data = a->data;
+    const kmf_sb_node* data = a->entry;
     if (!data) return;
-    const std::uint8_t* header = kmf_sb_bytes(data);
-    std::memcpy(&h->location, header + kEntryLocationAt, sizeof h->location);
-    h->entry_memory = header[kEntryMemoryAt];
+    h->location = static_cast<std::uint16_t>(a->entry_location);
+    h->entry_memory = a->entry_memory;
     const kmf_sb_node* name = nullptr;
     const kmf_sb_node* number = nullptr;
     for (const kmf_sb_node* n = kmf_sb_seq_first(data); n; n = n->next) {
@@ -1018,14 +1038,20 @@ void TakeEntry(H* h, const MbrAnswer* a) {
 
 OocWord BrowserAnswer(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
     H* h = Self(o);
-    auto* a = ooc_as<MbrAnswer>(a1);
+    auto* a = ooc_as<MbrResult>(a1);
     if (h->wait != kWaitPhonebook) {
         FreeEntry(a);
+        // Deleted while the browser ended: the handler goes now (unless
+        // the result came inside the cancel, where the deletion goes on).
+        if (h->wait == kWaitFinished && h->browser) {
+            h->browser = nullptr;
+            if (h->browser_cancelling != 1) ooc_send0(h, SMSHNDLR_DELETE);
+        }
         return 0;
     }
     h->browser = nullptr;
     if (!a) return Finish(h, SMSHNDLR_CANCELLED), 0;
-    if (a->error_status || a->kind == 1) {
+    if (a->failed || a->kind == 1) {
         FreeEntry(a);
         return Finish(h, SMSHNDLR_DECLINED), 0;
     }
@@ -1275,9 +1301,17 @@ OocWord Delete(void* o, std::uint16_t, OocWord, OocWord, OocWord) {
         h->reader = nullptr;
         ooc_send0(d, SMSREAD_END);
     }
+    // The browser's result may come after the cancel (once its reads are
+    // answered): the handler, its owner, stays until then.
     if (void* d = h->browser) {
-        h->browser = nullptr;
-        ooc_send0(d, MBR_CANCEL_REQ);
+        if (h->browser_cancelling) return 0;
+        h->browser_cancelling = 1;
+        ooc_send0(d, MBR_CANCEL);
+        h->browser_cancelling = 0;
+        if (h->browser) {
+            h->browser_cancelling = 2;  // waiting: a second delete adds nothing
+            return 0;
+        }
     }
     if (void* d = h->numbers) {
         h->numbers = nullptr;
@@ -1317,7 +1351,7 @@ const OocEvent kEvents[] = {
     {SMS_FCD_SELECTION, ChooserSelection},
     {SMS_FCD_CLOSED, ChooserClosed},
     {SMSREAD_ANSWER_STORED, ReaderResult},
-    {MBR_ANSWER, BrowserAnswer},
+    {MBR_RESULT, BrowserAnswer},
     {ADM_ANSWER, NumberChosen},
     {OPT_DELEG_BACK, OptionsAnswer},
     {OPT_DELEG_KEY, OptionsAnswer},

@@ -21,9 +21,9 @@
 #include "confq_deleg.h"
 #include "confq_test_keys.h"
 #include "kmf_msg.h"
-#include "PhonebookBrowser.h"
 #include "dialog_frame.h"
 #include "dialog_harness.h"
+#include "sms_pb_browser.h"
 #include "edit_app.h"
 #include "indicators.h"
 #include "mfetch_deleg.h"
@@ -210,27 +210,10 @@ void FreeMessage(SmsMessage* m) {
     InUi([&] { sms_msg_free(m); });
 }
 
-// A contact of the phonebook browser with one number.
-MbrScripted Contact(const std::u16string& number) {
-    MbrScripted s{};
-    s.with_data = true;
-    s.numbers = {{11, 1}};
-    s.texts = {number};
-    return s;
-}
-
-// The browser left without a contact.
-MbrScripted Cancelled() {
-    MbrScripted s{};
-    s.kind = 4;
-    return s;
-}
-
 void Prepare() {
     dialog_test::ClearResults();
     peers::sender_reset();
     peers::server_reset(0, 1, {{0, u""}});
-    mbr_standin_reset();
     confq_test::Mark();
     InUi([] {
         peers::server_install();
@@ -245,6 +228,24 @@ void OnPhone(void (*scenario)()) {
     dialog_test::UsePhoneExtras(extras);
     peers::server_forget();
     dialog_test::Run(scenario);
+}
+
+// The same phone with the phonebook server's task holding the recipients'
+// contacts, which the real phonebook browser lists.
+const std::vector<sms_pb::Entry> kContacts = {{u"Ann", u"0111"}, {u"Bob", u"0222"}, {u"Cid", u"0333"}};
+void (*g_contacts_scenario)() = nullptr;
+void WithContacts() {
+    sms_pb::Up(kContacts);
+    if (!::testing::Test::HasFatalFailure()) g_contacts_scenario();
+}
+void OnContactsPhone(void (*scenario)()) {
+    dialog_test::PhoneExtras extras;
+    extras.routes = {{peers::kServerObject, ui_scenario::kUi}};
+    sms_pb::AddTo(extras);
+    dialog_test::UsePhoneExtras(extras);
+    peers::server_forget();
+    g_contacts_scenario = scenario;
+    sms_pb::Run(WithContacts);
 }
 
 // ---- Limits ----
@@ -585,23 +586,24 @@ void SendingOptionSets() {
 }
 TEST(SmsEditorSendingOptions, OneSetAndFiveUnnamedSets) { OnPhone(SendingOptionSets); }
 
-// Three recipients picked one by one: three sends, only the first stores
-// its sent copy; the cancelled fourth pick returns to the sending options.
+// Three recipients picked one by one in the phonebook browser: three sends,
+// only the first stores its sent copy; the fourth pick left with back
+// returns to the sending options.
 void ThreeRecipients() {
     Prepare();
     Start(SMSMO_WRITE_TEXT, U(u"To many"));
     ASSERT_TRUE(WaitsIn(SMSMO_WAIT_EDITING));
     ChooseOption(12);
     ASSERT_TRUE(WaitsIn(SMSMO_WAIT_LIST));
-    for (const char16_t* n : {u"0111", u"0222", u"0333"}) {
-        mbr_standin_queue(Contact(n));
-        peers::sender_queue(SMSSEND_SENT);
-    }
-    mbr_standin_queue(Cancelled());
+    for (int i = 0; i < 3; ++i) peers::sender_queue(SMSSEND_SENT);
     ListEnds(OPT_DELEG_CHOSEN, 0);
+    for (const char16_t* name : {u"Ann", u"Bob", u"Cid"}) {
+        ASSERT_TRUE(sms_pb::Pick(name)) << peers::sender_starts().size() << " sends";
+        ASSERT_TRUE(dialog_test::SettleUntil([] { return !sms_pb::There(); }, 40));
+    }
+    ASSERT_TRUE(sms_pb::Pick(u"Ann", MBR_NTF_BACK)) << "the fourth pick";
     ASSERT_TRUE(WaitsIn(SMSMO_WAIT_LIST)) << "back to the sending options; waits in " << int(Wait()) << ", "
-                                          << peers::sender_starts().size() << " sends, "
-                                          << mbr_standin_starts().size() << " browser starts";
+                                          << peers::sender_starts().size() << " sends";
     const auto sends = peers::sender_starts();
     ASSERT_EQ(sends.size(), 3u);
     const std::u16string numbers[] = {u"0111", u"0222", u"0333"};
@@ -618,7 +620,7 @@ void ThreeRecipients() {
     ASSERT_EQ(OwnerResults().size(), 1u);
     EXPECT_EQ(OwnerResults()[0].event, SMSMO_EXIT);
 }
-TEST(SmsEditorSendingOptions, ThreeRecipientsThreeSendsOneStoredCopy) { OnPhone(ThreeRecipients); }
+TEST(SmsEditorSendingOptions, ThreeRecipientsThreeSendsOneStoredCopy) { OnContactsPhone(ThreeRecipients); }
 
 // 0x8886: the sending options at once; through a chosen set the result
 // is 0x888C with 6, through Back with 1.

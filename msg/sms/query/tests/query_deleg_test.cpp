@@ -1,5 +1,6 @@
 // The query delegate on a running UI task with the number fetch dialog and
-// the phonebook browser stand-in: the counter before the first key, the
+// the real phonebook browser (on the phonebook server's task with the
+// tests' contacts, driven by its list panel's notifications): the counter before the first key, the
 // editor's length limit, every answer and its code, an empty accept that
 // fetches from the phonebook, fetched numbers longer than the maximum, an
 // entry taken at once, a fetch left, a cancel while the fetch runs, a
@@ -14,7 +15,6 @@
 #include <string>
 #include <vector>
 
-#include "PhonebookBrowser.h"
 #include "dialog_harness.h"
 #include "gdi.h"
 #include "golden.h"
@@ -28,6 +28,7 @@
 #include "panel.h"
 #include "query_deleg.h"
 #include "query_deleg_driver.h"
+#include "sms_pb_browser.h"
 #include "text.h"
 #include "ui_types.h"
 #include "wgt_core.h"
@@ -111,7 +112,6 @@ std::string Show(const std::vector<Answer>& a) {
 }
 
 void Reset() {
-    mbr_standin_reset();
     ClearResults();
     OnResult([](const Result&) {});
     SetBuffer(u"");
@@ -132,13 +132,44 @@ void WarmUp() {
     }, 1));
 }
 
-MbrScripted Contact(const std::u16string& number, std::uint32_t kind = 0) {
-    MbrScripted s{};
-    s.kind = kind;
-    s.with_data = true;
-    s.numbers = {{11, 4}};
-    s.texts = {number};
-    return s;
+// The contacts of the phonebook cases: numbers of 25, 21 and 20 digits,
+// and one of 7.
+const std::u16string kDigits = u"0123456789012345678901234";
+const std::vector<sms_pb::Entry> kContacts = {
+    {u"Long", kDigits}, {u"Longer", kDigits.substr(0, 21)}, {u"Max", kDigits.substr(0, 20)}, {u"Pat", u"0123456"}};
+
+// The phonebook cases' phone: the phonebook server's task with the
+// contacts.
+void (*g_body)() = nullptr;
+void WithContacts() {
+    sms_pb::Up(kContacts);
+    if (!::testing::Test::HasFatalFailure()) g_body();
+}
+void OnContactsPhone(void (*body)()) {
+    PhoneExtras x;
+    sms_pb::AddTo(x);
+    UsePhoneExtras(x);
+    g_body = body;
+    sms_pb::Run(WithContacts);
+}
+
+// A fetch started and left once: what the browser and the phonebook keep
+// for a phone is there before a case counts the blocks.
+void FetchOnce() {
+    Reset();
+    QueryParams q = Params(20);
+    q.fetch_mode = QUERY_FETCH_INTO_EDITOR;
+    Start(&q);
+    ASSERT_TRUE(Open());
+    Notify(QUERY_NTF_SEARCH);
+    ASSERT_TRUE(sms_pb::Pick(u"Pat"));
+    ASSERT_TRUE(SettleUntil([] { return !sms_pb::There() && Q()->mode == QUERY_EDITING; }));
+    ASSERT_TRUE(Open());
+    Notify(QUERY_NTF_BACK);
+    ASSERT_TRUE(Gone());
+}
+bool BlocksBack(unsigned blocks) {
+    return SettleUntil([&] { return LiveBlocks() == blocks; });
 }
 
 // ---- The counter and the editor's limit ----
@@ -245,6 +276,7 @@ void EveryAnswer() {
 // cancel then cancels the fetch first and answers 3.
 void EmptyAcceptFetchesThenCancel() {
     WarmUp();
+    FetchOnce();
     Reset();
     const unsigned blocks = LiveBlocks();
     QueryParams q = Params(20);
@@ -254,24 +286,21 @@ void EmptyAcceptFetchesThenCancel() {
     ASSERT_TRUE(Open());
     static const std::u16string empty;
     Notify(QUERY_NTF_ACCEPT, ooc_ptr(empty.c_str()));
-    ASSERT_TRUE(SettleUntil([] { return mbr_standin_running(); }));
+    ASSERT_TRUE(SettleUntil(sms_pb::Idle, 40)) << "the browser's list";
     EXPECT_EQ(Q()->mode, QUERY_FETCHING);
     EXPECT_TRUE(Results().empty()) << Show(Answers());
-    const std::vector<MbrStartReq> starts = mbr_standin_starts();
-    ASSERT_EQ(starts.size(), 1u);
-    EXPECT_EQ(starts[0].number_flag, 0u) << "numbers are sub-blocks 11";
+    EXPECT_EQ(sms_pb::StartRecord().memory, 254) << "the memory in use";
 
     InUi([] { ooc_send0(g_query, QUERY_DELEG_CLOSE); });
     ASSERT_TRUE(Gone());
-    ASSERT_TRUE(SettleUntil([] { return !mbr_standin_running(); }));
-    EXPECT_EQ(mbr_standin_cancels(), 1u);
+    EXPECT_TRUE(SettleUntil([] { return !sms_pb::There(); })) << "the browser ended with the fetch";
     EXPECT_TRUE(SettleUntil([] {
         bool none = false;
         InUi([&] { none = DialogOfClass(&mfetchApplication_Class) == nullptr; });
         return none;
     }));
     EXPECT_EQ(Answers(), (std::vector<Answer>{{QUERY_DELEG_NO_WORD, QUERY_CANCELLED}})) << Show(Answers());
-    EXPECT_EQ(LiveBlocks(), blocks);
+    EXPECT_TRUE(BlocksBack(blocks));
 
     // With text the same accept answers.
     Reset();
@@ -282,10 +311,11 @@ void EmptyAcceptFetchesThenCancel() {
     Notify(QUERY_NTF_ACCEPT, ooc_ptr(some.c_str()));
     ASSERT_TRUE(Gone());
     EXPECT_EQ(Answers(), (std::vector<Answer>{{QUERY_DELEG_WORD, QUERY_ACCEPTED}})) << Show(Answers());
-    EXPECT_TRUE(mbr_standin_starts().empty());
+    EXPECT_FALSE(sms_pb::There());
 }
 
 struct FetchedCase {
+    const char16_t* contact;
     unsigned digits;
     std::uint8_t number_flag;
     unsigned first;  // the first digit kept
@@ -296,10 +326,11 @@ struct FetchedCase {
 // number query keeps its last 20 digits, a text query its first 20.
 void FetchedNumbersCut() {
     WarmUp();
-    std::u16string digits;
-    for (unsigned i = 0; i < 25; ++i) digits += static_cast<char16_t>(u'A' + i);
+    FetchOnce();
+    const std::u16string& digits = kDigits;
     const std::vector<FetchedCase> cases = {
-        {25, 1, 5, 20}, {25, 0, 0, 20}, {21, 1, 1, 20}, {21, 0, 0, 20}, {20, 1, 0, 20}, {20, 0, 0, 20},
+        {u"Long", 25, 1, 5, 20},  {u"Long", 25, 0, 0, 20}, {u"Longer", 21, 1, 1, 20},
+        {u"Longer", 21, 0, 0, 20}, {u"Max", 20, 1, 0, 20},  {u"Max", 20, 0, 0, 20},
     };
     for (const FetchedCase& c : cases) {
         SCOPED_TRACE(std::to_string(c.digits) + " number flag " + std::to_string(c.number_flag));
@@ -310,8 +341,8 @@ void FetchedNumbersCut() {
         q.fetch_mode = QUERY_FETCH_INTO_EDITOR;
         Start(&q);
         ASSERT_TRUE(Open());
-        mbr_standin_queue(Contact(digits.substr(0, c.digits)));
         Notify(QUERY_NTF_SEARCH);
+        ASSERT_TRUE(sms_pb::Pick(c.contact));
         ASSERT_TRUE(SettleUntil([] { return Q()->mode == QUERY_EDITING && Q()->stack.depth == 1; }));
         EXPECT_TRUE(Results().empty()) << Show(Answers());
         EXPECT_EQ(Buffer(), digits.substr(c.first, c.kept));
@@ -319,39 +350,42 @@ void FetchedNumbersCut() {
         ASSERT_TRUE(Open());
         Notify(QUERY_NTF_BACK);
         ASSERT_TRUE(Gone());
-        EXPECT_EQ(LiveBlocks(), blocks);
+        EXPECT_TRUE(BlocksBack(blocks));
     }
 }
 
-// An entry picked from a list in fetch mode 2 is the answer at once; in
-// mode 1 it goes into the editor. A fetch the user leaves answers 2.
+// An entry picked from a list with the call key (the browser's kind 3) in
+// fetch mode 2 is the answer at once; in mode 1 it goes into the editor. A
+// fetch the user leaves (back, kind 4) answers 2.
 void FetchAnswersAtOnceOrLeft() {
     WarmUp();
+    FetchOnce();
     struct Case {
         std::uint8_t fetch_mode;
-        std::uint32_t browser_kind;
+        std::uint16_t browser_key;
         std::vector<Answer> answers;
         std::u16string kept;
     };
     const std::vector<Case> cases = {
-        {QUERY_FETCH_ANSWER, 3, {{QUERY_DELEG_WORD, QUERY_ACCEPTED_OTHER}}, u"0123456"},
-        {QUERY_FETCH_INTO_EDITOR, 3, {}, u"0123456"},
-        {QUERY_FETCH_ANSWER, 4, {{QUERY_DELEG_NO_WORD, QUERY_LEFT}}, u""},
+        {QUERY_FETCH_ANSWER, MBR_NTF_CALL, {{QUERY_DELEG_WORD, QUERY_ACCEPTED_OTHER}}, u"0123456"},
+        {QUERY_FETCH_INTO_EDITOR, MBR_NTF_CALL, {}, u"0123456"},
+        {QUERY_FETCH_ANSWER, MBR_NTF_BACK, {{QUERY_DELEG_NO_WORD, QUERY_LEFT}}, u""},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.fetch_mode) + " kind " + std::to_string(c.browser_kind));
+        SCOPED_TRACE(std::to_string(c.fetch_mode) + " key " + std::to_string(c.browser_key));
         Reset();
         const unsigned blocks = LiveBlocks();
         QueryParams q = Params(20);
         q.fetch_mode = c.fetch_mode;
         Start(&q);
         ASSERT_TRUE(Open());
-        mbr_standin_queue(Contact(u"0123456", c.browser_kind));
         Notify(QUERY_NTF_SEARCH_FIRST);
+        ASSERT_TRUE(SettleUntil(sms_pb::Idle, 40)) << "the browser's list";
+        ASSERT_NE(Q()->fetch_params, nullptr);
+        EXPECT_EQ(Q()->fetch_params->browse_flag, 1u) << "the second search choice searches first";
+        EXPECT_EQ(sms_pb::StartRecord().key4_allowed, 1) << "the call key picks";
+        ASSERT_TRUE(sms_pb::Pick(u"Pat", c.browser_key));
         ASSERT_TRUE(SettleUntil([&] { return !Alive() || (Q()->mode == QUERY_EDITING && Q()->stack.depth == 1); }));
-        const std::vector<MbrStartReq> starts = mbr_standin_starts();
-        ASSERT_EQ(starts.size(), 1u);
-        EXPECT_EQ(starts[0].browse_flag, 1u) << "the second search choice searches first";
         if (c.answers.empty()) {
             ASSERT_TRUE(Open());
             Notify(QUERY_NTF_BACK);
@@ -361,7 +395,7 @@ void FetchAnswersAtOnceOrLeft() {
         if (expected.empty()) expected.push_back({QUERY_DELEG_NO_WORD, QUERY_BACK});
         EXPECT_EQ(Answers(), expected) << Show(Answers());
         EXPECT_EQ(Buffer(), c.kept);
-        EXPECT_EQ(LiveBlocks(), blocks);
+        EXPECT_TRUE(BlocksBack(blocks));
     }
 }
 
@@ -383,7 +417,8 @@ void NoSecondFetch() {
     EXPECT_EQ(Q()->stack.depth, 1u);
     EXPECT_EQ(Q()->fetch_params, nullptr);
     EXPECT_EQ(Buffer(), u"12");
-    EXPECT_TRUE(mbr_standin_starts().empty());
+    dialog_test::Settle();
+    EXPECT_FALSE(sms_pb::There());
     InUi([&] { ooc_send0(other, DLG_TERMINATE); });
     Notify(QUERY_NTF_BACK);
     ASSERT_TRUE(Gone());
@@ -800,10 +835,10 @@ void NumberStarSteps() {
 
 TEST(QueryDelegateOnTheUiTask, CounterAndEditorLimit) { dialog_test::Run(CounterBeforeTheFirstKey); }
 TEST(QueryDelegateOnTheUiTask, EveryAnswerAndItsCode) { dialog_test::Run(EveryAnswer); }
-TEST(QueryDelegateOnTheUiTask, EmptyAcceptFetchesAndCancelEndsTheFetch) { dialog_test::Run(EmptyAcceptFetchesThenCancel); }
-TEST(QueryDelegateOnTheUiTask, FetchedNumbersLongerThanTheMaximum) { dialog_test::Run(FetchedNumbersCut); }
-TEST(QueryDelegateOnTheUiTask, FetchAnswersAtOnceOrIsLeft) { dialog_test::Run(FetchAnswersAtOnceOrLeft); }
-TEST(QueryDelegateOnTheUiTask, NoSecondFetch) { dialog_test::Run(NoSecondFetch); }
+TEST(QueryDelegateOnTheUiTask, EmptyAcceptFetchesAndCancelEndsTheFetch) { OnContactsPhone(EmptyAcceptFetchesThenCancel); }
+TEST(QueryDelegateOnTheUiTask, FetchedNumbersLongerThanTheMaximum) { OnContactsPhone(FetchedNumbersCut); }
+TEST(QueryDelegateOnTheUiTask, FetchAnswersAtOnceOrIsLeft) { OnContactsPhone(FetchAnswersAtOnceOrLeft); }
+TEST(QueryDelegateOnTheUiTask, NoSecondFetch) { OnContactsPhone(NoSecondFetch); }
 TEST(QueryDelegateOnTheUiTask, DriverOfTheCallersTests) { dialog_test::Run(DriverAnswers); }
 TEST(QueryDelegateOnTheUiTask, TypedWithTheKeys) { dialog_test::Run(TypedWithTheKeys); }
 TEST(QueryDelegateOnTheUiTask, EveryKeysAnswer) { dialog_test::Run(EveryKeysAnswer); }

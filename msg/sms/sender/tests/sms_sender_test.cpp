@@ -16,13 +16,17 @@ extern "C" {
 #include <osmocom/gsm/gsm0411_utils.h>
 }
 
+#include <atomic>
 #include <cstring>
 #include <mutex>
 #include <string>
 #include <vector>
 
 #include "confq_deleg.h"
-#include "PhonebookBrowser.h"
+#include "mbr_browser.h"
+#include "mfetch_browser_hook.h"
+#include "pb_notes.h"
+#include "pb_protocol.h"
 #include "cm_connlayer.h"
 #include "cm_timer.h"
 #include "kernel_harness.h"
@@ -670,23 +674,93 @@ void ListWithoutNumberBody() {
     LeaveQuery(1);
 }
 
-MbrScripted Contact(const std::u16string& number) {
-    MbrScripted s{};
-    s.with_data = true;
-    s.numbers = {{11, 1}};
-    s.texts = {number};
-    return s;
+// ---- The phonebook browser at the number fetch's hook ----
+//
+// This place has no panel server for the browser's list: a browser of the
+// test's own takes the browser's place at the number fetch's creation hook
+// (where the UI task puts the phonebook's browser), keeps the list start it
+// is given and answers as the browser does, with its result record: the
+// chosen entry as the phonebook keeps it (the phone memory's entry container
+// with the contact's name and number fields), or the kind of the user's
+// key. One exists at a time; a cancel answers kind 4 at once.
+struct TestBrowser {
+    OocObject base;
+    void* owner;
+};
+TestBrowser g_browser{};
+MbrListStart g_browser_start{};
+std::atomic<int> g_browser_starts{0}, g_browser_cancels{0};
+std::atomic<bool> g_browser_running{false};
+
+// The result to the owner (UI task); the browser is gone with it.
+void BrowserResult(std::int32_t kind, const std::u16string& number) {
+    void* owner = g_browser.owner;
+    if (!owner) return;
+    g_browser.owner = nullptr;
+    g_browser_running = false;
+    auto* r = static_cast<MbrResult*>(os_block_alloc(sizeof(MbrResult)));
+    *r = MbrResult{};
+    r->kind = kind;
+    if (!number.empty()) {
+        constexpr std::int16_t kLocation = 7;
+        r->entry_memory = PB_MEM_PHONE;
+        r->entry_location = kLocation;
+        kmf_sb_node* seq = kmf_sb_seq_new();
+        std::uint8_t* h = kmf_sb_bytes(seq);
+        h[5] = PB_MEM_PHONE;
+        std::memcpy(h + 6, &kLocation, 2);
+        const std::u16string name = u"Ann";
+        pb_sb_name_to_seq(reinterpret_cast<const ucs2_char*>(name.c_str()), seq, 0x80);
+        pb_sb_number_to_seq(reinterpret_cast<const ucs2_char*>(number.c_str()), 1, seq, 0x80);
+        r->entry = seq;
+        r->position = static_cast<MbrPosition*>(os_block_alloc(sizeof(MbrPosition)));
+        *r->position = MbrPosition{0, PB_MEM_PHONE, kLocation, 0, 0, -1, 0};
+    }
+    if (g_browser_start.position) os_block_dealloc(g_browser_start.position);
+    ooc_send(owner, MBR_RESULT, ooc_ptr(r), 0, 0);
 }
-MbrScripted BrowserAnswer(std::uint32_t kind) {
-    MbrScripted s{};
-    s.kind = kind;
-    return s;
+OocWord BrowserStart(void*, std::uint16_t, OocWord a1, OocWord, OocWord) {
+    if (const auto* s = ooc_as<const MbrListStart>(a1)) g_browser_start = *s;
+    ++g_browser_starts;
+    return 0;
 }
+OocWord BrowserCancel(void*, std::uint16_t, OocWord, OocWord, OocWord) {
+    ++g_browser_cancels;
+    BrowserResult(4, u"");
+    return 0;
+}
+const OocEvent kBrowserEvents[] = {{MBR_START_LIST, BrowserStart}, {MBR_CANCEL, BrowserCancel}, {0, nullptr}};
+const OocClass kBrowserClass = {&kBrowserClass, &Object_Class, kBrowserEvents, 2, sizeof(TestBrowser),
+                                "SenderTestBrowser"};
+void* BrowserCreate(OocWord, void* owner) {
+    if (g_browser.owner) return nullptr;
+    g_browser = TestBrowser{{&kBrowserClass}, owner};
+    g_browser_running = true;
+    return &g_browser;
+}
+// The test's browser at the hook, none running (UI task).
+void BrowserReset() {
+    sms_fx::InUi([] {
+        g_browser = TestBrowser{};
+        g_browser_start = MbrListStart{};
+        mfetch_browser_hook_set(BrowserCreate);
+    });
+    g_browser_starts = 0;
+    g_browser_cancels = 0;
+    g_browser_running = false;
+}
+bool BrowserRunning() { return g_browser_running && g_browser_starts > 0; }
+
+struct BrowserAnswer {
+    std::int32_t kind;
+    std::u16string number;
+};
+BrowserAnswer Contact(const std::u16string& number) { return {0, number}; }
 
 struct FetchCase {
     const char* name;
     bool plain;          // from the plain form (fetch kind 16), else the typed one (17)
-    MbrScripted browser;
+    BrowserAnswer browser;
     enum { kQuery, kList, kExit } next;
 };
 
@@ -699,13 +773,13 @@ void FetchBody() {
     const FetchCase cases[] = {
         {"a number, typed form", false, Contact(u"+4912345"), FetchCase::kQuery},
         {"a number, plain form", true, Contact(u"0999"), FetchCase::kQuery},
-        {"back", false, BrowserAnswer(1), FetchCase::kList},
-        {"cancelled", false, BrowserAnswer(4), FetchCase::kExit},
+        {"back", false, {1, u""}, FetchCase::kList},
+        {"cancelled", false, {4, u""}, FetchCase::kExit},
     };
     std::size_t results = 0;
     for (const FetchCase& c : cases) {
         SCOPED_TRACE(c.name);
-        mbr_standin_reset();
+        BrowserReset();
         ToTheList();
         if (c.plain) {
             ListEnds(OPT_DELEG_CHOSEN, 2);
@@ -731,14 +805,19 @@ void FetchBody() {
             EXPECT_EQ(a->fetch_params->chooser_title, TEXT_ID(SMSSEND_TXT_FETCH));
             EXPECT_EQ(a->fetch_params->number_mode, c.plain ? 0u : 1u) << "any entry, or a phone number";
         });
-        ASSERT_TRUE(kt::wait_until([] { return mbr_standin_running(); }, sms_fx::kWaitMs));
-        sms_fx::InUi([&] { EXPECT_TRUE(mbr_standin_answer(c.browser)); });
+        ASSERT_TRUE(kt::wait_until(BrowserRunning, sms_fx::kWaitMs));
+        sms_fx::InUi([&] {
+            EXPECT_EQ(g_browser_start.memory, 254) << "the memory in use";
+            EXPECT_EQ(g_browser_start.return_entry, 1) << "the entry read whole";
+            EXPECT_EQ(g_browser_start.label_1, ooc_ptr(TEXT_ID(SMSSEND_TXT_FETCH)));
+            BrowserResult(c.browser.kind, c.browser.number);
+        });
         switch (c.next) {
         case FetchCase::kQuery:
             ASSERT_TRUE(AwaitQuery());
             EXPECT_EQ(StateNow(), SMSSEND_W_RECIPIENT_QUERY);
             EXPECT_EQ(QueryPrompt(), Id(c.plain ? SMSSEND_TXT_NUMBER_PROMPT : SMSSEND_TXT_TYPED_PROMPT));
-            EXPECT_EQ(QueryText(), c.browser.texts[0]);
+            EXPECT_EQ(QueryText(), c.browser.number);
             LeaveQuery(++results);
             break;
         case FetchCase::kList:
@@ -766,7 +845,7 @@ void FetchBody() {
 // expiry.
 void FetchBusyBody() {
     Up();
-    mbr_standin_reset();
+    BrowserReset();
     sms_fx::InUi([] {
         static const CM_TimerPair kUiTimers[] = {{113, CM_TIMER_KIND_SHORT}};
         CM_Timer_TaskInit(kUiTimers, 1);
@@ -799,8 +878,8 @@ void FetchBusyBody() {
     sms_fx::InUi([&] { ooc_send0(other, 0x8460); });
     fire();
     ASSERT_TRUE(AwaitState(SMSSEND_W_PHONEBOOK_FETCH));
-    ASSERT_TRUE(kt::wait_until([] { return mbr_standin_running(); }, sms_fx::kWaitMs));
-    sms_fx::InUi([&] { EXPECT_TRUE(mbr_standin_answer(Contact(u"0777"))); });
+    ASSERT_TRUE(kt::wait_until(BrowserRunning, sms_fx::kWaitMs));
+    sms_fx::InUi([&] { BrowserResult(0, u"0777"); });
     ASSERT_TRUE(AwaitQuery());
     EXPECT_EQ(QueryText(), u"0777");
     LeaveQuery(1);

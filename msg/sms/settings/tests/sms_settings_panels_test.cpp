@@ -15,10 +15,10 @@
 #include <string>
 #include <vector>
 
-#include "PhonebookBrowser.h"
 #include "cm_commgr.h"
 #include "cm_connlayer.h"
 #include "dialog_harness.h"
+#include "sms_pb_browser.h"
 #include "gdi.h"
 #include "golden.h"
 #include "im_editor_panel.h"
@@ -223,7 +223,6 @@ void Start(std::vector<SmsParams> sets) {
         g_writes = 0;
     }
     ClearResults();
-    mbr_standin_reset();
     InUi([] {
         if (!g_server.cls) {
             g_server.app_index = COMMMGR_NOT_REGISTERED_INDEX;
@@ -266,6 +265,24 @@ void OnPhone(void (*scenario)()) {
     Run(scenario);
 }
 
+// The same phone with the phonebook server's task holding a contact, which
+// the real phonebook browser lists.
+void (*g_contacts_scenario)() = nullptr;
+void WithContacts() {
+    sms_pb::Up({{u"Pat", u"+4412345"}});
+    if (!::testing::Test::HasFatalFailure()) g_contacts_scenario();
+}
+void OnContactsPhone(void (*scenario)()) {
+    PhoneExtras extras;
+    extras.routes = {{kServerObject, ui_scenario::kUi}, {kMenuObject, ui_scenario::kUi}};
+    sms_pb::AddTo(extras);
+    UsePhoneExtras(extras);
+    g_server = ConnLayer{};
+    g_menu = ConnLayer{};
+    g_contacts_scenario = scenario;
+    sms_pb::Run(WithContacts);
+}
+
 // ---- The number editor ----
 
 // Digits typed into the destination number editor and OK: the number
@@ -287,7 +304,8 @@ void TypedNumberIsWritten() {
     Key(0xE007);
     Key(0xE008);
     EXPECT_TRUE(InState(SMSSETT_NUMBER_EDITOR));
-    EXPECT_TRUE(mbr_standin_starts().empty()) << "no fetch";
+    Settle();
+    EXPECT_FALSE(sms_pb::There()) << "no fetch";
     InUi([] { EXPECT_EQ(g_app->fetch, nullptr); });
     Key(0xE003);  // OK
     ASSERT_TRUE(InState(SMSSETT_OPTIONS_LIST));
@@ -336,21 +354,15 @@ void NumberLimit() {
 TEST(SmsSettingsPanels, TheNumberEditorTakesAtMost21Characters) { OnPhone(NumberLimit); }
 
 // The search on an empty editor (the up key, 0x124): the fetch dialog, the
-// phonebook's number; the application puts it into the editor with 0x106
+// phonebook's number picked in the browser; the application puts it into the editor with 0x106
 // and the editor shows it, where OK takes it.
 void FetchedNumberShows() {
     Start({Set(u"")});
     ASSERT_TRUE(InState(SMSSETT_MENU));
     MenuSelect(SMSSETT_ITEM_DESTINATION);
     ASSERT_TRUE(EditorReady(SMSSETT_NUMBER_EDITOR));
-    MbrScripted contact{};
-    contact.kind = 0;
-    contact.with_data = true;
-    contact.numbers = {{11, 4}};
-    contact.texts = {u"+4412345"};
-    mbr_standin_queue(contact);
     Key(0xE007);  // up: the search
-    ASSERT_TRUE(SettleUntil([] { return !mbr_standin_starts().empty(); })) << "the phonebook browsed";
+    ASSERT_TRUE(sms_pb::Pick(u"Pat")) << "the phonebook browsed";
     ASSERT_TRUE(EditorReady(SMSSETT_NUMBER_EDITOR));
     ASSERT_TRUE(SettleUntil([] { return Text() == u"+4412345"; })) << Text().size();
     Key(0xE003);
@@ -364,7 +376,7 @@ void FetchedNumberShows() {
     EXPECT_TRUE(SettleUntil([] { return !Alive(); }));
     g_app = nullptr;
 }
-TEST(SmsSettingsPanels, AFetchedNumberShowsInTheEditor) { OnPhone(FetchedNumberShows); }
+TEST(SmsSettingsPanels, AFetchedNumberShowsInTheEditor) { OnContactsPhone(FetchedNumberShows); }
 
 // ---- The name editor ----
 

@@ -7,10 +7,13 @@
 // whose replies reach them through the peer, and the tests' phonebook
 // answers the reader. The user meets the real chooser, reader, options
 // list and confirmation query by keys and the real query delegate through
-// its driver; the phonebook browser and number chooser stand-ins answer as
-// the tests script them. Notes show on the note service and end by their
-// time. The message settings the memory check reads stand in a permanent
-// memory of the test's own.
+// its driver; the number chooser's stand-in answers as the tests script
+// it. The picks from the phonebook meet the real phonebook browser on the
+// phonebook server's task with the tests' contacts written through its
+// write request, the browser's list driven by its panel's notifications.
+// Notes show on the note service and end by their time. The message
+// settings the memory check reads stand in a permanent memory of the
+// test's own.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -38,8 +41,11 @@
 #include "ui_services.h"
 // The delegates the handler starts, the permanent memory of the settings.
 #include "NumberChooser.h"
-#include "PhonebookBrowser.h"
 #include "CalendarServer.h"
+#include "mbr_browser.h"
+#include "mfetch_browser_hook.h"
+#include "panel_app.h"
+#include "sms_pb_browser.h"
 #include "blank_app.h"
 #include "cm_timer.h"
 #include "opt_app.h"
@@ -326,7 +332,6 @@ void Prepare() {
         g_time_peer.app_index = COMMMGR_NOT_REGISTERED_INDEX;
         ooc_new(&kPeerClass, &g_time_peer, kTimeObject, kTime);
     });
-    mbr_standin_reset();
     adm_standin_reset();
 }
 
@@ -343,6 +348,33 @@ void OnPhone(void (*scenario)()) {
     g_time_peer = ConnLayer{};
     g_server_up = false;
     dialog_test::Run(scenario);
+}
+
+// ---- The phonebook ----
+
+using sms_pb::Entry;
+
+// A phone with the phonebook server in a task of its own on a fresh
+// permanent memory holding `entries` (written through its write request),
+// and the settings the browser reads its list view and language from.
+std::vector<Entry> g_contacts;
+void (*g_contacts_scenario)() = nullptr;
+void ContactsScenario() {
+    sms_pb::Up(g_contacts);
+    if (!::testing::Test::HasFatalFailure()) g_contacts_scenario();
+}
+void OnContactsPhone(const std::vector<Entry>& contacts, void (*scenario)()) {
+    dialog_test::PhoneExtras extras;
+    extras.ui_start = {{UI_SERVICE_NOTES, 0, NoteApp_create}};
+    extras.routes = {{kMemoryObject, ui_scenario::kUi}, {kCalendarObject, ui_scenario::kUi}};
+    sms_pb::AddTo(extras);
+    dialog_test::UsePhoneExtras(extras);
+    g_memory_peer = ConnLayer{};
+    g_time_peer = ConnLayer{};
+    g_server_up = false;
+    g_contacts = contacts;
+    g_contacts_scenario = scenario;
+    sms_pb::Run(ContactsScenario);
 }
 
 // The real memory server behind the peer, over a fresh permanent memory,
@@ -786,76 +818,124 @@ std::uint8_t PickTextOutcome(SmshndlrTextAnswer** keep = nullptr) {
     return outcome;
 }
 
-// A contact with a name (or none) and one number.
-MbrScripted Contact(std::uint32_t kind, const std::u16string& name, const std::u16string& number,
-                    std::uint16_t location = 0x0123, std::uint8_t memory = 2) {
-    MbrScripted c{};
-    c.kind = kind;
-    c.with_data = true;
-    if (!name.empty()) {
-        c.numbers.push_back({7, 0});
-        c.texts.push_back(name);
-    }
-    c.numbers.push_back({11, 1});
-    c.texts.push_back(number);
-    c.seq_value = location;
-    c.seq_byte = memory;
-    return c;
+// ---- The phonebook browser ----
+
+// The browser as the user meets it (sms_pb_browser.h).
+mbrApplication* HandlersBrowser() { return sms_pb::Browser(); }
+bool BrowserThere() { return sms_pb::There(); }
+bool BrowserIdle() { return sms_pb::Idle(); }
+std::u16string Highlighted(std::int16_t* location = nullptr) { return sms_pb::Highlighted(location); }
+void BrowserKey(std::uint16_t code) { sms_pb::Key(code); }
+void PickInBrowser(const std::u16string& name, std::uint16_t code, std::int16_t* location = nullptr) {
+    ASSERT_TRUE(sms_pb::Pick(name, code, location));
+}
+
+// The handler's start of the browser: the list of the memory in use in the
+// view of the setting, alphabetical, the chosen entry read whole, under
+// the handler's title and labels; `from_pick`: at the previous pick.
+void ExpectBrowserStart(bool from_pick) {
+    ASSERT_TRUE(SettleUntil(BrowserThere, 40));
+    InUi([&] {
+        const mbrApplication* b = HandlersBrowser();
+        ASSERT_NE(b, nullptr);
+        ASSERT_NE(b->start, nullptr);
+        const auto* s = static_cast<const MbrListStart*>(b->start);
+        EXPECT_EQ(b->variant, 0u) << "the list";
+        EXPECT_EQ(s->memory, 254) << "the memory in use";
+        EXPECT_EQ(s->view, 0u) << "the view setting";
+        EXPECT_EQ(s->order, 1u);
+        EXPECT_EQ(s->key4_allowed, 0);
+        EXPECT_EQ(s->return_entry, 1);
+        EXPECT_EQ(s->title, ooc_ptr(TEXT_ID(0x0826)));
+        EXPECT_EQ(s->label_1, ooc_ptr(TEXT_ID(0x0AD0)));
+        EXPECT_EQ(s->label_2, ooc_ptr(TEXT_ID(0x0AAB)));
+        EXPECT_EQ(s->position != nullptr, from_pick) << "the previous pick's position";
+    });
+}
+
+// An options list of the test's own shown and left with back: what the
+// list keeps once for a phone (a block of its own) is then there before a
+// test counts the blocks.
+void OptionsShownOnce() {
+    dialog_test::ClearResults();
+    InUi([] {
+        const ucs2_char* items[] = {TEXT_ID(0x0A34), TEXT_ID(0x0AA3), nullptr};
+        OptListDelegStart* b = sms_optlist_params_new(TEXT_ID(0x0826), items, 0, 0);
+        ASSERT_NE(b, nullptr);
+        void* list = opt_delegApplication_create(0, dialog_test::Caller());
+        ASSERT_NE(list, nullptr);
+        ooc_send1(list, OPT_DELEG_START, ooc_ptr(b));
+        SM_Free(b);
+    });
+    ASSERT_NE(Options(), nullptr);
+    OptionsKey(kListBack);
+    ASSERT_TRUE(SettleUntil([] {
+        bool open = true;
+        InUi([&] { open = dialog_test::DialogOfClass(&opt_delegApplication_Class) != nullptr; });
+        return !open;
+    }));
+    dialog_test::ClearResults();
 }
 
 // ---- Picking a phonebook text (0x8820) ----
 
 // A pick through the options list, left with the clear key: what the list
-// keeps once for a phone (a block of its own) is then there before a test
-// counts the blocks.
+// and the browser keep once for a phone (blocks of their own) is then there
+// before a test counts the blocks.
 void OptionsListOnce() {
     Prepare();
-    mbr_standin_queue(Contact(0, u"Ann", u"555"));
     static SmshndlrPickTextStart start;
     Start(SMSHNDLR_PICK_TEXT, &start);
+    PickInBrowser(u"Ann", MBR_NTF_SELECT);
     ASSERT_NE(Options(), nullptr);
     OptionsKey(kListClear);
     ASSERT_TRUE(Answered());
     InUi([] { smshndlr_text_answer_free(ooc_as<SmshndlrTextAnswer>(OwnerAnswer().block)); });
+    ASSERT_TRUE(SettleUntil([] { return !BrowserThere(); }));
 }
 
-// The browser's answers: a failure or kind 1 answers 1, kind 3 answers 2,
-// kind 2 the entry at once; a picked entry (0) shows the options list,
-// whose first item answers the entry's name, or its number when the entry
-// has no name.
+const std::vector<Entry> kContacts = {{u"Bob", u"0401234"}, {u"Ann", u"555"}, {u"", u"0777"}};
+
+// The browser's answers as the user gives them: clear (kind 1) answers 1;
+// back answers 2 and the call key, not allowed, is ignored before it; key
+// 7 (kind 2) answers the entry at once; a picked entry (key 5, kind 0)
+// shows the options list, whose first item answers the entry's name, or
+// its number when the entry's name is empty. The entry's location and
+// memory go with the text.
 TEST(SmsStoreHandlerPickText, BrowserAnswersAndTheEntrysText) {
-    OnPhone([] {
+    OnContactsPhone(kContacts, [] {
         struct Case {
             const char* what;
-            MbrScripted answer;
+            std::u16string entry;
+            std::uint16_t key;
             bool options;
             std::uint8_t outcome;
             std::u16string text;
         };
-        MbrScripted failed = Contact(0, u"Ann", u"555");
-        failed.error_status = 1;
         const Case cases[] = {
-            {"failure", failed, false, SMSHNDLR_DECLINED, u""},
-            {"kind 1", Contact(1, u"Ann", u"555"), false, SMSHNDLR_DECLINED, u""},
-            {"kind 3", Contact(3, u"Ann", u"555"), false, SMSHNDLR_CANCELLED, u""},
-            {"kind 2", Contact(2, u"Ann", u"555"), false, SMSHNDLR_DONE, u"Ann"},
-            {"picked", Contact(0, u"Ann", u"555"), true, SMSHNDLR_DONE, u"Ann"},
-            {"no name", Contact(0, u"", u"555"), true, SMSHNDLR_DONE, u"555"},
+            {"clear", u"Ann", MBR_NTF_CLEAR, false, SMSHNDLR_DECLINED, u""},
+            {"back", u"Ann", MBR_NTF_BACK, false, SMSHNDLR_CANCELLED, u""},
+            {"key 7", u"Ann", MBR_NTF_KEY7, false, SMSHNDLR_DONE, u"Ann"},
+            {"picked", u"Bob", MBR_NTF_SELECT, true, SMSHNDLR_DONE, u"Bob"},
+            {"no name", u"", MBR_NTF_SELECT, true, SMSHNDLR_DONE, u"0777"},
         };
         OptionsListOnce();
         for (const Case& c : cases) {
             SCOPED_TRACE(c.what);
             Prepare();
             const unsigned blocks = dialog_test::LiveBlocks();
-            mbr_standin_queue(c.answer);
             static SmshndlrPickTextStart start;
             Start(SMSHNDLR_PICK_TEXT, &start);
-            const auto starts = mbr_standin_starts();
-            ASSERT_EQ(starts.size(), 1u);
-            EXPECT_EQ(starts[0].browse_values[0], TEXT_ID(0x0826));
-            EXPECT_EQ(starts[0].browse_values[1], TEXT_ID(0x0AD0));
-            EXPECT_EQ(starts[0].browse_values[2], TEXT_ID(0x0AAB));
-            EXPECT_EQ(starts[0].contact_block, nullptr) << "no earlier pick to start from";
+            ExpectBrowserStart(false);
+            if (c.key == MBR_NTF_BACK) {
+                ASSERT_TRUE(SettleUntil(BrowserIdle, 40));
+                BrowserKey(MBR_NTF_CALL);
+                dialog_test::Settle();
+                EXPECT_TRUE(BrowserThere()) << "the call key is not allowed";
+                EXPECT_EQ(OwnerAnswer().count, 0);
+            }
+            std::int16_t location = -1;
+            PickInBrowser(c.entry, c.key, &location);
             if (c.options) {
                 const opt_delegApplication* list = Options();
                 ASSERT_NE(list, nullptr);
@@ -871,50 +951,85 @@ TEST(SmsStoreHandlerPickText, BrowserAnswersAndTheEntrysText) {
             ASSERT_EQ(PickTextOutcome(&r), c.outcome);
             if (c.outcome == SMSHNDLR_DONE) {
                 EXPECT_EQ(U(r->text), c.text);
-                EXPECT_EQ(r->entry_location, 0x0123);
-                EXPECT_EQ(r->entry_memory, 2);
+                EXPECT_EQ(r->entry_location, static_cast<std::uint16_t>(location));
+                EXPECT_EQ(r->entry_memory, PB_MEM_PHONE);
                 EXPECT_EQ(r->number_kind, 0);
             } else {
                 EXPECT_EQ(r->text, nullptr) << "only the outcome";
                 EXPECT_EQ(r->entry_memory, 0);
             }
             InUi([&] { smshndlr_text_answer_free(r); });
-            EXPECT_FALSE(mbr_standin_running());
+            EXPECT_TRUE(SettleUntil([] { return !BrowserThere(); }));
             EXPECT_TRUE(SettleUntil([&] { return dialog_test::LiveBlocks() == blocks; })) << "nothing kept";
         }
     });
 }
 
-// The options list: back returns to the browser at the picked entry (the
-// browser's later kind 1 answers 1), a key that ends the list answers 2.
-TEST(SmsStoreHandlerPickText, OptionsBackReturnsToTheEntryAndKeyCancels) {
-    OnPhone([] {
+// An empty phonebook: the browser fails, which answers 1.
+TEST(SmsStoreHandlerPickText, EmptyPhonebookAnswersDeclined) {
+    OnContactsPhone({}, [] {
         Prepare();
-        mbr_standin_queue(Contact(0, u"Ann", u"555"));
         static SmshndlrPickTextStart start;
         Start(SMSHNDLR_PICK_TEXT, &start);
+        EXPECT_EQ(PickTextOutcome(), SMSHNDLR_DECLINED);
+        EXPECT_TRUE(SettleUntil([] { return !BrowserThere(); }));
+    });
+}
+
+// A phone without the phonebook (no browser at the creation hook): the
+// pick answers 1 at once, no retries.
+TEST(SmsStoreHandlerPickText, NoPhonebookAnswersDeclined) {
+    OnPhone([] {
+        Prepare();
+        MfetchBrowserCreate was = nullptr;
+        InUi([&] {
+            was = mfetch_browser_hook();
+            mfetch_browser_hook_set(nullptr);
+        });
+        static SmshndlrPickTextStart start;
+        Start(SMSHNDLR_PICK_TEXT, &start);
+        EXPECT_EQ(PickTextOutcome(), SMSHNDLR_DECLINED);
+        EXPECT_EQ(smshndlr_retry_pending(), 0);
+        InUi([&] { mfetch_browser_hook_set(was); });
+    });
+}
+
+// The options list: back returns to the browser at the picked entry (the
+// browser's later clear answers 1), a key that ends the list answers 2.
+TEST(SmsStoreHandlerPickText, OptionsBackReturnsToTheEntryAndKeyCancels) {
+    OnContactsPhone(kContacts, [] {
+        Prepare();
+        static SmshndlrPickTextStart start;
+        Start(SMSHNDLR_PICK_TEXT, &start);
+        std::int16_t picked = -1;
+        PickInBrowser(u"Bob", MBR_NTF_SELECT, &picked);
         ASSERT_NE(Options(), nullptr);
         OptionsKey(kListBack);
-        ASSERT_TRUE(SettleUntil([] { return mbr_standin_starts().size() == 2; }));
-        EXPECT_NE(mbr_standin_starts()[1].contact_block, nullptr) << "the browser starts at the picked entry";
+        ExpectBrowserStart(true);
+        ASSERT_TRUE(SettleUntil(BrowserIdle, 40));
+        std::int16_t at = -1;
+        EXPECT_EQ(Highlighted(&at), u"Bob") << "the browser starts at the picked entry";
+        EXPECT_EQ(at, picked);
         EXPECT_EQ(OwnerAnswer().count, 0);
-        InUi([] { mbr_standin_answer(Contact(1, u"", u"1")); });
+        BrowserKey(MBR_NTF_CLEAR);
         EXPECT_EQ(PickTextOutcome(), SMSHNDLR_DECLINED);
 
         Prepare();
-        mbr_standin_queue(Contact(0, u"Ann", u"555"));
         Start(SMSHNDLR_PICK_TEXT, &start);
+        ExpectBrowserStart(false);
+        PickInBrowser(u"Ann", MBR_NTF_SELECT);
         ASSERT_NE(Options(), nullptr);
         OptionsKey(kListClear);
         EXPECT_EQ(PickTextOutcome(), SMSHNDLR_CANCELLED);
     });
 }
 
-// The number chooser (item 1) of the picked entry: its block; a chosen
-// number answers 0 with its text and kind; no record, back (1) or an empty
-// text shows the options list again at the number item; exit (3) answers 2.
+// The number chooser (item 1) of the picked entry: its block names the
+// entry's location and memory; a chosen number answers 0 with its text and
+// kind; no record, back (1) or an empty text shows the options list again
+// at the number item; exit (3) answers 2.
 TEST(SmsStoreHandlerPickText, NumberChooser) {
-    OnPhone([] {
+    OnContactsPhone(kContacts, [] {
         struct Case {
             const char* what;
             AdmNumberScripted answer;
@@ -931,10 +1046,11 @@ TEST(SmsStoreHandlerPickText, NumberChooser) {
         for (const Case& c : cases) {
             SCOPED_TRACE(c.what);
             Prepare();
-            mbr_standin_queue(Contact(0, u"Ann", u"555", 0x0042, 1));
             adm_standin_queue_number(c.answer);
             static SmshndlrPickTextStart start;
             Start(SMSHNDLR_PICK_TEXT, &start);
+            std::int16_t location = -1;
+            PickInBrowser(u"Bob", MBR_NTF_SELECT, &location);
             ASSERT_NE(Options(), nullptr);
             OptionsKey(1);
             ASSERT_TRUE(SettleUntil([] { return !adm_standin_starts().empty(); }));
@@ -942,8 +1058,8 @@ TEST(SmsStoreHandlerPickText, NumberChooser) {
             EXPECT_EQ(q.title, TEXT_ID(0x0AD8));
             EXPECT_EQ(q.soft_key, TEXT_ID(0x0AAB));
             EXPECT_EQ(q.flags, 35);
-            EXPECT_EQ(q.value, 0x0042) << "the entry's location";
-            EXPECT_EQ(q.byte, 1) << "the entry's memory";
+            EXPECT_EQ(q.value, static_cast<std::uint16_t>(location)) << "the entry's location";
+            EXPECT_EQ(q.byte, PB_MEM_PHONE) << "the entry's memory";
             EXPECT_EQ(q.byte2, 254);
             if (c.list_again) {
                 const opt_delegApplication* list = Options();
@@ -957,8 +1073,8 @@ TEST(SmsStoreHandlerPickText, NumberChooser) {
             if (c.outcome == SMSHNDLR_DONE) {
                 EXPECT_EQ(U(r->text), u"+445551234");
                 EXPECT_EQ(r->number_kind, 3);
-                EXPECT_EQ(r->entry_location, 0x0042);
-                EXPECT_EQ(r->entry_memory, 1);
+                EXPECT_EQ(r->entry_location, static_cast<std::uint16_t>(location));
+                EXPECT_EQ(r->entry_memory, PB_MEM_PHONE);
             }
             InUi([&] { smshndlr_text_answer_free(r); });
         }
@@ -1510,7 +1626,7 @@ TEST(SmsStoreHandlerNamed, MemoryFullDeleteAndRetry) {
             std::uint8_t erase_status;
             std::uint8_t outcome;
         };
-        OptionsListOnce();
+        OptionsShownOnce();
         ChooserOnce();
         const Case cases[] = {
             {"no", CONFQ_QUESTION_BACK, {}, {}, {}, false, 0, SMSHNDLR_DECLINED},
@@ -1646,29 +1762,23 @@ bool HandlersReader() {
     auto* d = static_cast<GenApp*>(dialog_test::DialogOfClass(&smsreadApplication_Class));
     return d && d != g_holder;
 }
-bool BrowserStarted() { return !mbr_standin_starts().empty(); }
+// The browser exists once at a time: the test holds one of its own.
+void HoldBrowser(bool busy) { sms_pb::Hold(busy); }
+bool BrowserStarted() { return HandlersBrowser() != nullptr; }
 bool NumbersStarted() { return !adm_standin_starts().empty(); }
 
 // Each single-instance delegate the handler starts, refused while busy: the
 // handler waits on its 4-tick retry timer; an expiry (0x1A1A with the
 // timer's handle and user byte 1) tries again, another timer's or user's
 // does not; once free the delegate starts once and the job answers once.
-TEST(SmsStoreHandlerDelegates, BusyDelegatesRetriedOnTheTimer) {
-    OnPhone([] {
-        ServerUp();
-        struct Case {
-            const char* what;
-            void (*busy)(bool);
-            bool (*started)();  // in the UI task
-            std::uint16_t key;  // the user's way out of the real dialog
-        };
-        const Case cases[] = {
-            {"folder chooser", HoldChooser, HandlersChooser, kRightKey},
-            {"message reader", HoldReader, HandlersReader, kClearKey},
-            {"phonebook browser", mbr_standin_busy, BrowserStarted, 0},
-            {"number chooser", adm_standin_busy, NumbersStarted, 0},
-        };
-        for (const Case& c : cases) {
+struct BusyCase {
+    const char* what;
+    void (*busy)(bool);
+    bool (*started)();  // in the UI task
+    std::uint16_t key;  // the user's way out of the real dialog
+};
+void BusyDelegates(const std::vector<BusyCase>& cases) {
+        for (const BusyCase& c : cases) {
             SCOPED_TRACE(c.what);
             Prepare();
             const std::string what = c.what;
@@ -1689,12 +1799,11 @@ TEST(SmsStoreHandlerDelegates, BusyDelegatesRetriedOnTheTimer) {
                 Reply(kMemory, ReadReply(u"x"));
             } else if (what == "phonebook browser") {
                 c.busy(true);
-                mbr_standin_queue(Contact(1, u"", u"1"));
                 Start(SMSHNDLR_PICK_TEXT, &text);
             } else {
-                mbr_standin_queue(Contact(0, u"Ann", u"555"));
                 adm_standin_queue_number({true, u"", 0, ADM_RESULT_EXIT});
                 Start(SMSHNDLR_PICK_TEXT, &text);
+                PickInBrowser(u"Ann", MBR_NTF_SELECT);
                 ASSERT_NE(Options(), nullptr);
                 c.busy(true);
                 OptionsKey(1);
@@ -1732,6 +1841,10 @@ TEST(SmsStoreHandlerDelegates, BusyDelegatesRetriedOnTheTimer) {
             } else if (what == "message reader") {
                 ASSERT_NE(Reader(), nullptr);
                 dialog_test::Key(c.key);
+            } else if (what == "phonebook browser") {
+                InUi([&] { EXPECT_TRUE(c.started()); });
+                ExpectBrowserStart(false);
+                PickInBrowser(u"Ann", MBR_NTF_CLEAR);
             } else {
                 InUi([&] { EXPECT_TRUE(c.started()); });
             }
@@ -1749,83 +1862,115 @@ TEST(SmsStoreHandlerDelegates, BusyDelegatesRetriedOnTheTimer) {
             EXPECT_EQ(OwnerAnswer().count, 1);
             EXPECT_TRUE(ChooserGone());
             EXPECT_TRUE(ReaderGone());
+            EXPECT_FALSE(BrowserThere());
         }
+}
+TEST(SmsStoreHandlerDelegates, BusyDelegatesRetriedOnTheTimer) {
+    OnPhone([] {
+        ServerUp();
+        BusyDelegates({{"folder chooser", HoldChooser, HandlersChooser, kRightKey},
+                       {"message reader", HoldReader, HandlersReader, kClearKey}});
         ServerDown();
+    });
+}
+TEST(SmsStoreHandlerDelegates, BusyPhonebookDelegatesRetriedOnTheTimer) {
+    OnContactsPhone(kContacts, [] {
+        BusyDelegates({{"phonebook browser", HoldBrowser, BrowserStarted, 0},
+                       {"number chooser", adm_standin_busy, NumbersStarted, 0}});
     });
 }
 
 // The owner ending the handler (0x8460) while a delegate runs: the
-// delegate is ended too, nothing is answered, nothing kept; a browser's
-// answer to its cancel is freed. The handler stays until the chooser has
-// reported its close.
+// delegate is ended too, nothing is answered, nothing kept; the browser's
+// result to its cancel is freed, and when the browser still waits for the
+// phonebook's reply (a chosen entry being read) the handler stays until
+// that result. The handler stays until the chooser has reported its close.
+struct OwnerEndsCase {
+    const char* what;
+    bool (*running)();
+};
+void OwnerEnds(const std::vector<OwnerEndsCase>& cases) {
+    for (const OwnerEndsCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        Prepare();
+        const unsigned blocks = dialog_test::LiveBlocks();
+        const std::string what = c.what;
+        static SmshndlrPickMessageStart pick;
+        static SmshndlrPickTextStart text;
+        bool reading = false;
+        if (what == "folder chooser") {
+            pick = {1, 0, {}};
+            Start(SMSHNDLR_PICK_MESSAGE, &pick);
+            ASSERT_NE(Chooser(), nullptr);
+        } else if (what == "message reader") {
+            pick = {1, 1, {}};
+            Start(SMSHNDLR_PICK_MESSAGE, &pick);
+            ASSERT_NE(Chooser(), nullptr);
+            dialog_test::Key(kSoftKeyA);
+            ASSERT_TRUE(Sent(SMS_MEM_CONCAT_READ_REQ));
+            Reply(kMemory, ReadReply(u"x"));
+            ASSERT_NE(Reader(), nullptr);
+        } else if (what == "phonebook browser" || what == "phonebook browser reading") {
+            Start(SMSHNDLR_PICK_TEXT, &text);
+            ASSERT_TRUE(SettleUntil(BrowserIdle, 40));
+            reading = what == "phonebook browser reading";
+        } else {
+            Start(SMSHNDLR_PICK_TEXT, &text);
+            PickInBrowser(u"Ann", MBR_NTF_SELECT);
+            ASSERT_NE(Options(), nullptr);
+            if (what == "number chooser") OptionsKey(1);
+        }
+        ASSERT_TRUE(SettleUntil(c.running));
+        InUi([&] {
+            if (reading) {
+                // The entry chosen: the browser reads it from the phonebook,
+                // whose reply comes after the handler's end.
+                ooc_send(HandlersBrowser(), PANELAPP_NOTIFIED, MBR_NTF_SELECT, 0, 0);
+                ASSERT_NE(HandlersBrowser(), nullptr);
+            }
+            ooc_send0(smshndlr_instance(), SMSHNDLR_DELETE);
+            if (reading) EXPECT_NE(smshndlr_instance(), nullptr) << "the handler waits for the browser's result";
+        });
+        EXPECT_TRUE(SettleUntil([&] { return !c.running(); }));
+        EXPECT_TRUE(SettleUntil([] {
+            void* h = nullptr;
+            InUi([&] { h = smshndlr_instance(); });
+            return h == nullptr;
+        }));
+        dialog_test::Settle();
+        EXPECT_EQ(OwnerAnswer().count, 0) << "the owner ended it";
+        EXPECT_TRUE(SettleUntil([&] { return dialog_test::LiveBlocks() == blocks; })) << "nothing kept";
+    }
+}
 TEST(SmsStoreHandlerDelegates, OwnerEndsTheHandlerWithItsDelegate) {
     OnPhone([] {
         ServerUp();
-        OptionsListOnce();
         ChooserOnce();
-        struct Case {
-            const char* what;
-            bool (*running)();
-        };
-        const Case cases[] = {
-            {"folder chooser", [] {
-                 bool there = false;
-                 InUi([&] { there = dialog_test::DialogOfClass(&sms_fcdApplication_Class) != nullptr; });
-                 return there;
-             }},
-            {"message reader", [] {
-                 bool there = false;
-                 InUi([&] { there = smsread_live() != 0; });
-                 return there;
-             }},
-            {"phonebook browser", mbr_standin_running},
-            {"number chooser", adm_standin_running},
-            {"options list", [] {
-                 bool open = false;
-                 InUi([&] { open = dialog_test::DialogOfClass(&opt_delegApplication_Class) != nullptr; });
-                 return open;
-             }},
-        };
-        for (const Case& c : cases) {
-            SCOPED_TRACE(c.what);
-            Prepare();
-            const unsigned blocks = dialog_test::LiveBlocks();
-            const std::string what = c.what;
-            static SmshndlrPickMessageStart pick;
-            static SmshndlrPickTextStart text;
-            if (what == "folder chooser") {
-                pick = {1, 0, {}};
-                Start(SMSHNDLR_PICK_MESSAGE, &pick);
-                ASSERT_NE(Chooser(), nullptr);
-            } else if (what == "message reader") {
-                pick = {1, 1, {}};
-                Start(SMSHNDLR_PICK_MESSAGE, &pick);
-                ASSERT_NE(Chooser(), nullptr);
-                dialog_test::Key(kSoftKeyA);
-                ASSERT_TRUE(Sent(SMS_MEM_CONCAT_READ_REQ));
-                Reply(kMemory, ReadReply(u"x"));
-                ASSERT_NE(Reader(), nullptr);
-            } else if (what == "phonebook browser") {
-                Start(SMSHNDLR_PICK_TEXT, &text);
-            } else {
-                mbr_standin_queue(Contact(0, u"Ann", u"555"));
-                Start(SMSHNDLR_PICK_TEXT, &text);
-                ASSERT_NE(Options(), nullptr);
-                if (what == "number chooser") OptionsKey(1);
-            }
-            ASSERT_TRUE(SettleUntil(c.running));
-            InUi([] { ooc_send0(smshndlr_instance(), SMSHNDLR_DELETE); });
-            EXPECT_TRUE(SettleUntil([&] { return !c.running(); }));
-            EXPECT_TRUE(SettleUntil([] {
-                void* h = nullptr;
-                InUi([&] { h = smshndlr_instance(); });
-                return h == nullptr;
-            }));
-            dialog_test::Settle();
-            EXPECT_EQ(OwnerAnswer().count, 0) << "the owner ended it";
-            EXPECT_TRUE(SettleUntil([&] { return dialog_test::LiveBlocks() == blocks; })) << "nothing kept";
-        }
+        OwnerEnds({{"folder chooser",
+                    [] {
+                        bool there = false;
+                        InUi([&] { there = dialog_test::DialogOfClass(&sms_fcdApplication_Class) != nullptr; });
+                        return there;
+                    }},
+                   {"message reader", [] {
+                        bool there = false;
+                        InUi([&] { there = smsread_live() != 0; });
+                        return there;
+                    }}});
         ServerDown();
+    });
+}
+TEST(SmsStoreHandlerDelegates, OwnerEndsTheHandlerWithItsPhonebookDelegate) {
+    OnContactsPhone(kContacts, [] {
+        OptionsListOnce();
+        OwnerEnds({{"phonebook browser", BrowserThere},
+                   {"phonebook browser reading", BrowserThere},
+                   {"number chooser", adm_standin_running},
+                   {"options list", [] {
+                        bool open = false;
+                        InUi([&] { open = dialog_test::DialogOfClass(&opt_delegApplication_Class) != nullptr; });
+                        return open;
+                    }}});
     });
 }
 
