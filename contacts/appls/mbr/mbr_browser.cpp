@@ -1314,6 +1314,8 @@ void Freeing(GenApp* g) {
     // ends under its note takes the note down, so no notice reaches it.
     if (a->note_shown) ooc_send(a, PANELAPP_NOTE_3, ooc_ptr(&NOTE_WARNING), 0, 0), a->note_shown = 0;
     if (a->item_view) ooc_send0(a->item_view, GEN_APP_TERMINATE), a->item_view = nullptr;
+    // The owner's position, taken over at the start and not yet handed back.
+    if (a->position) os_block_dealloc(a->position), a->position = nullptr;
     if (a->rows) os_block_dealloc(a->rows), a->rows = nullptr;
     if (a->result) {
         if (a->result->entry) kmf_sb_seq_free(a->result->entry);

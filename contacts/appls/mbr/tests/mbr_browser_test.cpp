@@ -554,6 +554,19 @@ void ReopenAtPosition() {
         EXPECT_FALSE(g_had_position);
         ASSERT_TRUE(SettleUntil([] { return !mbr_exists(); }, 40));
     }
+    // Ended by its owner before it reported, it frees the position too.
+    const unsigned blocks = LiveBlocks();
+    auto s = ListStart(1);
+    InUi([&] {
+        s.position = static_cast<MbrPosition*>(os_block_alloc(sizeof(MbrPosition)));
+        *s.position = chosen;
+    });
+    Start(s);
+    WaitIdle("reopened to be ended");
+    InUi([] { ooc_send0(g_mbr, GEN_APP_TERMINATE); });
+    ASSERT_TRUE(SettleUntil([] { return !mbr_exists(); }, 40));
+    EXPECT_FALSE(g_reported);
+    EXPECT_TRUE(SettleUntil([&] { return LiveBlocks() == blocks; }, 40)) << LiveBlocks() << " of " << blocks;
 }
 TEST(MbrBrowser, ReopenAtPosition) { OnPhone(ReopenAtPosition); }
 
