@@ -136,6 +136,8 @@ std::vector<Note> Notes() {
         if (s.object != UI_SERVICE_NOTES || s.payload.size() < sizeof(PANEL_MSG_SERVICE)) continue;
         PANEL_MSG_SERVICE m;
         std::memcpy(&m, s.payload.data(), sizeof m);
+        // A note taken down (request 3) shows nothing.
+        if (ps_get16(m.code) == 3) continue;
         const auto* record = ooc_as<const AttrWord>(m.a2);
         const auto* text = record ? reinterpret_cast<const std::uint16_t*>(record[2]) : nullptr;
         const bool id = text && text_is_id(text);

@@ -58,8 +58,9 @@ std::uint8_t* Routes();
 void UseRoutes();
 constexpr std::uint16_t kRoutes = 0x140;
 
-// The notes that reached the notes service, in order: their panel
-// definitions, their text ids (-1 for a string) and texts.
+// The notes that reached the notes service to be shown or changed (not
+// those taken down), in order: their panel definitions, their text ids (-1
+// for a string) and texts.
 struct Note {
     const void* definition;
     int text;
