@@ -173,5 +173,19 @@ bool nbrtype_exists();
 std::uint8_t nbrtype_number_item(std::uint8_t number_type);
 std::uint8_t nbrtype_text_item(std::uint8_t field_type);
 
+// The entry of a phonebook read reply (a copy of its record sub-block, the
+// caller's), or null when the reply is malformed or holds none.
+kmf_sb_node* nbrtype_reply_entry(const std::uint8_t* payload);
+// The entry's name (NBRTYPE_NAME_UNITS units, terminated; empty without a
+// name field).
+void nbrtype_entry_name(const kmf_sb_node* entry, ucs2_char* name);
+// Adds the field the save dialog is to save: for type 7 (not a text type)
+// the entry's name field, whose field index becomes `field_index`, or an
+// empty one; for a text field type a field of it with `text`; else a
+// number field with `text` under the number type (1 written as 10). False
+// when nothing could be added.
+bool nbrtype_add_field(kmf_sb_node* fields, std::uint8_t type, bool text_type, const ucs2_char* text,
+                       std::uint8_t* field_index);
+
 // The dialog's frame kind (a bare instance's routing, the fuzz target's).
 const ContactsFrameKind* nbrtype_kind();

@@ -43,6 +43,47 @@ std::uint8_t nbrtype_text_item(std::uint8_t field_type) {
     }
 }
 
+kmf_sb_node* nbrtype_reply_entry(const std::uint8_t* payload) {
+    kmf_msg_node* n = nullptr;
+    kmf_sb_node* entry = nullptr;
+    if (payload && kmf_msg_parse(payload, &n) && n) {
+        kmf_sb_node* prev = nullptr;
+        if (kmf_sb_node* record = kmf_sb_find(n, PB_SB_RECORD, &prev)) entry = kmf_sb_seq_copy(record);
+    }
+    if (n) kmf_msg_node_free(n);
+    return entry;
+}
+
+void nbrtype_entry_name(const kmf_sb_node* entry, ucs2_char* name) {
+    std::memset(name, 0, NBRTYPE_NAME_UNITS * sizeof(ucs2_char));
+    kmf_sb_node* field = entry ? kmf_sb_seq_find(const_cast<kmf_sb_node*>(entry), PB_FT_NAME) : nullptr;
+    if (!field) return;
+    const std::uint8_t* b = kmf_sb_bytes(field);
+    const std::uint16_t length = kmf_sb_length_field(b);
+    const std::uint16_t room = kmf_sb_table_size(PB_FT_NAME);
+    const std::uint16_t end = length < room ? length : room;
+    for (unsigned i = 0, at = 6; i + 1 < NBRTYPE_NAME_UNITS && at + 1 < end; ++i, at += 2) {
+        const ucs2_char c = static_cast<ucs2_char>(b[at] | b[at + 1] << 8);
+        if (!c) break;
+        name[i] = c;
+    }
+}
+
+bool nbrtype_add_field(kmf_sb_node* fields, std::uint8_t type, bool text_type, const ucs2_char* text,
+                       std::uint8_t* field_index) {
+    static const ucs2_char kNone[1] = {0};
+    if (!fields) return false;
+    if (type == 7 && !text_type) {
+        if (kmf_sb_node* name = kmf_sb_seq_find(fields, PB_FT_NAME)) {
+            *field_index = kmf_sb_bytes(name)[4];
+            return true;
+        }
+        return pb_sb_name_to_seq(kNone, fields, *field_index);
+    }
+    if (text_type) return pb_sb_text_to_seq(text, type, fields, *field_index);
+    return pb_sb_number_to_seq(text, type == 1 ? 10 : type, fields, *field_index);
+}
+
 namespace {
 
 using App = nbrtypeApplication;
@@ -57,7 +98,6 @@ constexpr std::uint8_t kNewField = 128;
 constexpr std::uint8_t kNameType = 7, kNumberType = 11;
 constexpr std::uint16_t kNoteEnded = 65;
 constexpr std::uint8_t kNoteNoEntry = 0, kNoteSaved = 1;
-const ucs2_char kEmpty[1] = {0};
 
 bool NumberKindOperation(std::uint8_t op) {
     switch (op) {
@@ -259,19 +299,7 @@ void Browse(App* a) {
     ooc_send(a->browser, MBR_START_LIST, ooc_ptr(s), 0, 0);
 }
 
-void EntryName(App* a) {
-    NbrtypeWork* w = a->work;
-    std::memset(w->name, 0, sizeof w->name);
-    kmf_sb_node* name = a->entry ? kmf_sb_seq_find(a->entry, PB_FT_NAME) : nullptr;
-    if (!name) return;
-    const std::uint8_t* b = kmf_sb_bytes(name);
-    const std::uint16_t length = kmf_sb_length_field(b);
-    for (unsigned i = 0, at = 6; i + 1 < NBRTYPE_NAME_UNITS && at + 1 < length; ++i, at += 2) {
-        const ucs2_char c = static_cast<ucs2_char>(b[at] | b[at + 1] << 8);
-        if (!c) break;
-        w->name[i] = c;
-    }
-}
+void EntryName(App* a) { nbrtype_entry_name(a->entry, a->work->name); }
 
 void Browsed(App* a, MbrResult* r) {
     a->browser = nullptr;
@@ -394,17 +422,7 @@ void Save(App* a) {
     }
     if (FollowUp(op)) s->follow_up = 1;
     if (!a->save_fields) return End(a, NBRTYPE_OUT_NO_ENTRY);
-    const std::uint8_t type = w->chosen_type;
-    if (type == kNameType && !w->chosen_is_text) {
-        if (kmf_sb_node* name = kmf_sb_seq_find(a->save_fields, PB_FT_NAME))
-            s->field_index = kmf_sb_bytes(name)[4];
-        else
-            pb_sb_name_to_seq(kEmpty, a->save_fields, s->field_index);
-    } else if (w->chosen_is_text) {
-        pb_sb_text_to_seq(text, type, a->save_fields, s->field_index);
-    } else {
-        pb_sb_number_to_seq(text, type == 1 ? 10 : type, a->save_fields, s->field_index);
-    }
+    nbrtype_add_field(a->save_fields, w->chosen_type, w->chosen_is_text != 0, text, &s->field_index);
     a->save_dialog = msave_dlgApplication_create(0, a);
     if (!a->save_dialog) return End(a, NBRTYPE_OUT_NO_ENTRY);
     a->g.state = NBRTYPE_SAVING;
@@ -433,14 +451,7 @@ void ReadAndSave(App* a) {
 
 void ReadReply(App* a, const std::uint8_t* payload) {
     GenApp_ReleasePanel(&a->g);
-    kmf_msg_node* n = nullptr;
-    if (payload && kmf_msg_parse(payload, &n) && n) {
-        kmf_sb_node* prev = nullptr;
-        if (kmf_sb_node* record = kmf_sb_find(n, PB_SB_RECORD, &prev)) {
-            a->entry = kmf_sb_seq_copy(record);
-        }
-    }
-    if (n) kmf_msg_node_free(n);
+    a->entry = nbrtype_reply_entry(payload);
     // A reply without the entry gives the save dialog nothing to work on.
     if (!a->entry) return End(a, NBRTYPE_OUT_NO_ENTRY);
     Save(a);
