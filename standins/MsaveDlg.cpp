@@ -44,7 +44,9 @@ OocWord StartFields(MsaveDlgStandin* d, const MsaveStart* s) {
             std::memcpy(&seen.location, h + 6, 2);
             for (const kmf_sb_node* f = kmf_sb_seq_first(s->fields); f; f = f->next) {
                 const std::uint8_t* b = kmf_sb_bytes(f);
-                const std::uint16_t length = kmf_sb_length_field(b);
+                // The node's room: a new field's length is only written when
+                // the list is sent.
+                const std::uint16_t length = kmf_sb_table_size(b[0]);
                 MsaveFieldSeen x{b[0], b[4], 0, {}};
                 if (b[0] == 11) {
                     x.number_type = b[5];

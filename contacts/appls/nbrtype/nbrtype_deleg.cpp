@@ -69,19 +69,42 @@ void nbrtype_entry_name(const kmf_sb_node* entry, ucs2_char* name) {
     }
 }
 
+namespace {
+
+// A field sub-block with `text` (empty allowed: the save dialog asks for
+// it) from byte `at`, cut to what the node holds, appended to the entry.
+bool AddTextField(kmf_sb_node* fields, std::uint8_t id, std::size_t at, std::uint8_t index, std::uint8_t type,
+                  const ucs2_char* text) {
+    kmf_sb_node* node = kmf_sb_new(id);
+    if (!node) return false;
+    std::uint8_t* b = kmf_sb_bytes(node);
+    b[4] = index;
+    if (id == PB_FT_NUMBER) b[5] = type;
+    const std::size_t size = kmf_sb_table_size(id);
+    const std::size_t room = size > at + 2 ? (size - at) / sizeof(ucs2_char) - 1 : 0;
+    std::size_t n = 0;
+    while (text && n < room && text[n]) ++n;
+    if (n) std::memcpy(b + at, text, n * sizeof(ucs2_char));
+    if (at + (n + 1) * sizeof(ucs2_char) <= size) std::memset(b + at + n * sizeof(ucs2_char), 0, sizeof(ucs2_char));
+    if (kmf_sb_seq_append(fields, node)) return true;
+    kmf_sb_free(node);
+    return false;
+}
+
+}  // namespace
+
 bool nbrtype_add_field(kmf_sb_node* fields, std::uint8_t type, bool text_type, const ucs2_char* text,
                        std::uint8_t* field_index) {
-    static const ucs2_char kNone[1] = {0};
     if (!fields) return false;
-    if (type == 7 && !text_type) {
+    if (type == PB_FT_NAME && !text_type) {
         if (kmf_sb_node* name = kmf_sb_seq_find(fields, PB_FT_NAME)) {
             *field_index = kmf_sb_bytes(name)[4];
             return true;
         }
-        return pb_sb_name_to_seq(kNone, fields, *field_index);
+        return AddTextField(fields, PB_FT_NAME, 6, *field_index, 0, nullptr);
     }
-    if (text_type) return pb_sb_text_to_seq(text, type, fields, *field_index);
-    return pb_sb_number_to_seq(text, type == 1 ? 10 : type, fields, *field_index);
+    if (text_type) return AddTextField(fields, type, 6, *field_index, 0, text);
+    return AddTextField(fields, PB_FT_NUMBER, 10, *field_index, type == 1 ? 10 : type, text);
 }
 
 namespace {

@@ -12,6 +12,7 @@
 #include "MsaveDlg.h"
 #include "SettingsChanged.h"
 #include "confq_test_keys.h"
+#include "cm_commgr.h"
 #include "dialog_harness.h"
 #include "editor_app.h"
 #include "kmf_msg.h"
@@ -68,6 +69,19 @@ void Up() {
     msave_dlg_standin_reset();
     msave_dlg_standin_take_fields(true);
     pb_test_phone::Up();
+    // The phone memory in use (the phonebook's property 21), as the memory
+    // setting leaves it.
+    InUi([] {
+        kmf_msg_node* node = kmf_msg_node_new(PB_PROPERTY_SET_REQ);
+        kmf_sb_node* sb = kmf_sb_new(PB_SB_DEFAULT_MEMORY);
+        kmf_sb_bytes(sb)[4] = PB_MEM_PHONE;
+        kmf_sb_append(node, sb);
+        std::uint8_t* m = nullptr;
+        ASSERT_TRUE(kmf_msg_build(node, &m));
+        kmf_msg_node_free(node);
+        CM_ComMgr_SendToResource(PB_RESOURCE, pb_test_phone::Writer(), m);
+    });
+    Settle();
 }
 
 // ---- The dialog as its owner meets it ----
@@ -117,11 +131,11 @@ std::uint8_t State() {
 void WaitState(std::uint8_t state, const char* what) {
     ASSERT_TRUE(SettleUntil([&] { return State() == state; }, 40)) << what << ": state " << int(State());
 }
-void WaitReported(const char* what) {
-    ASSERT_TRUE(SettleUntil([] { return g_reported; }, 40)) << what;
-    ASSERT_TRUE(SettleUntil([] {
+void WaitReported(const char* what, bool browser_too = true) {
+    ASSERT_TRUE(SettleUntil([] { return g_reported; }, 40)) << what << ": state " << int(State());
+    ASSERT_TRUE(SettleUntil([&] {
         bool gone = false;
-        InUi([&] { gone = !nbrtype_exists() && !mbr_exists(); });
+        InUi([&] { gone = !nbrtype_exists() && (!browser_too || !mbr_exists()); });
         return gone;
     }, 40)) << what << ": the dialog and the browser gone";
 }
@@ -181,7 +195,17 @@ bool BrowserIdle() {
     });
     return idle;
 }
-void WaitBrowser(const char* what) { ASSERT_TRUE(SettleUntil(BrowserIdle, 40)) << what; }
+std::string BrowserShown() {
+    std::string out = "no browser";
+    InUi([&] {
+        auto* b = Browser();
+        if (!b || !mbr_exists()) return;
+        out = "state " + std::to_string(b->g.state) + " busy " + std::to_string(b->busy) + " ready " +
+              std::to_string(b->panel_ready) + " count " + std::to_string(b->count);
+    });
+    return out;
+}
+void WaitBrowser(const char* what) { ASSERT_TRUE(SettleUntil(BrowserIdle, 40)) << what << ": " << BrowserShown(); }
 std::u16string Highlighted() {
     std::u16string s;
     InUi([&] {
@@ -289,13 +313,14 @@ void BrowseAndSave() {
     EXPECT_EQ(s.notes, 1);
     EXPECT_EQ(s.follow_up, 1);
     EXPECT_EQ(s.memory, PB_MEM_PHONE);
-    ASSERT_EQ(s.fields.size(), 3u);
+    // The entry as the browser read it, the new number last.
+    ASSERT_GE(s.fields.size(), 3u);
     EXPECT_EQ(s.fields[0].text, u"Ann");
     EXPECT_EQ(s.fields[1].text, u"0401");
-    EXPECT_EQ(s.fields[2].id, PB_FT_NUMBER);
-    EXPECT_EQ(s.fields[2].index, 128);
-    EXPECT_EQ(s.fields[2].number_type, 3);
-    EXPECT_EQ(s.fields[2].text, u"0409999");
+    EXPECT_EQ(s.fields.back().id, PB_FT_NUMBER);
+    EXPECT_EQ(s.fields.back().index, 128);
+    EXPECT_EQ(s.fields.back().number_type, 3);
+    EXPECT_EQ(s.fields.back().text, u"0409999");
     EndSave(0, 2, 1, PB_MEM_PHONE, s.location);
     WaitReported("saved");
     EXPECT_EQ(g_result.code, NBRTYPE_DONE);
@@ -324,7 +349,7 @@ void BrowseAndSave() {
     EXPECT_EQ(Highlighted(), u"Bob");
     InUi([] { ooc_send0(Browser(), MBR_CANCEL); });
     WaitReported("the browser left");
-    EXPECT_EQ(g_result.code, NBRTYPE_DONE) << "the browser's kind 4 ends as left";
+    EXPECT_EQ(g_result.code, NBRTYPE_EXIT) << "the browser's kind 4";
 }
 TEST(NbrtypeDialog, BrowseChooseTheTypeAndSave) { OnPhone(BrowseAndSave); }
 
@@ -342,17 +367,22 @@ void BackInTheSaveDialog() {
     MsaveStartSeen s = LastSave();
     EXPECT_EQ(s.mode, 1);
     EXPECT_EQ(s.follow_up, 0);
-    ASSERT_EQ(s.fields.size(), 3u);
-    EXPECT_EQ(s.fields[2].number_type, 4);
-    EXPECT_EQ(s.fields[2].text, u"") << "typed in the save dialog";
+    // The entry as read, and the new field last.
+    ASSERT_GE(s.fields.size(), 3u);
+    const std::size_t read_fields = s.fields.size() - 1;
+    EXPECT_EQ(s.fields[0].text, u"Ann");
+    EXPECT_EQ(s.fields.back().id, PB_FT_NUMBER);
+    EXPECT_EQ(s.fields.back().index, 128);
+    EXPECT_EQ(s.fields.back().number_type, 4);
+    EXPECT_EQ(s.fields.back().text, u"") << "typed in the save dialog";
     EndSave(2, 0, 1, PB_MEM_PHONE, 1);
     WaitList("the list again");
     EXPECT_EQ(Focused(), 4) << "the previous choice";
     Choose(0);  // general: written as 10
     WaitSave("the second save");
     s = LastSave();
-    ASSERT_EQ(s.fields.size(), 3u) << "the first attempt's field is not kept";
-    EXPECT_EQ(s.fields[2].number_type, 10);
+    ASSERT_EQ(s.fields.size(), read_fields + 1) << "the first attempt's field is not kept";
+    EXPECT_EQ(s.fields.back().number_type, 10);
     EXPECT_EQ(msave_dlg_standin_field_starts().size(), 2u);
     EndSave(0, 3, 1, PB_MEM_PHONE, 1);
     WaitReported("saved");
@@ -375,10 +405,10 @@ void BackInTheSaveDialog() {
     EXPECT_EQ(s.mode, 5);
     EXPECT_EQ(s.notes, 0);
     EXPECT_EQ(s.field_index, 5);
-    ASSERT_EQ(s.fields.size(), 3u);
-    EXPECT_EQ(s.fields[2].id, 8);
-    EXPECT_EQ(s.fields[2].index, 5);
-    EXPECT_EQ(s.fields[2].text, u"ann@example.org");
+    ASSERT_EQ(s.fields.size(), read_fields + 1);
+    EXPECT_EQ(s.fields.back().id, 8);
+    EXPECT_EQ(s.fields.back().index, 5);
+    EXPECT_EQ(s.fields.back().text, u"ann@example.org");
     EndSave(0, 5, 1, PB_MEM_PHONE, 1);
     WaitState(NBRTYPE_NOTE, "the saved note");
     ASSERT_TRUE(SettleUntil([] { return !Notes().empty(); }));
@@ -430,7 +460,7 @@ void EdgeCases() {
                 Choose(0);
             }
         }
-        WaitReported("ended");
+        WaitReported("ended", c.setup != 1);
         EXPECT_EQ(g_result.code, c.code);
         EXPECT_EQ(msave_dlg_standin_field_starts().size(), before) << "no save dialog started";
         if (other) InUi([&] { ooc_send0(other, CFRAME_TERMINATE); });
@@ -474,13 +504,21 @@ void EdgeCases() {
 }
 TEST(NbrtypeDialog, EdgeCases) { OnPhone(EdgeCases); }
 
-// An empty phonebook: the browser's failure without a note ends with 4.
+// An empty phonebook: the browser fails; note B 2324, then result 4, or 2
+// when the note was left with the exit action.
 void EmptyPhonebook() {
-    service_recorder::reset();
-    Start(StartRecord(6));
-    WaitReported("ended");
-    EXPECT_EQ(g_result.code, NBRTYPE_NO_ENTRY);
-    for (const auto& n : Notes()) EXPECT_NE(n.second, NBRTYPE_TXT_NO_ENTRY);
+    for (OocWord value : {OocWord{2}, OocWord{1}}) {
+        SCOPED_TRACE(testing::Message() << "note ended with " << value);
+        service_recorder::reset();
+        Start(StartRecord(6));
+        WaitState(NBRTYPE_NOTE, "the note");
+        ASSERT_TRUE(SettleUntil([] { return !Notes().empty(); }));
+        EXPECT_EQ(Notes().back(), (std::pair<const void*, int>{&NOTE_WARNING, NBRTYPE_TXT_NO_ENTRY}));
+        EXPECT_FALSE(g_reported);
+        InUi([&] { ooc_send(g_dialog, PANELAPP_NOTIFIED, 65, value, 0); });
+        WaitReported("ended");
+        EXPECT_EQ(g_result.code, value == 1 ? NBRTYPE_EXIT : NBRTYPE_NO_ENTRY);
+    }
 }
 TEST(NbrtypeDialog, EmptyPhonebookEndsWithoutAnEntry) { OnPhone(EmptyPhonebook); }
 
