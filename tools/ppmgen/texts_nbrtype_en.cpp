@@ -19,14 +19,12 @@ void add_nbrtype_texts(std::vector<std::u16string>& texts) {
     put_if_untold(texts, 2776, "Select");
     put_if_untold(texts, 2731, "Back");
     put_if_untold(texts, 929, "Number type");
-    put_if_untold(texts, 2086, "Contacts");
     put_if_untold(texts, 2743, "Edit name");
     put_if_untold(texts, 2728, "Add");
     put_if_untold(texts, 904, "Move the entry to the phone memory?");
     put_if_untold(texts, 2763, "No");
     put_if_untold(texts, 2795, "Yes");
     put_if_untold(texts, 2324, "No entry chosen");
-    put_if_untold(texts, 2468, "Saved");
 }
 
 }  // namespace ppmgen
