@@ -59,9 +59,10 @@ void nbrtype_entry_name(const kmf_sb_node* entry, ucs2_char* name) {
     kmf_sb_node* field = entry ? kmf_sb_seq_find(const_cast<kmf_sb_node*>(entry), PB_FT_NAME) : nullptr;
     if (!field) return;
     const std::uint8_t* b = kmf_sb_bytes(field);
+    // A field made here carries no length until it is sent: its room then.
     const std::uint16_t length = kmf_sb_length_field(b);
     const std::uint16_t room = kmf_sb_table_size(PB_FT_NAME);
-    const std::uint16_t end = length < room ? length : room;
+    const std::uint16_t end = length && length < room ? length : room;
     for (unsigned i = 0, at = 6; i + 1 < NBRTYPE_NAME_UNITS && at + 1 < end; ++i, at += 2) {
         const ucs2_char c = static_cast<ucs2_char>(b[at] | b[at + 1] << 8);
         if (!c) break;

@@ -196,7 +196,7 @@ bool BrowserIdle() {
     return idle;
 }
 std::string BrowserShown() {
-    std::string out = "no browser";
+    std::string out = "no browser, dialog state " + std::to_string(State());
     InUi([&] {
         auto* b = Browser();
         if (!b || !mbr_exists()) return;
@@ -521,6 +521,90 @@ void EmptyPhonebook() {
     }
 }
 TEST(NbrtypeDialog, EmptyPhonebookEndsWithoutAnEntry) { OnPhone(EmptyPhonebook); }
+
+// ---- SIM entries (the browser's result given by the test: no SIM here) ----
+
+// A browser result for an entry of the SIM memory, as the browser makes it
+// (the owner frees it).
+MbrResult* SimEntry(bool with_number) {
+    auto* r = static_cast<MbrResult*>(os_block_alloc(sizeof(MbrResult)));
+    std::memset(r, 0, sizeof *r);
+    r->kind = 0;
+    r->entry_memory = PB_MEM_SIM;
+    r->entry_location = 3;
+    kmf_sb_node* seq = kmf_sb_seq_new();
+    kmf_sb_bytes(seq)[PB_REC_MEMORY] = PB_MEM_SIM;
+    const std::uint16_t location = 3;
+    std::memcpy(kmf_sb_bytes(seq) + PB_REC_LOCATION, &location, 2);
+    pb_sb_name_to_seq(reinterpret_cast<const ucs2_char*>(u"Sim Sam"), seq, 1);
+    if (with_number) pb_sb_number_to_seq(reinterpret_cast<const ucs2_char*>(u"0501"), 1, seq, 2);
+    r->entry = seq;
+    r->position = static_cast<MbrPosition*>(os_block_alloc(sizeof(MbrPosition)));
+    // The list position the browser reopens at: the phone entry written
+    // (the SIM's entries cannot be read here).
+    *r->position = MbrPosition{0, PB_MEM_PHONE, 1, 0, 0xFF, -1, 0};
+    return r;
+}
+// The running browser ended without a result, the dialog given `r`.
+void BrowserGives(MbrResult* r) {
+    InUi([r] {
+        ooc_send0(Browser(), CFRAME_TERMINATE);
+        ooc_send(g_dialog, MBR_RESULT, ooc_ptr(r), 0, 0);
+    });
+    Settle();
+}
+
+// Operation 11 on a SIM entry without a number: saved without the type
+// list, as number type 10. With a number: the question first; no browses
+// again at the entry, yes shows the type list.
+void SimEntries() {
+    Write({{u"Ann", u"0401"}});
+    Start(StartRecord(11, PB_MEM_DEFAULT, -1, u"0409999"));
+    WaitBrowser("the browser");
+    BrowserGives(SimEntry(false));
+    WaitSave("saved at once");
+    MsaveStartSeen s = LastSave();
+    EXPECT_EQ(s.memory, PB_MEM_SIM);
+    EXPECT_EQ(s.location, 3);
+    ASSERT_EQ(s.fields.size(), 2u);
+    EXPECT_EQ(s.fields.back().id, PB_FT_NUMBER);
+    EXPECT_EQ(s.fields.back().number_type, 10);
+    EXPECT_EQ(s.fields.back().text, u"0409999");
+    InUi([] { EXPECT_EQ(g_dialog->options_deleg, nullptr) << "no type list"; });
+    EndSave(0, 2, 1, PB_MEM_PHONE, 7);
+    WaitReported("saved");
+    EXPECT_EQ(g_result.code, NBRTYPE_DONE);
+    EXPECT_EQ(g_result.type, 1);
+    EXPECT_EQ(g_result.memory, PB_MEM_PHONE) << "where the save dialog put it";
+    EXPECT_EQ(g_result.location, 7);
+
+    Start(StartRecord(11, PB_MEM_DEFAULT, -1, u"0409999"));
+    WaitBrowser("the browser");
+    BrowserGives(SimEntry(true));
+    confq_test::Shown shown;
+    ASSERT_TRUE(confq_test::WaitShowing(&shown));
+    ASSERT_TRUE(SettleUntil([] {
+        bool gone = false;
+        InUi([&] { gone = !mbr_exists(); });
+        return gone;
+    }, 40)) << "the ended browser freed";
+    EXPECT_EQ(shown.prompt_id, NBRTYPE_TXT_QUESTION);
+    ASSERT_TRUE(confq_test::AnswerKeyA(&shown));  // no
+    WaitBrowser("browsing again");
+    InUi([] {
+        ASSERT_NE(g_dialog->browse_params, nullptr);
+        EXPECT_NE(g_dialog->browse_params->position, nullptr) << "at the entry chosen before";
+    });
+    BrowserGives(SimEntry(true));
+    ASSERT_TRUE(confq_test::WaitShowing(&shown));
+    ASSERT_TRUE(confq_test::AnswerKeyB(&shown));  // yes
+    WaitList("the type list");
+    EXPECT_EQ(SeenList().title, u"Sim Sam");
+    Key('#');
+    WaitReported("left");
+    EXPECT_EQ(g_result.code, NBRTYPE_EXIT);
+}
+TEST(NbrtypeDialog, SimEntriesWithAndWithoutANumber) { OnPhone(SimEntries); }
 
 // ---- Replies and entries from outside ----
 
