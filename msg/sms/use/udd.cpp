@@ -3,13 +3,13 @@
 // applications they start. Every event is taken only at the wait point that
 // awaits it; the rest are dropped.
 #include "udd.h"
-#include "nbrtype.h"
 
 #include <cstdio>
 #include <cstring>
 #include <iterator>
 
 #include "MemSaveApplication.h"
+#include "nbrtype.h"
 #include "bookmarks_app.h"
 #include "cm_commgr.h"
 #include "cm_connlayer.h"
