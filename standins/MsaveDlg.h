@@ -3,12 +3,20 @@
 // texts it would offer; the dialog stays until a test ends it, then answers
 // its owner 0x97E1 with the result the test gives and goes. It stores
 // nothing. Deleted by the issue that builds the contacts applications.
+//
+// Its owners that hand it a phonebook field list (the contacts applications'
+// MsaveStart, whose layout the save block shares) have it take the record
+// as such once a test says so (msave_dlg_standin_take_fields); it then
+// records the request and the fields, and a test ends it with an
+// MsaveResult (msave_dlg_standin_finish). A test may also have its create
+// refuse (null), as a dialog that exists already does.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "kmf_params.h"
 #include "ooc.h"
 #include "ucs2.h"
 
@@ -49,6 +57,25 @@ struct MSAVE_BLOCK {
     std::uint8_t zero;
 };
 
+// The save dialog's start record with a phonebook field list (a record
+// sequence: header byte, logical memory, location, the fields), the
+// owner's until the result.
+struct MsaveStart {
+    std::int32_t mode;          // 0 to 6: what the user types
+    std::uint8_t field_index;   // 128: a new field
+    kmf_sb_node* fields;
+    std::uint8_t notes;         // 1 notes and retries, 0 silent
+    std::uint8_t follow_up;     // 1 the entry view after saving
+};
+// Its result (0x97E1): allocated by the dialog, freed by the owner with its
+// entry.
+struct MsaveResult {
+    std::uint32_t code;         // 0 saved, 1 nothing saved, 2 back, 3 left otherwise
+    kmf_sb_node* entry;         // the saved entry, or null
+    std::uint8_t field_index;
+    std::uint8_t status;        // 1 success, else the phonebook's cause
+};
+
 void* msave_dlgApplication_create(OocWord memory, void* owner);
 
 // ---- Test view ----
@@ -66,3 +93,25 @@ std::vector<MsaveSeen> msave_dlg_standin_started();
 bool msave_dlg_standin_end(OocWord result);
 int msave_dlg_standin_alive();
 void msave_dlg_standin_reset();
+
+// The field-list owners' view.
+void msave_dlg_standin_take_fields(bool on);
+void msave_dlg_standin_refuse(bool refuse);
+struct MsaveFieldSeen {
+    std::uint8_t id, index, number_type;
+    std::u16string text;
+};
+struct MsaveStartSeen {
+    std::int32_t mode;
+    std::uint8_t field_index, notes, follow_up;
+    std::uint8_t memory;
+    std::uint16_t location;
+    std::vector<MsaveFieldSeen> fields;
+};
+std::vector<MsaveStartSeen> msave_dlg_standin_field_starts();
+// Ends the open dialog with an MsaveResult: `entry` a copy of the field list
+// given, with `memory` and `location` in its header, when `with_entry`;
+// null for no result record at all when `no_record`. False when none is
+// open. The UI task's.
+bool msave_dlg_standin_finish(std::uint32_t code, std::uint8_t field_index, std::uint8_t status, bool with_entry,
+                              std::uint8_t memory, std::uint16_t location, bool no_record = false);

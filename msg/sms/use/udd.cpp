@@ -9,7 +9,7 @@
 #include <iterator>
 
 #include "MemSaveApplication.h"
-#include "NumberTypeDeleg.h"
+#include "nbrtype.h"
 #include "bookmarks_app.h"
 #include "cm_commgr.h"
 #include "cm_connlayer.h"
@@ -95,7 +95,7 @@ struct H {
     std::uint32_t kind;
     NumberList numbers;
     void* reply;
-    UddNumberTypeRequest* number_type_request;
+    NbrtypeStart* number_type_request;
     ucs2_char* address_copy;  // handed to the editor or the bookmarks
     MEMSAVE_REQUEST* save_request;
     sms_compose_req* compose;
@@ -476,30 +476,30 @@ void Save(H* h, bool number) {
 void AddToContact(H* h, bool number) {
     const ucs2_char* text = number ? ChosenNumber(h) : ChosenAddress(h);
     SM_Free(h->number_type_request);
-    auto* r = SM_AllocZeroed<UddNumberTypeRequest>();
-    h->number_type = r ? nbrtypeApplication_create(h) : nullptr;
+    auto* r = SM_AllocZeroed<NbrtypeStart>();
+    h->number_type = r ? nbrtypeApplication_create(0, h) : nullptr;
     if (!h->number_type) {
         Log("no number-type delegate; the operations again");
         SM_Free(r);
         return number ? ShowNumberOps(h) : ShowAddressOps(h);
     }
     if (number) {
-        r->codes[0] = 0, r->codes[1] = 2, r->codes[2] = 5;
+        r->field_type = 0, r->read_variant = 2, r->memory = 5;
         r->location = 0;
-        r->kind_code = 0;
-        r->field_code = 10;
+        r->number_type = 0;
+        r->operation = 10;
     } else {
-        r->codes[0] = 8, r->codes[1] = 255, r->codes[2] = 254;
+        r->field_type = 8, r->read_variant = 255, r->memory = 254;
         r->location = -1;
-        r->kind_code = 8;
-        r->field_code = 13;
+        r->number_type = 8;
+        r->operation = 13;
     }
-    r->flags = 128;
+    r->field_index = 128;
     for (std::uint32_t i = 0; text && text[i] && i < UDD_NUMBER_TYPE_TEXT_MAX; ++i) r->text[i] = text[i];
     h->number_type_request = r;
     h->wait = number ? UDD_W_ADDING_NUMBER_TO_CONTACT : UDD_W_ADDING_ADDRESS_TO_CONTACT;
     PanelRelease(h);
-    ooc_send(h->number_type, UDD_NUMBER_TYPE_START, ooc_ptr(r), sizeof *r, 0);
+    ooc_send(h->number_type, NBRTYPE_START, ooc_ptr(r), 0, 0);
 }
 
 void CallAnswered(H* h, OocWord result);
@@ -830,8 +830,8 @@ OocWord NumberTypeAnswer(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
     if (w != UDD_W_ADDING_NUMBER_TO_CONTACT && w != UDD_W_ADDING_ADDRESS_TO_CONTACT) return 0;
     h->number_type = nullptr;  // it ends with its answer
     SM_Free(h->number_type_request);
-    const auto* record = ooc_as<const std::uint8_t>(a1);
-    if (record && record[1] == UDD_NUMBER_TYPE_ADDED) return Finish(h, UDD_ENDED), 0;
+    const auto* record = ooc_as<const NbrtypeResult>(a1);
+    if (record && record->code == NBRTYPE_EXIT) return Finish(h, UDD_ENDED), 0;
     if (w == UDD_W_ADDING_NUMBER_TO_CONTACT) ShowNumberOps(h);
     else ShowAddressOps(h);
     return 0;
@@ -918,7 +918,7 @@ const OocEvent kEvents[] = {
     {SMSMO_EXIT, EditorAnswer},
     {SMSMO_RESULT, EditorAnswer},
     {MEMSAVE_ANSWER, Saved},
-    {UDD_NUMBER_TYPE_RESULT, NumberTypeAnswer},
+    {NBRTYPE_RESULT, NumberTypeAnswer},
     {DialCommonDone, DialDone},
     {START_URL_APP_DONE, UrlDone},
     {BOOKMARKS_APP_ADD_CANCELLED, BookmarkDone},

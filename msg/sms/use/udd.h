@@ -63,26 +63,13 @@ struct UddListParams {
     std::uint8_t count;
 };
 
-// The number-type delegate's request (0x9A20, sent with its byte size as
-// the second argument; freed here when the delegate answers 0x9A21 with a
-// result record whose second byte is the outcome, 2 added).
+// Adding to a contact runs the number type dialog (nbrtype.h): its start
+// record NbrtypeStart (0x9A20), freed here when the dialog answers 0x9A21
+// with its result record, whose code 2 (left with the exit action) finishes
+// use details. A number goes in as {field type 0, read variant 2, memory 5,
+// location 0, field index 128, number type 0, operation 10}, an e-mail
+// address as {8, 255, 254, -1, 128, 8, 13}.
 constexpr unsigned UDD_NUMBER_TYPE_TEXT_MAX = 60;
-struct UddNumberTypeRequest {
-    std::uint8_t codes[3];   // 0, 2, 5 a number; 8, 255, 254 an e-mail address
-    std::uint8_t zero1;
-    std::int16_t location;   // 0 a number, -1 an e-mail address
-    std::uint8_t flags;      // 128
-    std::uint8_t zero2;
-    std::uint16_t zero3;
-    ucs2_char text[UDD_NUMBER_TYPE_TEXT_MAX];  // zero-padded; the next field ends a full one
-    std::uint16_t zero4;
-    std::uint8_t kind_code;  // 0 a number, 8 an e-mail address
-    std::uint8_t field_code; // 10 a number, 13 an e-mail address
-};
-static_assert(sizeof(UddNumberTypeRequest) == 134);
-constexpr std::uint16_t UDD_NUMBER_TYPE_START = 0x9A20;
-constexpr std::uint16_t UDD_NUMBER_TYPE_RESULT = 0x9A21;
-constexpr std::uint8_t UDD_NUMBER_TYPE_ADDED = 2;
 
 // The save request to the phonebook save application is its MEMSAVE_REQUEST
 // (MemSaveApplication.h), the call request Dial GSM Common's dial_request

@@ -9,6 +9,8 @@ target_include_directories(gsm_incall_app PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 # The phonebook save application is the stand-in's until the contacts
 # applications are built.
 target_include_directories(gsm_incall_app PRIVATE ${PROJECT_SOURCE_DIR}/standins)
+# The number type dialog of the contacts applications (operation 28).
+target_link_libraries(gsm_incall_app PUBLIC contacts_nbrtype)
 target_link_libraries(gsm_incall_app PUBLIC gsm_dtmf_deleg gsm_hands_free gsm_incall_menu gsm_pb_notes gsm_sec_msg ui_services ui_core corelibs framework phone_os simlib)
 target_link_libraries(phone_start PUBLIC gsm_incall_app)
 

@@ -14,6 +14,7 @@
 #include "MemSaveApplication.h"
 #include "cm_connlayer.h"
 #include "kmf_msg.h"
+#include "nbrtype.h"
 #include "opt_app.h"
 #include "os_mem.h"
 #include "pmm.h"
@@ -530,17 +531,20 @@ void Run(InCallApp* a, std::uint8_t op, std::uint8_t call_id) {
         case 31: AutoVolume(a, op == 30); break;
         case 28: {
             if (a->number_type) break;
-            a->number_type = nbrtypeApplication_create(a);
+            a->number_type = nbrtypeApplication_create(0, a);
             if (!a->number_type) break;
-            std::uint8_t record[NBRTYPE_RECORD_SIZE] = {11, 255, 254, 0, 0xFF, 0xFF, 128, 0, 0, 0};
+            // The typed digits as a number of a contact the user picks.
+            NbrtypeStart record{};
+            record.field_type = 11;
+            record.read_variant = 255;
+            record.memory = 254;
+            record.location = -1;
+            record.field_index = 128;
             const unsigned n = TypedLength(a);
-            for (unsigned i = 0; i < n && i < 60; ++i) {
-                record[110 + 2 * i] = static_cast<std::uint8_t>(a->typed[i]);
-                record[111 + 2 * i] = static_cast<std::uint8_t>(a->typed[i] >> 8);
-            }
-            record[232] = 10;
-            record[233] = 10;
-            ooc_send(a->number_type, NBRTYPE_START, ooc_ptr(record), 0, 0);
+            for (unsigned i = 0; i < n && i < 60; ++i) record.text[i] = a->typed[i];
+            record.number_type = 10;
+            record.operation = 10;
+            ooc_send(a->number_type, NBRTYPE_START, ooc_ptr(&record), 0, 0);
             break;
         }
         case 34:
@@ -1286,7 +1290,10 @@ OocWord DtmfDisplay(void* o, std::uint16_t id, OocWord, OocWord, OocWord) {
 OocWord NumberType(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
     InCallApp* a = A(o);
     a->number_type = nullptr;
-    if (a1 == 3) incall_menu_start(a, 28);
+    // Back: the options menu again at this item; otherwise the typed digits
+    // have been dealt with.
+    const auto* r = ooc_as<const NbrtypeResult>(a1);
+    if (r && r->code == NBRTYPE_BACK) incall_menu_start(a, 28);
     else TypedClear(a);
     return 0;
 }

@@ -58,12 +58,9 @@ void* incall_app_object();  // null before creation
 // start (IHF_Start) and stop (IHF_Stop); IHF_Toggle switches the
 // loudspeaker, and it reports IHF_Off / IHF_On back.
 
-// The number-type delegate: takes NBRTYPE_START with a 234-byte record and
-// answers its requester NBRTYPE_RESULT (kind). Null when one runs already.
-void* nbrtypeApplication_create(void* requester);
-constexpr std::uint16_t NBRTYPE_START = 0x9A20;
-constexpr std::uint16_t NBRTYPE_RESULT = 0x9A21;
-constexpr unsigned NBRTYPE_RECORD_SIZE = 234;
+// The number type dialog (nbrtype.h): created for operation 28 and started
+// with NBRTYPE_START and its start record (the typed digits to add to a
+// chosen contact, operation 10); it answers NBRTYPE_RESULT (result record).
 
 // The DTMF sending delegate (dtmf_deleg.h): the typed digits go to it with
 // DTMFDeleg_Start; its reports 0x9333 to 0x933A come back; DTMFDeleg_Stop

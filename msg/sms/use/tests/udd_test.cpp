@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "MemSaveApplication.h"
-#include "NumberTypeDeleg.h"
+#include "nbrtype.h"
 #include "pb_test_responder.h"
 #include "cm_commgr.h"
 #include "dial_common_double.h"
@@ -86,7 +86,6 @@ void Prepare(std::uint8_t memory = 1) {
     pb_test_responder_reset();
     pb_test_responder_memory_in_use(memory);
     mem_save_standin_reset();
-    number_type_standin_reset();
     dial_double::Reset();
     peers::editor_reset();
     peers::apps_reset();
@@ -559,41 +558,72 @@ void Save() {
 }
 TEST(Udd, Save) { dialog_test::Run(Save); }
 
-// Add to a contact: the number-type request by address (codes 0, 2, 5,
-// location 0, kind 0, field 10 for a number; 8, 255, 254, -1, 8, 13 for an
-// address; 128; the text); outcome 2 finishes, another the operations again.
+// Add to a contact: the real number type dialog started with {field type
+// 0, read variant 2, memory 5, location 0, 128, number type 0, operation 10}
+// and the number, or {8, 255, 254, -1, 128, 8, 13} and the address; it
+// opens the phonebook browser, which the test's phonebook gives no list, so
+// that the dialog shows its note of no entry. That note left with the exit
+// action (result 2) finishes use details; otherwise (result 4) the
+// operations show again.
+nbrtypeApplication* NumberTypeDialog() {
+    return static_cast<nbrtypeApplication*>(dialog_test::DialogOfClass(&nbrtypeApplication_Class));
+}
 void AddToContact() {
     struct Case {
         bool number;
-        std::uint8_t outcome;
-        std::vector<std::uint8_t> head;  // bytes 0 to 7
-        std::uint8_t kind, field;
+        bool exit;
+        std::uint8_t field_type, read_variant, memory;
+        std::int16_t location;
+        std::uint8_t number_type, operation;
     } const cases[] = {
-        {true, 2, {0, 2, 5, 0, 0, 0, 128, 0}, 0, 10},
-        {true, 1, {0, 2, 5, 0, 0, 0, 128, 0}, 0, 10},
-        {false, 2, {8, 255, 254, 0, 0xFF, 0xFF, 128, 0}, 8, 13},
-        {false, 0, {8, 255, 254, 0, 0xFF, 0xFF, 128, 0}, 8, 13},
+        {true, true, 0, 2, 5, 0, 0, 10},
+        {true, false, 0, 2, 5, 0, 0, 10},
+        {false, true, 8, 255, 254, -1, 8, 13},
+        {false, false, 8, 255, 254, -1, 8, 13},
     };
     for (const Case& c : cases) {
         if (c.number) ToNumberOps();
         else ToAddressOps(UDD_START_EMAILS, kMail);
-        number_type_standin_outcome(c.outcome);
         Choose(1);
-        if (c.outcome == 2) ASSERT_TRUE(Ends(UDD_ENDED));
+        // The dialog runs: its copy of the start record, its note.
+        ASSERT_TRUE(dialog_test::SettleUntil([] {
+            bool browsing = false;
+            InUi([&] {
+                auto* d = NumberTypeDialog();
+                browsing = d && d->g.state == NBRTYPE_NOTE;
+            });
+            return browsing;
+        }, 40)) << [] {
+            std::string out;
+            InUi([&] {
+                auto* d = NumberTypeDialog();
+                out = "exists " + std::to_string(nbrtype_exists()) + " found " + std::to_string(d != nullptr) +
+                      " state " + std::to_string(d ? d->g.state : -1) + " browser " + std::to_string(mbr_exists());
+            });
+            return out;
+        }();
+        InUi([&] {
+            const NbrtypeStart& q = NumberTypeDialog()->start;
+            EXPECT_EQ(q.field_type, c.field_type);
+            EXPECT_EQ(q.read_variant, c.read_variant);
+            EXPECT_EQ(q.memory, c.memory);
+            EXPECT_EQ(q.location, c.location);
+            EXPECT_EQ(q.field_index, 128);
+            EXPECT_EQ(q.number_type, c.number_type);
+            EXPECT_EQ(q.operation, c.operation);
+            EXPECT_EQ(S(q.text), c.number ? kNumber : kMail);
+            EXPECT_EQ(q.name[0], 0);
+        });
+        // The note ends: with the exit action, or as it times out.
+        InUi([&] { ooc_send(NumberTypeDialog(), PANELAPP_NOTIFIED, 65, c.exit ? 1 : 2, 0); });
+        if (c.exit) ASSERT_TRUE(Ends(UDD_ENDED));
         else ASSERT_TRUE(WaitsIn(c.number ? UDD_W_NUMBER_OPERATIONS : UDD_W_ADDRESS_OPERATIONS));
-        const auto records = number_type_standin_records();
-        ASSERT_EQ(records.size(), 1u);
-        const auto& r = records[0];
-        ASSERT_EQ(r.size(), sizeof(UddNumberTypeRequest));
-        EXPECT_EQ(std::vector<std::uint8_t>(r.begin(), r.begin() + 8), c.head);
-        UddNumberTypeRequest q;
-        std::memcpy(&q, r.data(), sizeof q);
-        EXPECT_EQ(q.zero3, 0);
-        EXPECT_EQ(S(q.text), c.number ? kNumber : kMail);
-        EXPECT_EQ(q.zero4, 0);
-        EXPECT_EQ(q.kind_code, c.kind);
-        EXPECT_EQ(q.field_code, c.field);
-        if (c.outcome != 2) {
+        ASSERT_TRUE(dialog_test::SettleUntil([] {
+            bool gone = false;
+            InUi([&] { gone = !nbrtype_exists() && !mbr_exists(); });
+            return gone;
+        }, 40));
+        if (!c.exit) {
             EndKey();
             ASSERT_TRUE(Ends(UDD_ENDED));
         }
@@ -930,7 +960,7 @@ void ChoicesPastTheEnd() {
     ASSERT_TRUE(WaitsIn(UDD_W_NUMBER_OPERATIONS));
     Choose(1);
     ASSERT_TRUE(WaitsIn(UDD_W_WRITING_TO_NUMBER)) << "the second entry of the shorter list";
-    EXPECT_TRUE(number_type_standin_records().empty());
+    InUi([] { EXPECT_FALSE(nbrtype_exists()); });
     InUi([] { ASSERT_TRUE(peers::editor_answer(SMSMO_EXIT)); });
     ASSERT_TRUE(Ends(UDD_ENDED));
 

@@ -27,6 +27,8 @@
 #include "cm_timer.h"
 #include "incall_app.h"
 #include "incall_menu.h"
+#include "mbr_browser.h"
+#include "nbrtype.h"
 #include "kmf_msg.h"
 #include "mbr_browser.h"
 #include "mfetch_browser_hook.h"
@@ -919,6 +921,66 @@ void SaveTypedNumber() {
     mem_save_standin_reset();
 }
 TEST(InCallApp, TheTypedNumberIsSavedToThePhonebookFromTheOptions) { dialog_test::Run(SaveTypedNumber); }
+
+// Operation 28 starts the number type dialog with the typed digits to add
+// to a contact the user picks (operation 10 from the browser, number type
+// 10, memory in use, no location); left with the exit action the digits
+// are cleared. While a dialog runs already nothing starts and the digits
+// stay.
+nbrtypeApplication* NumberTypeDialog() {
+    return static_cast<nbrtypeApplication*>(dialog_test::DialogOfClass(&nbrtypeApplication_Class));
+}
+void NumberTypeOfTypedNumber() {
+    Start();
+    Calls({Call(1, 1, 5)});
+    Type("0456");
+    Select(28);
+    InUi([] {
+        nbrtypeApplication* d = NumberTypeDialog();
+        ASSERT_NE(d, nullptr);
+        const NbrtypeStart& q = d->start;
+        EXPECT_EQ((std::vector<int>{q.field_type, q.read_variant, q.memory, q.location, q.field_index, q.number_type,
+                                    q.operation}),
+                  (std::vector<int>{11, 255, 254, -1, 128, 10, 10}));
+        EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(q.text)), u"0456");
+        EXPECT_EQ(q.name[0], 0);
+    });
+    // Its browser waits for the phonebook (none here); the browser left as
+    // the owner ends it is the dialog's exit.
+    ASSERT_TRUE(SettleUntil([] {
+        bool browsing = false;
+        InUi([&] {
+            nbrtypeApplication* d = NumberTypeDialog();
+            browsing = d && d->g.state == NBRTYPE_BROWSING && d->browser;
+        });
+        return browsing;
+    }));
+    InUi([] { ooc_send0(NumberTypeDialog()->browser, MBR_CANCEL); });
+    ASSERT_TRUE(SettleUntil([] {
+        bool gone = false;
+        InUi([&] { gone = !nbrtype_exists() && !mbr_exists(); });
+        return gone;
+    }));
+    EXPECT_EQ(View().typed, u"") << "the digits cleared";
+    EXPECT_EQ(View().menu, nullptr);
+
+    // A dialog of another owner runs: nothing starts, the digits stay.
+    void* other = nullptr;
+    InUi([&other] { other = nbrtypeApplication_create(0, dialog_test::Caller()); });
+    ASSERT_NE(other, nullptr);
+    Type("0789");
+    Select(28);
+    InUi([other] { EXPECT_EQ(NumberTypeDialog(), other); });
+    EXPECT_EQ(View().typed, u"0789");
+    InUi([other] { ooc_send0(other, CFRAME_TERMINATE); });
+    ASSERT_TRUE(SettleUntil([] {
+        bool gone = false;
+        InUi([&] { gone = !nbrtype_exists(); });
+        return gone;
+    }));
+    EndCalls();
+}
+TEST(InCallApp, TheTypedNumberGetsItsNumberTypeInAContactFromTheOptions) { dialog_test::Run(NumberTypeOfTypedNumber); }
 
 // ---- The connect indication: the connected note and the tones dialled ----
 
