@@ -69,6 +69,7 @@ void add_contacts_erase_texts(std::vector<std::u16string>& texts);
 // The texts of the phonebook's erase menu (part of english_texts; ids with a
 // text already keep it).
 void add_merase_texts(std::vector<std::u16string>& texts);
+void add_clig_texts(std::vector<std::u16string>& texts);
 // The texts of the cell broadcast application (part of english_texts; ids with a text already
 // keep it).
 void add_cb_app_texts(std::vector<std::u16string>& texts);
