@@ -580,9 +580,10 @@ void Freeing(GenApp* g) {
     if (g_live == a) g_live = nullptr;
 }
 
+// The phonebook's and the tone server's replies come to the requester: no
+// indications are needed.
 const std::uint16_t kLocal[] = {0};
-const std::uint16_t kKeys[] = {0xFFFF, 0x031D, 0x030E, 0x0308, 0x1F08, 0};
-const std::uint16_t* const kSubscriptions[] = {kLocal, kKeys};
+const std::uint16_t* const kSubscriptions[] = {kLocal, nullptr};
 
 const CFrameRoute kRoutes[] = {
     {CFrameKey(CFRAME_RES_PHONEBOOK, PB_READ_RESP), CFRAME_ANY_STATE, CLIG_EV_READ},

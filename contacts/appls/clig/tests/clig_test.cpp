@@ -1,0 +1,544 @@
+// The caller groups on a running UI task (the dialogs' harness) with the
+// phonebook server in its own task on a fresh permanent memory: the group
+// records (memory 16) and the entries written through the server's write
+// request; the real options list and notes service, driven by keys; a
+// recorder in the place of the menu server.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "SettingsChanged.h"
+#include "clig.h"
+#include "clig_fuzz_entry.h"
+#include "cm_commgr.h"
+#include "cm_connlayer.h"
+#include "dialog_harness.h"
+#include "gdi.h"
+#include "kmf_msg.h"
+#include "kmf_params.h"
+#include "menu_server.h"
+#include "note_app.h"
+#include "object_recorder.h"
+#include "opt_app.h"
+#include "os_mem.h"
+#include "pb_field.h"
+#include "pb_protocol.h"
+#include "pb_test_phone.h"
+#include "text.h"
+#include "ui_scenario.h"
+#include "ui_services.h"
+
+namespace clig_cases {
+
+using namespace dialog_test;
+namespace rec = object_recorder;
+
+enum Slot { kMenu };
+constexpr std::uint16_t kSettingsObject = 0x41;
+constexpr std::uint16_t kEnd = 0xE002, kSelect = 0xE003, kBack = 0xE004, kUp = 0xE007, kDown = 0xE008;
+
+// ---- The phone ----
+
+// The tests' own phonebook client: a request sent, its answer's status
+// (0 without a status sub-block).
+std::atomic<int> g_answers{0};
+std::atomic<int> g_answer_status{0};
+OocWord ClientIn(void*, std::uint16_t, OocWord, OocWord payload, OocWord) {
+    auto* p = ooc_as<std::uint8_t>(payload);
+    g_answer_status = clig_reply_status(p);
+    CM_KMFMes_Free(p);
+    ++g_answers;
+    return 0;
+}
+const OocEvent kClientEvents[] = {{CL_MESSAGE_IN, ClientIn}, {0, nullptr}};
+const OocClass kClientClass = {&kClientClass, &ConnLayer_Class, kClientEvents, 1, sizeof(ConnLayer), "CligClient"};
+ConnLayer g_client{nullptr, 0, 0, COMMMGR_NOT_REGISTERED_INDEX};
+int Request(const std::function<kmf_msg_node*()>& make) {
+    const int before = g_answers;
+    InUi([&] {
+        kmf_msg_node* n = make();
+        std::uint8_t* m = nullptr;
+        ASSERT_TRUE(kmf_msg_build(n, &m));
+        kmf_msg_node_free(n);
+        CM_ComMgr_SendToResource(CFRAME_RES_PHONEBOOK, &g_client, m);
+    });
+    EXPECT_TRUE(SettleUntil([&] { return g_answers > before; }, 40)) << "no answer";
+    return g_answer_status;
+}
+// A caller-group record without a name: only its logo flag, written at the
+// first free location.
+int WriteNamelessGroup() {
+    return Request([] {
+        kmf_msg_node* n = kmf_msg_node_new(PB_WRITE_REQ);
+        kmf_sb_node* seq = kmf_sb_seq_new();
+        std::uint8_t* h = kmf_sb_bytes(seq);
+        h[4] = 2, h[5] = PB_MEM_CALLER_GROUPS;
+        const std::uint16_t any = 0xFFFF;
+        std::memcpy(h + 6, &any, 2);
+        kmf_sb_node* flag = kmf_sb_new(PB_FT_GROUP_LOGO_ON);
+        kmf_sb_bytes(flag)[4] = CLIG_NOT_STORED;
+        kmf_sb_bytes(flag)[5] = 1;
+        kmf_sb_seq_append(seq, flag);
+        kmf_sb_append(n, seq);
+        return n;
+    });
+}
+
+struct Got {
+    bool reported = false;
+    std::uint32_t code = 0xFF;
+    std::uint8_t group = 0, location = 0;
+};
+Got g_got;
+
+void Up() {
+    InUi([] {
+        ASSERT_NE(settings_changed_standin_create(kSettingsObject), nullptr);
+        settings_store_standin_reset();
+        const auto here = static_cast<std::uint8_t>(os_running_task_get());
+        std::uint8_t* routes = rec::Routes();
+        for (std::uint16_t o : {MENU_SERVER_OBJECT, CLIGCTRL_OBJECT}) routes[o] = here;
+        rec::UseRoutes();
+        ASSERT_NE(rec::Register(kMenu, MENU_SERVER_OBJECT, MENU_SERVER_RESOURCE), 0);
+        rec::Clear();
+    });
+    OnResult([](const Result& r) {
+        if (r.event != CLIG_RESULT) return;
+        auto* res = ooc_as<CligResult>(r.a1);
+        g_got.reported = true;
+        if (res) {
+            g_got.code = res->code;
+            g_got.group = res->group;
+            g_got.location = res->field_location;
+            os_block_dealloc(res);
+        }
+    });
+    pb_test_phone::Up();
+    if (::testing::Test::HasFatalFailure()) return;
+    InUi([] {
+        g_client = ConnLayer{&kClientClass, 0, 0, COMMMGR_NOT_REGISTERED_INDEX};
+        ASSERT_NE(CM_ComMgr_Register(&g_client, 0, 0), 0);
+        CM_ComMgr_SetReady(&g_client);
+        cligctrlApplication_forget();
+        cligctrlApplication_create(CLIGCTRL_OBJECT);
+        ooc_send0(cligctrlApplication_instance(), CL_START);
+    });
+}
+
+void (*g_body)() = nullptr;
+void Scenario() {
+    Up();
+    if (!::testing::Test::HasFatalFailure()) g_body();
+}
+void OnPhone(void (*body)()) {
+    g_body = body;
+    PhoneExtras x;
+    pb_test_phone::AddTo(x);
+    x.routes.push_back({kSettingsObject, ui_scenario::kUi});
+    x.ui_start.push_back({UI_SERVICE_NOTES, 0, NoteApp_create});
+    UsePhoneExtras(x);
+    Run(Scenario, pb_test_phone::PndTask, 120000);
+}
+
+cligApplication* App() { return clig_instance(); }
+std::uint8_t State() {
+    std::uint8_t s = 0xFF;
+    InUi([&] { s = App() ? App()->g.state : 0xFF; });
+    return s;
+}
+bool Gone() {
+    bool gone = false;
+    InUi([&] { gone = App() == nullptr; });
+    return gone;
+}
+bool ListShown() {
+    bool shown = false;
+    InUi([&] { shown = App() && App()->g.state == CLIG_S_LIST && App()->g.panel_state != SM_PANEL_NONE; });
+    return shown;
+}
+bool NoteShows() { return NoteApp_state() == 2; }
+// The text of the note the application shows.
+std::uint16_t NoteText() {
+    std::uint16_t t = 0;
+    InUi([&] {
+        if (App() && App()->g.state == CLIG_S_NOTE)
+            for (std::uint16_t id = 1; id < 3000 && !t; ++id)
+                if (App()->note_attrs[2] == ooc_ptr(TEXT_ID(id))) t = id;
+    });
+    return t;
+}
+// A row of the list as shown, without its highlight mark.
+std::u16string Row(unsigned i) {
+    std::u16string s;
+    InUi([&] {
+        if (App()) s = reinterpret_cast<const char16_t*>(App()->row_text[i] + 1);
+    });
+    return s;
+}
+std::u16string Default(std::uint16_t id) {
+    return reinterpret_cast<const char16_t*>(text_get(TEXT_ID(id), text_current_language));
+}
+
+CligStart g_start;
+void Start(std::uint16_t event, std::uint8_t memory = 0, std::int16_t location = 0) {
+    g_got = Got{};
+    InUi([&] {
+        void* a = cligApplication_create(0, Caller());
+        ASSERT_NE(a, nullptr);
+        EXPECT_EQ(cligApplication_create(0, Caller()), nullptr) << "one instance at a time";
+        g_start = CligStart{nullptr, memory, location};
+        ooc_send(a, event, ooc_ptr(&g_start), 0, 0);
+    });
+}
+// The note shown with its text, then ended by a key.
+void EndNote(std::uint16_t text) {
+    ASSERT_TRUE(SettleUntil(NoteShows, 40)) << "state " << +State();
+    EXPECT_EQ(NoteText(), text);
+    Key(kSelect);
+}
+void Finished(std::uint32_t code) {
+    ASSERT_TRUE(SettleUntil([] { return g_got.reported && Gone(); }, 40)) << "state " << +State();
+    EXPECT_EQ(g_got.code, code);
+}
+
+// Group records of memory 16 at locations 1.. in order (names; an empty
+// name writes a record with a name the test ignores).
+void WriteGroups(const std::vector<std::u16string>& names) {
+    std::vector<pb_test_phone::Entry> e;
+    for (const auto& n : names) e.push_back({n, u""});
+    pb_test_phone::Write(e, PB_MEM_CALLER_GROUPS);
+}
+
+// ---- Entry mode ----
+
+// An entry in no group: six items, the sixth (no group) highlighted;
+// choosing it sends nothing and shows 1759, result 0 with group 6 and
+// 0x80. Then group 2 is chosen: written, 1756, its field location; opened
+// again the list highlights group 2, and choosing it again writes nothing
+// (1756, the same location); taking it out erases the field (1759, 0x80),
+// after which the entry is in no group again.
+void EntryMode() {
+    WriteGroups({u"Family", u"VIP", u"Friends", u"Business", u"Other"});
+    if (::testing::Test::HasFatalFailure()) return;
+    pb_test_phone::Write({{u"Anna", u"0401234"}});
+    if (::testing::Test::HasFatalFailure()) return;
+
+    Start(CLIG_START_ENTRY, PB_MEM_PHONE, 1);
+    ASSERT_TRUE(SettleUntil(ListShown, 40)) << "state " << +State();
+    InUi([] {
+        EXPECT_EQ(App()->item_count, 6);
+        EXPECT_EQ(App()->highlight, 5) << "no group highlighted";
+    });
+    EXPECT_EQ(Row(0), u"Family");
+    EXPECT_EQ(Row(5), Default(CLIG_TXT_NO_GROUP));
+    Key(kSelect);
+    EndNote(CLIG_TXT_REMOVED);
+    Finished(CLIG_DONE);
+    EXPECT_EQ(g_got.group, CLIG_NO_GROUP);
+    EXPECT_EQ(g_got.location, CLIG_NOT_STORED);
+
+    // Group 2: down wraps to the first item, down again.
+    Start(CLIG_START_ENTRY, PB_MEM_PHONE, 1);
+    ASSERT_TRUE(SettleUntil(ListShown, 40));
+    Key(kDown);
+    Key(kDown);
+    Key(kSelect);
+    EndNote(CLIG_TXT_ADDED);
+    Finished(CLIG_DONE);
+    EXPECT_EQ(g_got.group, 2);
+    const std::uint8_t location = g_got.location;
+    EXPECT_NE(location, CLIG_NOT_STORED);
+
+    // In group 2 now: highlighted; choosing it again sends nothing.
+    Start(CLIG_START_ENTRY, PB_MEM_PHONE, 1);
+    ASSERT_TRUE(SettleUntil(ListShown, 40));
+    InUi([] { EXPECT_EQ(App()->highlight, 1); });
+    Key(kSelect);
+    EndNote(CLIG_TXT_ADDED);
+    Finished(CLIG_DONE);
+    EXPECT_EQ(g_got.group, 2);
+    EXPECT_EQ(g_got.location, location);
+
+    // No group: the field erased.
+    Start(CLIG_START_ENTRY, PB_MEM_PHONE, 1);
+    ASSERT_TRUE(SettleUntil(ListShown, 40));
+    Key(kUp);
+    Key(kUp);
+    InUi([] { EXPECT_EQ(App()->highlight, 5); });
+    Key(kSelect);
+    EndNote(CLIG_TXT_REMOVED);
+    Finished(CLIG_DONE);
+    EXPECT_EQ(g_got.group, CLIG_NO_GROUP);
+    EXPECT_EQ(g_got.location, CLIG_NOT_STORED);
+    Start(CLIG_START_ENTRY, PB_MEM_PHONE, 1);
+    ASSERT_TRUE(SettleUntil(ListShown, 40));
+    InUi([] { EXPECT_EQ(App()->highlight, 5) << "in no group again"; });
+    Key(kBack);
+    Finished(CLIG_BACK);
+    // An entry that cannot be read: result 3.
+    Start(CLIG_START_ENTRY, PB_MEM_PHONE, 7);
+    Finished(CLIG_FAILED);
+}
+TEST(CligTest, EntryModeAssignsAndTakesOut) { OnPhone(EntryMode); }
+
+// ---- Loading ----
+
+// Group k's record missing (only groups 1 to k-1 written): the load fails
+// with result 3 before any list, for each k; with all five the list shows
+// the stored names, the default text for a record without one.
+void Loading() {
+    for (int k = 1; k <= 5; ++k) {
+        Start(CLIG_START_PICK);
+        bool listed = false;
+        ASSERT_TRUE(SettleUntil([&] {
+            listed = listed || ListShown();
+            return g_got.reported && Gone();
+        }, 40)) << "group " << k;
+        EXPECT_FALSE(listed) << "group " << k;
+        EXPECT_EQ(g_got.code, CLIG_FAILED) << "group " << k;
+        if (k == 3) {
+            ASSERT_EQ(WriteNamelessGroup(), 0);
+        } else {
+            WriteGroups({u"G" + std::u16string(1, static_cast<char16_t>(u'0' + k))});
+            if (::testing::Test::HasFatalFailure()) return;
+        }
+    }
+    Start(CLIG_START_PICK);
+    ASSERT_TRUE(SettleUntil(ListShown, 40)) << "state " << +State();
+    EXPECT_EQ(Row(0), u"G1");
+    EXPECT_EQ(Row(2), Default(clig_default_name(3))) << "a record without a name";
+    EXPECT_EQ(Row(4), u"G5");
+    InUi([] { EXPECT_EQ(App()->item_count, 5); });
+    // Pick mode: result 0 with the group and location 0.
+    Key(kDown);
+    Key(kDown);
+    Key(kDown);
+    Key(kSelect);
+    Finished(CLIG_DONE);
+    EXPECT_EQ(g_got.group, 4);
+    EXPECT_EQ(g_got.location, 0);
+    // Back 1, the End key 2.
+    Start(CLIG_START_PICK);
+    ASSERT_TRUE(SettleUntil(ListShown, 40));
+    Key(kBack);
+    Finished(CLIG_BACK);
+    Start(CLIG_START_PICK);
+    ASSERT_TRUE(SettleUntil(ListShown, 40));
+    Key(kEnd);
+    Finished(CLIG_EXIT);
+}
+TEST(CligTest, LoadingFailsOnAnyGroupAndPicks) { OnPhone(Loading); }
+
+// ---- The menu's control and the settings ----
+
+void Activate() {
+    InUi([] {
+        rec::SendFrom(rec::Object(kMenu), MENU_SERVER_RESOURCE, CLIGCTRL_OBJECT,
+                      {0, MENU_OWNER_ACTIVATED, 0, CLIGCTRL_MENU_CODE, 1, 0});
+    });
+    Settle();
+}
+int MenuDones() {
+    int n = 0;
+    for (const rec::Message& m : rec::Messages(kMenu))
+        if (m.payload.size() == 2 && m.payload[0] == 0 && m.payload[1] == 0x06) ++n;
+    return n;
+}
+bool OptionsOpen() {
+    bool open = false;
+    InUi([&] { open = App() && App()->options && App()->g.state == CLIG_S_OPTIONS; });
+    return open;
+}
+
+// The menu starts the settings mode; group 2's settings list (four items,
+// the logo shown as no record says otherwise); the logo switched off
+// through the logo menu (1766), then "on" chosen while it is on (1765,
+// nothing written)... back to the group list, back ends without menu
+// message 0x06; a second activation while the groups run does nothing;
+// the End key ends with message 0x06.
+void Settings() {
+    WriteGroups({u"Family", u"VIP", u"Friends", u"Business", u"Other"});
+    if (::testing::Test::HasFatalFailure()) return;
+    Activate();
+    ASSERT_TRUE(SettleUntil(ListShown, 40)) << "state " << +State();
+    void* first = nullptr;
+    InUi([&] { first = App(); });
+    Activate();
+    InUi([&] { EXPECT_EQ(App(), first) << "an activation while the groups run"; });
+    Key(kDown);
+    Key(kSelect);
+    ASSERT_TRUE(SettleUntil([] { return ListShown() && App()->list_kind == 3; }, 40)) << "state " << +State();
+    InUi([] {
+        EXPECT_EQ(App()->item_count, 4);
+        EXPECT_EQ(App()->group, 2);
+        EXPECT_EQ(App()->open.shown, 1);
+        EXPECT_EQ(App()->open.shown_location, CLIG_NOT_STORED);
+    });
+    EXPECT_NE(Row(0).find(u"VIP"), std::u16string::npos) << reinterpret_cast<const char*>(Row(0).c_str());
+    EXPECT_NE(Row(2).find(Default(CLIG_TXT_SHOWN)), std::u16string::npos);
+    // The logo menu: "off".
+    Key(kDown);
+    Key(kDown);
+    Key(kSelect);
+    ASSERT_TRUE(SettleUntil(OptionsOpen, 40)) << "state " << +State();
+    Key(kDown);
+    Key(kSelect);
+    EndNote(CLIG_TXT_LOGO_OFF);
+    ASSERT_TRUE(SettleUntil([] { return ListShown() && App()->list_kind == 3; }, 40)) << "state " << +State();
+    InUi([] {
+        EXPECT_EQ(App()->open.shown, 0);
+        EXPECT_NE(App()->open.shown_location, CLIG_NOT_STORED);
+    });
+    EXPECT_NE(Row(2).find(Default(CLIG_TXT_HIDDEN)), std::u16string::npos);
+    // "Off" again: nothing written, the same note.
+    Key(kSelect);
+    ASSERT_TRUE(SettleUntil(OptionsOpen, 40));
+    Key(kSelect);  // the highlight is on "off"
+    EndNote(CLIG_TXT_LOGO_OFF);
+    ASSERT_TRUE(SettleUntil([] { return ListShown() && App()->list_kind == 3; }, 40));
+    // Back: the group list with group 2 highlighted; the settings read again
+    // show the stored flag.
+    Key(kBack);
+    ASSERT_TRUE(SettleUntil([] { return ListShown() && App()->list_kind == 2; }, 40));
+    InUi([] { EXPECT_EQ(App()->highlight, 1); });
+    Key(kSelect);
+    ASSERT_TRUE(SettleUntil([] { return ListShown() && App()->list_kind == 3; }, 40));
+    InUi([] { EXPECT_EQ(App()->open.shown, 0) << "stored"; });
+    Key(kBack);
+    ASSERT_TRUE(SettleUntil([] { return ListShown() && App()->list_kind == 2; }, 40));
+    Key(kBack);
+    ASSERT_TRUE(SettleUntil(Gone, 40));
+    EXPECT_EQ(MenuDones(), 0) << "back tells the menu nothing";
+    InUi([] { EXPECT_EQ(cligctrlApplication_instance()->state, 1); });
+    Activate();
+    ASSERT_TRUE(SettleUntil(ListShown, 40));
+    Key(kEnd);
+    ASSERT_TRUE(SettleUntil(Gone, 40));
+    EXPECT_EQ(MenuDones(), 1);
+}
+TEST(CligTest, MenuOpensSettingsAndLogoFlag) { OnPhone(Settings); }
+
+// ---- The logo's conversion ----
+
+// Converted only when width x height bits fit the data length and 126
+// bytes: one step inside and outside each limit.
+void LogoCases();
+TEST(CligLogoTest, ConvertedOnlyWhenTheBitsFit) {
+    dialog_test::Run([] { InUi(LogoCases); });
+}
+void LogoCases() {
+    struct Case {
+        std::uint8_t location, width, height;
+        std::uint16_t length;
+        bool converted;
+    } cases[] = {
+        {1, 8, 2, 2, true},       // two bytes exactly
+        {1, 8, 2, 1, false},      // one byte short
+        {1, 9, 1, 2, true},       // nine bits in two bytes
+        {1, 9, 1, 1, false},
+        {1, 8, 126, 126, true},   // the largest
+        {1, 8, 127, 127, false},  // one row more than 126 bytes
+        {1, 72, 14, 126, true},
+        {1, 73, 14, 126, false},
+        {CLIG_NOT_STORED, 8, 2, 2, false},
+        {1, 0, 2, 2, false},
+    };
+    for (const Case& c : cases) {
+        CligLogo logo{};
+        logo.location = c.location;
+        logo.width = c.width;
+        logo.height = c.height;
+        logo.length = c.length;
+        for (unsigned i = 0; i < sizeof logo.data; ++i) logo.data[i] = static_cast<std::uint8_t>(i * 37);
+        GDI_PICTURE p{};
+        const bool got = clig_logo_convert(logo, &p);
+        EXPECT_EQ(got, c.converted) << +c.width << "x" << +c.height << " in " << c.length;
+        if (got) {
+            EXPECT_NE(p.bits, nullptr);
+            EXPECT_EQ(p.width, c.width);
+            EXPECT_EQ(p.height, c.height);
+            os_block_dealloc(p.bits);
+        } else {
+            EXPECT_EQ(p.bits, nullptr);
+        }
+    }
+}
+
+// The fuzz entry over fixed replies: a whole read reply with a name, a
+// flag, a tone and a logo, its cuts and junk; a whole reply reads as built.
+TEST(CligLogoTest, FuzzEntryReplay) {
+    dialog_test::Run([] {
+        Settle();
+        InUi([] {
+            kmf_msg_node* n = kmf_msg_node_new(PB_READ_RESP);
+            kmf_sb_node* seq = kmf_sb_seq_new();
+            kmf_sb_bytes(seq)[PB_REC_MEMORY] = PB_MEM_CALLER_GROUPS;
+            kmf_sb_node* name = kmf_sb_new(PB_FT_NAME);
+            kmf_sb_bytes(name)[4] = 3;
+            kmf_sb_bytes(name)[5] = 4;
+            const char16_t vip[] = u"VI";
+            std::memcpy(kmf_sb_bytes(name) + 6, vip, 4);
+            kmf_sb_seq_append(seq, name);
+            kmf_sb_node* flag = kmf_sb_new(PB_FT_GROUP_LOGO_ON);
+            kmf_sb_bytes(flag)[4] = 4;
+            kmf_sb_bytes(flag)[5] = 0;
+            kmf_sb_seq_append(seq, flag);
+            kmf_sb_node* tone = kmf_sb_new(PB_FT_GROUP_TONE_FILE);
+            kmf_sb_bytes(tone)[4] = 5;
+            const std::uint32_t id = 12, kind = 7;
+            std::memcpy(kmf_sb_bytes(tone) + 8, &id, 4);
+            std::memcpy(kmf_sb_bytes(tone) + 12, &kind, 4);
+            kmf_sb_seq_append(seq, tone);
+            kmf_sb_node* logo = kmf_sb_new(PB_FT_GROUP_LOGO);
+            std::uint8_t* l = kmf_sb_bytes(logo);
+            l[4] = 6, l[5] = 8, l[6] = 2, l[7] = 0;
+            const std::uint16_t length = 2;
+            std::memcpy(l + 8, &length, 2);
+            l[10] = 0xF0, l[11] = 0x0F;
+            kmf_sb_seq_append(seq, logo);
+            kmf_sb_append(n, seq);
+            std::uint8_t* m = nullptr;
+            ASSERT_TRUE(kmf_msg_build(n, &m));
+            kmf_msg_node_free(n);
+            const std::size_t size = kmf_payload_available(m);
+            std::vector<std::uint8_t> whole(m, m + size);
+            std::vector<std::vector<std::uint8_t>> inputs = {{}, {0}, {0, 8}, std::vector<std::uint8_t>(64, 0xFF), whole};
+            for (std::size_t cut = 1; cut < whole.size(); ++cut) inputs.emplace_back(whole.begin(), whole.begin() + cut);
+            for (const auto& b : inputs) clig_fuzz_one(b.data(), b.size());
+            kmf_msg_node* back = nullptr;
+            ASSERT_TRUE(kmf_msg_parse(m, &back) && back);
+            const CligGroupRecord r = clig_group_record(kmf_sb_find(back, PB_SB_RECORD, nullptr));
+            kmf_msg_node_free(back);
+            CM_KMFMes_Free(m);
+            EXPECT_TRUE(r.has_name);
+            EXPECT_EQ(r.name_location, 3);
+            EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(r.name)), u"VI");
+            EXPECT_EQ(r.shown_location, 4);
+            EXPECT_EQ(r.shown, 0);
+            EXPECT_EQ(r.tone_location, 5);
+            EXPECT_EQ(r.tone_id, 12u);
+            EXPECT_EQ(r.tone_kind, 7u);
+            EXPECT_EQ(r.logo.location, 6);
+            EXPECT_EQ(r.logo.width, 8);
+            EXPECT_EQ(r.logo.height, 2);
+            EXPECT_EQ(r.logo.length, 2);
+            GDI_PICTURE p{};
+            ASSERT_TRUE(clig_logo_convert(r.logo, &p));
+            os_block_dealloc(p.bits);
+            // Absent fields: the defaults.
+            const CligGroupRecord none = clig_group_record(nullptr);
+            EXPECT_FALSE(none.has_name);
+            EXPECT_EQ(none.shown_location, CLIG_NOT_STORED);
+            EXPECT_EQ(none.shown, 1);
+            EXPECT_EQ(none.tone_id, 0xFFFFu);
+            EXPECT_EQ(none.tone_kind, 0xFFFFu);
+            EXPECT_EQ(none.logo.location, CLIG_NOT_STORED);
+        });
+    });
+}
+
+}  // namespace clig_cases
