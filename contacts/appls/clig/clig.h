@@ -17,6 +17,7 @@
 #include "gdi.h"
 #include "kmf_params.h"
 #include "opt_app.h"
+#include "query_deleg.h"
 #include "sm_runtime.h"
 #include "wgt_anim.h"
 #include "ucs2.h"
@@ -154,11 +155,11 @@ struct cligApplication {
     ucs2_char number_digits[5];
     ucs2_char title_buffer[11];
     ucs2_char name_buffer[11];
-    ucs2_char row_text[6][24];
+    ucs2_char row_text[6][40];
     void* options;
     void* query;
     OptListDelegStart* options_params;
-    void* query_params;
+    QueryParams query_params;
 };
 
 extern const OocClass cligApplication_Class;

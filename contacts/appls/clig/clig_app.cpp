@@ -2,6 +2,7 @@
 // settings (name shown, logo flag and picture).
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <iterator>
 
 #include "SimTrace.h"
@@ -32,6 +33,7 @@ enum : std::uint8_t {
     AFTER_FINISH_FAILED,    // result 3
     AFTER_ADDED,            // note A 1756, then result 0
     AFTER_SETTINGS,         // the settings list again
+    AFTER_EDIT_AGAIN,       // the name editor again with the same text
 };
 // Panel owner states.
 constexpr std::uint8_t kContentList = 1, kContentCover = 2, kContentPicture = 3;
@@ -224,26 +226,26 @@ void Rows(App* a) {
         ucs2_char* row = a->row_text[i];
         row[0] = 0;
         if (i >= a->item_count) continue;
-        ucs2_char text[24];
+        ucs2_char text[40];
         text[0] = 0;
         if (a->list_kind == 2) {
-            Copy(text, 24, text_get(a->groups[i].name, text_current_language));
+            Copy(text, 40, text_get(a->groups[i].name, text_current_language));
         } else {
             static const std::uint16_t kItems[4] = {CLIG_TXT_NAME, CLIG_TXT_TONE, CLIG_TXT_LOGO, CLIG_TXT_MEMBERS};
-            Copy(text, 24, Text(kItems[i]));
+            Copy(text, 40, Text(kItems[i]));
             const ucs2_char* value = nullptr;
             if (i == 0) value = text_get(a->groups[a->group - 1].name, text_current_language);
             if (i == 1 && a->open.tone_location == CLIG_NOT_STORED) value = Text(CLIG_TXT_NO_TONE);
             if (i == 2) value = Text(a->open.shown ? CLIG_TXT_SHOWN : CLIG_TXT_HIDDEN);
             if (value) {
                 unsigned n = ucs2_strlen(text);
-                if (n + 2 < 24) text[n++] = ':', text[n++] = ' ', text[n] = 0;
-                Copy(text + n, 24 - n, value);
+                if (n + 2 < 40) text[n++] = ':', text[n++] = ' ', text[n] = 0;
+                Copy(text + n, 40 - n, value);
             }
         }
         // The highlighted row is marked.
         row[0] = i == a->highlight ? u'>' : u' ';
-        Copy(row + 1, 23, text);
+        Copy(row + 1, 39, text);
     }
 }
 void Refresh(App* a) {
@@ -283,9 +285,17 @@ void StartLoad(App* a) {
     Cover(a);
     LoadNext(a);
 }
+// A group whose record holds no field (never written, or its last field
+// erased) has no record at all: the server answers its read with "location
+// free", or "empty" while memory 16 holds no record, which is a group with
+// nothing stored, not a failure.
+bool Failed(const Reply& r) {
+    return r.status != 0 && r.status != PB_STATUS_LOCATION_FREE && r.status != PB_STATUS_EMPTY;
+}
+
 void Loaded(App* a, const std::uint8_t* payload) {
     Reply r = Parse(payload);
-    if (r.status != 0) {
+    if (Failed(r)) {
         if (r.record) kmf_sb_seq_free(r.record);
         return Finish(a, CLIG_FAILED);
     }
@@ -375,7 +385,7 @@ void OpenSettings(App* a) {
 }
 void SettingsRead(App* a, const std::uint8_t* payload) {
     Reply r = Parse(payload);
-    if (r.status != 0) {
+    if (Failed(r)) {
         if (r.record) kmf_sb_seq_free(r.record);
         return Finish(a, CLIG_FAILED);
     }
@@ -432,6 +442,80 @@ void FlagWritten(App* a, const std::uint8_t* payload) {
     Note(a, 'A', a->open.shown ? CLIG_TXT_LOGO_ON : CLIG_TXT_LOGO_OFF, AFTER_SETTINGS);
 }
 
+// ---- The name ----
+
+void EditName(App* a) {
+    QueryParams& q = a->query_params;
+    q = QueryParams{};
+    q.prompt = TEXT_ID(CLIG_TXT_NAME_PROMPT);
+    q.buffer = a->name_buffer;
+    q.max_length = 10;
+    q.editor_kind = QUERY_EDITOR_TEXT;
+    q.input_mode = QUERY_INPUT_TEXT;
+    a->query = query_delegApplication_create(0, a);
+    if (!a->query) return Note(a, 'B', CLIG_TXT_BUSY, AFTER_SETTINGS);
+    a->g.state = CLIG_S_NAME_EDIT;
+    ooc_send(a->query, QUERY_DELEG_START, ooc_ptr(&a->query_params), 0, 0);
+}
+void StartNameEdit(App* a) {
+    const CligGroupItem& g = a->groups[a->group - 1];
+    Copy(a->name_buffer, 11, g.location != CLIG_NOT_STORED ? g.owned : nullptr);
+    EditName(a);
+}
+// Whether another group shows this name: stored names as stored, default
+// names in the current language.
+bool NameTaken(const App* a, const ucs2_char* name) {
+    for (std::uint8_t i = 0; i < CLIG_GROUPS; ++i) {
+        if (i + 1 == a->group) continue;
+        const CligGroupItem& g = a->groups[i];
+        const ucs2_char* shown = g.location != CLIG_NOT_STORED ? g.owned : Text(clig_default_name(i + 1));
+        if (shown && ucs2_strcmp(shown, name) == 0) return true;
+    }
+    return false;
+}
+void NameAccepted(App* a) {
+    a->query = nullptr;
+    const CligGroupItem& g = a->groups[a->group - 1];
+    const bool stored = g.location != CLIG_NOT_STORED;
+    const ucs2_char* text = a->name_buffer;
+    if (!text[0]) {
+        if (!stored) return Note(a, 'A', CLIG_TXT_NAME_SAVED, AFTER_SETTINGS);
+        a->g.state = CLIG_S_NAME_ERASE;
+        Cover(a);
+        return Send(a, FieldEraseReq(PB_MEM_CALLER_GROUPS, a->group, PB_FT_NAME, g.location));
+    }
+    if (NameTaken(a, text)) return Note(a, 'B', CLIG_TXT_NAME_TAKEN, AFTER_EDIT_AGAIN);
+    if (stored && ucs2_strcmp(g.owned, text) == 0) return Note(a, 'A', CLIG_TXT_NAME_SAVED, AFTER_SETTINGS);
+    kmf_sb_node* sb = kmf_sb_new(PB_FT_NAME);
+    if (sb) {
+        std::uint8_t* b = kmf_sb_bytes(sb);
+        const std::uint32_t n = ucs2_strlen(text);
+        b[4] = g.location;
+        b[5] = static_cast<std::uint8_t>(n * 2 + 2);
+        std::memcpy(b + 6, text, n * sizeof(ucs2_char));
+    }
+    a->g.state = CLIG_S_NAME_WRITE;
+    Cover(a);
+    Send(a, FieldWriteReq(PB_MEM_CALLER_GROUPS, a->group, sb));
+}
+void NameWritten(App* a, const std::uint8_t* payload) {
+    Reply r = Parse(payload);
+    if (r.record) kmf_sb_seq_free(r.record);
+    // A refused write leaves the stored name as it was.
+    if (r.status != 0) return ShowSettings(a);
+    SetGroupName(a, a->group, a->name_buffer, r.location);
+    Note(a, 'A', CLIG_TXT_NAME_SAVED, AFTER_SETTINGS);
+}
+void NameErased(App* a, const std::uint8_t* payload) {
+    if (clig_reply_status(payload) != 0) return ShowSettings(a);
+    CligGroupItem& g = a->groups[a->group - 1];
+    if (g.owned) os_block_dealloc(g.owned);
+    g.owned = nullptr;
+    g.location = CLIG_NOT_STORED;
+    g.name = TEXT_ID(clig_default_name(a->group));
+    Note(a, 'A', CLIG_TXT_NAME_SAVED, AFTER_SETTINGS);
+}
+
 // ---- The list ----
 
 void Selected(App* a, std::uint8_t kind) {
@@ -451,8 +535,9 @@ void Selected(App* a, std::uint8_t kind) {
     }
     if (kind != 3) return Finish(a, CLIG_EXIT);
     a->setting = a->highlight;
+    if (a->setting == 0) return StartNameEdit(a);
     if (a->setting == 2) return LogoMenu(a);
-    // The name, tone and member flows are not offered here: the list stays.
+    // The tone and member flows are not offered here: the list stays.
     Trace("clig: settings item without a flow\n");
 }
 
@@ -463,6 +548,7 @@ void NoteEnded(App* a, bool exit) {
         case AFTER_FINISH_FAILED: return Finish(a, CLIG_FAILED);
         case AFTER_ADDED: return Note(a, 'A', CLIG_TXT_ADDED, AFTER_FINISH_DONE);
         case AFTER_SETTINGS: return ShowSettings(a);
+        case AFTER_EDIT_AGAIN: return EditName(a);
         default: return;
     }
 }
@@ -512,10 +598,20 @@ void Dispatch(GenApp* g, std::uint16_t event, OocWord x1, OocWord x2, OocWord) {
         case CLIG_EV_WRITE:
             if (g->state == CLIG_S_WRITE_ENTRY) return Written(a, p);
             if (g->state == CLIG_S_FLAG_WRITE) return FlagWritten(a, p);
+            if (g->state == CLIG_S_NAME_WRITE) return NameWritten(a, p);
             return;
         case CLIG_EV_ERASE:
             if (g->state == CLIG_S_ERASE_ENTRY) return Erased(a, p);
+            if (g->state == CLIG_S_NAME_ERASE) return NameErased(a, p);
             return;
+        case QUERY_DELEG_WORD:
+            if (g->state == CLIG_S_NAME_EDIT) NameAccepted(a);
+            return;
+        case QUERY_DELEG_NO_WORD:
+            if (g->state != CLIG_S_NAME_EDIT) return;
+            a->query = nullptr;
+            if (x1 == QUERY_BACK) return ShowSettings(a);
+            return Finish(a, CLIG_EXIT);
         case OPT_DELEG_BACK:
             if (g->state == CLIG_S_OPTIONS) a->options_outcome = 1;
             return;
@@ -634,6 +730,8 @@ const OocEvent kEvents[] = {
     {OPT_DELEG_KEY, CFrame_Event},
     {OPT_DELEG_CHOSEN, CFrame_Event},
     {OPT_DELEG_GONE, CFrame_Event},
+    {QUERY_DELEG_WORD, CFrame_Event},
+    {QUERY_DELEG_NO_WORD, CFrame_Event},
     {0, nullptr},
 };
 

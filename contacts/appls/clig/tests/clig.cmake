@@ -10,7 +10,7 @@ r740_test(NAME contacts_clig_tests
     ${PROJECT_SOURCE_DIR}/ui_platform/servers/panel/tests/service_recorder.cpp
     ${PROJECT_SOURCE_DIR}/coresw/cl/cm/tests/fw_test_support.cpp
     ${PROJECT_SOURCE_DIR}/coresw/os/tests/kernel_harness.cpp
-  LIBS contacts_clig phone_start group_starter ppmgen_lib ppmgen_collate r740_standins)
+  LIBS contacts_clig msg_sms_query_driver phone_start group_starter ppmgen_lib ppmgen_collate r740_standins)
 if(TARGET contacts_clig_tests)
   target_include_directories(contacts_clig_tests PRIVATE ${PROJECT_SOURCE_DIR}/ui_platform/dialogs/tests
     ${PROJECT_SOURCE_DIR}/contacts/appls/common/tests

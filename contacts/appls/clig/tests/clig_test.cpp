@@ -28,7 +28,10 @@
 #include "pb_field.h"
 #include "pb_protocol.h"
 #include "pb_test_phone.h"
+#include "query_deleg_driver.h"
+#include "ppm_writer.h"
 #include "text.h"
+#include "texts_en.h"
 #include "ui_scenario.h"
 #include "ui_services.h"
 
@@ -95,8 +98,20 @@ struct Got {
 };
 Got g_got;
 
+// The English texts in place of the language pack, so that default names
+// compare as the phone shows them.
+ppmgen::Bytes g_texts;
+const std::uint8_t* g_text_list[1];
+
 void Up() {
     InUi([] {
+        // The record's first text is id 176.
+        const std::vector<std::u16string> all = ppmgen::english_texts();
+        const std::vector<std::u16string> texts(all.begin() + 176, all.end());
+        g_texts = ppmgen::text_record(text_current_language, texts, ppmgen::TextRecordOptions{},
+                                      ppmgen::default_code_table());
+        g_text_list[0] = g_texts.data();
+        text_records_use_for_test(g_text_list, 1);
         ASSERT_NE(settings_changed_standin_create(kSettingsObject), nullptr);
         settings_store_standin_reset();
         const auto here = static_cast<std::uint8_t>(os_running_task_get());
@@ -179,8 +194,11 @@ std::u16string Row(unsigned i) {
     });
     return s;
 }
+// A text of the language pack in the current language (read in the UI task).
 std::u16string Default(std::uint16_t id) {
-    return reinterpret_cast<const char16_t*>(text_get(TEXT_ID(id), text_current_language));
+    std::u16string s;
+    InUi([&] { s = reinterpret_cast<const char16_t*>(text_get(TEXT_ID(id), text_current_language)); });
+    return s;
 }
 
 CligStart g_start;
@@ -194,11 +212,11 @@ void Start(std::uint16_t event, std::uint8_t memory = 0, std::int16_t location =
         ooc_send(a, event, ooc_ptr(&g_start), 0, 0);
     });
 }
-// The note shown with its text, then ended by a key.
+// The note shown with its text; it ends by its own timer.
 void EndNote(std::uint16_t text) {
     ASSERT_TRUE(SettleUntil(NoteShows, 40)) << "state " << +State();
     EXPECT_EQ(NoteText(), text);
-    Key(kSelect);
+    ASSERT_TRUE(SettleUntil([] { return State() != CLIG_S_NOTE; }, 40)) << "the note ends";
 }
 void Finished(std::uint32_t code) {
     ASSERT_TRUE(SettleUntil([] { return g_got.reported && Gone(); }, 40)) << "state " << +State();
@@ -287,33 +305,27 @@ TEST(CligTest, EntryModeAssignsAndTakesOut) { OnPhone(EntryMode); }
 
 // ---- Loading ----
 
-// Group k's record missing (only groups 1 to k-1 written): the load fails
-// with result 3 before any list, for each k; with all five the list shows
-// the stored names, the default text for a record without one.
+// Without any group record (a fresh phone, or a group whose last field was
+// erased) the server answers "location free": the five default names. Then
+// stored names, the default text for a record without one; pick mode gives
+// result 0 with the group and location 0; back 1, the End key 2.
 void Loading() {
-    for (int k = 1; k <= 5; ++k) {
-        Start(CLIG_START_PICK);
-        bool listed = false;
-        ASSERT_TRUE(SettleUntil([&] {
-            listed = listed || ListShown();
-            return g_got.reported && Gone();
-        }, 40)) << "group " << k;
-        EXPECT_FALSE(listed) << "group " << k;
-        EXPECT_EQ(g_got.code, CLIG_FAILED) << "group " << k;
-        if (k == 3) {
-            ASSERT_EQ(WriteNamelessGroup(), 0);
-        } else {
-            WriteGroups({u"G" + std::u16string(1, static_cast<char16_t>(u'0' + k))});
-            if (::testing::Test::HasFatalFailure()) return;
-        }
-    }
+    Start(CLIG_START_PICK);
+    ASSERT_TRUE(SettleUntil(ListShown, 40)) << "state " << +State() << " code " << g_got.code;
+    for (std::uint8_t g = 1; g <= 5; ++g) EXPECT_EQ(Row(g - 1u), Default(clig_default_name(g))) << +g;
+    Key(kBack);
+    Finished(CLIG_BACK);
+    WriteGroups({u"G1", u"G2"});
+    if (::testing::Test::HasFatalFailure()) return;
+    ASSERT_EQ(WriteNamelessGroup(), 0);
+    WriteGroups({u"G4", u"G5"});
+    if (::testing::Test::HasFatalFailure()) return;
     Start(CLIG_START_PICK);
     ASSERT_TRUE(SettleUntil(ListShown, 40)) << "state " << +State();
     EXPECT_EQ(Row(0), u"G1");
     EXPECT_EQ(Row(2), Default(clig_default_name(3))) << "a record without a name";
     EXPECT_EQ(Row(4), u"G5");
     InUi([] { EXPECT_EQ(App()->item_count, 5); });
-    // Pick mode: result 0 with the group and location 0.
     Key(kDown);
     Key(kDown);
     Key(kDown);
@@ -321,17 +333,78 @@ void Loading() {
     Finished(CLIG_DONE);
     EXPECT_EQ(g_got.group, 4);
     EXPECT_EQ(g_got.location, 0);
-    // Back 1, the End key 2.
-    Start(CLIG_START_PICK);
-    ASSERT_TRUE(SettleUntil(ListShown, 40));
-    Key(kBack);
-    Finished(CLIG_BACK);
     Start(CLIG_START_PICK);
     ASSERT_TRUE(SettleUntil(ListShown, 40));
     Key(kEnd);
     Finished(CLIG_EXIT);
 }
-TEST(CligTest, LoadingFailsOnAnyGroupAndPicks) { OnPhone(Loading); }
+TEST(CligTest, LoadingShowsDefaultsAndPicks) { OnPhone(Loading); }
+
+// A failure status for the k-th group read (the real server refuses no
+// read of memory 16's five locations but a reserved memory's: the replies
+// are given here, the first k-1 with names): result 3 before any list,
+// for each k.
+std::uint8_t* ReadReply(std::uint8_t status, const char16_t* name) {
+    kmf_msg_node* n = kmf_msg_node_new(PB_READ_RESP);
+    if (status) {
+        kmf_sb_node* st = kmf_sb_new(PB_SB_STATUS);
+        kmf_sb_bytes(st)[PB_SB_VALUE] = status;
+        kmf_sb_append(n, st);
+    } else {
+        kmf_sb_node* seq = kmf_sb_seq_new();
+        kmf_sb_bytes(seq)[PB_REC_MEMORY] = PB_MEM_CALLER_GROUPS;
+        kmf_sb_node* sb = kmf_sb_new(PB_FT_NAME);
+        const std::size_t len = std::char_traits<char16_t>::length(name);
+        kmf_sb_bytes(sb)[4] = 1;
+        kmf_sb_bytes(sb)[5] = static_cast<std::uint8_t>(len * 2 + 2);
+        std::memcpy(kmf_sb_bytes(sb) + 6, name, len * 2);
+        kmf_sb_seq_append(seq, sb);
+        kmf_sb_append(n, seq);
+    }
+    std::uint8_t* m = nullptr;
+    EXPECT_TRUE(kmf_msg_build(n, &m));
+    kmf_msg_node_free(n);
+    return m;
+}
+void FailingRead() {
+    for (int k = 1; k <= 5; ++k) {
+        for (std::uint8_t status : {PB_STATUS_RESERVED, PB_STATUS_NOT_PRESENT}) {
+            g_got = Got{};
+            bool listed = false;
+            InUi([&] {
+                void* a = cligApplication_create(0, Caller());
+                ASSERT_NE(a, nullptr);
+                ooc_send(a, CLIG_START_PICK, 0, 0, 0);
+                for (int i = 1; i <= k; ++i) {
+                    EXPECT_EQ(clig_instance()->g.state, CLIG_S_LOAD) << "read " << i;
+                    EXPECT_EQ(clig_instance()->load_index, i - 1);
+                    std::uint8_t* m = ReadReply(i == k ? status : 0, u"Name");
+                    ooc_send(a, CLIG_EV_READ, ooc_ptr(m), kmf_payload_available(m), 0x0308);
+                    CM_KMFMes_Free(m);
+                    if (clig_instance() && clig_instance()->g.state == CLIG_S_LIST) listed = true;
+                }
+            });
+            ASSERT_TRUE(SettleUntil([] { return g_got.reported && Gone(); }, 40)) << "group " << k;
+            EXPECT_FALSE(listed) << "group " << k;
+            EXPECT_EQ(g_got.code, CLIG_FAILED) << "group " << k << " status " << +status;
+        }
+    }
+}
+TEST(CligTest, AnyGroupReadFailingGivesResult3) {
+    dialog_test::Run([] {
+        OnResult([](const Result& r) {
+            if (r.event != CLIG_RESULT) return;
+            auto* res = ooc_as<CligResult>(r.a1);
+            g_got.reported = true;
+            if (res) {
+                g_got.code = res->code;
+                os_block_dealloc(res);
+            }
+        });
+        FailingRead();
+    });
+}
+
 
 // ---- The menu's control and the settings ----
 
@@ -421,6 +494,115 @@ void Settings() {
     EXPECT_EQ(MenuDones(), 1);
 }
 TEST(CligTest, MenuOpensSettingsAndLogoFlag) { OnPhone(Settings); }
+
+// The name editor on group 2 ("VIP"; group 3 without a stored name): its
+// own name again sends nothing (1758); group 1's stored name and group 3's
+// default name are refused (1734) and the editor opens again with the
+// text; back returns to the settings list; a new name is written (1758,
+// shown, stored); the empty text erases it (the default name again) and,
+// without a stored name, sends nothing.
+bool Editing() { return query_driver::Shown(); }
+void Accept(const std::u16string& text) {
+    ASSERT_TRUE(SettleUntil(Editing, 40)) << "state " << +State();
+    bool ok = false;
+    InUi([&] { ok = query_driver::Accept(text); });
+    ASSERT_TRUE(ok);
+}
+bool SettingsShown() { return ListShown() && App()->list_kind == 3; }
+std::uint8_t NameLocation() {
+    std::uint8_t l = 0;
+    InUi([&] { l = App() ? App()->groups[App()->group - 1].location : 0; });
+    return l;
+}
+void NameEditor() {
+    WriteGroups({u"Family", u"VIP"});
+    if (::testing::Test::HasFatalFailure()) return;
+    ASSERT_EQ(WriteNamelessGroup(), 0);
+    WriteGroups({u"Business", u"Other"});
+    if (::testing::Test::HasFatalFailure()) return;
+    Start(CLIG_START_SETTINGS);
+    ASSERT_TRUE(SettleUntil(ListShown, 40)) << "state " << +State();
+    Key(kDown);
+    Key(kSelect);
+    ASSERT_TRUE(SettleUntil(SettingsShown, 40));
+    const std::uint8_t stored = NameLocation();
+    EXPECT_NE(stored, CLIG_NOT_STORED);
+    // Its own name.
+    Key(kSelect);
+    ASSERT_TRUE(SettleUntil(Editing, 40));
+    EXPECT_EQ(query_driver::ShownText(), u"VIP") << "the stored name to edit";
+    InUi([] {
+        const QueryParams* q = query_driver::Params();
+        ASSERT_NE(q, nullptr);
+        EXPECT_EQ(q->max_length, 10);
+        EXPECT_EQ(q->prompt, TEXT_ID(CLIG_TXT_NAME_PROMPT));
+    });
+    Accept(u"VIP");
+    EndNote(CLIG_TXT_NAME_SAVED);
+    ASSERT_TRUE(SettleUntil(SettingsShown, 40));
+    EXPECT_EQ(NameLocation(), stored);
+    // Names of the other groups: stored and default.
+    const std::u16string default_3 = Default(clig_default_name(3));
+    ASSERT_FALSE(default_3.empty()) << "the language pack's text";
+    for (const std::u16string& taken : {std::u16string(u"Family"), default_3}) {
+        Key(kSelect);
+        Accept(taken);
+        EndNote(CLIG_TXT_NAME_TAKEN);
+        ASSERT_TRUE(SettleUntil(Editing, 40)) << "the editor again";
+        EXPECT_EQ(query_driver::ShownText(), taken);
+        bool ok = false;
+        InUi([&] { ok = query_driver::Cancel(QUERY_BACK); });
+        ASSERT_TRUE(ok);
+        ASSERT_TRUE(SettleUntil(SettingsShown, 40));
+    }
+    // A new name.
+    Key(kSelect);
+    Accept(u"Pals");
+    EndNote(CLIG_TXT_NAME_SAVED);
+    ASSERT_TRUE(SettleUntil(SettingsShown, 40));
+    EXPECT_NE(Row(0).find(u"Pals"), std::u16string::npos);
+    Key(kBack);
+    ASSERT_TRUE(SettleUntil([] { return ListShown() && App()->list_kind == 2; }, 40));
+    EXPECT_EQ(Row(1), u"Pals");
+    Key(kBack);
+    Finished(CLIG_BACK);
+    // Read again from the server.
+    Start(CLIG_START_SETTINGS);
+    ASSERT_TRUE(SettleUntil(ListShown, 40));
+    EXPECT_EQ(Row(1), u"Pals") << "stored";
+    Key(kDown);
+    Key(kSelect);
+    ASSERT_TRUE(SettleUntil(SettingsShown, 40));
+    // Emptied: erased, the default name.
+    Key(kSelect);
+    Accept(u"");
+    EndNote(CLIG_TXT_NAME_SAVED);
+    ASSERT_TRUE(SettleUntil(SettingsShown, 40));
+    EXPECT_EQ(NameLocation(), CLIG_NOT_STORED);
+    EXPECT_NE(Row(0).find(Default(clig_default_name(2))), std::u16string::npos);
+    // Emptied without a stored name: nothing to erase, the same note.
+    Key(kSelect);
+    ASSERT_TRUE(SettleUntil(Editing, 40));
+    EXPECT_EQ(query_driver::ShownText(), u"") << "a default name is not edited";
+    Accept(u"");
+    EndNote(CLIG_TXT_NAME_SAVED);
+    ASSERT_TRUE(SettleUntil(SettingsShown, 40));
+    // Leaving the editor with the End key ends the application.
+    Key(kSelect);
+    ASSERT_TRUE(SettleUntil(Editing, 40));
+    bool ok = false;
+    InUi([&] { ok = query_driver::Cancel(QUERY_LEFT); });
+    ASSERT_TRUE(ok);
+    Finished(CLIG_EXIT);
+    // Read again: no name stored for group 2.
+    Start(CLIG_START_PICK);
+    ASSERT_TRUE(SettleUntil(ListShown, 40)) << "state " << +State() << " reported " << g_got.reported << " code "
+                                            << g_got.code;
+    EXPECT_EQ(Row(1), Default(clig_default_name(2)));
+    Key(kEnd);
+    Finished(CLIG_EXIT);
+}
+TEST(CligTest, NameEditor) { OnPhone(NameEditor); }
 
 // ---- The logo's conversion ----
 
