@@ -66,7 +66,10 @@ enum : std::uint8_t {
     CLIG_S_LIST = 16,
     CLIG_S_LIST_CLOSING = 17,
     CLIG_S_SETTINGS_READ = 18,
+    CLIG_S_TONE_ERASE = 19,
+    CLIG_S_TONE_BROWSER = 20,
     CLIG_S_FLAG_WRITE = 22,
+    CLIG_S_TONE_WRITE = 21,
     CLIG_S_IDLE = 23,
     CLIG_S_NOTE = 24,
 };
@@ -80,6 +83,8 @@ struct CligStart {
     std::uint8_t memory;
     std::int16_t location;
 };
+struct TonebrParams;
+
 // The result record of 0x9A73.
 struct CligResult {
     std::uint32_t code;
@@ -158,6 +163,11 @@ struct cligApplication {
     ucs2_char row_text[6][40];
     void* options;
     void* query;
+    void* tone_browser;
+    TonebrParams* tone_params;    // while the tone browser runs
+    std::uint32_t new_tone_id, new_tone_kind;
+    ucs2_char* tone_name;         // the open group's tone name (owned), or null
+    ucs2_char* new_tone_name;     // the chosen tone's name until it is stored
     OptListDelegStart* options_params;
     QueryParams query_params;
 };

@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include "SimTrace.h"
+#include "ToneBrowser.h"
 #include "blank_app.h"
 #include "clig.h"
 #include "cm_commgr.h"
@@ -235,7 +236,7 @@ void Rows(App* a) {
             Copy(text, 40, Text(kItems[i]));
             const ucs2_char* value = nullptr;
             if (i == 0) value = text_get(a->groups[a->group - 1].name, text_current_language);
-            if (i == 1 && a->open.tone_location == CLIG_NOT_STORED) value = Text(CLIG_TXT_NO_TONE);
+            if (i == 1) value = a->open.tone_location == CLIG_NOT_STORED ? Text(CLIG_TXT_NO_TONE) : a->tone_name;
             if (i == 2) value = Text(a->open.shown ? CLIG_TXT_SHOWN : CLIG_TXT_HIDDEN);
             if (value) {
                 unsigned n = ucs2_strlen(text);
@@ -391,6 +392,7 @@ void SettingsRead(App* a, const std::uint8_t* payload) {
     }
     a->open = clig_group_record(r.record);
     if (r.record) kmf_sb_seq_free(r.record);
+    if (a->tone_name) os_block_dealloc(a->tone_name), a->tone_name = nullptr;
     ShowSettings(a);
 }
 
@@ -516,6 +518,95 @@ void NameErased(App* a, const std::uint8_t* payload) {
     Note(a, 'A', CLIG_TXT_NAME_SAVED, AFTER_SETTINGS);
 }
 
+// ---- The ringing tone ----
+
+constexpr std::uint16_t kTxtToneTitle = 2038;
+
+void DropNewTone(App* a) {
+    if (a->new_tone_name) os_block_dealloc(a->new_tone_name);
+    a->new_tone_name = nullptr;
+}
+void ToneBrowse(App* a) {
+    if (!a->tone_params) a->tone_params = static_cast<TonebrParams*>(os_block_alloc(sizeof(TonebrParams)));
+    if (!a->tone_params) return ShowSettings(a);
+    TonebrParams& t = *a->tone_params;
+    t = TonebrParams{};
+    t.title = TEXT_ID(kTxtToneTitle);
+    t.softkey_1 = TEXT_ID(CLIG_TXT_SOFT_BACK);
+    t.softkey_2 = TEXT_ID(CLIG_TXT_SOFT_SELECT);
+    t.current_id = a->open.tone_kind == 7 ? static_cast<std::int32_t>(a->open.tone_id) : -1;
+    t.value_16 = 27;
+    t.value_8 = 2;
+    a->tone_browser = tonebrApplication_Create(0, a);
+    if (!a->tone_browser) return Note(a, 'B', CLIG_TXT_BUSY, AFTER_SETTINGS);
+    a->g.state = CLIG_S_TONE_BROWSER;
+    ooc_send(a->tone_browser, TONEBR_START, ooc_ptr(a->tone_params), 0, 0);
+}
+void ToneChosen(App* a, TonebrResult* r) {
+    a->tone_browser = nullptr;
+    if (!r) return ShowSettings(a);
+    const std::uint8_t result = r->result;
+    a->new_tone_id = r->tone_id;
+    a->new_tone_kind = r->tone_kind;
+    DropNewTone(a);
+    a->new_tone_name = r->name;
+    r->name = nullptr;
+    tonebr_result_free(r);
+    if (result == 2) {
+        DropNewTone(a);
+        return ShowSettings(a);
+    }
+    if (result == 3) {
+        DropNewTone(a);
+        return Finish(a, CLIG_EXIT);
+    }
+    if (a->new_tone_id == 0xFFFF && (a->new_tone_kind == 7 || a->new_tone_kind == 0xFFFF)) {
+        DropNewTone(a);
+        if (a->open.tone_location == CLIG_NOT_STORED) return Note(a, 'A', CLIG_TXT_TONE_SAVED, AFTER_SETTINGS);
+        a->g.state = CLIG_S_TONE_ERASE;
+        Cover(a);
+        return Send(a, FieldEraseReq(PB_MEM_CALLER_GROUPS, a->group, PB_FT_GROUP_TONE_FILE, a->open.tone_location));
+    }
+    if (a->new_tone_id == a->open.tone_id && a->new_tone_kind == a->open.tone_kind) {
+        DropNewTone(a);
+        return Note(a, 'A', CLIG_TXT_TONE_SAVED, AFTER_SETTINGS);
+    }
+    kmf_sb_node* sb = kmf_sb_new(PB_FT_GROUP_TONE_FILE);
+    if (sb) {
+        std::uint8_t* b = kmf_sb_bytes(sb);
+        b[4] = a->open.tone_location;
+        std::memcpy(b + 8, &a->new_tone_id, 4);
+        std::memcpy(b + 12, &a->new_tone_kind, 4);
+    }
+    a->g.state = CLIG_S_TONE_WRITE;
+    Cover(a);
+    Send(a, FieldWriteReq(PB_MEM_CALLER_GROUPS, a->group, sb));
+}
+void ToneWritten(App* a, const std::uint8_t* payload) {
+    Reply r = Parse(payload);
+    if (r.record) kmf_sb_seq_free(r.record);
+    if (r.status != 0) {
+        DropNewTone(a);
+        return ShowSettings(a);
+    }
+    if (a->tone_name) os_block_dealloc(a->tone_name);
+    a->tone_name = a->new_tone_name;
+    a->new_tone_name = nullptr;
+    a->open.tone_location = r.location;
+    a->open.tone_id = a->new_tone_id;
+    a->open.tone_kind = a->new_tone_kind;
+    Note(a, 'A', CLIG_TXT_TONE_SAVED, AFTER_SETTINGS);
+}
+void ToneErased(App* a, const std::uint8_t* payload) {
+    // A failed erase: no note.
+    if (clig_reply_status(payload) != 0) return ShowSettings(a);
+    if (a->tone_name) os_block_dealloc(a->tone_name);
+    a->tone_name = nullptr;
+    a->open.tone_location = CLIG_NOT_STORED;
+    a->open.tone_id = a->open.tone_kind = 0xFFFF;
+    Note(a, 'A', CLIG_TXT_TONE_SAVED, AFTER_SETTINGS);
+}
+
 // ---- The list ----
 
 void Selected(App* a, std::uint8_t kind) {
@@ -536,8 +627,9 @@ void Selected(App* a, std::uint8_t kind) {
     if (kind != 3) return Finish(a, CLIG_EXIT);
     a->setting = a->highlight;
     if (a->setting == 0) return StartNameEdit(a);
+    if (a->setting == 1) return ToneBrowse(a);
     if (a->setting == 2) return LogoMenu(a);
-    // The tone and member flows are not offered here: the list stays.
+    // The member flows are not offered here: the list stays.
     Trace("clig: settings item without a flow\n");
 }
 
@@ -599,11 +691,16 @@ void Dispatch(GenApp* g, std::uint16_t event, OocWord x1, OocWord x2, OocWord) {
             if (g->state == CLIG_S_WRITE_ENTRY) return Written(a, p);
             if (g->state == CLIG_S_FLAG_WRITE) return FlagWritten(a, p);
             if (g->state == CLIG_S_NAME_WRITE) return NameWritten(a, p);
+            if (g->state == CLIG_S_TONE_WRITE) return ToneWritten(a, p);
             return;
         case CLIG_EV_ERASE:
             if (g->state == CLIG_S_ERASE_ENTRY) return Erased(a, p);
             if (g->state == CLIG_S_NAME_ERASE) return NameErased(a, p);
+            if (g->state == CLIG_S_TONE_ERASE) return ToneErased(a, p);
             return;
+        case TONEBR_RESULT:
+            if (g->state == CLIG_S_TONE_BROWSER) return ToneChosen(a, ooc_as<TonebrResult>(x1));
+            return tonebr_result_free(ooc_as<TonebrResult>(x1));
         case QUERY_DELEG_WORD:
             if (g->state == CLIG_S_NAME_EDIT) NameAccepted(a);
             return;
@@ -672,6 +769,9 @@ void Freeing(GenApp* g) {
     a->entry = nullptr;
     if (a->picture.bits) os_block_dealloc(a->picture.bits), a->picture.bits = nullptr;
     if (a->options_params) os_block_dealloc(a->options_params), a->options_params = nullptr;
+    if (a->tone_name) os_block_dealloc(a->tone_name), a->tone_name = nullptr;
+    if (a->tone_params) os_block_dealloc(a->tone_params), a->tone_params = nullptr;
+    if (a->new_tone_name) os_block_dealloc(a->new_tone_name), a->new_tone_name = nullptr;
     if (a->options) ooc_send0(a->options, GEN_APP_TERMINATE), a->options = nullptr;
     if (g_live == a) g_live = nullptr;
 }
@@ -731,6 +831,7 @@ const OocEvent kEvents[] = {
     {OPT_DELEG_CHOSEN, CFrame_Event},
     {OPT_DELEG_GONE, CFrame_Event},
     {QUERY_DELEG_WORD, CFrame_Event},
+    {TONEBR_RESULT, CFrame_Event},
     {QUERY_DELEG_NO_WORD, CFrame_Event},
     {0, nullptr},
 };

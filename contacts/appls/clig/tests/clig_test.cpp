@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "SettingsChanged.h"
+#include "ToneBrowser.h"
 #include "clig.h"
 #include "clig_fuzz_entry.h"
 #include "cm_commgr.h"
@@ -603,6 +604,76 @@ void NameEditor() {
     Finished(CLIG_EXIT);
 }
 TEST(CligTest, NameEditor) { OnPhone(NameEditor); }
+
+// The ringing tone of group 1 through the tone browser: a chosen tone is
+// written (1763, its name in the list); the same tone again sends nothing
+// (1763, the location as it was); back returns without a note; "no tone"
+// erases the field (1763, text 2911); the browser's exit ends with 2.
+std::uint8_t ToneLocation() {
+    std::uint8_t l = 0;
+    InUi([&] { l = App() ? App()->open.tone_location : 0; });
+    return l;
+}
+void ChooseTone(const std::u16string& name, std::uint32_t id, std::uint32_t kind, std::uint8_t result) {
+    InUi([&] { tonebr_standin_set(name, id, kind, result); });
+    Key(kSelect);
+}
+void Tone() {
+    WriteGroups({u"Family", u"VIP", u"Friends", u"Business", u"Other"});
+    if (::testing::Test::HasFatalFailure()) return;
+    InUi([] { tonebr_standin_reset(); });
+    Start(CLIG_START_SETTINGS);
+    ASSERT_TRUE(SettleUntil(ListShown, 40)) << "state " << +State();
+    Key(kSelect);
+    ASSERT_TRUE(SettleUntil(SettingsShown, 40));
+    EXPECT_NE(Row(1).find(Default(CLIG_TXT_NO_TONE)), std::u16string::npos);
+    Key(kDown);
+    ChooseTone(u"Ring 1", 12, 7, 0);
+    EndNote(CLIG_TXT_TONE_SAVED);
+    ASSERT_TRUE(SettleUntil(SettingsShown, 40));
+    InUi([] {
+        const TonebrParams p = tonebr_standin_last_params();
+        EXPECT_EQ(p.current_id, -1) << "no built-in tone before";
+        EXPECT_EQ(p.value_16, 27);
+        EXPECT_EQ(p.value_8, 2);
+        EXPECT_EQ(App()->open.tone_id, 12u);
+        EXPECT_EQ(App()->open.tone_kind, 7u);
+    });
+    const std::uint8_t location = ToneLocation();
+    EXPECT_NE(location, CLIG_NOT_STORED);
+    EXPECT_NE(Row(1).find(u"Ring 1"), std::u16string::npos);
+    // The same tone.
+    ChooseTone(u"Ring 1", 12, 7, 0);
+    EndNote(CLIG_TXT_TONE_SAVED);
+    ASSERT_TRUE(SettleUntil(SettingsShown, 40));
+    EXPECT_EQ(ToneLocation(), location);
+    InUi([] { EXPECT_EQ(tonebr_standin_last_params().current_id, 12) << "the current built-in tone"; });
+    // Back: no note.
+    ChooseTone(u"", 0, 0, 2);
+    ASSERT_TRUE(SettleUntil(SettingsShown, 40));
+    EXPECT_NE(State(), CLIG_S_NOTE);
+    // Stored: read again.
+    Key(kBack);
+    ASSERT_TRUE(SettleUntil([] { return ListShown() && App()->list_kind == 2; }, 40));
+    Key(kSelect);
+    ASSERT_TRUE(SettleUntil(SettingsShown, 40));
+    InUi([] {
+        EXPECT_EQ(App()->open.tone_id, 12u) << "stored";
+        EXPECT_EQ(App()->open.tone_kind, 7u);
+    });
+    EXPECT_EQ(ToneLocation(), location);
+    // No tone: erased.
+    Key(kDown);
+    ChooseTone(u"", 0xFFFF, 7, 0);
+    EndNote(CLIG_TXT_TONE_SAVED);
+    ASSERT_TRUE(SettleUntil(SettingsShown, 40));
+    EXPECT_EQ(ToneLocation(), CLIG_NOT_STORED);
+    EXPECT_NE(Row(1).find(Default(CLIG_TXT_NO_TONE)), std::u16string::npos);
+    // Exit from the browser.
+    ChooseTone(u"", 0, 0, 3);
+    Finished(CLIG_EXIT);
+}
+TEST(CligTest, RingingTone) { OnPhone(Tone); }
 
 // ---- The logo's conversion ----
 
