@@ -200,6 +200,7 @@ struct cligctrlApplication {
     CligResult* clig_result;
     std::uint8_t state;       // 0 not started, 1 idle, 2 caller groups running
     std::uint8_t menu_state;  // gates the menu server's activation
+    AttrWord note_attrs[3];   // the busy note's text record
 };
 extern const OocClass cligctrlApplication_Class;
 void cligctrlApplication_create(std::uint16_t object);

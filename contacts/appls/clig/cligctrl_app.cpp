@@ -5,7 +5,11 @@
 #include "clig.h"
 #include "cm_commgr.h"
 #include "os_mem.h"
+#include "note_panels.h"
 #include "panel_app.h"
+#include "text.h"
+#include "ui_types.h"
+#include "wgt_phonenum.h"
 
 namespace {
 
@@ -25,9 +29,12 @@ void Activated(App* a) {
     a->clig = cligApplication_create(0, a);
     if (!a->clig) {
         // Another caller-group application runs (one for an entry): the
-        // menu function ends at once.
+        // busy note, and the control stays idle.
         SimTraceWrite("cligctrl: the caller groups run already\n");
-        CFrame_MenuDone(a);
+        a->note_attrs[0] = 3;
+        a->note_attrs[1] = attr_long(ATTR_TEXT);
+        a->note_attrs[2] = ooc_ptr(TEXT_ID(CLIG_TXT_BUSY));
+        ooc_send(a, PANELAPP_NOTE_1, ooc_ptr(&NOTE_WARNING), ooc_ptr(a->note_attrs), 0);
         return;
     }
     a->state = a->menu_state = kRunning;

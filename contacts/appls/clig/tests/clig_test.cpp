@@ -496,6 +496,29 @@ void Settings() {
 }
 TEST(CligTest, MenuOpensSettingsAndLogoFlag) { OnPhone(Settings); }
 
+// An activation while a caller-group application of another owner runs:
+// the busy note (2231), the control stays idle, the menu is not told.
+void Busy() {
+    void* other = nullptr;
+    InUi([&] { other = cligApplication_create(0, Caller()); });
+    ASSERT_NE(other, nullptr);
+    NoteApp_log_clear();
+    Activate();
+    ASSERT_TRUE(SettleUntil(NoteShows, 40));
+    bool busy_text = false;
+    InUi([&] {
+        cligctrlApplication* c = cligctrlApplication_instance();
+        EXPECT_EQ(c->state, 1);
+        EXPECT_EQ(c->clig, nullptr);
+        busy_text = c->note_attrs[2] == ooc_ptr(TEXT_ID(CLIG_TXT_BUSY));
+    });
+    EXPECT_TRUE(busy_text);
+    EXPECT_EQ(MenuDones(), 0);
+    InUi([&] { ooc_send0(other, GEN_APP_TERMINATE); });
+    ASSERT_TRUE(SettleUntil(Gone, 40));
+}
+TEST(CligTest, ActivationWhileBusyShowsTheNote) { OnPhone(Busy); }
+
 // The name editor on group 2 ("VIP"; group 3 without a stored name): its
 // own name again sends nothing (1758); group 1's stored name and group 3's
 // default name are refused (1734) and the editor opens again with the
@@ -674,6 +697,41 @@ void Tone() {
     Finished(CLIG_EXIT);
 }
 TEST(CligTest, RingingTone) { OnPhone(Tone); }
+
+// The logo menu's View on a group without a stored logo: the picture panel
+// with the group's default logo graphic; back returns to the logo menu,
+// the End key there ends with 2.
+void Picture() {
+    WriteGroups({u"Family", u"VIP", u"Friends", u"Business", u"Other"});
+    if (::testing::Test::HasFatalFailure()) return;
+    Start(CLIG_START_SETTINGS);
+    ASSERT_TRUE(SettleUntil(ListShown, 40)) << "state " << +State();
+    Key(kDown);
+    Key(kDown);
+    Key(kSelect);
+    ASSERT_TRUE(SettleUntil(SettingsShown, 40));
+    Key(kDown);
+    Key(kDown);
+    Key(kSelect);
+    ASSERT_TRUE(SettleUntil(OptionsOpen, 40));
+    Key(kDown);
+    Key(kDown);
+    Key(kSelect);
+    ASSERT_TRUE(SettleUntil([] {
+        bool shown = false;
+        InUi([&] { shown = App() && App()->g.state == CLIG_S_PICTURE && App()->g.panel_state != SM_PANEL_NONE; });
+        return shown;
+    }, 40)) << "state " << +State();
+    InUi([] {
+        EXPECT_EQ(App()->picture.bits, nullptr) << "no stored logo: the default graphic";
+        EXPECT_EQ(App()->group, 3);
+    });
+    Key(kBack);
+    ASSERT_TRUE(SettleUntil(OptionsOpen, 40)) << "the logo menu again, state " << +State();
+    Key(kEnd);
+    Finished(CLIG_EXIT);
+}
+TEST(CligTest, LogoPictureDefault) { OnPhone(Picture); }
 
 // ---- The logo's conversion ----
 
