@@ -30,6 +30,9 @@ constexpr std::uint16_t CLIG_START_SETTINGS = 0x9A72;
 constexpr std::uint16_t CLIG_RESULT = 0x9A73;          // to the owner: (CligResult*), the owner frees it
 // Phonebook replies turned into own events: read, field write, field erase.
 constexpr std::uint16_t CLIG_EV_READ = 0x8467, CLIG_EV_WRITE = 0x8468, CLIG_EV_ERASE = 0x8469;
+// The tone server's tone list reply.
+constexpr std::uint16_t CLIG_EV_TONE_LIST = 0x8471;
+constexpr std::uint8_t CLIG_RES_TONE = 0x1F;
 
 // Result codes.
 constexpr std::uint32_t CLIG_DONE = 0, CLIG_BACK = 1, CLIG_EXIT = 2, CLIG_FAILED = 3;
@@ -55,7 +58,8 @@ enum : std::uint8_t {
     CLIG_S_FINISHED = 0,
     CLIG_S_PICTURE = 7,
     CLIG_S_READ_ENTRY = 5,
-    CLIG_S_WRITE_ENTRY = 6,
+    CLIG_S_FLAG_WRITE = 6,
+    CLIG_S_WRITE_ENTRY = 8,
     CLIG_S_ERASE_ENTRY = 9,
     CLIG_S_NAME_ERASE = 10,
     CLIG_S_NAME_EDIT = 11,
@@ -68,8 +72,8 @@ enum : std::uint8_t {
     CLIG_S_SETTINGS_READ = 18,
     CLIG_S_TONE_ERASE = 19,
     CLIG_S_TONE_BROWSER = 20,
-    CLIG_S_FLAG_WRITE = 22,
-    CLIG_S_TONE_WRITE = 21,
+    CLIG_S_TONE_NAME_WAIT = 21,
+    CLIG_S_TONE_WRITE = 22,
     CLIG_S_IDLE = 23,
     CLIG_S_NOTE = 24,
 };

@@ -7,6 +7,7 @@
 
 #include "SimTrace.h"
 #include "ToneBrowser.h"
+#include "ToneServer.h"
 #include "blank_app.h"
 #include "clig.h"
 #include "cm_commgr.h"
@@ -393,6 +394,24 @@ void SettingsRead(App* a, const std::uint8_t* payload) {
     a->open = clig_group_record(r.record);
     if (r.record) kmf_sb_seq_free(r.record);
     if (a->tone_name) os_block_dealloc(a->tone_name), a->tone_name = nullptr;
+    // A built-in tone's name comes from the tone server.
+    if (a->open.tone_location != CLIG_NOT_STORED && a->open.tone_kind == 7) {
+        if (std::uint8_t* m = srvtone_kmf_tone_list_req_pack(0, static_cast<std::uint16_t>(a->open.tone_id))) {
+            a->g.state = CLIG_S_TONE_NAME_WAIT;
+            CM_ComMgr_SendToResource(CLIG_RES_TONE, a, m);
+            return;
+        }
+    }
+    ShowSettings(a);
+}
+void ToneListed(App* a, const std::uint8_t* payload) {
+    SrvToneListNode* list = nullptr;
+    if (srvtone_kmf_tone_list_unpack(payload, &list) && list && list->name) {
+        const std::uint32_t n = ucs2_strlen(reinterpret_cast<const ucs2_char*>(list->name));
+        a->tone_name = static_cast<ucs2_char*>(os_block_alloc((n + 1) * sizeof(ucs2_char)));
+        if (a->tone_name) std::memcpy(a->tone_name, list->name, (n + 1) * sizeof(ucs2_char));
+    }
+    srvtone_tone_list_free(list);
     ShowSettings(a);
 }
 
@@ -698,6 +717,9 @@ void Dispatch(GenApp* g, std::uint16_t event, OocWord x1, OocWord x2, OocWord) {
             if (g->state == CLIG_S_NAME_ERASE) return NameErased(a, p);
             if (g->state == CLIG_S_TONE_ERASE) return ToneErased(a, p);
             return;
+        case CLIG_EV_TONE_LIST:
+            if (g->state == CLIG_S_TONE_NAME_WAIT) return ToneListed(a, p);
+            return;
         case TONEBR_RESULT:
             if (g->state == CLIG_S_TONE_BROWSER) return ToneChosen(a, ooc_as<TonebrResult>(x1));
             return tonebr_result_free(ooc_as<TonebrResult>(x1));
@@ -785,6 +807,7 @@ const CFrameRoute kRoutes[] = {
     {CFrameKey(CFRAME_RES_PHONEBOOK, PB_READ_RESP), CFRAME_ANY_STATE, CLIG_EV_READ},
     {CFrameKey(CFRAME_RES_PHONEBOOK, PB_FIELD_WRITE_RESP), CFRAME_ANY_STATE, CLIG_EV_WRITE},
     {CFrameKey(CFRAME_RES_PHONEBOOK, PB_FIELD_ERASE_RESP), CFRAME_ANY_STATE, CLIG_EV_ERASE},
+    {CFrameKey(CLIG_RES_TONE, 0x08), CFRAME_ANY_STATE, CLIG_EV_TONE_LIST},
     {0, 0, 0},
 };
 
@@ -826,6 +849,7 @@ const OocEvent kEvents[] = {
     {CLIG_EV_READ, CFrame_Event},
     {CLIG_EV_WRITE, CFrame_Event},
     {CLIG_EV_ERASE, CFrame_Event},
+    {CLIG_EV_TONE_LIST, CFrame_Event},
     {OPT_DELEG_BACK, CFrame_Event},
     {OPT_DELEG_KEY, CFrame_Event},
     {OPT_DELEG_CHOSEN, CFrame_Event},

@@ -13,6 +13,7 @@
 
 #include "SettingsChanged.h"
 #include "ToneBrowser.h"
+#include "ToneServer.h"
 #include "clig.h"
 #include "clig_fuzz_entry.h"
 #include "cm_commgr.h"
@@ -121,6 +122,7 @@ void Up() {
         rec::UseRoutes();
         ASSERT_NE(rec::Register(kMenu, MENU_SERVER_OBJECT, MENU_SERVER_RESOURCE), 0);
         rec::Clear();
+        ASSERT_NE(tone_server_standin_create(TONE_SERVER_OBJECT), nullptr);
     });
     OnResult([](const Result& r) {
         if (r.event != CLIG_RESULT) return;
@@ -675,11 +677,24 @@ void Tone() {
     ChooseTone(u"", 0, 0, 2);
     ASSERT_TRUE(SettleUntil(SettingsShown, 40));
     EXPECT_NE(State(), CLIG_S_NOTE);
-    // Stored: read again.
+    // Stored: read again, the built-in tone's name from the tone server.
+    InUi([] {
+        tone_server_standin_reset();
+        tone_server_standin_tone_table({{11, u"Ring 0"}, {12, u"Chime"}, {13, u"Ring 2"}});
+    });
     Key(kBack);
     ASSERT_TRUE(SettleUntil([] { return ListShown() && App()->list_kind == 2; }, 40));
     Key(kSelect);
     ASSERT_TRUE(SettleUntil(SettingsShown, 40));
+    EXPECT_NE(Row(1).find(u"Chime"), std::u16string::npos) << "the name of tone 12";
+    {
+        const auto requests = tone_server_standin_requests();
+        ASSERT_EQ(requests.size(), 1u);
+        EXPECT_EQ(requests[0][1], 0x07);
+        EXPECT_EQ(requests[0][2], 0);
+        EXPECT_EQ(requests[0][3], 12);
+        EXPECT_EQ(requests[0][4], 1);
+    }
     InUi([] {
         EXPECT_EQ(App()->open.tone_id, 12u) << "stored";
         EXPECT_EQ(App()->open.tone_kind, 7u);
