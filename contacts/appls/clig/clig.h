@@ -3,7 +3,7 @@
 //     five caller groups (the phonebook server's memory 16, locations 1 to
 //     5), assigns one entry to a group or takes it out of every group
 //     (entry mode, 0x9A70), picks a group (0x9A71) or opens a group's
-//     settings (0x9A72): its name, the logo flag and the stored logo. It
+//     settings (0x9A72): its name, ringing tone, logo flag and logo. It
 //     reports one CligResult with 0x9A73 to its owner, which frees it.
 //   - cligctrlApplication (object 0xA5 of the UI task's start table, made on
 //     demand): the Contacts menu's Caller groups; starts the delegate in
