@@ -27,6 +27,7 @@ std::uint8_t g_started_type = 0;
 std::vector<std::uint16_t> g_tunes;
 std::uint16_t g_next_tune = 0x8000;
 ConnLayer g_server;
+std::vector<std::pair<std::uint16_t, std::u16string>> g_tone_table;
 
 void Put16(std::uint8_t* p, std::uint16_t v) {
     p[0] = static_cast<std::uint8_t>(v >> 8);
@@ -60,7 +61,29 @@ OocWord MessageIn(void* o, std::uint16_t, OocWord a1, OocWord a2, OocWord) {
         g_request_ms.push_back(os_hw_time_ms_get());
         script = g_script;
     }
-    if (length >= 20 && p[1] == 0x1A) {
+    if (length >= 6 && p[1] == 0x07) {
+        // The tone list from the asked tone on.
+        const std::uint16_t first = static_cast<std::uint16_t>(p[2] << 8 | p[3]);
+        std::vector<std::uint8_t> f(2, 0);
+        std::uint16_t count = 0;
+        {
+            std::lock_guard<std::mutex> lock(g_lock);
+            for (const auto& [id, name] : g_tone_table) {
+                if (id < first || count >= p[4]) continue;
+                ++count;
+                f.push_back(static_cast<std::uint8_t>(id >> 8));
+                f.push_back(static_cast<std::uint8_t>(id));
+                f.push_back(static_cast<std::uint8_t>(name.size()));
+                for (char16_t c : name) {
+                    f.push_back(static_cast<std::uint8_t>(c));
+                    f.push_back(static_cast<std::uint8_t>(c >> 8));
+                }
+            }
+        }
+        Put16(f.data(), count);
+        Respond(o, a1, p[0], 0x08, static_cast<std::uint32_t>(f.size() + 2), f.data(),
+                static_cast<std::uint32_t>(f.size()));
+    } else if (length >= 20 && p[1] == 0x1A) {
         // A tune play: the handle (big-endian) and the tone type as asked.
         std::uint16_t handle = 0;
         {
@@ -253,6 +276,7 @@ void tone_server_standin_reset() {
     g_started = false;
     g_tunes.clear();
     g_next_tune = 0x8000;
+    g_tone_table.clear();
 }
 
 std::uint16_t tone_server_standin_next_tune_handle() {
@@ -523,4 +547,62 @@ std::uint8_t* ringtone_bitstream_to_sequence(const std::uint8_t* input, std::uin
         result[RINGTONE_TITLE_AT + 2 * i + 1] = static_cast<std::uint8_t>(d.title[i] >> 8);
     }
     return result;
+}
+
+void tone_server_standin_tone_table(const std::vector<std::pair<std::uint16_t, std::u16string>>& tones) {
+    std::lock_guard<std::mutex> lock(g_lock);
+    g_tone_table = tones;
+}
+
+std::uint8_t* srvtone_kmf_tone_list_req_pack(std::uint8_t tid, std::uint16_t tone) {
+    std::uint8_t* m = CM_KMFMes_Alloc(8);
+    if (!m) return nullptr;
+    std::memset(m, 0, 8);
+    m[0] = tid;
+    m[1] = 0x07;
+    m[2] = static_cast<std::uint8_t>(tone >> 8);
+    m[3] = static_cast<std::uint8_t>(tone);
+    m[4] = 1;
+    return m;
+}
+
+void srvtone_tone_list_free(SrvToneListNode* list) {
+    while (list) {
+        SrvToneListNode* next = list->next;
+        if (list->name) os_block_dealloc(list->name);
+        os_block_dealloc(list);
+        list = next;
+    }
+}
+
+bool srvtone_kmf_tone_list_unpack(const std::uint8_t* reply, SrvToneListNode** list) {
+    if (!list) return false;
+    *list = nullptr;
+    if (!reply) return false;
+    const std::uint32_t n = kmf_payload_available(reply);
+    if (n < 4 || reply[1] != 0x08) return false;
+    const unsigned count = static_cast<unsigned>(reply[2] << 8 | reply[3]);
+    std::uint32_t at = 4;
+    SrvToneListNode** tail = list;
+    for (unsigned i = 0; i < count; ++i) {
+        if (at + 3 > n) return srvtone_tone_list_free(*list), *list = nullptr, false;
+        const std::uint16_t id = static_cast<std::uint16_t>(reply[at] << 8 | reply[at + 1]);
+        const unsigned units = reply[at + 2];
+        at += 3;
+        if (at + units * 2u > n) return srvtone_tone_list_free(*list), *list = nullptr, false;
+        auto* node = static_cast<SrvToneListNode*>(os_block_alloc(sizeof(SrvToneListNode)));
+        if (!node) break;
+        node->id = id;
+        node->next = nullptr;
+        node->name = static_cast<std::uint16_t*>(os_block_alloc((units + 1) * sizeof(std::uint16_t)));
+        if (node->name) {
+            for (unsigned u = 0; u < units; ++u)
+                node->name[u] = static_cast<std::uint16_t>(reply[at + 2 * u] | reply[at + 2 * u + 1] << 8);
+            node->name[units] = 0;
+        }
+        at += units * 2u;
+        *tail = node;
+        tail = &node->next;
+    }
+    return true;
 }

@@ -9,6 +9,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <utility>
 #include <vector>
 
 constexpr std::uint8_t TONE_SERVER_RESOURCE = 0x1F;
@@ -129,3 +131,20 @@ std::vector<std::uint32_t> tone_server_standin_request_ms();
 std::vector<std::vector<std::uint8_t>> tone_server_standin_indications();
 // Forgets the requests, the indications, the started tone and the script.
 void tone_server_standin_reset();
+
+// The tone list (request 0x07, 8 bytes {transaction, 7, tone id
+// big-endian, count 1, 0}; reply 0x08 {count big-endian, then per tone its
+// id big-endian, its name's length in units and the name's UCS-2 units in
+// host order}): the server answers from the test's tone table, the tones
+// from the asked id on, at most the asked count (none: count 0).
+void tone_server_standin_tone_table(const std::vector<std::pair<std::uint16_t, std::u16string>>& tones);
+std::uint8_t* srvtone_kmf_tone_list_req_pack(std::uint8_t tid, std::uint16_t tone);
+// The reply's tones as list nodes, each with an allocated, terminated name
+// (free them with srvtone_tone_list_free); false for a reply cut short.
+struct SrvToneListNode {
+    std::uint16_t id;
+    std::uint16_t* name;
+    SrvToneListNode* next;
+};
+bool srvtone_kmf_tone_list_unpack(const std::uint8_t* reply, SrvToneListNode** list);
+void srvtone_tone_list_free(SrvToneListNode* list);

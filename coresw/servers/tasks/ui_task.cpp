@@ -19,6 +19,7 @@
 #include "engine_tasks.h"
 #include "homezone_app.h"
 #include "incall_app.h"
+#include "clig.h"
 #include "merase_app.h"
 #include "mstat_app.h"
 #include "security_server.h"
@@ -204,6 +205,9 @@ const CM_StartEntry kUiStart[] = {
     {WUTAPPL_OBJECT, 0, wutapplApplication_create}, {WAPSHORTCUT_OBJECT, 0, wapshortcut_appApplication_create},
     M(148), {SSL_UI_OBJECT, 0, ssl_uiApplication_create}, {HTTP_UI_OBJECT, 0, http_uiApplication_create}, M(152), M(154), M(157), M(158), M(159), M(160),
     M(162), M(164),
+    // The phonebook's caller groups in the Contacts menu (0xA5), made when
+    // the menu first starts them.
+    {CLIGCTRL_OBJECT, 1, cligctrlApplication_create},
     // The phonebook's erase menu (0xA6).
     {MERASE_OBJECT, 0, meraseApplication_create},
     // The phonebook's find and the idle screen's location shortcut (0xA7).

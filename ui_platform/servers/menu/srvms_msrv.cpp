@@ -882,8 +882,20 @@ MENU_ELEMENT g_erase_rows[2] = {
     {&g_erase_states[0], g_erase_items[0], menu_pack(0x5E, MENU_TYPE_ENTRY, 0), nullptr, nullptr, nullptr, nullptr, 0},
     {&g_erase_states[1], g_erase_items[1], menu_pack(0x5F, MENU_TYPE_ENTRY, 0), nullptr, nullptr, nullptr, nullptr,
      0}};
-MENU_ELEMENT* g_contacts_children[] = {&g_find,        &g_erase_rows[0], &g_erase_rows[1], &g_memory_menu,
-                                       &g_view_menu,   &g_sim_only[0],   &g_sim_only[1],   nullptr};
+// Caller groups (0x003B, object 0xA5): its "Select" (kind 2, position 1,
+// the default) reports slot 1 to the control application, which opens the
+// group list.
+constexpr std::uint16_t kCligctrlApp = 0xA5, kCallerGroupsItem = 0x003B;
+MENU_ELEMENT_STATE g_clig_state;
+MENU_ITEM_DATA g_clig_data[2] = {{reinterpret_cast<OocWord>(u"Caller groups"), 0, 0},
+                                 {Text(kTextSelect), kCligctrlApp, 0}};
+MENU_ITEM g_clig_items[2] = {
+    {&g_clig_data[0], 0, 0, menu_item_kind_byte(1, 1, false), menu_item_type_byte(0, 0)},
+    {&g_clig_data[1], 1, kSelectFlags, menu_item_kind_byte(2, 1, true), menu_item_type_byte(0, 1)}};
+MENU_ELEMENT g_clig_row = {&g_clig_state, g_clig_items, menu_pack(kCallerGroupsItem, MENU_TYPE_ENTRY, 0), nullptr,
+                           nullptr, nullptr, nullptr, 0};
+MENU_ELEMENT* g_contacts_children[] = {&g_find,      &g_erase_rows[0], &g_erase_rows[1], &g_memory_menu, &g_view_menu,
+                                       &g_sim_only[0], &g_sim_only[1],  &g_clig_row,      nullptr};
 MENU_ITEM_DATA g_contacts_select = {Text(kTextSelect), 0, 0};
 MENU_ITEM g_contacts_item[] = {
     {&g_data_2, 0, 0x02, menu_item_kind_byte(1, 1, false), menu_item_type_byte(0, 0)},

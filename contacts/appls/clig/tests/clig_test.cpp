@@ -1,0 +1,870 @@
+// The caller groups on a running UI task (the dialogs' harness) with the
+// phonebook server in its own task on a fresh permanent memory: the group
+// records (memory 16) and the entries written through the server's write
+// request; the real options list and notes service, driven by keys; a
+// recorder in the place of the menu server.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "SettingsChanged.h"
+#include "ToneBrowser.h"
+#include "ToneServer.h"
+#include "clig.h"
+#include "clig_fuzz_entry.h"
+#include "cm_commgr.h"
+#include "cm_connlayer.h"
+#include "dialog_harness.h"
+#include "gdi.h"
+#include "kmf_msg.h"
+#include "kmf_params.h"
+#include "menu_server.h"
+#include "note_app.h"
+#include "object_recorder.h"
+#include "opt_app.h"
+#include "os_mem.h"
+#include "pb_field.h"
+#include "pb_protocol.h"
+#include "pb_test_phone.h"
+#include "query_deleg_driver.h"
+#include "ppm_writer.h"
+#include "text.h"
+#include "texts_en.h"
+#include "ui_scenario.h"
+#include "ui_services.h"
+
+namespace clig_cases {
+
+using namespace dialog_test;
+namespace rec = object_recorder;
+
+enum Slot { kMenu };
+constexpr std::uint16_t kSettingsObject = 0x41;
+constexpr std::uint16_t kEnd = 0xE002, kSelect = 0xE003, kBack = 0xE004, kUp = 0xE007, kDown = 0xE008;
+
+// ---- The phone ----
+
+// The tests' own phonebook client: a request sent, its answer's status
+// (0 without a status sub-block).
+std::atomic<int> g_answers{0};
+std::atomic<int> g_answer_status{0};
+OocWord ClientIn(void*, std::uint16_t, OocWord, OocWord payload, OocWord) {
+    auto* p = ooc_as<std::uint8_t>(payload);
+    g_answer_status = clig_reply_status(p);
+    CM_KMFMes_Free(p);
+    ++g_answers;
+    return 0;
+}
+const OocEvent kClientEvents[] = {{CL_MESSAGE_IN, ClientIn}, {0, nullptr}};
+const OocClass kClientClass = {&kClientClass, &ConnLayer_Class, kClientEvents, 1, sizeof(ConnLayer), "CligClient"};
+ConnLayer g_client{nullptr, 0, 0, COMMMGR_NOT_REGISTERED_INDEX};
+int Request(const std::function<kmf_msg_node*()>& make) {
+    const int before = g_answers;
+    InUi([&] {
+        kmf_msg_node* n = make();
+        std::uint8_t* m = nullptr;
+        ASSERT_TRUE(kmf_msg_build(n, &m));
+        kmf_msg_node_free(n);
+        CM_ComMgr_SendToResource(CFRAME_RES_PHONEBOOK, &g_client, m);
+    });
+    EXPECT_TRUE(SettleUntil([&] { return g_answers > before; }, 40)) << "no answer";
+    return g_answer_status;
+}
+// A caller-group record without a name: only its logo flag, written at the
+// first free location.
+int WriteNamelessGroup() {
+    return Request([] {
+        kmf_msg_node* n = kmf_msg_node_new(PB_WRITE_REQ);
+        kmf_sb_node* seq = kmf_sb_seq_new();
+        std::uint8_t* h = kmf_sb_bytes(seq);
+        h[4] = 2, h[5] = PB_MEM_CALLER_GROUPS;
+        const std::uint16_t any = 0xFFFF;
+        std::memcpy(h + 6, &any, 2);
+        kmf_sb_node* flag = kmf_sb_new(PB_FT_GROUP_LOGO_ON);
+        kmf_sb_bytes(flag)[4] = CLIG_NOT_STORED;
+        kmf_sb_bytes(flag)[5] = 1;
+        kmf_sb_seq_append(seq, flag);
+        kmf_sb_append(n, seq);
+        return n;
+    });
+}
+
+struct Got {
+    bool reported = false;
+    std::uint32_t code = 0xFF;
+    std::uint8_t group = 0, location = 0;
+};
+Got g_got;
+
+// The English texts in place of the language pack, so that default names
+// compare as the phone shows them.
+ppmgen::Bytes g_texts;
+const std::uint8_t* g_text_list[1];
+
+void Up() {
+    InUi([] {
+        // The record's first text is id 176.
+        const std::vector<std::u16string> all = ppmgen::english_texts();
+        const std::vector<std::u16string> texts(all.begin() + 176, all.end());
+        g_texts = ppmgen::text_record(text_current_language, texts, ppmgen::TextRecordOptions{},
+                                      ppmgen::default_code_table());
+        g_text_list[0] = g_texts.data();
+        text_records_use_for_test(g_text_list, 1);
+        ASSERT_NE(settings_changed_standin_create(kSettingsObject), nullptr);
+        settings_store_standin_reset();
+        const auto here = static_cast<std::uint8_t>(os_running_task_get());
+        std::uint8_t* routes = rec::Routes();
+        for (std::uint16_t o : {MENU_SERVER_OBJECT, CLIGCTRL_OBJECT}) routes[o] = here;
+        rec::UseRoutes();
+        ASSERT_NE(rec::Register(kMenu, MENU_SERVER_OBJECT, MENU_SERVER_RESOURCE), 0);
+        rec::Clear();
+        ASSERT_NE(tone_server_standin_create(TONE_SERVER_OBJECT), nullptr);
+    });
+    OnResult([](const Result& r) {
+        if (r.event != CLIG_RESULT) return;
+        auto* res = ooc_as<CligResult>(r.a1);
+        g_got.reported = true;
+        if (res) {
+            g_got.code = res->code;
+            g_got.group = res->group;
+            g_got.location = res->field_location;
+            os_block_dealloc(res);
+        }
+    });
+    pb_test_phone::Up();
+    if (::testing::Test::HasFatalFailure()) return;
+    InUi([] {
+        g_client = ConnLayer{&kClientClass, 0, 0, COMMMGR_NOT_REGISTERED_INDEX};
+        ASSERT_NE(CM_ComMgr_Register(&g_client, 0, 0), 0);
+        CM_ComMgr_SetReady(&g_client);
+        cligctrlApplication_forget();
+        cligctrlApplication_create(CLIGCTRL_OBJECT);
+        ooc_send0(cligctrlApplication_instance(), CL_START);
+    });
+}
+
+void (*g_body)() = nullptr;
+void Scenario() {
+    Up();
+    if (!::testing::Test::HasFatalFailure()) g_body();
+}
+void OnPhone(void (*body)()) {
+    g_body = body;
+    PhoneExtras x;
+    pb_test_phone::AddTo(x);
+    x.routes.push_back({kSettingsObject, ui_scenario::kUi});
+    x.ui_start.push_back({UI_SERVICE_NOTES, 0, NoteApp_create});
+    UsePhoneExtras(x);
+    Run(Scenario, pb_test_phone::PndTask, 120000);
+}
+
+cligApplication* App() { return clig_instance(); }
+std::uint8_t State() {
+    std::uint8_t s = 0xFF;
+    InUi([&] { s = App() ? App()->g.state : 0xFF; });
+    return s;
+}
+bool Gone() {
+    bool gone = false;
+    InUi([&] { gone = App() == nullptr; });
+    return gone;
+}
+bool ListShown() {
+    bool shown = false;
+    InUi([&] { shown = App() && App()->g.state == CLIG_S_LIST && App()->g.panel_state != SM_PANEL_NONE; });
+    return shown;
+}
+bool NoteShows() { return NoteApp_state() == 2; }
+// The text of the note the application shows.
+std::uint16_t NoteText() {
+    std::uint16_t t = 0;
+    InUi([&] {
+        if (App() && App()->g.state == CLIG_S_NOTE)
+            for (std::uint16_t id = 1; id < 3000 && !t; ++id)
+                if (App()->note_attrs[2] == ooc_ptr(TEXT_ID(id))) t = id;
+    });
+    return t;
+}
+// A row of the list as shown, without its highlight mark.
+std::u16string Row(unsigned i) {
+    std::u16string s;
+    InUi([&] {
+        if (App()) s = reinterpret_cast<const char16_t*>(App()->row_text[i] + 1);
+    });
+    return s;
+}
+// A text of the language pack in the current language (read in the UI task).
+std::u16string Default(std::uint16_t id) {
+    std::u16string s;
+    InUi([&] { s = reinterpret_cast<const char16_t*>(text_get(TEXT_ID(id), text_current_language)); });
+    return s;
+}
+
+CligStart g_start;
+void Start(std::uint16_t event, std::uint8_t memory = 0, std::int16_t location = 0) {
+    g_got = Got{};
+    InUi([&] {
+        void* a = cligApplication_create(0, Caller());
+        ASSERT_NE(a, nullptr);
+        EXPECT_EQ(cligApplication_create(0, Caller()), nullptr) << "one instance at a time";
+        g_start = CligStart{nullptr, memory, location};
+        ooc_send(a, event, ooc_ptr(&g_start), 0, 0);
+    });
+}
+// The note shown with its text; it ends by its own timer.
+void EndNote(std::uint16_t text) {
+    ASSERT_TRUE(SettleUntil(NoteShows, 40)) << "state " << +State();
+    EXPECT_EQ(NoteText(), text);
+    ASSERT_TRUE(SettleUntil([] { return State() != CLIG_S_NOTE; }, 40)) << "the note ends";
+}
+void Finished(std::uint32_t code) {
+    ASSERT_TRUE(SettleUntil([] { return g_got.reported && Gone(); }, 40)) << "state " << +State();
+    EXPECT_EQ(g_got.code, code);
+}
+
+// Group records of memory 16 at locations 1.. in order (names; an empty
+// name writes a record with a name the test ignores).
+void WriteGroups(const std::vector<std::u16string>& names) {
+    std::vector<pb_test_phone::Entry> e;
+    for (const auto& n : names) e.push_back({n, u""});
+    pb_test_phone::Write(e, PB_MEM_CALLER_GROUPS);
+}
+
+// ---- Entry mode ----
+
+// An entry in no group: six items, the sixth (no group) highlighted;
+// choosing it sends nothing and shows 1759, result 0 with group 6 and
+// 0x80. Then group 2 is chosen: written, 1756, its field location; opened
+// again the list highlights group 2, and choosing it again writes nothing
+// (1756, the same location); taking it out erases the field (1759, 0x80),
+// after which the entry is in no group again.
+void EntryMode() {
+    WriteGroups({u"Family", u"VIP", u"Friends", u"Business", u"Other"});
+    if (::testing::Test::HasFatalFailure()) return;
+    pb_test_phone::Write({{u"Anna", u"0401234"}});
+    if (::testing::Test::HasFatalFailure()) return;
+
+    Start(CLIG_START_ENTRY, PB_MEM_PHONE, 1);
+    ASSERT_TRUE(SettleUntil(ListShown, 40)) << "state " << +State();
+    InUi([] {
+        EXPECT_EQ(App()->item_count, 6);
+        EXPECT_EQ(App()->highlight, 5) << "no group highlighted";
+    });
+    EXPECT_EQ(Row(0), u"Family");
+    EXPECT_EQ(Row(5), Default(CLIG_TXT_NO_GROUP));
+    Key(kSelect);
+    EndNote(CLIG_TXT_REMOVED);
+    Finished(CLIG_DONE);
+    EXPECT_EQ(g_got.group, CLIG_NO_GROUP);
+    EXPECT_EQ(g_got.location, CLIG_NOT_STORED);
+
+    // Group 2: down wraps to the first item, down again.
+    Start(CLIG_START_ENTRY, PB_MEM_PHONE, 1);
+    ASSERT_TRUE(SettleUntil(ListShown, 40));
+    Key(kDown);
+    Key(kDown);
+    Key(kSelect);
+    EndNote(CLIG_TXT_ADDED);
+    Finished(CLIG_DONE);
+    EXPECT_EQ(g_got.group, 2);
+    const std::uint8_t location = g_got.location;
+    EXPECT_NE(location, CLIG_NOT_STORED);
+
+    // In group 2 now: highlighted; choosing it again sends nothing.
+    Start(CLIG_START_ENTRY, PB_MEM_PHONE, 1);
+    ASSERT_TRUE(SettleUntil(ListShown, 40));
+    InUi([] { EXPECT_EQ(App()->highlight, 1); });
+    Key(kSelect);
+    EndNote(CLIG_TXT_ADDED);
+    Finished(CLIG_DONE);
+    EXPECT_EQ(g_got.group, 2);
+    EXPECT_EQ(g_got.location, location);
+
+    // No group: the field erased.
+    Start(CLIG_START_ENTRY, PB_MEM_PHONE, 1);
+    ASSERT_TRUE(SettleUntil(ListShown, 40));
+    Key(kUp);
+    Key(kUp);
+    InUi([] { EXPECT_EQ(App()->highlight, 5); });
+    Key(kSelect);
+    EndNote(CLIG_TXT_REMOVED);
+    Finished(CLIG_DONE);
+    EXPECT_EQ(g_got.group, CLIG_NO_GROUP);
+    EXPECT_EQ(g_got.location, CLIG_NOT_STORED);
+    Start(CLIG_START_ENTRY, PB_MEM_PHONE, 1);
+    ASSERT_TRUE(SettleUntil(ListShown, 40));
+    InUi([] { EXPECT_EQ(App()->highlight, 5) << "in no group again"; });
+    Key(kBack);
+    Finished(CLIG_BACK);
+    // An entry that cannot be read: result 3.
+    Start(CLIG_START_ENTRY, PB_MEM_PHONE, 7);
+    Finished(CLIG_FAILED);
+}
+TEST(CligTest, EntryModeAssignsAndTakesOut) { OnPhone(EntryMode); }
+
+// ---- Loading ----
+
+// Without any group record (a fresh phone, or a group whose last field was
+// erased) the server answers "location free": the five default names. Then
+// stored names, the default text for a record without one; pick mode gives
+// result 0 with the group and location 0; back 1, the End key 2.
+void Loading() {
+    Start(CLIG_START_PICK);
+    ASSERT_TRUE(SettleUntil(ListShown, 40)) << "state " << +State() << " code " << g_got.code;
+    for (std::uint8_t g = 1; g <= 5; ++g) EXPECT_EQ(Row(g - 1u), Default(clig_default_name(g))) << +g;
+    Key(kBack);
+    Finished(CLIG_BACK);
+    WriteGroups({u"G1", u"G2"});
+    if (::testing::Test::HasFatalFailure()) return;
+    ASSERT_EQ(WriteNamelessGroup(), 0);
+    WriteGroups({u"G4", u"G5"});
+    if (::testing::Test::HasFatalFailure()) return;
+    Start(CLIG_START_PICK);
+    ASSERT_TRUE(SettleUntil(ListShown, 40)) << "state " << +State();
+    EXPECT_EQ(Row(0), u"G1");
+    EXPECT_EQ(Row(2), Default(clig_default_name(3))) << "a record without a name";
+    EXPECT_EQ(Row(4), u"G5");
+    InUi([] { EXPECT_EQ(App()->item_count, 5); });
+    Key(kDown);
+    Key(kDown);
+    Key(kDown);
+    Key(kSelect);
+    Finished(CLIG_DONE);
+    EXPECT_EQ(g_got.group, 4);
+    EXPECT_EQ(g_got.location, 0);
+    Start(CLIG_START_PICK);
+    ASSERT_TRUE(SettleUntil(ListShown, 40));
+    Key(kEnd);
+    Finished(CLIG_EXIT);
+}
+TEST(CligTest, LoadingShowsDefaultsAndPicks) { OnPhone(Loading); }
+
+// A failure status for the k-th group read (the real server refuses no
+// read of memory 16's five locations but a reserved memory's: the replies
+// are given here, the first k-1 with names): result 3 before any list,
+// for each k.
+std::uint8_t* ReadReply(std::uint8_t status, const char16_t* name) {
+    kmf_msg_node* n = kmf_msg_node_new(PB_READ_RESP);
+    if (status) {
+        kmf_sb_node* st = kmf_sb_new(PB_SB_STATUS);
+        kmf_sb_bytes(st)[PB_SB_VALUE] = status;
+        kmf_sb_append(n, st);
+    } else {
+        kmf_sb_node* seq = kmf_sb_seq_new();
+        kmf_sb_bytes(seq)[PB_REC_MEMORY] = PB_MEM_CALLER_GROUPS;
+        kmf_sb_node* sb = kmf_sb_new(PB_FT_NAME);
+        const std::size_t len = std::char_traits<char16_t>::length(name);
+        kmf_sb_bytes(sb)[4] = 1;
+        kmf_sb_bytes(sb)[5] = static_cast<std::uint8_t>(len * 2 + 2);
+        std::memcpy(kmf_sb_bytes(sb) + 6, name, len * 2);
+        kmf_sb_seq_append(seq, sb);
+        kmf_sb_append(n, seq);
+    }
+    std::uint8_t* m = nullptr;
+    EXPECT_TRUE(kmf_msg_build(n, &m));
+    kmf_msg_node_free(n);
+    return m;
+}
+void FailingRead() {
+    for (int k = 1; k <= 5; ++k) {
+        for (std::uint8_t status : {PB_STATUS_RESERVED, PB_STATUS_NOT_PRESENT}) {
+            g_got = Got{};
+            bool listed = false;
+            InUi([&] {
+                void* a = cligApplication_create(0, Caller());
+                ASSERT_NE(a, nullptr);
+                ooc_send(a, CLIG_START_PICK, 0, 0, 0);
+                for (int i = 1; i <= k; ++i) {
+                    EXPECT_EQ(clig_instance()->g.state, CLIG_S_LOAD) << "read " << i;
+                    EXPECT_EQ(clig_instance()->load_index, i - 1);
+                    std::uint8_t* m = ReadReply(i == k ? status : 0, u"Name");
+                    ooc_send(a, CLIG_EV_READ, ooc_ptr(m), kmf_payload_available(m), 0x0308);
+                    CM_KMFMes_Free(m);
+                    if (clig_instance() && clig_instance()->g.state == CLIG_S_LIST) listed = true;
+                }
+            });
+            ASSERT_TRUE(SettleUntil([] { return g_got.reported && Gone(); }, 40)) << "group " << k;
+            EXPECT_FALSE(listed) << "group " << k;
+            EXPECT_EQ(g_got.code, CLIG_FAILED) << "group " << k << " status " << +status;
+        }
+    }
+}
+TEST(CligTest, AnyGroupReadFailingGivesResult3) {
+    dialog_test::Run([] {
+        OnResult([](const Result& r) {
+            if (r.event != CLIG_RESULT) return;
+            auto* res = ooc_as<CligResult>(r.a1);
+            g_got.reported = true;
+            if (res) {
+                g_got.code = res->code;
+                os_block_dealloc(res);
+            }
+        });
+        FailingRead();
+    });
+}
+
+
+// ---- The menu's control and the settings ----
+
+void Activate() {
+    InUi([] {
+        rec::SendFrom(rec::Object(kMenu), MENU_SERVER_RESOURCE, CLIGCTRL_OBJECT,
+                      {0, MENU_OWNER_ACTIVATED, 0, CLIGCTRL_MENU_CODE, 1, 0});
+    });
+    Settle();
+}
+int MenuDones() {
+    int n = 0;
+    for (const rec::Message& m : rec::Messages(kMenu))
+        if (m.payload.size() == 2 && m.payload[0] == 0 && m.payload[1] == 0x06) ++n;
+    return n;
+}
+bool OptionsOpen() {
+    bool open = false;
+    InUi([&] { open = App() && App()->options && App()->g.state == CLIG_S_OPTIONS; });
+    return open;
+}
+
+// The menu starts the settings mode; group 2's settings list (four items,
+// the logo shown as no record says otherwise); the logo switched off
+// through the logo menu (1766), then "on" chosen while it is on (1765,
+// nothing written)... back to the group list, back ends without menu
+// message 0x06; a second activation while the groups run does nothing;
+// the End key ends with message 0x06.
+void Settings() {
+    WriteGroups({u"Family", u"VIP", u"Friends", u"Business", u"Other"});
+    if (::testing::Test::HasFatalFailure()) return;
+    Activate();
+    ASSERT_TRUE(SettleUntil(ListShown, 40)) << "state " << +State();
+    void* first = nullptr;
+    InUi([&] { first = App(); });
+    Activate();
+    InUi([&] { EXPECT_EQ(App(), first) << "an activation while the groups run"; });
+    Key(kDown);
+    Key(kSelect);
+    ASSERT_TRUE(SettleUntil([] { return ListShown() && App()->list_kind == 3; }, 40)) << "state " << +State();
+    InUi([] {
+        EXPECT_EQ(App()->item_count, 4);
+        EXPECT_EQ(App()->group, 2);
+        EXPECT_EQ(App()->open.shown, 1);
+        EXPECT_EQ(App()->open.shown_location, CLIG_NOT_STORED);
+    });
+    EXPECT_NE(Row(0).find(u"VIP"), std::u16string::npos) << reinterpret_cast<const char*>(Row(0).c_str());
+    EXPECT_NE(Row(2).find(Default(CLIG_TXT_SHOWN)), std::u16string::npos);
+    // The logo menu: "off".
+    Key(kDown);
+    Key(kDown);
+    Key(kSelect);
+    ASSERT_TRUE(SettleUntil(OptionsOpen, 40)) << "state " << +State();
+    Key(kDown);
+    Key(kSelect);
+    EndNote(CLIG_TXT_LOGO_OFF);
+    ASSERT_TRUE(SettleUntil([] { return ListShown() && App()->list_kind == 3; }, 40)) << "state " << +State();
+    InUi([] {
+        EXPECT_EQ(App()->open.shown, 0);
+        EXPECT_NE(App()->open.shown_location, CLIG_NOT_STORED);
+    });
+    EXPECT_NE(Row(2).find(Default(CLIG_TXT_HIDDEN)), std::u16string::npos);
+    // "Off" again: nothing written, the same note.
+    Key(kSelect);
+    ASSERT_TRUE(SettleUntil(OptionsOpen, 40));
+    Key(kSelect);  // the highlight is on "off"
+    EndNote(CLIG_TXT_LOGO_OFF);
+    ASSERT_TRUE(SettleUntil([] { return ListShown() && App()->list_kind == 3; }, 40));
+    // Back: the group list with group 2 highlighted; the settings read again
+    // show the stored flag.
+    Key(kBack);
+    ASSERT_TRUE(SettleUntil([] { return ListShown() && App()->list_kind == 2; }, 40));
+    InUi([] { EXPECT_EQ(App()->highlight, 1); });
+    Key(kSelect);
+    ASSERT_TRUE(SettleUntil([] { return ListShown() && App()->list_kind == 3; }, 40));
+    InUi([] { EXPECT_EQ(App()->open.shown, 0) << "stored"; });
+    Key(kBack);
+    ASSERT_TRUE(SettleUntil([] { return ListShown() && App()->list_kind == 2; }, 40));
+    Key(kBack);
+    ASSERT_TRUE(SettleUntil(Gone, 40));
+    EXPECT_EQ(MenuDones(), 0) << "back tells the menu nothing";
+    InUi([] { EXPECT_EQ(cligctrlApplication_instance()->state, 1); });
+    Activate();
+    ASSERT_TRUE(SettleUntil(ListShown, 40));
+    Key(kEnd);
+    ASSERT_TRUE(SettleUntil(Gone, 40));
+    EXPECT_EQ(MenuDones(), 1);
+}
+TEST(CligTest, MenuOpensSettingsAndLogoFlag) { OnPhone(Settings); }
+
+// An activation while a caller-group application of another owner runs:
+// the busy note (2231), the control stays idle, the menu is not told.
+void Busy() {
+    void* other = nullptr;
+    InUi([&] { other = cligApplication_create(0, Caller()); });
+    ASSERT_NE(other, nullptr);
+    NoteApp_log_clear();
+    Activate();
+    ASSERT_TRUE(SettleUntil(NoteShows, 40));
+    bool busy_text = false;
+    InUi([&] {
+        cligctrlApplication* c = cligctrlApplication_instance();
+        EXPECT_EQ(c->state, 1);
+        EXPECT_EQ(c->clig, nullptr);
+        busy_text = c->note_attrs[2] == ooc_ptr(TEXT_ID(CLIG_TXT_BUSY));
+    });
+    EXPECT_TRUE(busy_text);
+    EXPECT_EQ(MenuDones(), 0);
+    InUi([&] { ooc_send0(other, GEN_APP_TERMINATE); });
+    ASSERT_TRUE(SettleUntil(Gone, 40));
+}
+TEST(CligTest, ActivationWhileBusyShowsTheNote) { OnPhone(Busy); }
+
+// The name editor on group 2 ("VIP"; group 3 without a stored name): its
+// own name again sends nothing (1758); group 1's stored name and group 3's
+// default name are refused (1734) and the editor opens again with the
+// text; back returns to the settings list; a new name is written (1758,
+// shown, stored); the empty text erases it (the default name again) and,
+// without a stored name, sends nothing.
+bool Editing() { return query_driver::Shown(); }
+void Accept(const std::u16string& text) {
+    ASSERT_TRUE(SettleUntil(Editing, 40)) << "state " << +State();
+    bool ok = false;
+    InUi([&] { ok = query_driver::Accept(text); });
+    ASSERT_TRUE(ok);
+}
+bool SettingsShown() { return ListShown() && App()->list_kind == 3; }
+std::uint8_t NameLocation() {
+    std::uint8_t l = 0;
+    InUi([&] { l = App() ? App()->groups[App()->group - 1].location : 0; });
+    return l;
+}
+void NameEditor() {
+    WriteGroups({u"Family", u"VIP"});
+    if (::testing::Test::HasFatalFailure()) return;
+    ASSERT_EQ(WriteNamelessGroup(), 0);
+    WriteGroups({u"Business", u"Other"});
+    if (::testing::Test::HasFatalFailure()) return;
+    Start(CLIG_START_SETTINGS);
+    ASSERT_TRUE(SettleUntil(ListShown, 40)) << "state " << +State();
+    Key(kDown);
+    Key(kSelect);
+    ASSERT_TRUE(SettleUntil(SettingsShown, 40));
+    const std::uint8_t stored = NameLocation();
+    EXPECT_NE(stored, CLIG_NOT_STORED);
+    // Its own name.
+    Key(kSelect);
+    ASSERT_TRUE(SettleUntil(Editing, 40));
+    EXPECT_EQ(query_driver::ShownText(), u"VIP") << "the stored name to edit";
+    InUi([] {
+        const QueryParams* q = query_driver::Params();
+        ASSERT_NE(q, nullptr);
+        EXPECT_EQ(q->max_length, 10);
+        EXPECT_EQ(q->prompt, TEXT_ID(CLIG_TXT_NAME_PROMPT));
+    });
+    Accept(u"VIP");
+    EndNote(CLIG_TXT_NAME_SAVED);
+    ASSERT_TRUE(SettleUntil(SettingsShown, 40));
+    EXPECT_EQ(NameLocation(), stored);
+    // Names of the other groups: stored and default.
+    const std::u16string default_3 = Default(clig_default_name(3));
+    ASSERT_FALSE(default_3.empty()) << "the language pack's text";
+    for (const std::u16string& taken : {std::u16string(u"Family"), default_3}) {
+        Key(kSelect);
+        Accept(taken);
+        EndNote(CLIG_TXT_NAME_TAKEN);
+        ASSERT_TRUE(SettleUntil(Editing, 40)) << "the editor again";
+        EXPECT_EQ(query_driver::ShownText(), taken);
+        bool ok = false;
+        InUi([&] { ok = query_driver::Cancel(QUERY_BACK); });
+        ASSERT_TRUE(ok);
+        ASSERT_TRUE(SettleUntil(SettingsShown, 40));
+    }
+    // A new name.
+    Key(kSelect);
+    Accept(u"Pals");
+    EndNote(CLIG_TXT_NAME_SAVED);
+    ASSERT_TRUE(SettleUntil(SettingsShown, 40));
+    EXPECT_NE(Row(0).find(u"Pals"), std::u16string::npos);
+    Key(kBack);
+    ASSERT_TRUE(SettleUntil([] { return ListShown() && App()->list_kind == 2; }, 40));
+    EXPECT_EQ(Row(1), u"Pals");
+    Key(kBack);
+    Finished(CLIG_BACK);
+    // Read again from the server.
+    Start(CLIG_START_SETTINGS);
+    ASSERT_TRUE(SettleUntil(ListShown, 40));
+    EXPECT_EQ(Row(1), u"Pals") << "stored";
+    Key(kDown);
+    Key(kSelect);
+    ASSERT_TRUE(SettleUntil(SettingsShown, 40));
+    // Emptied: erased, the default name.
+    Key(kSelect);
+    Accept(u"");
+    EndNote(CLIG_TXT_NAME_SAVED);
+    ASSERT_TRUE(SettleUntil(SettingsShown, 40));
+    EXPECT_EQ(NameLocation(), CLIG_NOT_STORED);
+    EXPECT_NE(Row(0).find(Default(clig_default_name(2))), std::u16string::npos);
+    // Emptied without a stored name: nothing to erase, the same note.
+    Key(kSelect);
+    ASSERT_TRUE(SettleUntil(Editing, 40));
+    EXPECT_EQ(query_driver::ShownText(), u"") << "a default name is not edited";
+    Accept(u"");
+    EndNote(CLIG_TXT_NAME_SAVED);
+    ASSERT_TRUE(SettleUntil(SettingsShown, 40));
+    // Leaving the editor with the End key ends the application.
+    Key(kSelect);
+    ASSERT_TRUE(SettleUntil(Editing, 40));
+    bool ok = false;
+    InUi([&] { ok = query_driver::Cancel(QUERY_LEFT); });
+    ASSERT_TRUE(ok);
+    Finished(CLIG_EXIT);
+    // Read again: no name stored for group 2.
+    Start(CLIG_START_PICK);
+    ASSERT_TRUE(SettleUntil(ListShown, 40)) << "state " << +State() << " reported " << g_got.reported << " code "
+                                            << g_got.code;
+    EXPECT_EQ(Row(1), Default(clig_default_name(2)));
+    Key(kEnd);
+    Finished(CLIG_EXIT);
+}
+TEST(CligTest, NameEditor) { OnPhone(NameEditor); }
+
+// The ringing tone of group 1 through the tone browser: a chosen tone is
+// written (1763, its name in the list); the same tone again sends nothing
+// (1763, the location as it was); back returns without a note; "no tone"
+// erases the field (1763, text 2911); the browser's exit ends with 2.
+std::uint8_t ToneLocation() {
+    std::uint8_t l = 0;
+    InUi([&] { l = App() ? App()->open.tone_location : 0; });
+    return l;
+}
+void ChooseTone(const std::u16string& name, std::uint32_t id, std::uint32_t kind, std::uint8_t result) {
+    InUi([&] { tonebr_standin_set(name, id, kind, result); });
+    Key(kSelect);
+}
+void Tone() {
+    WriteGroups({u"Family", u"VIP", u"Friends", u"Business", u"Other"});
+    if (::testing::Test::HasFatalFailure()) return;
+    InUi([] { tonebr_standin_reset(); });
+    Start(CLIG_START_SETTINGS);
+    ASSERT_TRUE(SettleUntil(ListShown, 40)) << "state " << +State();
+    Key(kSelect);
+    ASSERT_TRUE(SettleUntil(SettingsShown, 40));
+    EXPECT_NE(Row(1).find(Default(CLIG_TXT_NO_TONE)), std::u16string::npos);
+    Key(kDown);
+    ChooseTone(u"Ring 1", 12, 7, 0);
+    EndNote(CLIG_TXT_TONE_SAVED);
+    ASSERT_TRUE(SettleUntil(SettingsShown, 40));
+    InUi([] {
+        const TonebrParams p = tonebr_standin_last_params();
+        EXPECT_EQ(p.current_id, -1) << "no built-in tone before";
+        EXPECT_EQ(p.value_16, 27);
+        EXPECT_EQ(p.value_8, 2);
+        EXPECT_EQ(App()->open.tone_id, 12u);
+        EXPECT_EQ(App()->open.tone_kind, 7u);
+    });
+    const std::uint8_t location = ToneLocation();
+    EXPECT_NE(location, CLIG_NOT_STORED);
+    EXPECT_NE(Row(1).find(u"Ring 1"), std::u16string::npos);
+    // The same tone.
+    ChooseTone(u"Ring 1", 12, 7, 0);
+    EndNote(CLIG_TXT_TONE_SAVED);
+    ASSERT_TRUE(SettleUntil(SettingsShown, 40));
+    EXPECT_EQ(ToneLocation(), location);
+    InUi([] { EXPECT_EQ(tonebr_standin_last_params().current_id, 12) << "the current built-in tone"; });
+    // Back: no note.
+    ChooseTone(u"", 0, 0, 2);
+    ASSERT_TRUE(SettleUntil(SettingsShown, 40));
+    EXPECT_NE(State(), CLIG_S_NOTE);
+    // Stored: read again, the built-in tone's name from the tone server.
+    InUi([] {
+        tone_server_standin_reset();
+        tone_server_standin_tone_table({{11, u"Ring 0"}, {12, u"Chime"}, {13, u"Ring 2"}});
+    });
+    Key(kBack);
+    ASSERT_TRUE(SettleUntil([] { return ListShown() && App()->list_kind == 2; }, 40));
+    Key(kSelect);
+    ASSERT_TRUE(SettleUntil(SettingsShown, 40));
+    EXPECT_NE(Row(1).find(u"Chime"), std::u16string::npos) << "the name of tone 12";
+    {
+        const auto requests = tone_server_standin_requests();
+        ASSERT_EQ(requests.size(), 1u);
+        EXPECT_EQ(requests[0][1], 0x07);
+        EXPECT_EQ(requests[0][2], 0);
+        EXPECT_EQ(requests[0][3], 12);
+        EXPECT_EQ(requests[0][4], 1);
+    }
+    InUi([] {
+        EXPECT_EQ(App()->open.tone_id, 12u) << "stored";
+        EXPECT_EQ(App()->open.tone_kind, 7u);
+    });
+    EXPECT_EQ(ToneLocation(), location);
+    // No tone: erased.
+    Key(kDown);
+    ChooseTone(u"", 0xFFFF, 7, 0);
+    EndNote(CLIG_TXT_TONE_SAVED);
+    ASSERT_TRUE(SettleUntil(SettingsShown, 40));
+    EXPECT_EQ(ToneLocation(), CLIG_NOT_STORED);
+    EXPECT_NE(Row(1).find(Default(CLIG_TXT_NO_TONE)), std::u16string::npos);
+    // Exit from the browser.
+    ChooseTone(u"", 0, 0, 3);
+    Finished(CLIG_EXIT);
+}
+TEST(CligTest, RingingTone) { OnPhone(Tone); }
+
+// The logo menu's View on a group without a stored logo: the picture panel
+// with the group's default logo graphic; back returns to the logo menu,
+// the End key there ends with 2.
+void Picture() {
+    WriteGroups({u"Family", u"VIP", u"Friends", u"Business", u"Other"});
+    if (::testing::Test::HasFatalFailure()) return;
+    Start(CLIG_START_SETTINGS);
+    ASSERT_TRUE(SettleUntil(ListShown, 40)) << "state " << +State();
+    Key(kDown);
+    Key(kDown);
+    Key(kSelect);
+    ASSERT_TRUE(SettleUntil(SettingsShown, 40));
+    Key(kDown);
+    Key(kDown);
+    Key(kSelect);
+    ASSERT_TRUE(SettleUntil(OptionsOpen, 40));
+    Key(kDown);
+    Key(kDown);
+    Key(kSelect);
+    ASSERT_TRUE(SettleUntil([] {
+        bool shown = false;
+        InUi([&] { shown = App() && App()->g.state == CLIG_S_PICTURE && App()->g.panel_state != SM_PANEL_NONE; });
+        return shown;
+    }, 40)) << "state " << +State();
+    InUi([] {
+        EXPECT_EQ(App()->picture.bits, nullptr) << "no stored logo: the default graphic";
+        EXPECT_EQ(App()->group, 3);
+    });
+    Key(kBack);
+    ASSERT_TRUE(SettleUntil(OptionsOpen, 40)) << "the logo menu again, state " << +State();
+    Key(kEnd);
+    Finished(CLIG_EXIT);
+}
+TEST(CligTest, LogoPictureDefault) { OnPhone(Picture); }
+
+// ---- The logo's conversion ----
+
+// Converted only when width x height bits fit the data length and 126
+// bytes: one step inside and outside each limit.
+void LogoCases();
+TEST(CligLogoTest, ConvertedOnlyWhenTheBitsFit) {
+    dialog_test::Run([] { InUi(LogoCases); });
+}
+void LogoCases() {
+    struct Case {
+        std::uint8_t location, width, height;
+        std::uint16_t length;
+        bool converted;
+    } cases[] = {
+        {1, 8, 2, 2, true},       // two bytes exactly
+        {1, 8, 2, 1, false},      // one byte short
+        {1, 9, 1, 2, true},       // nine bits in two bytes
+        {1, 9, 1, 1, false},
+        {1, 8, 126, 126, true},   // the largest
+        {1, 8, 127, 127, false},  // one row more than 126 bytes
+        {1, 72, 14, 126, true},
+        {1, 73, 14, 126, false},
+        {CLIG_NOT_STORED, 8, 2, 2, false},
+        {1, 0, 2, 2, false},
+    };
+    for (const Case& c : cases) {
+        CligLogo logo{};
+        logo.location = c.location;
+        logo.width = c.width;
+        logo.height = c.height;
+        logo.length = c.length;
+        for (unsigned i = 0; i < sizeof logo.data; ++i) logo.data[i] = static_cast<std::uint8_t>(i * 37);
+        GDI_PICTURE p{};
+        const bool got = clig_logo_convert(logo, &p);
+        EXPECT_EQ(got, c.converted) << +c.width << "x" << +c.height << " in " << c.length;
+        if (got) {
+            EXPECT_NE(p.bits, nullptr);
+            EXPECT_EQ(p.width, c.width);
+            EXPECT_EQ(p.height, c.height);
+            os_block_dealloc(p.bits);
+        } else {
+            EXPECT_EQ(p.bits, nullptr);
+        }
+    }
+}
+
+// The fuzz entry over fixed replies: a whole read reply with a name, a
+// flag, a tone and a logo, its cuts and junk; a whole reply reads as built.
+TEST(CligLogoTest, FuzzEntryReplay) {
+    dialog_test::Run([] {
+        Settle();
+        InUi([] {
+            kmf_msg_node* n = kmf_msg_node_new(PB_READ_RESP);
+            kmf_sb_node* seq = kmf_sb_seq_new();
+            kmf_sb_bytes(seq)[PB_REC_MEMORY] = PB_MEM_CALLER_GROUPS;
+            kmf_sb_node* name = kmf_sb_new(PB_FT_NAME);
+            kmf_sb_bytes(name)[4] = 3;
+            kmf_sb_bytes(name)[5] = 4;
+            const char16_t vip[] = u"VI";
+            std::memcpy(kmf_sb_bytes(name) + 6, vip, 4);
+            kmf_sb_seq_append(seq, name);
+            kmf_sb_node* flag = kmf_sb_new(PB_FT_GROUP_LOGO_ON);
+            kmf_sb_bytes(flag)[4] = 4;
+            kmf_sb_bytes(flag)[5] = 0;
+            kmf_sb_seq_append(seq, flag);
+            kmf_sb_node* tone = kmf_sb_new(PB_FT_GROUP_TONE_FILE);
+            kmf_sb_bytes(tone)[4] = 5;
+            const std::uint32_t id = 12, kind = 7;
+            std::memcpy(kmf_sb_bytes(tone) + 8, &id, 4);
+            std::memcpy(kmf_sb_bytes(tone) + 12, &kind, 4);
+            kmf_sb_seq_append(seq, tone);
+            kmf_sb_node* logo = kmf_sb_new(PB_FT_GROUP_LOGO);
+            std::uint8_t* l = kmf_sb_bytes(logo);
+            l[4] = 6, l[5] = 8, l[6] = 2, l[7] = 0;
+            const std::uint16_t length = 2;
+            std::memcpy(l + 8, &length, 2);
+            l[10] = 0xF0, l[11] = 0x0F;
+            kmf_sb_seq_append(seq, logo);
+            kmf_sb_append(n, seq);
+            std::uint8_t* m = nullptr;
+            ASSERT_TRUE(kmf_msg_build(n, &m));
+            kmf_msg_node_free(n);
+            const std::size_t size = kmf_payload_available(m);
+            std::vector<std::uint8_t> whole(m, m + size);
+            std::vector<std::vector<std::uint8_t>> inputs = {{}, {0}, {0, 8}, std::vector<std::uint8_t>(64, 0xFF), whole};
+            for (std::size_t cut = 1; cut < whole.size(); ++cut) inputs.emplace_back(whole.begin(), whole.begin() + cut);
+            for (const auto& b : inputs) clig_fuzz_one(b.data(), b.size());
+            kmf_msg_node* back = nullptr;
+            ASSERT_TRUE(kmf_msg_parse(m, &back) && back);
+            const CligGroupRecord r = clig_group_record(kmf_sb_find(back, PB_SB_RECORD, nullptr));
+            kmf_msg_node_free(back);
+            CM_KMFMes_Free(m);
+            EXPECT_TRUE(r.has_name);
+            EXPECT_EQ(r.name_location, 3);
+            EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(r.name)), u"VI");
+            EXPECT_EQ(r.shown_location, 4);
+            EXPECT_EQ(r.shown, 0);
+            EXPECT_EQ(r.tone_location, 5);
+            EXPECT_EQ(r.tone_id, 12u);
+            EXPECT_EQ(r.tone_kind, 7u);
+            EXPECT_EQ(r.logo.location, 6);
+            EXPECT_EQ(r.logo.width, 8);
+            EXPECT_EQ(r.logo.height, 2);
+            EXPECT_EQ(r.logo.length, 2);
+            GDI_PICTURE p{};
+            ASSERT_TRUE(clig_logo_convert(r.logo, &p));
+            os_block_dealloc(p.bits);
+            // Absent fields: the defaults.
+            const CligGroupRecord none = clig_group_record(nullptr);
+            EXPECT_FALSE(none.has_name);
+            EXPECT_EQ(none.shown_location, CLIG_NOT_STORED);
+            EXPECT_EQ(none.shown, 1);
+            EXPECT_EQ(none.tone_id, 0xFFFFu);
+            EXPECT_EQ(none.tone_kind, 0xFFFFu);
+            EXPECT_EQ(none.logo.location, CLIG_NOT_STORED);
+        });
+    });
+}
+
+}  // namespace clig_cases
