@@ -62,10 +62,12 @@ void Note(App* a, const PANEL_DEFINITION* kind, std::uint16_t text) {
     ooc_send(a, PANELAPP_NOTE_1, ooc_ptr(kind), ooc_ptr(g_note_record), 0);
 }
 
-// Item 799 shown with the search panel's text entry (64) or plain (1).
+// Item 799 shown with the search panel's text entry (64) or plain (0).
+// Flag 1 would withdraw it: the phonebook's find would be gone from the
+// Contacts menu in every language without text entry.
 void ShowFindItem(App* a) {
     const std::uint8_t m[8] = {0, 0x05, MFIND_MENU_FIND >> 8, MFIND_MENU_FIND & 0xFF,
-                               static_cast<std::uint8_t>(a->text_entry_mode ? 64 : 1), 0, 0, 0};
+                               static_cast<std::uint8_t>(a->text_entry_mode ? 64 : 0), 0, 0, 0};
     Send(a, CFRAME_RES_MENU, m, sizeof m);
 }
 

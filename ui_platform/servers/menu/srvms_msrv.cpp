@@ -882,8 +882,20 @@ MENU_ELEMENT g_erase_rows[2] = {
     {&g_erase_states[0], g_erase_items[0], menu_pack(0x5E, MENU_TYPE_ENTRY, 0), nullptr, nullptr, nullptr, nullptr, 0},
     {&g_erase_states[1], g_erase_items[1], menu_pack(0x5F, MENU_TYPE_ENTRY, 0), nullptr, nullptr, nullptr, nullptr,
      0}};
-MENU_ELEMENT* g_contacts_children[] = {&g_find,        &g_erase_rows[0], &g_erase_rows[1], &g_memory_menu,
-                                       &g_view_menu,   &g_sim_only[0],   &g_sim_only[1],   nullptr};
+// Memory status (56): the status application's (object 0xAA) function; its
+// "Select" (kind 2, position 1, the default) reports slot 1 to it.
+constexpr std::uint16_t kMstatApp = 0xAA, kMemoryStatusItem = 56;
+MENU_ELEMENT_STATE g_memory_status_state;
+MENU_ITEM_DATA g_memory_status_data[2] = {{reinterpret_cast<OocWord>(u"Memory status"), 0, 0},
+                                          {Text(kTextSelect), kMstatApp, 0}};
+MENU_ITEM g_memory_status_items[2] = {
+    {&g_memory_status_data[0], 0, 0, menu_item_kind_byte(1, 1, false), menu_item_type_byte(0, 0)},
+    {&g_memory_status_data[1], 1, kSelectFlags, menu_item_kind_byte(2, 1, true), menu_item_type_byte(0, 1)}};
+MENU_ELEMENT g_memory_status = {&g_memory_status_state, g_memory_status_items,
+                                menu_pack(kMemoryStatusItem, MENU_TYPE_ENTRY, 0), nullptr, nullptr, nullptr, nullptr, 0};
+MENU_ELEMENT* g_contacts_children[] = {&g_find,        &g_erase_rows[0], &g_erase_rows[1], &g_memory_status,
+                                       &g_memory_menu, &g_view_menu,     &g_sim_only[0],   &g_sim_only[1],
+                                       nullptr};
 MENU_ITEM_DATA g_contacts_select = {Text(kTextSelect), 0, 0};
 MENU_ITEM g_contacts_item[] = {
     {&g_data_2, 0, 0x02, menu_item_kind_byte(1, 1, false), menu_item_type_byte(0, 0)},

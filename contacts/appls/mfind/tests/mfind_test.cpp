@@ -226,9 +226,10 @@ void Activate(std::uint16_t code) {
 
 void LocationShortcut() {
     Phone(0, false);
-    // The find row shown without the search panel's text entry.
+    // The find row shown without the search panel's text entry (flag 0;
+    // flag 1 would withdraw it from the menu).
     ASSERT_EQ(Got(kMenu, 0x05).size(), 1u);
-    EXPECT_EQ(Got(kMenu, 0x05)[0], (Bytes{0, 5, 0x03, 0x1F, 1, 0, 0, 0}));
+    EXPECT_EQ(Got(kMenu, 0x05)[0], (Bytes{0, 5, 0x03, 0x1F, 0, 0, 0, 0}));
     struct Case {
         std::u16string typed;
         int location;  // -1: nothing read
@@ -345,7 +346,7 @@ void Activations() {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "language " << int(c.language) << " code " << c.code);
         Phone(c.language, true);
-        const std::uint8_t shown = (c.language == 22 || c.language == 23) ? 64 : 1;
+        const std::uint8_t shown = (c.language == 22 || c.language == 23) ? 64 : 0;
         EXPECT_EQ(Got(kMenu, 0x05).back(), (Bytes{0, 5, 0x03, 0x1F, shown, 0, 0, 0}));
         Activate(c.code);
         if (c.search_panel) {
