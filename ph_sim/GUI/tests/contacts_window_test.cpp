@@ -138,6 +138,9 @@ std::vector<std::string> SavedAdn() {
             continue;
         }
         if (!inside) continue;
+        // A record's line ends with a comma; the next file's header has
+        // commas of its own.
+        if (!line.empty() && line.back() == ',') line.pop_back();
         if (line.empty() || line[0] == '!' || line.find(',') != std::string::npos) break;
         hex += line;
     }
@@ -240,14 +243,12 @@ bool Press(std::uint16_t key) {
     return MatrixKeyUntil(key, [] { return kbd_keypad_down(); });
 }
 
-// The right soft key until the idle screen shows (at most six levels).
+// Back on the idle screen from the Contacts menu as it is left after one of
+// its functions has ended: it takes no more keys but the digits, which go to
+// the idle editor; the clear key held empties the editor.
 bool BackToIdle(PhoneView* view) {
-    for (int i = 0; i < 6; ++i) {
-        if (GoldenMismatch(LcdShown(view), "idle_registered", false).empty()) return true;
-        if (!Press(kRightSoftKey)) return false;
-        UiAtRest();
-    }
-    return GoldenMismatch(LcdShown(view), "idle_registered", false).empty();
+    if (GoldenMismatch(LcdShown(view), "idle_registered", false).empty()) return true;
+    return MatrixKey(view, '1') && KeyShows(view, 0xE006, "idle_registered");
 }
 
 bool Keys(PhoneView* view, std::initializer_list<std::uint16_t> keys) {
@@ -284,7 +285,11 @@ bool ToContacts(PhoneView* view) { return Keys(view, {kLeftSoftKey, kDown, kLeft
 //     connect it (the in-call screen with the name), the red key ends it
 //     (CALL_RELEASE_IND);
 //   - "3#" typed then puts the number of location 3 into the idle editor;
-//     its Cancel shows the idle screen.
+//     the clear key held shows the idle screen;
+//   - Menu, Contacts, Erase one: the list; its first name (Adam) chosen:
+//     the question with the name; OK: the note of the name erased, then
+//     the list again without it; Back: the Contacts menu. Function key 8
+//     saves the card: EF ADN's location 2 is empty, the others are kept.
 TEST_F(WindowTest, ThePhonebookOnTheBootedPhone) {
     const std::string home = PhonebookCardHome();
     ASSERT_FALSE(home.empty()) << "the run folder's card has no EF ADN";
@@ -340,7 +345,31 @@ TEST_F(WindowTest, ThePhonebookOnTheBootedPhone) {
                    "the idle editor holds Bruno's number, " << QString::fromStdU16String(typed).toStdString());
         // The clear key held empties the editor.
         CHECK_THAT(KeyShows(view, 0xE006, "idle_registered"), "the clear key held");
-        SHOWS("idle_registered", "the idle screen again");
+
+        // ---- Erase one ----
+        CHECK_THAT(ToContacts(view) && Press(kDown) && Press(kLeftSoftKey), "Menu, Contacts, Erase one");
+        SHOWS("pb_erase_one_list", "the list to erase from");
+        CHECK_THAT(Press(kLeftSoftKey), "the first name chosen");
+        SHOWS("pb_erase_one_query", "the erase confirmed first");
+        // The note is up for its own time: looked for while the key is down.
+        CHECK_THAT(KeyNote(view, kLeftSoftKey, "pb_erase_one_note"),
+                   "OK: the note of the name erased, " << GoldenMismatch(LcdNoteArea(view), "pb_erase_one_note"));
+        SHOWS("pb_erase_one_list_after", "the list without the name");
+        CHECK_THAT(Press(kRightSoftKey), "back");
+        SHOWS("pb_after_erase_one", "after the erase");
+        std::remove("sim_data.txt");
+        CHECK_THAT(NetworkKey(8), "function key 8 saves the card");
+        CHECK_THAT(PumpUntil([] { return SavedAdn().size() == kAdnRecords; }), "the card saved");
+        {
+            const std::vector<std::string> saved = SavedAdn();
+            std::string shown;
+            for (const std::string& r : saved) shown += "\n" + r;
+            CHECK_THAT(saved.size() == kAdnRecords && saved[1] == std::string(60, 'F') && saved[0] == AdnRecord(kAdn[0]) &&
+                           saved[2] == AdnRecord(kAdn[2]),
+                       "the saved card lacks Adam (location 2) and keeps the others:" << shown);
+        }
+        CHECK_THAT(BackToIdle(view), "back to the idle screen");
+        SHOWS("idle_registered", "the idle screen after the erase");
     }, true, home)),
                 ::testing::ExitedWithCode(0), "");
 }

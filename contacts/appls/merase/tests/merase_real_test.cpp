@@ -210,7 +210,7 @@ void Scenario() {
     static MeoStart one{0, PB_MEM_PHONE, 2, 7, 0, kBert};
     g_reported = Reported{};
     InUi([] { ooc_send1(meoApplication_create(0, dialog_test::Caller()), MEO_START, ooc_ptr(&one)); });
-    ASSERT_TRUE(confq_test::AnswerResult(1));
+    ASSERT_TRUE(confq_test::AnswerResult(CONFQ_ARG_QUESTION_YES));
     ASSERT_TRUE(SettleUntil([] { return NoteApp_state() == 2; }));
     dialog_test::Key(0xE003);
     ASSERT_TRUE(SettleUntil([] { return g_reported.seen > 0 && GenApp_LiveCount() == 0; }));

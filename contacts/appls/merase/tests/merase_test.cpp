@@ -348,7 +348,7 @@ void EraseOneEmpties() {
         if (!c.other.empty()) erase_test::PbAnswer(kMemStat, c.other);
         StartMeo(0, PB_MEM_PHONE);
         confq_test::Shown shown;
-        ASSERT_TRUE(confq_test::AnswerResult(1, &shown));
+        ASSERT_TRUE(confq_test::AnswerResult(CONFQ_ARG_QUESTION_YES, &shown));
         EXPECT_EQ(shown.prompt_id, 1876u);
         EXPECT_EQ(shown.item1, u"Anna");
         ASSERT_TRUE(SettleUntil([] { return NoteApp_state() == 2; }));
@@ -368,7 +368,7 @@ void EraseOneEmpties() {
 void EraseOneOutcomes() {
     Begin();
     StartMeo(1, PB_MEM_PHONE, 11);
-    ASSERT_TRUE(confq_test::AnswerResult(1));
+    ASSERT_TRUE(confq_test::AnswerResult(CONFQ_ARG_QUESTION_YES));
     ASSERT_TRUE(SettleUntil([] { return NoteApp_state() == 2; }));
     EXPECT_EQ(g_meo->note_attrs[2], ooc_ptr(TEXT_ID(1745)));
     dialog_test::Key(0xE003);
@@ -385,7 +385,8 @@ void EraseOneOutcomes() {
         unsigned long answer;
         OocWord result;
     };
-    for (const Case c : {Case{2, MEO_RESULT_NO}, Case{5, MEO_RESULT_EXIT}}) {
+    // The query's no is its key B ("Back"); its yes, key A ("OK"), erases.
+    for (const Case c : {Case{CONFQ_ARG_QUESTION_NO, MEO_RESULT_NO}, Case{5, MEO_RESULT_EXIT}}) {
         Begin();
         StartMeo(0, PB_MEM_SIM);
         ASSERT_TRUE(confq_test::AnswerResult(c.answer));
@@ -398,7 +399,7 @@ void EraseOneOutcomes() {
         Begin();
         erase_test::PbAnswer(kErase, erase_test::Status(PB_ERASE_RESP, 51));
         StartMeo(0, PB_MEM_PHONE);
-        ASSERT_TRUE(confq_test::AnswerResult(1));
+        ASSERT_TRUE(confq_test::AnswerResult(CONFQ_ARG_QUESTION_YES));
         ASSERT_TRUE(SettleUntil([] { return NoteApp_state() == 2; }));
         EXPECT_EQ(g_meo->note_attrs[2], ooc_ptr(TEXT_ID(928)));
         dialog_test::Key(key);
