@@ -290,6 +290,11 @@ bool ToContacts(PhoneView* view) { return Keys(view, {kLeftSoftKey, kDown, kLeft
 //     the question with the name; OK: the note of the name erased, then
 //     the list again without it; Back: the Contacts menu. Function key 8
 //     saves the card: EF ADN's location 2 is empty, the others are kept.
+//     The Contacts menu then takes no keys but the digits (its function's
+//     end leaves it so): '1' goes to the idle editor, the clear key held
+//     shows the idle screen;
+//   - Menu, Contacts, Memory status: the two memories; the SIM card: its
+//     counts, 11 used and 4 free of its 15 records.
 TEST_F(WindowTest, ThePhonebookOnTheBootedPhone) {
     const std::string home = PhonebookCardHome();
     ASSERT_FALSE(home.empty()) << "the run folder's card has no EF ADN";
@@ -370,6 +375,14 @@ TEST_F(WindowTest, ThePhonebookOnTheBootedPhone) {
         }
         CHECK_THAT(BackToIdle(view), "back to the idle screen");
         SHOWS("idle_registered", "the idle screen after the erase");
+
+        // ---- The memory status of the SIM ----
+        CHECK_THAT(ToContacts(view) && MatrixKey(view, kDown) && MatrixKey(view, kDown) && MatrixKey(view, kDown) &&
+                       MatrixKey(view, kLeftSoftKey),
+                   "Menu, Contacts, Memory status");
+        SHOWS("pb_status_memories", "the two memories");
+        CHECK_THAT(MatrixKey(view, kDown) && MatrixKey(view, kLeftSoftKey), "the SIM card chosen");
+        SHOWS("pb_status_sim", "the SIM's counts: 11 used, 4 free");
     }, true, home)),
                 ::testing::ExitedWithCode(0), "");
 }
