@@ -293,6 +293,10 @@ bool ToContacts(PhoneView* view) { return Keys(view, {kLeftSoftKey, kDown, kLeft
 //     The Contacts menu then takes no keys but the digits (its function's
 //     end leaves it so): '1' goes to the idle editor, the clear key held
 //     shows the idle screen;
+//   - Menu, Contacts, List view: the three views; view 2 (large font):
+//     its note, the views again at it; back: the idle screen; Erase one:
+//     the list with three rows a page; back: the Contacts menu with the
+//     list view's value;
 //   - Menu, Contacts, Memory status: the two memories; the SIM card: its
 //     counts, 11 used and 4 free of its 15 records.
 TEST_F(WindowTest, ThePhonebookOnTheBootedPhone) {
@@ -375,6 +379,24 @@ TEST_F(WindowTest, ThePhonebookOnTheBootedPhone) {
         }
         CHECK_THAT(BackToIdle(view), "back to the idle screen");
         SHOWS("idle_registered", "the idle screen after the erase");
+
+        // ---- View 2 ----
+        CHECK_THAT(ToContacts(view), "Menu, Contacts");
+        for (int i = 0; i < 5; ++i) CHECK_THAT(MatrixKey(view, kDown), "down to the list view");
+        CHECK_THAT(MatrixKey(view, kLeftSoftKey), "the list view chosen");
+        SHOWS("pb_view_choices", "the list views");
+        CHECK_THAT(MatrixKey(view, kDown) && MatrixKey(view, kDown), "down to view 2");
+        CHECK_THAT(KeyNote(view, kLeftSoftKey, "pb_view_2_note"),
+                   "view 2 (large font) chosen: its note, " << GoldenMismatch(LcdNoteArea(view), "pb_view_2_note"));
+        SHOWS("pb_view_2_row", "the list views again at view 2");
+        CHECK_THAT(MatrixKey(view, kRightSoftKey), "back");
+        SHOWS("idle_registered", "the idle screen after the view");
+        CHECK_THAT(ToContacts(view) && MatrixKey(view, kDown) && MatrixKey(view, kLeftSoftKey), "Menu, Contacts, Erase one");
+        SHOWS("pb_view_2_list", "three rows a page");
+        CHECK_THAT(MatrixKey(view, kRightSoftKey), "back");
+        SHOWS("pb_contacts_menu_view_2", "the Contacts menu again, the list view's value large font");
+        CHECK_THAT(BackToIdle(view), "back to the idle screen");
+        SHOWS("idle_registered", "the idle screen after the view");
 
         // ---- The memory status of the SIM ----
         CHECK_THAT(ToContacts(view) && MatrixKey(view, kDown) && MatrixKey(view, kDown) && MatrixKey(view, kDown) &&
