@@ -880,7 +880,18 @@ void SendRows(App* a, unsigned first, unsigned last) {
     for (unsigned i = a->count; i < 5; ++i) Cmd(a, static_cast<std::uint16_t>(MBR_CMD_ROW_TEXT + i), 0, ooc_ptr(kNoText));
 }
 
+// The highlight drawn on the panel's rows: the highlighted row's label in
+// the focused style, the others plain; none while the list offers no row to
+// choose (one row a page, no hits, an empty list).
+void ShowHighlight(App* a) {
+    const bool selectable = !(a->rows_per_page == 1 || a->no_match || a->list_empty);
+    for (unsigned i = 0; i < 5; ++i)
+        Cmd(a, static_cast<std::uint16_t>(MBR_CMD_ROW_FOCUS + i), 0,
+            selectable && i == a->highlight && i < a->count && a->rows[i].location != -1);
+}
+
 void LocationHeader(App* a) {
+    ShowHighlight(a);
     if (a->count == 0) return;
     const MbrRow& r = a->rows[a->highlight];
     if (a->memory >= 1 && a->memory <= 3) {

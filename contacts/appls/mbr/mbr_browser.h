@@ -132,6 +132,8 @@ enum : std::uint16_t {
     MBR_CMD_SELECTABLE = 178,
     // Of these panels: the text of row n (200 + n) and of the heading (0, text).
     MBR_CMD_ROW_TEXT = 200, MBR_CMD_HEADING_TEXT = 205,
+    // Of these panels: row n (210 + n) drawn highlighted (0, 1) or plain (0, 0).
+    MBR_CMD_ROW_FOCUS = 210,
 };
 enum : std::uint16_t {
     MBR_NTF_NOTE_END = 65, MBR_NTF_BACK = 144, MBR_NTF_CLEAR = 160, MBR_NTF_SELECT = 161, MBR_NTF_READY = 162,

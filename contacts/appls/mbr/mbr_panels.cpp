@@ -23,6 +23,14 @@ SET_FROM_B(kRow4, 6)
 SET_FROM_B(kHeading, 1)
 SET_FROM_B(kSearch, 7)
 #undef SET_FROM_B
+#define FOCUS_FROM_B(name, child) \
+    const PanelActionWord name[] = {pa_head(child, WGT_SET_ATTRIBUTE, PA_LAST | PA_TWO | PA_FROM_B), ATTR_LABEL_FOCUS, 0};
+FOCUS_FROM_B(kFocus0, 2)
+FOCUS_FROM_B(kFocus1, 3)
+FOCUS_FROM_B(kFocus2, 4)
+FOCUS_FROM_B(kFocus3, 5)
+FOCUS_FROM_B(kFocus4, 6)
+#undef FOCUS_FROM_B
 
 #define NOTIFY(name, code) const PanelActionWord name[] = {pa_head(PA_NOTIFY, code, PA_LAST | PA_NONE)};
 NOTIFY(kReady, MBR_NTF_READY)
@@ -45,6 +53,11 @@ const PANEL_MAP_ENTRY kListMap[] = {
     {MBR_CMD_ROW_TEXT + 2, UI_KIND_COMMAND, kRow2},
     {MBR_CMD_ROW_TEXT + 3, UI_KIND_COMMAND, kRow3},
     {MBR_CMD_ROW_TEXT + 4, UI_KIND_COMMAND, kRow4},
+    {MBR_CMD_ROW_FOCUS + 0, UI_KIND_COMMAND, kFocus0},
+    {MBR_CMD_ROW_FOCUS + 1, UI_KIND_COMMAND, kFocus1},
+    {MBR_CMD_ROW_FOCUS + 2, UI_KIND_COMMAND, kFocus2},
+    {MBR_CMD_ROW_FOCUS + 3, UI_KIND_COMMAND, kFocus3},
+    {MBR_CMD_ROW_FOCUS + 4, UI_KIND_COMMAND, kFocus4},
     {MBR_CMD_HEADING_TEXT, UI_KIND_COMMAND, kHeading},
     {MBR_CMD_SEARCH_TEXT, UI_KIND_COMMAND, kSearch},
     {0xE007 | UI_KEY_PRESS, UI_KIND_EVENT, kUp},

@@ -138,7 +138,9 @@ void Prepare(App* a) {
 void Answer(App* a, OocWord answer) {
     a->query_deleg = nullptr;
     a->answer = static_cast<std::uint8_t>(answer);
-    if (answer == 1) {
+    // The question's own labels: key A shows `second` (2765, "OK") and
+    // goes on, key B shows `first` (2731, "Back") and erases nothing.
+    if (answer == CONFQ_KEY_A) {
         a->code_flag = a->params->code;
         if (a->code_flag == 1) {
             a->g.state = MEA_CHECKING_CODE;

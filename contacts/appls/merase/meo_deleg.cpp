@@ -82,7 +82,11 @@ void Start(App* a, const MeoStart* s) {
 void Answer(App* a, OocWord answer) {
     a->query_deleg = nullptr;
     a->answer = static_cast<std::uint8_t>(answer);
-    if (answer == 1) {
+    // The query with the entry's name answers its own yes and no: key A
+    // (the left soft key, "OK") is the yes of this form, key B ("Back") the
+    // no; taking 1 for the yes erased the entry on "Back" and kept it on
+    // "OK".
+    if (answer == CONFQ_ARG_QUESTION_YES) {
         if (a->kind == 1) {
             a->g.state = MEO_ERASING_FIELD;
             return Send(a, MEA_CreateFieldEraseReq(a->logmem, a->location, a->field_type, a->field_index));
@@ -90,7 +94,7 @@ void Answer(App* a, OocWord answer) {
         a->g.state = MEO_ERASING;
         return Send(a, MEA_CreateEraseOneReq(a->logmem, a->location));
     }
-    if (answer == 2) a->result = static_cast<std::uint8_t>(MEO_RESULT_NO);
+    if (answer == CONFQ_ARG_QUESTION_NO) a->result = static_cast<std::uint8_t>(MEO_RESULT_NO);
     if (answer == 5) a->result = static_cast<std::uint8_t>(MEO_RESULT_EXIT);
     Report(a);
 }

@@ -865,6 +865,20 @@ MENU_ITEM g_find_items[2] = {
     {&g_find_data[1], 1, kSelectFlags, menu_item_kind_byte(2, 1, true), menu_item_type_byte(0, 1)}};
 MENU_ELEMENT g_find = {&g_find_state, g_find_items, menu_pack(kFindItem, MENU_TYPE_ENTRY, 0), nullptr, nullptr, nullptr,
                        nullptr, 0};
+// The find row of every language (0x0320, object 0xA7): row 799 is shown
+// only in the languages with a text entry of their own (the find
+// application hides it in the others); this one's "Select" reports 0x0320,
+// with which the find opens its search panel in those languages and the
+// browser at once in the others.
+constexpr std::uint16_t kFindSearchItem = 0x0320;
+MENU_ELEMENT_STATE g_find_search_state;
+MENU_ITEM_DATA g_find_search_data[2] = {{reinterpret_cast<OocWord>(u"Find"), kMfindApp, 0},
+                                        {Text(kTextSelect), kMfindApp, 0}};
+MENU_ITEM g_find_search_items[2] = {
+    {&g_find_search_data[0], 0, MENU_ITEM_REPORT, menu_item_kind_byte(1, 1, false), menu_item_type_byte(0, 1)},
+    {&g_find_search_data[1], 1, kSelectFlags, menu_item_kind_byte(2, 1, true), menu_item_type_byte(0, 1)}};
+MENU_ELEMENT g_find_search = {&g_find_search_state, g_find_search_items, menu_pack(kFindSearchItem, MENU_TYPE_ENTRY, 0),
+                              nullptr, nullptr, nullptr, nullptr, 0};
 // Erase one (0x5E) and erase all (0x5F): the erase menu's (object 0xA6)
 // functions; each row's "Select" (kind 2, position 1, the default) reports
 // slot 1 to the application, which starts the flow.
@@ -882,6 +896,17 @@ MENU_ELEMENT g_erase_rows[2] = {
     {&g_erase_states[0], g_erase_items[0], menu_pack(0x5E, MENU_TYPE_ENTRY, 0), nullptr, nullptr, nullptr, nullptr, 0},
     {&g_erase_states[1], g_erase_items[1], menu_pack(0x5F, MENU_TYPE_ENTRY, 0), nullptr, nullptr, nullptr, nullptr,
      0}};
+// Memory status (56): the status application's (object 0xAA) function; its
+// "Select" (kind 2, position 1, the default) reports slot 1 to it.
+constexpr std::uint16_t kMstatApp = 0xAA, kMemoryStatusItem = 56;
+MENU_ELEMENT_STATE g_memory_status_state;
+MENU_ITEM_DATA g_memory_status_data[2] = {{reinterpret_cast<OocWord>(u"Memory status"), 0, 0},
+                                          {Text(kTextSelect), kMstatApp, 0}};
+MENU_ITEM g_memory_status_items[2] = {
+    {&g_memory_status_data[0], 0, 0, menu_item_kind_byte(1, 1, false), menu_item_type_byte(0, 0)},
+    {&g_memory_status_data[1], 1, kSelectFlags, menu_item_kind_byte(2, 1, true), menu_item_type_byte(0, 1)}};
+MENU_ELEMENT g_memory_status = {&g_memory_status_state, g_memory_status_items,
+                                menu_pack(kMemoryStatusItem, MENU_TYPE_ENTRY, 0), nullptr, nullptr, nullptr, nullptr, 0};
 // Caller groups (0x003B, object 0xA5): its "Select" (kind 2, position 1,
 // the default) reports slot 1 to the control application, which opens the
 // group list.
@@ -894,8 +919,9 @@ MENU_ITEM g_clig_items[2] = {
     {&g_clig_data[1], 1, kSelectFlags, menu_item_kind_byte(2, 1, true), menu_item_type_byte(0, 1)}};
 MENU_ELEMENT g_clig_row = {&g_clig_state, g_clig_items, menu_pack(kCallerGroupsItem, MENU_TYPE_ENTRY, 0), nullptr,
                            nullptr, nullptr, nullptr, 0};
-MENU_ELEMENT* g_contacts_children[] = {&g_find,      &g_erase_rows[0], &g_erase_rows[1], &g_memory_menu, &g_view_menu,
-                                       &g_sim_only[0], &g_sim_only[1],  &g_clig_row,      nullptr};
+MENU_ELEMENT* g_contacts_children[] = {&g_find,        &g_find_search,   &g_erase_rows[0], &g_erase_rows[1], &g_memory_status,
+                                       &g_memory_menu, &g_view_menu,     &g_sim_only[0],   &g_sim_only[1],
+                                       &g_clig_row,    nullptr};
 MENU_ITEM_DATA g_contacts_select = {Text(kTextSelect), 0, 0};
 MENU_ITEM g_contacts_item[] = {
     {&g_data_2, 0, 0x02, menu_item_kind_byte(1, 1, false), menu_item_type_byte(0, 0)},

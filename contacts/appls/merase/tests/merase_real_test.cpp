@@ -210,7 +210,7 @@ void Scenario() {
     static MeoStart one{0, PB_MEM_PHONE, 2, 7, 0, kBert};
     g_reported = Reported{};
     InUi([] { ooc_send1(meoApplication_create(0, dialog_test::Caller()), MEO_START, ooc_ptr(&one)); });
-    ASSERT_TRUE(confq_test::AnswerResult(1));
+    ASSERT_TRUE(confq_test::AnswerResult(CONFQ_ARG_QUESTION_YES));
     ASSERT_TRUE(SettleUntil([] { return NoteApp_state() == 2; }));
     dialog_test::Key(0xE003);
     ASSERT_TRUE(SettleUntil([] { return g_reported.seen > 0 && GenApp_LiveCount() == 0; }));
@@ -222,7 +222,7 @@ void Scenario() {
     static MeaStart all{PB_MEM_PHONE, 0, TEXT_ID(1744), TEXT_ID(1747), nullptr, nullptr};
     g_reported = Reported{};
     InUi([] { ooc_send1(meaApplication_create(0, dialog_test::Caller()), MEA_START, ooc_ptr(&all)); });
-    ASSERT_TRUE(confq_test::AnswerResult(1));
+    ASSERT_TRUE(confq_test::AnswerResult(CONFQ_KEY_A));
     ASSERT_TRUE(SettleUntil([] { return NoteApp_state() == 2; }));
     dialog_test::Key(0xE003);
     ASSERT_TRUE(SettleUntil([] { return g_reported.seen > 0 && GenApp_LiveCount() == 0; }));

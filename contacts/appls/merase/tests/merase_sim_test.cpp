@@ -186,7 +186,7 @@ void Scenario() {
     static MeoStart one{0, PB_MEM_SIM, 2, 7, 0, kBob};
     Watch();
     InUi([] { ooc_send1(meoApplication_create(0, Caller()), MEO_START, ooc_ptr(&one)); });
-    ASSERT_TRUE(confq_test::AnswerResult(1));
+    ASSERT_TRUE(confq_test::AnswerResult(CONFQ_ARG_QUESTION_YES));
     ASSERT_TRUE(sec_card::CardUntil([] { return NoteApp_state() == 2; })) << "the erased note";
     Key(0xE003);
     ASSERT_TRUE(sec_card::CardUntil([] { return g_reported.seen > 0 && GenApp_LiveCount() == 0; }));
@@ -205,7 +205,7 @@ void Scenario() {
     Watch();
     const unsigned erases_before = ErasesAsked();
     InUi([] { ooc_send1(meaApplication_create(0, Caller()), MEA_START, ooc_ptr(&all)); });
-    ASSERT_TRUE(confq_test::AnswerResult(1));
+    ASSERT_TRUE(confq_test::AnswerResult(CONFQ_KEY_A));
     ASSERT_TRUE(sec_card::CardUntil([] { return NoteApp_state() == 2; })) << "the erased note";
     EXPECT_EQ(ErasesAsked(), erases_before + 1);
     EXPECT_TRUE(RecoveryStates().empty()) << "nothing marked for the SIM, nothing back before the note";
@@ -273,7 +273,7 @@ void Scenario() {
             s_meo = static_cast<meoApplication*>(meoApplication_create(0, Caller()));
             ooc_send1(s_meo, MEO_START, ooc_ptr(&last));
         });
-        ASSERT_TRUE(confq_test::AnswerResult(1));
+        ASSERT_TRUE(confq_test::AnswerResult(CONFQ_ARG_QUESTION_YES));
         ASSERT_TRUE(sec_card::CardUntil([] { return NoteApp_state() == 2; })) << "the final note";
         InUi([&] {
             EXPECT_EQ(s_meo->note_attrs[2], ooc_ptr(TEXT_ID(c.text)));

@@ -138,10 +138,11 @@ void NotErased() {
         OocWord result;
     };
     const Case cases[] = {
-        {2, {}, MEA_RESULT_NOTHING},
+        // Key B ("Back") erases nothing; key A ("OK") asks the code.
+        {CONFQ_KEY_B, {}, MEA_RESULT_NOTHING},
         {5, {}, MEA_RESULT_EXIT},
-        {1, {0, SEC_CODE_GET_ERROR_RESP, 15}, MEA_RESULT_EXIT},
-        {1, {0, SEC_CODE_GET_ERROR_RESP, 8}, MEA_RESULT_NOTHING},
+        {CONFQ_KEY_A, {0, SEC_CODE_GET_ERROR_RESP, 15}, MEA_RESULT_EXIT},
+        {CONFQ_KEY_A, {0, SEC_CODE_GET_ERROR_RESP, 8}, MEA_RESULT_NOTHING},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.answer);
@@ -183,7 +184,7 @@ void Erased() {
         erase_test::SecAnswer(SEC_CODE_GET_REQ, {0, SEC_CODE_GET_DONE_RESP, 0});
         erase_test::PbHold(kErase);
         StartMea(c.memory, c.code);
-        ASSERT_TRUE(confq_test::AnswerResult(1));
+        ASSERT_TRUE(confq_test::AnswerResult(CONFQ_KEY_A));
         // The wait panel while the erase is outstanding.
         ASSERT_TRUE(SettleUntil([] { return g_mea->g.state == MEA_ERASING && g_mea->g.panel_state == SM_PANEL_OPEN_RELEASABLE; }));
         InUi([&] {
@@ -224,7 +225,7 @@ void EraseFails() {
         erase_test::PbAnswer(kMemStat, erase_test::MemStatus(250, 7, 3));
         erase_test::PbAnswer(kErase, erase_test::Status(PB_ERASE_RESP, c.status));
         StartMea(c.memory, 0);
-        ASSERT_TRUE(confq_test::AnswerResult(1));
+        ASSERT_TRUE(confq_test::AnswerResult(CONFQ_KEY_A));
         NoteEnds(g_mea->note_attrs, 2, c.text);
         Reports(MEA_RESULT_NOTHING);
         EXPECT_EQ(erase_test::RecoveryStates().back(), 0);
@@ -243,7 +244,7 @@ void LeavingTheWait() {
         erase_test::PbAnswer(kMemStat, erase_test::MemStatus(250, 7, 3));
         erase_test::PbHold(kErase);
         StartMea(memory, 0);
-        ASSERT_TRUE(confq_test::AnswerResult(1));
+        ASSERT_TRUE(confq_test::AnswerResult(CONFQ_KEY_A));
         ASSERT_TRUE(SettleUntil([] { return g_mea->g.panel_state == SM_PANEL_OPEN_RELEASABLE; }));
         dialog_test::Key(0xE002);
         ASSERT_TRUE(SettleUntil([] { return g_reported.seen > 0; }));
@@ -265,7 +266,7 @@ void LeavingTheWait() {
     erase_test::PbAnswer(kMemStat, erase_test::MemStatus(250, 7, 3));
     erase_test::PbHold(kErase);
     StartMea(PB_MEM_PHONE, 0);
-    ASSERT_TRUE(confq_test::AnswerResult(1));
+    ASSERT_TRUE(confq_test::AnswerResult(CONFQ_KEY_A));
     ASSERT_TRUE(SettleUntil([] { return g_mea->g.panel_state == SM_PANEL_OPEN_RELEASABLE; }));
     dialog_test::Key(0xE004);
     ASSERT_TRUE(SettleUntil([] { return NoteApp_state() == 2; }));
@@ -348,7 +349,7 @@ void EraseOneEmpties() {
         if (!c.other.empty()) erase_test::PbAnswer(kMemStat, c.other);
         StartMeo(0, PB_MEM_PHONE);
         confq_test::Shown shown;
-        ASSERT_TRUE(confq_test::AnswerResult(1, &shown));
+        ASSERT_TRUE(confq_test::AnswerResult(CONFQ_ARG_QUESTION_YES, &shown));
         EXPECT_EQ(shown.prompt_id, 1876u);
         EXPECT_EQ(shown.item1, u"Anna");
         ASSERT_TRUE(SettleUntil([] { return NoteApp_state() == 2; }));
@@ -368,7 +369,7 @@ void EraseOneEmpties() {
 void EraseOneOutcomes() {
     Begin();
     StartMeo(1, PB_MEM_PHONE, 11);
-    ASSERT_TRUE(confq_test::AnswerResult(1));
+    ASSERT_TRUE(confq_test::AnswerResult(CONFQ_ARG_QUESTION_YES));
     ASSERT_TRUE(SettleUntil([] { return NoteApp_state() == 2; }));
     EXPECT_EQ(g_meo->note_attrs[2], ooc_ptr(TEXT_ID(1745)));
     dialog_test::Key(0xE003);
@@ -385,7 +386,8 @@ void EraseOneOutcomes() {
         unsigned long answer;
         OocWord result;
     };
-    for (const Case c : {Case{2, MEO_RESULT_NO}, Case{5, MEO_RESULT_EXIT}}) {
+    // The query's no is its key B ("Back"); its yes, key A ("OK"), erases.
+    for (const Case c : {Case{CONFQ_ARG_QUESTION_NO, MEO_RESULT_NO}, Case{5, MEO_RESULT_EXIT}}) {
         Begin();
         StartMeo(0, PB_MEM_SIM);
         ASSERT_TRUE(confq_test::AnswerResult(c.answer));
@@ -398,7 +400,7 @@ void EraseOneOutcomes() {
         Begin();
         erase_test::PbAnswer(kErase, erase_test::Status(PB_ERASE_RESP, 51));
         StartMeo(0, PB_MEM_PHONE);
-        ASSERT_TRUE(confq_test::AnswerResult(1));
+        ASSERT_TRUE(confq_test::AnswerResult(CONFQ_ARG_QUESTION_YES));
         ASSERT_TRUE(SettleUntil([] { return NoteApp_state() == 2; }));
         EXPECT_EQ(g_meo->note_attrs[2], ooc_ptr(TEXT_ID(928)));
         dialog_test::Key(key);

@@ -1,0 +1,412 @@
+// The phonebook on the booted phone, driven by the keys of the keyboard
+// matrix in the emulator window under the offscreen platform: one power-on
+// (a child process of its own) with a card of twelve names, the steps one
+// after another, each picture on the LCD equal to its golden.
+#include "window_harness.h"
+
+#include "SimConfig.h"
+#include "editor_app.h"
+#include "ui_task_runner.h"
+
+#include <QElapsedTimer>
+
+// A namespace of its own: the program is built as one unit.
+namespace pb_window {
+using namespace window_test;
+namespace fs = std::filesystem;
+
+constexpr std::uint16_t kLeftSoftKey = 0xE003, kRightSoftKey = 0xE004, kCallKey = 0xE005, kUp = 0xE007,
+                        kDown = 0xE008;
+constexpr std::uint8_t kCallCreateInitiatedInd = 0x53, kCallAlertingInd = 0x02, kCallConnectedInd = 0x03,
+                       kCallReleaseInd = 0x0A;
+
+// The card's abbreviated dialling numbers: location, name, number. The
+// names' initials: three A, two B, then one each; in alphabetical order
+// Adam, Alice, Anna, Bella, Bruno, Carol, Dora, Emil, Frank, Greta, Hugo,
+// Ivan.
+struct Adn {
+    int location;
+    const char* name;
+    const char* number;
+};
+constexpr Adn kAdn[] = {
+    {1, "Carol", "0411000001"},  {2, "Adam", "0411000002"},   {3, "Bruno", "0411000003"},
+    {4, "Alice", "0411000004"},  {5, "Dora", "0411000005"},   {6, "Frank", "0411000006"},
+    {7, "Anna", "0411000007"},   {8, "Greta", "0411000008"},  {9, "Hugo", "0411000009"},
+    {10, "Bella", "0411000010"}, {11, "Ivan", "0411000011"},  {12, "Emil", "0411000012"},
+};
+constexpr int kAdnRecords = 15;  // the card's EF ADN: 15 records of 30 bytes, 12 of them used
+
+// One 30-byte record of EF ADN in hex: the name in the default alphabet
+// (letters are themselves) padded with FF to 16 bytes, the BCD number's
+// length (with its type byte), type 0x81, the digits two a byte low nibble
+// first, FF padding, no capability or extension record.
+std::string AdnRecord(const Adn& e) {
+    std::ostringstream out;
+    out << std::uppercase << std::hex;
+    const auto byte = [&out](unsigned b) {
+        char text[3];
+        std::snprintf(text, sizeof text, "%02X", b & 0xFF);
+        out << text;
+    };
+    const std::string name = e.name, number = e.number;
+    for (std::size_t i = 0; i < 16; ++i) byte(i < name.size() ? static_cast<unsigned char>(name[i]) : 0xFF);
+    const std::size_t digits = (number.size() + 1) / 2;
+    byte(static_cast<unsigned>(digits + 1));
+    byte(0x81);
+    for (std::size_t i = 0; i < 10; ++i) {
+        if (i >= digits) {
+            byte(0xFF);
+            continue;
+        }
+        const unsigned low = number[2 * i] - '0';
+        const unsigned high = 2 * i + 1 < number.size() ? static_cast<unsigned>(number[2 * i + 1] - '0') : 0xF;
+        byte(high << 4 | low);
+    }
+    byte(0xFF);
+    byte(0xFF);
+    return out.str();
+}
+
+// A home of the phone's files of the test's own: the run folder's files
+// linked, the card's two files copies in which EF ADN has 15 records, the
+// first twelve the names above.
+std::string PhonebookCardHome() {
+    const fs::path home = fs::path(std::getenv("R740_TEST_SCRATCH")) / "phonebook-card-home";
+    std::error_code ec;
+    fs::remove_all(home, ec);
+    fs::create_directories(home, ec);
+    for (const auto& entry : fs::directory_iterator(R740_RUN_DIR, ec)) {
+        const auto name = entry.path().filename();
+        if (name == "sim_data.txt" || name == "sim_file.txt") continue;
+        fs::create_symlink(entry.path(), home / name, ec);
+    }
+    // sim_file.txt: the EF's record count.
+    {
+        std::ifstream in(std::string(R740_RUN_DIR) + "/sim_file.txt");
+        std::ostringstream out;
+        bool changed = false;
+        for (std::string line; std::getline(in, line);) {
+            if (line.rfind("04,6F3A,7F10,01,1E,", 0) == 0) {
+                char records[3];
+                std::snprintf(records, sizeof records, "%02X", kAdnRecords);
+                line = "04,6F3A,7F10,01,1E," + std::string(records) + ",00";
+                changed = true;
+            }
+            out << line << "\n";
+        }
+        if (!changed) return "";
+        std::ofstream(home / "sim_file.txt", std::ios::binary) << out.str();
+    }
+    // sim_data.txt: the EF's contents after its header line.
+    std::ifstream in(std::string(R740_RUN_DIR) + "/sim_data.txt");
+    std::ostringstream out;
+    bool found = false;
+    for (std::string line; std::getline(in, line);) {
+        out << line << "\n";
+        if (line.rfind("6F3A,", 0) != 0) continue;
+        found = true;
+        // The default card's records are dropped (the lines up to the next
+        // header or comment).
+        std::streampos at = in.tellg();
+        for (std::string next; std::getline(in, next);) {
+            if (next.empty() || next[0] == '!' || next.find(',') != std::string::npos) {
+                in.seekg(at);
+                break;
+            }
+            at = in.tellg();
+        }
+        for (int r = 0; r < kAdnRecords; ++r)
+            out << (r < static_cast<int>(std::size(kAdn)) ? AdnRecord(kAdn[r]) : std::string(60, 'F')) << "\n";
+    }
+    if (!found) return "";
+    std::ofstream(home / "sim_data.txt", std::ios::binary) << out.str();
+    return home.string();
+}
+
+// The records of EF ADN in the card's data as the card saves them (function
+// key 8): into sim_data.txt of the phone's working folder; empty when the
+// file or the EF is not there.
+std::vector<std::string> SavedAdn() {
+    std::ifstream in("sim_data.txt");
+    std::vector<std::string> records;
+    bool inside = false;
+    std::string hex;
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("6F3A,", 0) == 0) {
+            inside = true;
+            continue;
+        }
+        if (!inside) continue;
+        // A record's line ends with a comma; the next file's header has
+        // commas of its own.
+        if (!line.empty() && line.back() == ',') line.pop_back();
+        if (line.empty() || line[0] == '!' || line.find(',') != std::string::npos) break;
+        hex += line;
+    }
+    for (std::size_t at = 0; at + 60 <= hex.size(); at += 60) records.push_back(hex.substr(at, 60));
+    return records;
+}
+
+std::string Bytes(const std::vector<std::uint8_t>& b) {
+    std::ostringstream out;
+    for (std::uint8_t x : b) out << " " << std::hex << static_cast<int>(x);
+    return out.str();
+}
+
+// The number as CALL_CREATE_INITIATED_IND carries it: its length, then its
+// characters in UCS-2, high byte first.
+std::vector<std::uint8_t> CalledNumber(const std::string& number) {
+    std::vector<std::uint8_t> b = {static_cast<std::uint8_t>(number.size())};
+    for (char c : number) {
+        b.push_back(0);
+        b.push_back(static_cast<std::uint8_t>(c));
+    }
+    return b;
+}
+
+// Runs `call` on the UI task (the runner put into its start table before
+// the boot); false when it did not run within the wait.
+bool OnUi(std::function<void()> call) {
+    jvm_ui_runner::UiCall* c = jvm_ui_runner::Post(std::move(call));
+    if (!c || !PumpUntil([c] { return jvm_ui_runner::Ran(c); })) return false;
+    jvm_ui_runner::Free(c);
+    return true;
+}
+
+// The red key: a short press of the power key; true once the phone has
+// seen it released.
+bool RedKey() {
+    const unsigned releases = kbd_power_key_releases();
+    if (!kavo_input_port_set(KavoPowerKeyHandle, 1) || !kavo_input_port_set(KavoPowerKeyHandle, 0)) return false;
+    return PumpUntil([releases] { return kbd_power_key_releases() > releases; });
+}
+
+// While goldens are made (R740_EXPLORE set), a golden not there yet is the
+// picture the LCD comes to rest on (unchanged for a second), written to
+// /tmp/ss; else the LCD becomes the golden.
+std::string Shows(PhoneView* view, const std::string& name) {
+    if (std::getenv("R740_EXPLORE") && !fs::exists(std::string(R740_GOLDEN_DIR) + "/" + name + ".png")) {
+        UiAtRest();
+        QImage seen = LcdShown(view);
+        QElapsedTimer still;
+        still.start();
+        PumpUntil([&] {
+            if (LcdShown(view) != seen) {
+                seen = LcdShown(view);
+                still.restart();
+            }
+            return still.elapsed() > 1000;
+        });
+        fs::create_directories("/tmp/ss");
+        seen.save(QString::fromStdString("/tmp/ss/" + name + ".png"));
+        return "";
+    }
+    return LcdBecomes(view, name);
+}
+
+// As Shows, for a note, which is up for its own time: the golden is the
+// LCD's note area, looked for from now on.
+std::string ShowsNote(PhoneView* view, const std::string& name) {
+    if (std::getenv("R740_EXPLORE") && !fs::exists(std::string(R740_GOLDEN_DIR) + "/" + name + ".png")) {
+        QImage seen;
+        int n = 0;
+        QElapsedTimer t;
+        t.start();
+        fs::create_directories("/tmp/ss");
+        PumpUntil([&] {
+            if (LcdShown(view) != seen) {
+                seen = LcdShown(view);
+                seen.copy(0, 20, 128, 80).save(QString::fromStdString("/tmp/ss/" + name + "." + std::to_string(n) + ".png"));
+                seen.save(QString::fromStdString("/tmp/ss/" + name + "." + std::to_string(n++) + ".full.png"));
+            }
+            return t.elapsed() > 4000;
+        });
+        return "";
+    }
+    Waiting waiting("the LCD's note area to show " + name);
+    PumpUntil([view, &name] { return GoldenMismatch(LcdNoteArea(view), name, false).empty(); });
+    return GoldenMismatch(LcdNoteArea(view), name);
+}
+
+// `key` held until the note area shows the golden (a note up for its own
+// time may be gone once the key is up); in explore mode as ShowsNote.
+bool KeyNote(PhoneView* view, std::uint16_t key, const std::string& name) {
+    if (std::getenv("R740_EXPLORE") && !fs::exists(std::string(R740_GOLDEN_DIR) + "/" + name + ".png"))
+        return MatrixKey(view, key) && ShowsNote(view, name).empty();
+    return KeyShowsNote(view, key, name);
+}
+
+// A key held until the keyboard server has it, then released: for a key
+// that may leave the LCD as it is.
+bool Press(std::uint16_t key) {
+    return MatrixKeyUntil(key, [] { return kbd_keypad_down(); });
+}
+
+// Back on the idle screen from the Contacts menu as it is left after one of
+// its functions has ended: it takes no more keys but the digits, which go to
+// the idle editor; the clear key held empties the editor.
+bool BackToIdle(PhoneView* view) {
+    if (GoldenMismatch(LcdShown(view), "idle_registered", false).empty()) return true;
+    return MatrixKey(view, '1') && KeyShows(view, 0xE006, "idle_registered");
+}
+
+bool Keys(PhoneView* view, std::initializer_list<std::uint16_t> keys) {
+    for (std::uint16_t k : keys)
+        if (!MatrixKey(view, k)) return false;
+    return true;
+}
+
+// The main menu, down to Contacts, entered: the Contacts menu at its first
+// row, Find.
+bool ToContacts(PhoneView* view) { return Keys(view, {kLeftSoftKey, kDown, kLeftSoftKey}); }
+
+#define SHOWS(name, what)                                              \
+    do {                                                               \
+        const std::string mismatch = Shows(view, name);                \
+        CHECK_THAT(mismatch.empty(), what << ": " << mismatch);        \
+    } while (0)
+#define SHOWS_NOTE(name, what)                                         \
+    do {                                                               \
+        const std::string mismatch = ShowsNote(view, name);            \
+        CHECK_THAT(mismatch.empty(), what << ": " << mismatch);        \
+    } while (0)
+
+// The booted phone with a card of twelve names, as a user meets the
+// phonebook, one step after another:
+//   - Menu, Contacts: the Contacts menu at Find; Find: the list of the
+//     card's names in alphabetical order with the empty search field, the
+//     first name highlighted; '*' moves the highlight to the first name of
+//     the next initial letter (Bella); '#' opens the item view of the
+//     highlighted name (its name over its number), whose Back shows the
+//     list again at the same name;
+//   - the call key there dials the entry: CALL_CREATE_INITIATED_IND with
+//     its number and the outgoing call screen; the network's keys 12 and 11
+//     connect it (the in-call screen with the name), the red key ends it
+//     (CALL_RELEASE_IND);
+//   - "3#" typed then puts the number of location 3 into the idle editor;
+//     the clear key held shows the idle screen;
+//   - Menu, Contacts, Erase one: the list; its first name (Adam) chosen:
+//     the question with the name; OK: the note of the name erased, then
+//     the list again without it; Back: the Contacts menu. Function key 8
+//     saves the card: EF ADN's location 2 is empty, the others are kept.
+//     The Contacts menu then takes no keys but the digits (its function's
+//     end leaves it so): '1' goes to the idle editor, the clear key held
+//     shows the idle screen;
+//   - Menu, Contacts, List view: the three views; view 2 (large font):
+//     its note, the views again at it; back: the idle screen; Erase one:
+//     the list with three rows a page; back: the Contacts menu with the
+//     list view's value;
+//   - Menu, Contacts, Memory status: the two memories; the SIM card: its
+//     counts, 11 used and 4 free of its 15 records.
+TEST_F(WindowTest, ThePhonebookOnTheBootedPhone) {
+    const std::string home = PhonebookCardHome();
+    ASSERT_FALSE(home.empty()) << "the run folder's card has no EF ADN";
+    EXPECT_EXIT((jvm_ui_runner::Use("WindowTestRunner", 0x1E75), PowerOnChild([] {
+        PhoneView* view = RegisteredIdleScreen();
+        CHECK_THAT(PumpUntil([] { return InPhone(CallServerReady) == 1; }), "the call server takes calls");
+
+        // ---- Find, the letter jump, the item view ----
+        CHECK_THAT(ToContacts(view), "Menu, Contacts");
+        SHOWS("pb_contacts_menu", "the Contacts menu at Find");
+        CHECK_THAT(MatrixKey(view, kLeftSoftKey), "Find chosen");
+        SHOWS("pb_find_list", "the list at its first name");
+        CHECK_THAT(MatrixKey(view, '*'), "'*'");
+        SHOWS("pb_find_next_letter", "the highlight on the first name of the next letter");
+        CHECK_THAT(MatrixKey(view, '#'), "'#'");
+        SHOWS("pb_item_view", "the item view of the highlighted name");
+        CHECK_THAT(MatrixKey(view, kRightSoftKey), "Back on the item view");
+        SHOWS("pb_find_next_letter", "the list again at the same name");
+
+        // ---- The call key dials the entry ----
+        const std::size_t before = InCallHeard().size();
+        CHECK_THAT(MatrixKey(view, kCallKey), "the call key");
+        const std::vector<std::uint8_t> initiated = InCallHears(kCallCreateInitiatedInd, before);
+        const std::vector<std::uint8_t> number = CalledNumber("0411000010");
+        CHECK_THAT(initiated.size() >= 4 + number.size() &&
+                       std::equal(number.begin(), number.end(), initiated.begin() + 4),
+                   "CALL_CREATE_INITIATED_IND with Bella's number, heard" << Bytes(initiated));
+        if (initiated.size() > 2) {
+            const std::uint8_t call = initiated[2];
+            SHOWS("pb_call_outgoing", "the call being set up");
+            CHECK_THAT(NetworkKey(12), "network key 12");
+            CHECK_THAT(!InCallHears(kCallAlertingInd, before).empty(), "CALL_ALERTING_IND");
+            CHECK_THAT(NetworkKey(11), "network key 11");
+            CHECK_THAT(!InCallHears(kCallConnectedInd, before).empty(), "CALL_CONNECTED_IND");
+            SHOWS("pb_incall_connected", "the in-call screen of the connected call");
+            const std::size_t connected = InCallHeard().size();
+            CHECK_THAT(RedKey(), "the red key");
+            CHECK_THAT(PumpUntil([&] {
+                           const auto heard = InCallHeard();
+                           for (std::size_t i = connected; i < heard.size(); ++i)
+                               if (heard[i].size() > 2 && heard[i][1] == kCallReleaseInd && heard[i][2] == call)
+                                   return true;
+                           return false;
+                       }),
+                       "CALL_RELEASE_IND of the call");
+        }
+
+        // ---- "3#" on the idle screen ----
+        CHECK_THAT(TypeOnTheMatrix(view, "3#"), "3# typed");
+        SHOWS("pb_idle_location_3", "the number of location 3 in the idle editor");
+        std::u16string typed;
+        CHECK_THAT(OnUi([&typed] { typed = EditorApp_text(); }) && typed == u"0411000003",
+                   "the idle editor holds Bruno's number, " << QString::fromStdU16String(typed).toStdString());
+        // The clear key held empties the editor.
+        CHECK_THAT(KeyShows(view, 0xE006, "idle_registered"), "the clear key held");
+
+        // ---- Erase one ----
+        CHECK_THAT(ToContacts(view) && Press(kDown) && Press(kLeftSoftKey), "Menu, Contacts, Erase one");
+        SHOWS("pb_erase_one_list", "the list to erase from");
+        CHECK_THAT(Press(kLeftSoftKey), "the first name chosen");
+        SHOWS("pb_erase_one_query", "the erase confirmed first");
+        // The note is up for its own time: looked for while the key is down.
+        CHECK_THAT(KeyNote(view, kLeftSoftKey, "pb_erase_one_note"),
+                   "OK: the note of the name erased, " << GoldenMismatch(LcdNoteArea(view), "pb_erase_one_note"));
+        SHOWS("pb_erase_one_list_after", "the list without the name");
+        CHECK_THAT(Press(kRightSoftKey), "back");
+        SHOWS("pb_after_erase_one", "after the erase");
+        std::remove("sim_data.txt");
+        CHECK_THAT(NetworkKey(8), "function key 8 saves the card");
+        CHECK_THAT(PumpUntil([] { return SavedAdn().size() == kAdnRecords; }), "the card saved");
+        {
+            const std::vector<std::string> saved = SavedAdn();
+            std::string shown;
+            for (const std::string& r : saved) shown += "\n" + r;
+            CHECK_THAT(saved.size() == kAdnRecords && saved[1] == std::string(60, 'F') && saved[0] == AdnRecord(kAdn[0]) &&
+                           saved[2] == AdnRecord(kAdn[2]),
+                       "the saved card lacks Adam (location 2) and keeps the others:" << shown);
+        }
+        CHECK_THAT(BackToIdle(view), "back to the idle screen");
+        SHOWS("idle_registered", "the idle screen after the erase");
+
+        // ---- View 2 ----
+        CHECK_THAT(ToContacts(view), "Menu, Contacts");
+        for (int i = 0; i < 5; ++i) CHECK_THAT(MatrixKey(view, kDown), "down to the list view");
+        CHECK_THAT(MatrixKey(view, kLeftSoftKey), "the list view chosen");
+        SHOWS("pb_view_choices", "the list views");
+        CHECK_THAT(MatrixKey(view, kDown) && MatrixKey(view, kDown), "down to view 2");
+        CHECK_THAT(KeyNote(view, kLeftSoftKey, "pb_view_2_note"),
+                   "view 2 (large font) chosen: its note, " << GoldenMismatch(LcdNoteArea(view), "pb_view_2_note"));
+        SHOWS("pb_view_2_row", "the list views again at view 2");
+        CHECK_THAT(MatrixKey(view, kRightSoftKey), "back");
+        SHOWS("idle_registered", "the idle screen after the view");
+        CHECK_THAT(ToContacts(view) && MatrixKey(view, kDown) && MatrixKey(view, kLeftSoftKey), "Menu, Contacts, Erase one");
+        SHOWS("pb_view_2_list", "three rows a page");
+        CHECK_THAT(MatrixKey(view, kRightSoftKey), "back");
+        SHOWS("pb_contacts_menu_view_2", "the Contacts menu again, the list view's value large font");
+        CHECK_THAT(BackToIdle(view), "back to the idle screen");
+        SHOWS("idle_registered", "the idle screen after the view");
+
+        // ---- The memory status of the SIM ----
+        CHECK_THAT(ToContacts(view) && MatrixKey(view, kDown) && MatrixKey(view, kDown) && MatrixKey(view, kDown) &&
+                       MatrixKey(view, kLeftSoftKey),
+                   "Menu, Contacts, Memory status");
+        SHOWS("pb_status_memories", "the two memories");
+        CHECK_THAT(MatrixKey(view, kDown) && MatrixKey(view, kLeftSoftKey), "the SIM card chosen");
+        SHOWS("pb_status_sim", "the SIM's counts: 11 used, 4 free");
+    }, true, home)),
+                ::testing::ExitedWithCode(0), "");
+}
+
+}  // namespace pb_window
