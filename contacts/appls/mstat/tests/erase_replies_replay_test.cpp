@@ -107,7 +107,7 @@ void IntoEraseAll() {
             return s_mea->g.state == MEA_EMPTY_NOTE ? NoteApp_state() == 2 : confq_test::Showing();
         })) << "state " << +s_mea->g.state << ", reply of " << b.size();
         if (s_mea->g.state == MEA_EMPTY_NOTE) Key(0xE003);
-        else ASSERT_TRUE(confq_test::AnswerResult(2));
+        else ASSERT_TRUE(confq_test::AnswerResult(CONFQ_KEY_B));
         ASSERT_TRUE(SettleUntil([] { return GenApp_LiveCount() == 0; }));
         InUi([] { erase_test::Down(); });
     }

@@ -205,7 +205,7 @@ void EraseOneInARow() {
     EXPECT_EQ(State(), MERASE_BROWSING);
     Key(0xE003);  // select
     confq_test::Shown shown;
-    ASSERT_TRUE(confq_test::AnswerKeyB(&shown)) << "state " << +State();
+    ASSERT_TRUE(confq_test::AnswerKeyA(&shown)) << "state " << +State();
     EXPECT_EQ(shown.item1.empty() ? shown.prompt.find(u"Bert") != std::u16string::npos : shown.item1 == u"Bert", true)
         << "the question names the entry";
     ASSERT_TRUE(SettleUntil(NoteShows, 40)) << "state " << +State();
@@ -229,7 +229,7 @@ void EraseOneInARow() {
     EXPECT_TRUE(golden::MatchesGolden("merase_browse_again", gdi_lcd_disp));
     // No: the browser again, nothing erased.
     Key(0xE003);
-    ASSERT_TRUE(confq_test::AnswerKeyA());
+    ASSERT_TRUE(confq_test::AnswerKeyB());
     ASSERT_TRUE(SettleUntil(BrowserReady, 40));
     EXPECT_EQ(Used(), 2);
     // Back: the flow ends, the menu is not told.
@@ -243,7 +243,7 @@ void EraseOneInARow() {
     for (int left = 2; left > 0; --left) {
         ASSERT_TRUE(SettleUntil(BrowserReady, 40)) << left;
         Key(0xE003);
-        ASSERT_TRUE(confq_test::AnswerKeyB());
+        ASSERT_TRUE(confq_test::AnswerKeyA());
         ASSERT_TRUE(SettleUntil(NoteShows, 40));
         Key(0xE003);
     }
@@ -338,7 +338,7 @@ void EraseAllFromTheList() {
     // The phone chosen, "no": the list again at the phone.
     Key(0xE007);
     Key(0xE003);
-    ASSERT_TRUE(confq_test::AnswerKeyA()) << "state " << +State();
+    ASSERT_TRUE(confq_test::AnswerKeyB()) << "state " << +State();
     ASSERT_TRUE(SettleUntil(ListShows, 40)) << "state " << +State();
     EXPECT_EQ(Highlight(), 0);
     EXPECT_EQ(Used(), 2);
@@ -367,7 +367,7 @@ void EraseAllFromTheList() {
     ASSERT_TRUE(SettleUntil(ListShows, 40)) << "state " << +State();
     EXPECT_EQ(Highlight(), 0) << "each flow starts at the first item";
     Key(0xE003);
-    ASSERT_TRUE(confq_test::AnswerKeyB()) << "state " << +State();
+    ASSERT_TRUE(confq_test::AnswerKeyA()) << "state " << +State();
     ASSERT_TRUE(SettleUntil(NoteShows, 40)) << "state " << +State();
     Key(0xE003);
     ASSERT_TRUE(SettleUntil([] { return State() == MERASE_IDLE; }, 40));
@@ -507,7 +507,7 @@ void FailuresAndReplies() {
         } else if (c.state == MERASE_ERASING_ALL) {
             // Straight to the phone memory's question, no list.
             confq_test::Shown shown;
-            ASSERT_TRUE(confq_test::AnswerKeyA(&shown)) << "state " << +State();
+            ASSERT_TRUE(confq_test::AnswerKeyB(&shown)) << "state " << +State();
             InUi([] {
                 EXPECT_EQ(App()->both_memories, 0);
                 EXPECT_EQ(App()->erase_memory, PB_MEM_PHONE);
