@@ -5,9 +5,11 @@
 #include <atomic>
 #include <cstring>
 
+#include "SettingsChanged.h"
 #include "cm_commgr.h"
 #include "collation_tables.h"
 #include "contacts_frame.h"
+#include "editor_app.h"
 #include "kmf_msg.h"
 #include "kmf_params.h"
 #include "pb_collate.h"
@@ -19,6 +21,7 @@
 #include "pmm.h"
 #include "pmm_test_folder.h"
 #include "tasks.h"
+#include "ui_scenario.h"
 
 namespace pb_test_phone {
 
@@ -91,6 +94,37 @@ void ServerInUiTask() {
     ASSERT_NE(phonebook, nullptr);
     CM_ComMgr_SetReady(phonebook);
     ooc_send0(phonebook, CL_START);
+}
+
+namespace {
+void (*g_up)() = nullptr;
+void (*g_body)() = nullptr;
+void (*g_down)() = nullptr;
+void Scenario() {
+    g_up();
+    if (!::testing::Test::HasFatalFailure()) g_body();
+    if (g_down) g_down();
+}
+}  // namespace
+
+void OnPhone(void (*up)(), void (*body)(), void (*down)(), std::uint16_t settings) {
+    g_up = up, g_body = body, g_down = down;
+    PhoneExtras x;
+    AddTo(x);
+    x.routes.push_back({settings, ui_scenario::kUi});
+    UsePhoneExtras(x);
+    Run(Scenario, PndTask, 120000);
+}
+
+void UiUp(std::uint16_t settings) {
+    InUi([settings] {
+        ASSERT_NE(settings_changed_standin_create(settings), nullptr);
+        if (!EditorApp_object()) {
+            EditorApp_create(EDITOR_APP_OBJECT);
+            ooc_send0(EditorApp_object(), CL_START);
+        }
+        settings_store_standin_reset();
+    });
 }
 
 void Up() {

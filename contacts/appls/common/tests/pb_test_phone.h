@@ -33,6 +33,14 @@ void ServerInUiTask();
 // the server waited for, the phone memory switched on as the security
 // server's report would (no security server runs here).
 void Up();
+// The phone of the tests that run the phonebook's applications: the
+// server's task and the settings' stand-in at `settings` routed to the UI
+// task; `body` runs once `up` (the test's own preparation, which calls
+// UiUp and Up) holds without a fatal failure, then `down` (may be null).
+void OnPhone(void (*up)(), void (*body)(), void (*down)() = nullptr, std::uint16_t settings = 0x41);
+// In the UI task: the settings' stand-in made at `settings`, the idle
+// screen's editor started once, the settings store reset.
+void UiUp(std::uint16_t settings = 0x41);
 // The writer's connection (UI task), for other requests of a test.
 ConnLayer* Writer();
 

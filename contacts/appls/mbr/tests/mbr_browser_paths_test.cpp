@@ -215,31 +215,10 @@ void ReleaseCalls() {
 
 // ---- The phone ----
 
-void Up();
-void (*g_body)() = nullptr;
-void Scenario() {
-    Up();
-    if (!::testing::Test::HasFatalFailure()) g_body();
-    mbr_set_seams(nullptr);
-}
-void OnPhone(void (*body)()) {
-    g_body = body;
-    PhoneExtras x;
-    pb_test_phone::AddTo(x);
-    x.routes.push_back({kSettingsObject, ui_scenario::kUi});
-    UsePhoneExtras(x);
-    Run(Scenario, pb_test_phone::PndTask, 120000);
-}
-
 void Up() {
     mbr_set_chunk_probe(nullptr);
+    pb_test_phone::UiUp(kSettingsObject);
     InUi([] {
-        ASSERT_NE(settings_changed_standin_create(kSettingsObject), nullptr);
-        if (!EditorApp_object()) {
-            EditorApp_create(EDITOR_APP_OBJECT);
-            ooc_send0(EditorApp_object(), CL_START);
-        }
-        settings_store_standin_reset();
         g_sent.clear();
         g_commands.clear();
         mbr_set_seams(&kRecording);
@@ -247,6 +226,8 @@ void Up() {
     pb_test_phone::Up();
     PeersUp();
 }
+void Down() { mbr_set_seams(nullptr); }
+void OnPhone(void (*body)()) { pb_test_phone::OnPhone(Up, body, Down, kSettingsObject); }
 
 using pb_test_phone::Entry;
 using pb_test_phone::Write;

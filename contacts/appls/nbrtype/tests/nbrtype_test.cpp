@@ -43,29 +43,10 @@ constexpr std::uint16_t kSettingsObject = 0x41;
 constexpr std::uint16_t kSoftA = 0xE003, kBack = 0xE004, kDown = 0xE008;
 
 void Up();
-void (*g_body)() = nullptr;
-void Scenario() {
-    Up();
-    if (!::testing::Test::HasFatalFailure()) g_body();
-}
-void OnPhone(void (*body)()) {
-    g_body = body;
-    PhoneExtras x;
-    pb_test_phone::AddTo(x);
-    x.routes.push_back({kSettingsObject, ui_scenario::kUi});
-    UsePhoneExtras(x);
-    Run(Scenario, pb_test_phone::PndTask, 120000);
-}
+void OnPhone(void (*body)()) { pb_test_phone::OnPhone(Up, body, nullptr, kSettingsObject); }
 void Up() {
     mbr_set_chunk_probe(nullptr);
-    InUi([] {
-        ASSERT_NE(settings_changed_standin_create(kSettingsObject), nullptr);
-        if (!EditorApp_object()) {
-            EditorApp_create(EDITOR_APP_OBJECT);
-            ooc_send0(EditorApp_object(), CL_START);
-        }
-        settings_store_standin_reset();
-    });
+    pb_test_phone::UiUp(kSettingsObject);
     msave_dlg_standin_reset();
     msave_dlg_standin_take_fields(true);
     pb_test_phone::Up();
