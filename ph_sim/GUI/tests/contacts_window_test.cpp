@@ -398,13 +398,39 @@ TEST_F(WindowTest, ThePhonebookOnTheBootedPhone) {
         CHECK_THAT(BackToIdle(view), "back to the idle screen");
         SHOWS("idle_registered", "the idle screen after the view");
 
+        // ---- Erase all of the SIM ----
+        CHECK_THAT(ToContacts(view) && Press(kDown) && Press(kDown) && Press(kLeftSoftKey), "Menu, Contacts, Erase all");
+        SHOWS("pb_erase_all_memories", "the memories to erase");
+        CHECK_THAT(MatrixKey(view, kDown) && MatrixKey(view, kLeftSoftKey), "the SIM card chosen");
+        SHOWS("pb_erase_all_query", "the erase of the SIM confirmed first");
+        CHECK_THAT(MatrixKey(view, kLeftSoftKey), "OK");
+        SHOWS("pb_erase_all_code", "the security code asked");
+        CHECK_THAT(TypeOnTheMatrix(view, "40716"), "the security code typed");
+        SHOWS("pb_erase_all_code_typed", "the code masked");
+        CHECK_THAT(KeyNote(view, kLeftSoftKey, "pb_erase_all_note"),
+                   "OK: the note of the SIM erased, " << GoldenMismatch(LcdNoteArea(view), "pb_erase_all_note"));
+        SHOWS("pb_erase_all_after", "after the erase of the SIM");
+        std::remove("sim_data.txt");
+        CHECK_THAT(NetworkKey(8), "function key 8 saves the card");
+        CHECK_THAT(PumpUntil([] { return SavedAdn().size() == kAdnRecords; }), "the card saved again");
+        {
+            const std::vector<std::string> saved = SavedAdn();
+            std::string shown;
+            bool empty = saved.size() == kAdnRecords;
+            for (const std::string& r : saved) shown += "\n" + r, empty = empty && r == std::string(60, 'F');
+            CHECK_THAT(empty, "every record of the saved card empty:" << shown);
+        }
+        CHECK_THAT(MatrixKey(view, kRightSoftKey), "back");
+        CHECK_THAT(BackToIdle(view), "back to the idle screen");
+        SHOWS("idle_registered", "the idle screen after the erase of the SIM");
+
         // ---- The memory status of the SIM ----
         CHECK_THAT(ToContacts(view) && MatrixKey(view, kDown) && MatrixKey(view, kDown) && MatrixKey(view, kDown) &&
                        MatrixKey(view, kLeftSoftKey),
                    "Menu, Contacts, Memory status");
         SHOWS("pb_status_memories", "the two memories");
         CHECK_THAT(MatrixKey(view, kDown) && MatrixKey(view, kLeftSoftKey), "the SIM card chosen");
-        SHOWS("pb_status_sim", "the SIM's counts: 11 used, 4 free");
+        SHOWS("pb_status_sim", "the SIM's counts after its erase: 0 used, 15 free");
     }, true, home)),
                 ::testing::ExitedWithCode(0), "");
 }
