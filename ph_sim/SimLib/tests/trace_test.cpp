@@ -186,6 +186,10 @@ TEST_F(TraceTest, RuntimeTaskLabel) {
     SimTaskStarterStart();
     SimTaskSetMainStarted();
     SimTaskStarterSignal();
+    // The starter sets the new thread's priority after starting it; were the
+    // task let go first, it could end before that, and the refusal for the
+    // ended thread would be traced into the next test.
+    ASSERT_TRUE(SimTaskStarterWaitCreated(60000));
     std::future<std::uint32_t> started = steps.started.get_future();
     ASSERT_EQ(started.wait_for(std::chrono::seconds(60)), std::future_status::ready);
     // The task's thread id is published by the thread that created it, just
