@@ -247,18 +247,9 @@ bool NotifierAlertEnded(std::ostringstream& problems) {
         problems << "the notifier did not come to rest\n";
         return false;
     }
-    if (now() == Now::Alerting) {
-        hp::Press(hp::kKeySelect);
-        // A press the alert has not taken within the whole wait never
-        // reached it (seen once on two loaded cores): pressed once more.
-        if (!WaitFor([&] { return now() != Now::Alerting; })) hp::Press(hp::kKeySelect);
-    }
+    if (now() == Now::Alerting) hp::Press(hp::kKeySelect);
     if (WaitFor([&] { return now() == Now::Idle; })) return true;
-    int state = -1, panel = -1;
-    OnUi([&] {
-        if (const smssnApplication* q = smssn_instance()) state = q->g.state, panel = q->g.panel_state;
-    });
-    problems << "the notifier's alert did not end (state " << state << ", panel " << panel << ")\n";
+    problems << "the notifier's alert did not end\n";
     return false;
 }
 
