@@ -727,7 +727,10 @@ void CheckNewMessage(std::ostringstream& problems) {
     // Select: the alert's panel, when it is up, takes the first, the
     // notification the next.
     bool read = false;
-    rip_app_flags_set({});
+    // Off the idle screen, the soft notification's area kept (byte 27):
+    // without it the next change log takes the notification down, and the
+    // select goes to the alert panel, which swallows it.
+    rip_app_flags_set({27});
     if (NotifierAlertEnded(problems)) {
         // A press that ended the alert may have reached the notification
         // itself: the messages application then reads already.

@@ -235,10 +235,12 @@ bool ReaderShows(std::ostringstream& problems, const std::u16string& header, con
 // the first press and is waited out; the next reaches the notification,
 // and the reader starts on the message.
 bool OpenFromNotification(std::ostringstream& problems) {
-    // The idle screen is left: the screens that follow are not the idle
-    // screen's (else the idle indicators, the network's name, draw over
-    // them).
-    IdleTakesNotifications(false);
+    // The screens that follow are not the idle screen's (else the idle
+    // indicators, the network's name, draw over them), but the soft
+    // notification's area stays (byte 27): the next change log, which may
+    // come before the key, would otherwise take the notification down, and
+    // the select would go to the alert panel, which swallows it.
+    rip_app_flags_set({20, 27});
     if (!NotifierAlertEnded(problems)) return false;
     // A press that ended the alert may have reached the notification
     // itself: the messages application then reads already.
