@@ -243,12 +243,12 @@ bool Press(std::uint16_t key) {
     return MatrixKeyUntil(key, [] { return kbd_keypad_down(); });
 }
 
-// Back on the idle screen from the Contacts menu as it is left after one of
-// its functions has ended: it takes no more keys but the digits, which go to
-// the idle editor; the clear key held empties the editor.
+// Back on the idle screen from the Contacts menu: Back (the right soft
+// key, pressed and let go: held, it leaves every menu) shows the main menu
+// at Contacts, the clear key the idle screen.
 bool BackToIdle(PhoneView* view) {
-    if (GoldenMismatch(LcdShown(view), "idle_registered", false).empty()) return true;
-    return MatrixKey(view, '1') && KeyShows(view, 0xE006, "idle_registered");
+    return Press(kRightSoftKey) && Shows(view, "pb_main_menu_at_contacts").empty() &&
+           KeyShows(view, 0xE006, "idle_registered");
 }
 
 bool Keys(PhoneView* view, std::initializer_list<std::uint16_t> keys) {
@@ -283,22 +283,25 @@ bool ToContacts(PhoneView* view) { return Keys(view, {kLeftSoftKey, kDown, kLeft
 //   - the call key there dials the entry: CALL_CREATE_INITIATED_IND with
 //     its number and the outgoing call screen; the network's keys 12 and 11
 //     connect it (the in-call screen with the name), the red key ends it
-//     (CALL_RELEASE_IND);
+//     (CALL_RELEASE_IND) and the idle screen comes back (the find left the
+//     menus when it dialled);
 //   - "3#" typed then puts the number of location 3 into the idle editor;
 //     the clear key held shows the idle screen;
 //   - Menu, Contacts, Erase one: the list; its first name (Adam) chosen:
 //     the question with the name; OK: the note of the name erased, then
 //     the list again without it; Back: the Contacts menu. Function key 8
 //     saves the card: EF ADN's location 2 is empty, the others are kept.
-//     The Contacts menu then takes no keys but the digits (its function's
-//     end leaves it so): '1' goes to the idle editor, the clear key held
-//     shows the idle screen;
+//     Back shows the main menu at Contacts, the clear key the idle screen;
 //   - Menu, Contacts, List view: the three views; view 2 (large font):
-//     its note, the views again at it; back: the idle screen; Erase one:
-//     the list with three rows a page; back: the Contacts menu with the
-//     list view's value;
+//     its note, the views again at it; Back: the Contacts menu with the
+//     list view's value; Erase one: the list with three rows a page; Back:
+//     the Contacts menu again;
+//   - Menu, Contacts, Erase all: the two memories; the SIM card: the
+//     question; OK: the security code asked, typed masked; OK: the note of
+//     the SIM erased, and the menus closed (the idle screen); function key
+//     8 saves every record of the card empty;
 //   - Menu, Contacts, Memory status: the two memories; the SIM card: its
-//     counts, 11 used and 4 free of its 15 records.
+//     counts, 0 used and 15 free of its 15 records.
 TEST_F(WindowTest, ThePhonebookOnTheBootedPhone) {
     const std::string home = PhonebookCardHome();
     ASSERT_FALSE(home.empty()) << "the run folder's card has no EF ADN";
@@ -344,6 +347,7 @@ TEST_F(WindowTest, ThePhonebookOnTheBootedPhone) {
                            return false;
                        }),
                        "CALL_RELEASE_IND of the call");
+            SHOWS("idle_registered", "the idle screen once the call has ended");
         }
 
         // ---- "3#" on the idle screen ----
@@ -389,7 +393,9 @@ TEST_F(WindowTest, ThePhonebookOnTheBootedPhone) {
         CHECK_THAT(KeyNote(view, kLeftSoftKey, "pb_view_2_note"),
                    "view 2 (large font) chosen: its note, " << GoldenMismatch(LcdNoteArea(view), "pb_view_2_note"));
         SHOWS("pb_view_2_row", "the list views again at view 2");
-        CHECK_THAT(MatrixKey(view, kRightSoftKey), "back");
+        CHECK_THAT(Press(kRightSoftKey), "back");
+        SHOWS("pb_contacts_menu_at_view", "the Contacts menu at the list view");
+        CHECK_THAT(BackToIdle(view), "back to the idle screen");
         SHOWS("idle_registered", "the idle screen after the view");
         CHECK_THAT(ToContacts(view) && MatrixKey(view, kDown) && MatrixKey(view, kLeftSoftKey), "Menu, Contacts, Erase one");
         SHOWS("pb_view_2_list", "three rows a page");
@@ -409,7 +415,7 @@ TEST_F(WindowTest, ThePhonebookOnTheBootedPhone) {
         SHOWS("pb_erase_all_code_typed", "the code masked");
         CHECK_THAT(KeyNote(view, kLeftSoftKey, "pb_erase_all_note"),
                    "OK: the note of the SIM erased, " << GoldenMismatch(LcdNoteArea(view), "pb_erase_all_note"));
-        SHOWS("pb_erase_all_after", "after the erase of the SIM");
+        SHOWS("idle_registered", "the menus closed once the SIM is erased");
         std::remove("sim_data.txt");
         CHECK_THAT(NetworkKey(8), "function key 8 saves the card");
         CHECK_THAT(PumpUntil([] { return SavedAdn().size() == kAdnRecords; }), "the card saved again");
@@ -420,9 +426,6 @@ TEST_F(WindowTest, ThePhonebookOnTheBootedPhone) {
             for (const std::string& r : saved) shown += "\n" + r, empty = empty && r == std::string(60, 'F');
             CHECK_THAT(empty, "every record of the saved card empty:" << shown);
         }
-        CHECK_THAT(MatrixKey(view, kRightSoftKey), "back");
-        CHECK_THAT(BackToIdle(view), "back to the idle screen");
-        SHOWS("idle_registered", "the idle screen after the erase of the SIM");
 
         // ---- The memory status of the SIM ----
         CHECK_THAT(ToContacts(view) && MatrixKey(view, kDown) && MatrixKey(view, kDown) && MatrixKey(view, kDown) &&

@@ -811,6 +811,10 @@ const bool g_calls_built = [] {
 // choice's id. Items 802 and 2222 are withdrawn by the memory-in-use
 // application while the SIM card is the memory in use.
 constexpr std::uint16_t kMselectApp = 0xB2, kMscrselApp = 0xA9;
+// Every row of Contacts and of its menus has "Back" (kind 2, position 2):
+// up a level, without a report (the right soft key).
+MENU_ITEM_DATA g_contacts_back = {Text(kTextBack), 0, 0};
+#define CONTACTS_BACK {&g_contacts_back, 0, kBackLevel, menu_item_kind_byte(2, 2, true), menu_item_type_byte(0, 1)}
 constexpr std::uint16_t kMemoryMenu = 804, kViewMenu = 807;
 const MENU_OBSERVER kViewMenuWatch[] = {{0, 0, 1, kMscrselApp, 0, MENU_OBSERVER_LAST}};
 struct ContactsChoice {
@@ -824,20 +828,22 @@ constexpr ContactsChoice kContactsChoices[] = {{928, kMselectApp, 1452}, {929, k
 constexpr unsigned kContactsChoiceCount = sizeof kContactsChoices / sizeof kContactsChoices[0];
 MENU_ELEMENT_STATE g_contacts_states[kContactsChoiceCount + 4];
 MENU_ITEM_DATA g_contacts_choice_data[kContactsChoiceCount][2];
-MENU_ITEM g_contacts_choice_items[kContactsChoiceCount][2];
+MENU_ITEM g_contacts_choice_items[kContactsChoiceCount][3];
 MENU_ELEMENT g_contacts_choices[kContactsChoiceCount];
 MENU_ELEMENT* g_memory_children[4];
 MENU_ELEMENT* g_view_children[4];
 MENU_ITEM_DATA g_contacts_menu_data[2][2] = {
     {{reinterpret_cast<OocWord>(u"Memory in use"), kMselectApp, 0}, {Text(kTextSelect), kMselectApp, 0}},
     {{reinterpret_cast<OocWord>(u"List view"), kMscrselApp, 0}, {Text(kTextSelect), kMscrselApp, 0}}};
-MENU_ITEM g_contacts_menu_items[2][2] = {
+MENU_ITEM g_contacts_menu_items[2][3] = {
     {{&g_contacts_menu_data[0][0], 1, 0, menu_item_kind_byte(1, 1, false), menu_item_type_byte(4, 1)},
-     {&g_contacts_menu_data[0][1], 3, MENU_ITEM_DEFAULT | kEnter, menu_item_kind_byte(2, 1, true),
-      menu_item_type_byte(0, 1)}},
+     {&g_contacts_menu_data[0][1], 3, MENU_ITEM_DEFAULT | kEnter, menu_item_kind_byte(2, 1, false),
+      menu_item_type_byte(0, 1)},
+     CONTACTS_BACK},
     {{&g_contacts_menu_data[1][0], 2, 0, menu_item_kind_byte(1, 1, false), menu_item_type_byte(4, 1)},
-     {&g_contacts_menu_data[1][1], 3, MENU_ITEM_DEFAULT | kEnter, menu_item_kind_byte(2, 1, true),
-      menu_item_type_byte(0, 1)}}};
+     {&g_contacts_menu_data[1][1], 3, MENU_ITEM_DEFAULT | kEnter, menu_item_kind_byte(2, 1, false),
+      menu_item_type_byte(0, 1)},
+     CONTACTS_BACK}};
 MENU_ELEMENT g_memory_menu = {&g_contacts_states[kContactsChoiceCount], g_contacts_menu_items[0],
                               menu_pack(kMemoryMenu, MENU_TYPE_SUBMENU, 0), g_memory_children, nullptr, nullptr,
                               nullptr, 0};
@@ -860,9 +866,10 @@ MENU_ELEMENT g_sim_only[2] = {
 constexpr std::uint16_t kMfindApp = 0xA7, kFindItem = 799;
 MENU_ELEMENT_STATE g_find_state;
 MENU_ITEM_DATA g_find_data[2] = {{reinterpret_cast<OocWord>(u"Find"), kMfindApp, 0}, {Text(kTextSelect), kMfindApp, 0}};
-MENU_ITEM g_find_items[2] = {
+MENU_ITEM g_find_items[3] = {
     {&g_find_data[0], 0, MENU_ITEM_REPORT, menu_item_kind_byte(1, 1, false), menu_item_type_byte(0, 1)},
-    {&g_find_data[1], 1, kSelectFlags, menu_item_kind_byte(2, 1, true), menu_item_type_byte(0, 1)}};
+    {&g_find_data[1], 1, kSelectFlags, menu_item_kind_byte(2, 1, false), menu_item_type_byte(0, 1)},
+    CONTACTS_BACK};
 MENU_ELEMENT g_find = {&g_find_state, g_find_items, menu_pack(kFindItem, MENU_TYPE_ENTRY, 0), nullptr, nullptr, nullptr,
                        nullptr, 0};
 // The find row of every language (0x0320, object 0xA7): row 799 is shown
@@ -874,9 +881,10 @@ constexpr std::uint16_t kFindSearchItem = 0x0320;
 MENU_ELEMENT_STATE g_find_search_state;
 MENU_ITEM_DATA g_find_search_data[2] = {{reinterpret_cast<OocWord>(u"Find"), kMfindApp, 0},
                                         {Text(kTextSelect), kMfindApp, 0}};
-MENU_ITEM g_find_search_items[2] = {
+MENU_ITEM g_find_search_items[3] = {
     {&g_find_search_data[0], 0, MENU_ITEM_REPORT, menu_item_kind_byte(1, 1, false), menu_item_type_byte(0, 1)},
-    {&g_find_search_data[1], 1, kSelectFlags, menu_item_kind_byte(2, 1, true), menu_item_type_byte(0, 1)}};
+    {&g_find_search_data[1], 1, kSelectFlags, menu_item_kind_byte(2, 1, false), menu_item_type_byte(0, 1)},
+    CONTACTS_BACK};
 MENU_ELEMENT g_find_search = {&g_find_search_state, g_find_search_items, menu_pack(kFindSearchItem, MENU_TYPE_ENTRY, 0),
                               nullptr, nullptr, nullptr, nullptr, 0};
 // Erase one (0x5E) and erase all (0x5F): the erase menu's (object 0xA6)
@@ -887,11 +895,13 @@ MENU_ELEMENT_STATE g_erase_states[2];
 MENU_ITEM_DATA g_erase_data[2][2] = {
     {{reinterpret_cast<OocWord>(u"Erase one"), 0, 0}, {Text(kTextSelect), kMeraseApp, 0}},
     {{reinterpret_cast<OocWord>(u"Erase all"), 0, 0}, {Text(kTextSelect), kMeraseApp, 0}}};
-MENU_ITEM g_erase_items[2][2] = {
+MENU_ITEM g_erase_items[2][3] = {
     {{&g_erase_data[0][0], 0, 0, menu_item_kind_byte(1, 1, false), menu_item_type_byte(0, 0)},
-     {&g_erase_data[0][1], 1, kSelectFlags, menu_item_kind_byte(2, 1, true), menu_item_type_byte(0, 1)}},
+     {&g_erase_data[0][1], 1, kSelectFlags, menu_item_kind_byte(2, 1, false), menu_item_type_byte(0, 1)},
+     CONTACTS_BACK},
     {{&g_erase_data[1][0], 0, 0, menu_item_kind_byte(1, 1, false), menu_item_type_byte(0, 0)},
-     {&g_erase_data[1][1], 1, kSelectFlags, menu_item_kind_byte(2, 1, true), menu_item_type_byte(0, 1)}}};
+     {&g_erase_data[1][1], 1, kSelectFlags, menu_item_kind_byte(2, 1, false), menu_item_type_byte(0, 1)},
+     CONTACTS_BACK}};
 MENU_ELEMENT g_erase_rows[2] = {
     {&g_erase_states[0], g_erase_items[0], menu_pack(0x5E, MENU_TYPE_ENTRY, 0), nullptr, nullptr, nullptr, nullptr, 0},
     {&g_erase_states[1], g_erase_items[1], menu_pack(0x5F, MENU_TYPE_ENTRY, 0), nullptr, nullptr, nullptr, nullptr,
@@ -902,9 +912,10 @@ constexpr std::uint16_t kMstatApp = 0xAA, kMemoryStatusItem = 56;
 MENU_ELEMENT_STATE g_memory_status_state;
 MENU_ITEM_DATA g_memory_status_data[2] = {{reinterpret_cast<OocWord>(u"Memory status"), 0, 0},
                                           {Text(kTextSelect), kMstatApp, 0}};
-MENU_ITEM g_memory_status_items[2] = {
+MENU_ITEM g_memory_status_items[3] = {
     {&g_memory_status_data[0], 0, 0, menu_item_kind_byte(1, 1, false), menu_item_type_byte(0, 0)},
-    {&g_memory_status_data[1], 1, kSelectFlags, menu_item_kind_byte(2, 1, true), menu_item_type_byte(0, 1)}};
+    {&g_memory_status_data[1], 1, kSelectFlags, menu_item_kind_byte(2, 1, false), menu_item_type_byte(0, 1)},
+    CONTACTS_BACK};
 MENU_ELEMENT g_memory_status = {&g_memory_status_state, g_memory_status_items,
                                 menu_pack(kMemoryStatusItem, MENU_TYPE_ENTRY, 0), nullptr, nullptr, nullptr, nullptr, 0};
 // Caller groups (0x003B, object 0xA5): its "Select" (kind 2, position 1,
@@ -914,9 +925,10 @@ constexpr std::uint16_t kCligctrlApp = 0xA5, kCallerGroupsItem = 0x003B;
 MENU_ELEMENT_STATE g_clig_state;
 MENU_ITEM_DATA g_clig_data[2] = {{reinterpret_cast<OocWord>(u"Caller groups"), 0, 0},
                                  {Text(kTextSelect), kCligctrlApp, 0}};
-MENU_ITEM g_clig_items[2] = {
+MENU_ITEM g_clig_items[3] = {
     {&g_clig_data[0], 0, 0, menu_item_kind_byte(1, 1, false), menu_item_type_byte(0, 0)},
-    {&g_clig_data[1], 1, kSelectFlags, menu_item_kind_byte(2, 1, true), menu_item_type_byte(0, 1)}};
+    {&g_clig_data[1], 1, kSelectFlags, menu_item_kind_byte(2, 1, false), menu_item_type_byte(0, 1)},
+    CONTACTS_BACK};
 MENU_ELEMENT g_clig_row = {&g_clig_state, g_clig_items, menu_pack(kCallerGroupsItem, MENU_TYPE_ENTRY, 0), nullptr,
                            nullptr, nullptr, nullptr, 0};
 MENU_ELEMENT* g_contacts_children[] = {&g_find,        &g_find_search,   &g_erase_rows[0], &g_erase_rows[1], &g_memory_status,
@@ -935,7 +947,8 @@ const bool g_contacts_built = [] {
         g_contacts_choice_items[k][0] = MENU_ITEM{&g_contacts_choice_data[k][0], 0, MENU_ITEM_REPORT,
                                                   menu_item_kind_byte(1, 1, false), menu_item_type_byte(0, 1)};
         g_contacts_choice_items[k][1] = MENU_ITEM{&g_contacts_choice_data[k][1], 1, kSelectFlags,
-                                                  menu_item_kind_byte(2, 1, true), menu_item_type_byte(0, 1)};
+                                                  menu_item_kind_byte(2, 1, false), menu_item_type_byte(0, 1)};
+        g_contacts_choice_items[k][2] = MENU_ITEM CONTACTS_BACK;
         g_contacts_choices[k] = MENU_ELEMENT{&g_contacts_states[k], g_contacts_choice_items[k],
                                              menu_pack(r.id, MENU_TYPE_ENTRY, 0), nullptr, nullptr, nullptr, nullptr, 0};
         if (r.owner == kMselectApp) g_memory_children[memory++] = &g_contacts_choices[k];
@@ -1913,8 +1926,9 @@ constexpr std::uint8_t kRefreshKind = 14;
 std::uint32_t NeededLength(std::uint8_t id) {
     switch (id) {
         case MENU_REQ_ITEM_VALUE: return offsetof(MENU_ITEM_VALUE_REQ, value_type) + 1;
-        // The highlighted item's query and the back step read nothing past
-        // the id: their senders send two bytes.
+        // The end of a function, the highlighted item's query and the back
+        // step read nothing past the id: their senders send two bytes.
+        case 0x06:
         case 0x0F:
         case 0x13: return 2;
         case 0x05: return 5;
