@@ -82,6 +82,9 @@ std::u16string Text(const kmf_sb_node* f) {
     return reinterpret_cast<const char16_t*>(t);
 }
 
+// The text fields of an entry (the server adds others of its own).
+bool Texty(std::uint8_t id) { return id == PB_FT_NAME || id == PB_FT_NUMBER || (id >= 8 && id <= 10) || id == 44; }
+
 void Start(std::int32_t mode, std::uint8_t field_index, std::uint8_t memory, std::uint16_t location,
            const std::vector<Field>& fields, std::uint8_t notes = 1) {
     g_got = Got{};
@@ -100,7 +103,7 @@ void Start(std::int32_t mode, std::uint8_t field_index, std::uint8_t memory, std
             g_got.memory = kmf_sb_bytes(res->entry)[PB_REC_MEMORY];
             std::memcpy(&g_got.location, kmf_sb_bytes(res->entry) + PB_REC_LOCATION, 2);
             for (kmf_sb_node* f = kmf_sb_seq_first(res->entry); f; f = f->next)
-                g_got.fields.push_back({kmf_sb_id(f), Text(f)});
+                if (Texty(kmf_sb_id(f))) g_got.fields.push_back({kmf_sb_id(f), Text(f)});
             kmf_sb_seq_free(res->entry);
         }
         os_block_dealloc(res);
@@ -159,13 +162,6 @@ int NoteShown(std::u16string* string = nullptr) {
     if (string && notes.back().string) *string = reinterpret_cast<const char16_t*>(notes.back().string);
     return notes.back().text;
 }
-void EndNote(int text, const char* what, bool exit = false) {
-    ASSERT_TRUE(SettleUntil([] { return State() == MSAVE_S_NOTE && !rec::Notes().empty(); }, 40))
-        << what << ": state " << int(State());
-    EXPECT_EQ(NoteShown(), text) << what;
-    rec::Clear();
-    InUi([&] { ooc_send(g_dialog, PANELAPP_NOTIFIED, 65, exit ? 1 : 2, 2); });
-}
 std::u16string Formatted(std::uint16_t id, unsigned n) {
     std::u16string s;
     InUi([&] {
@@ -173,6 +169,17 @@ std::u16string Formatted(std::uint16_t id, unsigned n) {
                      : reinterpret_cast<const char16_t*>(text_format(TEXT_ID(id), n));
     });
     return s;
+}
+void EndNote(int text, const char* what, bool exit = false) {
+    ASSERT_TRUE(SettleUntil([] { return State() == MSAVE_S_NOTE && !rec::Notes().empty(); }, 40))
+        << what << ": state " << int(State());
+    std::u16string string;
+    const int shown = NoteShown(&string);
+    // A note's text is given by its id or formatted from it.
+    if (shown >= 0) EXPECT_EQ(shown, text) << what;
+    else EXPECT_EQ(string, Formatted(static_cast<std::uint16_t>(text), ~0u)) << what;
+    rec::Clear();
+    InUi([&] { ooc_send(g_dialog, PANELAPP_NOTIFIED, 65, exit ? 1 : 2, 2); });
 }
 void EndFormattedNote(const std::u16string& text, const char* what) {
     ASSERT_TRUE(SettleUntil([] { return State() == MSAVE_S_NOTE && !rec::Notes().empty(); }, 40))
@@ -351,7 +358,7 @@ TEST(MsaveDialog, ADelegateThatCannotBeMadeEndsWithThree) { OnRealPhone(Delegate
 // ---- Scripted servers ----
 
 enum Slot { kPb, kSim, kSec };
-constexpr std::uint16_t kPbObject = PHONEBOOK_SERVER_OBJECT, kSimObject = 0x12A, kSecObject = 0x12B;
+constexpr std::uint16_t kPbObject = PB_SERVER_OBJECT, kSimObject = 0x13A, kSecObject = 0x47;
 
 std::map<std::uint8_t, std::deque<std::vector<std::uint8_t>>> g_script;  // by request id
 std::vector<std::vector<std::uint8_t>> g_requests;                     // to the phonebook
