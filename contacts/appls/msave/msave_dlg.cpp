@@ -588,6 +588,11 @@ void QuestionAnswered(App* a, OocWord answer) {
         a->confq_purpose = 0;
         return End(a, MSAVE_LEFT);
     }
+    if (answer != 1) {
+        // Any other answer changes nothing: the flow goes on as after yes.
+        if (purpose == 3) return NameCheck(a);
+        return Write(a);
+    }
     a->field_index = kNewField;
     if (purpose == 1) {
         a->confq_purpose = 0;
@@ -671,8 +676,10 @@ void Write(App* a) {
                 if (Index(f) == a->field_index) {
                     if (replaced) continue;
                     replaced = true;
+                    // A name field keeps the name the user gave (the other
+                    // buffers hold no name).
                     if (a->field_type == PB_FT_NAME)
-                        pb_sb_name_to_seq(Empty(a->number) ? a->other_text : a->number, w, kNewField);
+                        pb_sb_name_to_seq(a->name, w, kNewField);
                     else if (a->field_type == PB_FT_NUMBER)
                         pb_sb_number_to_seq(Empty(a->number) ? a->other_text : a->number, a->sub_type, w, kNewField);
                     else
