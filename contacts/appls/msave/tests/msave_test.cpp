@@ -39,7 +39,7 @@ using namespace dialog_test;
 namespace rec = object_recorder;
 
 constexpr std::uint16_t kSettingsObject = 0x41;
-constexpr std::uint16_t kSoftA = 0xE003;
+constexpr std::uint16_t kSoftA = 0xE003, kBack = 0xE004;
 
 // ---- The dialog as its owner meets it ----
 
@@ -248,6 +248,17 @@ void NewEntry() {
 }
 TEST(MsaveDialog, NewEntryWithBackBetweenTheEditors) { OnRealPhone(NewEntry); }
 
+// The number type dialog's list, shown.
+bool TypeListShown() {
+    bool shown = false;
+    InUi([&] {
+        auto* t = msave_dlg_exists() ? static_cast<nbrtypeApplication*>(g_dialog->type_deleg) : nullptr;
+        auto* l = t && nbrtype_exists() ? static_cast<opt_delegApplication*>(t->options_deleg) : nullptr;
+        shown = l && l->frame.state == OPT_STATE_SHOWN;
+    });
+    return shown;
+}
+
 // A new name equal to another entry's: note 2278, then the question to add
 // the number to that entry (yes: the number type, the number added; no:
 // the name again); for a named entry elsewhere the replace question.
@@ -263,15 +274,7 @@ void DuplicateName() {
     EXPECT_EQ(shown.item1, u"Ann");
     ASSERT_TRUE(confq_test::AnswerKeyB(&shown));  // yes
     ASSERT_TRUE(SettleUntil([] { return State() == MSAVE_S_TYPING; }, 40)) << "state " << int(State());
-    ASSERT_TRUE(SettleUntil([] {
-        bool shown = false;
-        InUi([&] {
-            auto* t = static_cast<nbrtypeApplication*>(g_dialog->type_deleg);
-            auto* l = t && nbrtype_exists() ? static_cast<opt_delegApplication*>(t->options_deleg) : nullptr;
-            shown = l && l->frame.state == OPT_STATE_SHOWN;
-        });
-        return shown;
-    }, 40));
+    ASSERT_TRUE(SettleUntil(TypeListShown, 40));
     Key(kSoftA);  // the preselected type
     EndNote(MSAVE_TXT_SAVED, "saved");
     Finished(MSAVE_SAVED, "added");
@@ -279,6 +282,19 @@ void DuplicateName() {
     EXPECT_EQ(g_got.fields, (std::vector<std::pair<std::uint8_t, std::u16string>>{
                                 {PB_FT_NAME, u"Ann"}, {PB_FT_NUMBER, u"0401"}, {PB_FT_NUMBER, u"0409"}}));
     EXPECT_NE(g_got.field_index, 128);
+
+    // The number type left with Back: the number editor again.
+    Start(MSAVE_MODE_NEW, 128, PB_MEM_DEFAULT, 0xFFFF, {});
+    Query(MSAVE_TXT_NAME_PROMPT, u"", u"Ann", "name");
+    Query(MSAVE_TXT_NUMBER_PROMPT, u"", u"0407", "number");
+    EndNote(MSAVE_TXT_NAME_USED, "in use");
+    ASSERT_TRUE(confq_test::AnswerKeyB(&shown));  // yes
+    ASSERT_TRUE(SettleUntil(TypeListShown, 40)) << "state " << int(State());
+    Key(kBack);
+    ASSERT_TRUE(SettleUntil(query_driver::Shown, 40)) << "the number editor: state " << int(State());
+    EXPECT_EQ(query_driver::ShownText(), u"0407");
+    QueryEnds(QUERY_LEFT, "left in the number");
+    Finished(MSAVE_LEFT, "left");
 
     // No: the name again; left there: 3.
     Start(MSAVE_MODE_NEW, 128, PB_MEM_DEFAULT, 0xFFFF, {});
