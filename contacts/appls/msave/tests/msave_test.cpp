@@ -647,6 +647,41 @@ void SecondNumberOnSim() {
 }
 TEST(MsaveDialog, SecondNumberOnASimEntryMovesItToThePhone) { OnScriptedPhone(SecondNumberOnSim); }
 
+// Mode 5 on an existing field that is no number: the field changed in its
+// place and the whole entry written; a name keeps the given name.
+void ChangeInPlace() {
+    struct Case {
+        Field changed;
+        std::vector<std::pair<std::uint8_t, std::u16string>> written;
+    };
+    const Case cases[] = {
+        {{PB_FT_NAME, 1, u"Anna"}, {{PB_FT_NAME, u"Anna"}, {PB_FT_NUMBER, u"0401"}}},
+        {{PB_FT_EMAIL, 3, u"b@x.test"}, {{PB_FT_NAME, u"Ann"}, {PB_FT_NUMBER, u"0401"}, {PB_FT_EMAIL, u"b@x.test"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "field " << int(c.changed.id));
+        g_script.clear();
+        InUi([] { g_requests.clear(); });
+        Script(PB_WRITE_REQ, RefReply(PB_WRITE_RESP, PB_SB_RECORD_REF, 1, 4, PB_MEM_PHONE));
+        std::vector<Field> fields = {{PB_FT_NAME, 1, u"Ann"}, {PB_FT_NUMBER, 2, u"0401"}};
+        if (c.changed.id == PB_FT_NAME) fields[0] = c.changed;
+        else fields.push_back(c.changed);
+        Start(MSAVE_MODE_AS_GIVEN, c.changed.index, PB_MEM_PHONE, 4, fields);
+        EndNote(MSAVE_TXT_SAVED, "saved");
+        Finished(MSAVE_SAVED, "changed");
+        const auto writes = Requests(PB_WRITE_REQ);
+        ASSERT_EQ(writes.size(), 1u);
+        EXPECT_TRUE(Requests(PB_FIELD_WRITE_REQ).empty());
+        const Written w = WrittenRecord(writes[0]);
+        EXPECT_EQ(w.location, 4);
+        std::vector<std::pair<std::uint8_t, std::u16string>> texts;
+        for (const auto& f : w.fields)
+            if (Texty(f.first)) texts.push_back(f);
+        EXPECT_EQ(texts, c.written);
+    }
+}
+TEST(MsaveDialog, ChangeInPlaceWritesTheWholeEntry) { OnScriptedPhone(ChangeInPlace); }
+
 // ---- Replies from outside ----
 
 void FuzzReplay() {
