@@ -104,7 +104,7 @@ const OocClass kClass = {&kClass, &Object_Class, kEvents, 1, sizeof(MsaveDlgStan
 
 }  // namespace
 
-void* msave_dlgApplication_create(OocWord, void* owner) {
+void* msave_dlg_standin_create(OocWord, void* owner) {
     {
         std::lock_guard<std::mutex> lock(g_lock);
         if (g_refuse) return nullptr;

@@ -17,13 +17,12 @@
 #include <vector>
 
 #include "kmf_params.h"
+#include "../contacts/appls/msave/msave_dlg.h"
 #include "ooc.h"
 #include "ucs2.h"
 
-// (save block): the block stays the owner's until the answer.
-constexpr std::uint16_t MSAVE_DLG_START = 0x97E0;
-// (result) to the owner; the dialog is gone afterwards.
-constexpr std::uint16_t MSAVE_DLG_RESULT = 0x97E1;
+// 0x97E0 (save block or start record) and 0x97E1 (result) as the real
+// dialog has them, with its records.
 
 // Sub-block ids of the save block's sequence, and the mark each carries.
 constexpr std::uint8_t MSAVE_SUB_NAME = 7;
@@ -57,26 +56,9 @@ struct MSAVE_BLOCK {
     std::uint8_t zero;
 };
 
-// The save dialog's start record with a phonebook field list (a record
-// sequence: header byte, logical memory, location, the fields), the
-// owner's until the result.
-struct MsaveStart {
-    std::int32_t mode;          // 0 to 6: what the user types
-    std::uint8_t field_index;   // 128: a new field
-    kmf_sb_node* fields;
-    std::uint8_t notes;         // 1 notes and retries, 0 silent
-    std::uint8_t follow_up;     // 1 the entry view after saving
-};
-// Its result (0x97E1): allocated by the dialog, freed by the owner with its
-// entry.
-struct MsaveResult {
-    std::uint32_t code;         // 0 saved, 1 nothing saved, 2 back, 3 left otherwise
-    kmf_sb_node* entry;         // the saved entry, or null
-    std::uint8_t field_index;
-    std::uint8_t status;        // 1 success, else the phonebook's cause
-};
-
-void* msave_dlgApplication_create(OocWord memory, void* owner);
+// Named apart from the real save dialog's create (contacts/appls/msave)
+// while these callers still meet the stand-in.
+void* msave_dlg_standin_create(OocWord memory, void* owner);
 
 // ---- Test view ----
 struct MsaveSeen {

@@ -1519,6 +1519,7 @@ std::vector<std::u16string> english_texts() {
     add_contacts_erase_texts(texts);
     add_merase_texts(texts);
     add_nbrtype_texts(texts);
+    add_msave_texts(texts);
     add_clig_texts(texts);
     add_cb_app_texts(texts);
     add_cb_read_texts(texts);

@@ -72,6 +72,9 @@ void add_merase_texts(std::vector<std::u16string>& texts);
 // The texts of the number type dialog (part of english_texts; ids with a
 // text already keep it).
 void add_nbrtype_texts(std::vector<std::u16string>& texts);
+// The texts of the save dialog (part of english_texts; ids with a text
+// already keep it).
+void add_msave_texts(std::vector<std::u16string>& texts);
 // The texts of the caller groups (part of english_texts; ids with a text
 // already keep it).
 void add_clig_texts(std::vector<std::u16string>& texts);

@@ -447,7 +447,7 @@ void Save(App* a) {
     if (FollowUp(op)) s->follow_up = 1;
     if (!a->save_fields) return End(a, NBRTYPE_OUT_NO_ENTRY);
     nbrtype_add_field(a->save_fields, w->chosen_type, w->chosen_is_text != 0, text, &s->field_index);
-    a->save_dialog = msave_dlgApplication_create(0, a);
+    a->save_dialog = msave_dlg_standin_create(0, a);
     if (!a->save_dialog) return End(a, NBRTYPE_OUT_NO_ENTRY);
     a->g.state = NBRTYPE_SAVING;
     ooc_send(a->save_dialog, MSAVE_DLG_START, ooc_ptr(s), 0, 0);

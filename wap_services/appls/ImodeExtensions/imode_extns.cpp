@@ -408,7 +408,7 @@ OocWord PhonebookLink(void* o, std::uint16_t, OocWord a1, OocWord a2, OocWord a3
     auto* email = ooc_as<ucs2_char>(a3);
     auto* block = a->saveDialog ? nullptr : static_cast<MSAVE_BLOCK*>(os_block_alloc(sizeof(MSAVE_BLOCK)));
     auto* sequence = block ? static_cast<MSAVE_SEQUENCE*>(os_block_alloc(sizeof(MSAVE_SEQUENCE))) : nullptr;
-    void* dialog = sequence ? msave_dlgApplication_create(0, a) : nullptr;
+    void* dialog = sequence ? msave_dlg_standin_create(0, a) : nullptr;
     if (!dialog) {
         // Without memory, or while one is open (one save dialog at a time).
         if (block) os_block_dealloc(block);
