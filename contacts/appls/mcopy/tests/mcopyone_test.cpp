@@ -26,6 +26,7 @@
 #include "os_mem_ready.h"
 #include "pb_field.h"
 #include "pb_lmem.h"
+#include "panel_app.h"
 #include "pb_notes.h"
 #include "pb_protocol.h"
 #include "pb_test_phone.h"
@@ -373,6 +374,13 @@ void Hand(std::uint8_t resource, const std::vector<std::uint8_t>& bytes) {
     CM_KMFMes_Free(m);
 }
 
+// The note's end as PanelApp tells it (1: the end key).
+void EndNote(OocWord value) {
+    InUi([&] {
+        if (mcopyone_instance()) ooc_send(mcopyone_instance(), PANELAPP_NOTIFIED, 65, value, value);
+    });
+}
+
 // Copies to the phone memory on the real server: an entry there already is
 // not written again; the same name with another number is numbered; a
 // given entry with neither name nor number writes nothing; an unknown mode
@@ -466,6 +474,9 @@ void RepliesOfOtherServers() {
             Start(s, [] { Hand(CFRAME_RES_SECURITY, {0, SEC_CODE_STATE_DONE_RESP, 1, 0}); });
             ASSERT_TRUE(SettleUntil([] { return !object_recorder::NoteTextIds().empty(); }, 40));
             EXPECT_EQ(object_recorder::NoteTextIds().front(), MCOPYONE_TXT_CODE);
+            // The note ended by its time or a key other than the end key: the
+            // code is asked.
+            EndNote(2);
             ASSERT_TRUE(SettleUntil([] {
                 bool asked = false;
                 InUi([&] { asked = g_app && mcopyone_instance() && g_app->g.state == MCOPYONE_CODE_ENTRY; });
@@ -475,6 +486,16 @@ void RepliesOfOtherServers() {
             WaitReported("code refused");
             EXPECT_EQ(g_result.status, reason == 15 ? MCOPYONE_EXIT : MCOPYONE_LEFT);
         }
+    }
+    {
+        SCOPED_TRACE("the code note left with the end key");
+        McopyoneStart s = Request(MCOPYONE_COPY, PB_MEM_SIM, 1, PB_MEM_PHONE);
+        s.no_code_check = 0;
+        Start(s, [] { Hand(CFRAME_RES_SECURITY, {0, SEC_CODE_STATE_DONE_RESP, 1, 0}); });
+        ASSERT_TRUE(SettleUntil([] { return !object_recorder::NoteTextIds().empty(); }, 40));
+        EndNote(1);
+        WaitReported("the end key");
+        EXPECT_EQ(g_result.status, MCOPYONE_EXIT);
     }
     struct Case {
         const char* what;
@@ -510,10 +531,18 @@ void RepliesOfOtherServers() {
             EXPECT_EQ(g_app->g.state, MCOPYONE_FIELD_LIMITS);
             Hand(CFRAME_RES_PHONEBOOK, g_hand);
         });
+        // The notes' records are the delegate's: read while it lives.
+        std::vector<std::uint16_t> notes;
+        if (c.note) {
+            ASSERT_TRUE(SettleUntil([] { return !object_recorder::NoteTextIds().empty(); }, 40));
+            notes = object_recorder::NoteTextIds();
+            EXPECT_EQ(g_reported, 0) << "reported once the note has gone";
+            EndNote(2);
+        }
         WaitReported(c.what);
         EXPECT_EQ(g_result.status, c.want);
         EXPECT_EQ(g_result.written, 0);
-        const auto notes = object_recorder::NoteTextIds();
+        if (!c.note) EXPECT_TRUE(object_recorder::Notes().empty());
         if (c.note) {
             ASSERT_EQ(notes.size(), 1u);
             EXPECT_EQ(notes[0], c.note);
