@@ -130,10 +130,14 @@ kmf_sb_node* Entry(const char16_t* name, std::initializer_list<const char16_t*> 
 }
 
 McopyoneStart g_start{};
-void Copy(std::uint8_t mode, kmf_sb_node* entry) {
+void Copy(std::uint8_t mode, kmf_sb_node* entry, std::uint8_t source = 0, std::uint16_t location = 0,
+          std::uint8_t first_number_only = 0) {
     g_start = McopyoneStart{};
     g_start.mode = mode;
     g_start.entry = entry;
+    g_start.source_memory = source;
+    g_start.location = location;
+    g_start.first_number_only = first_number_only;
     g_start.target_memory = PB_MEM_SIM;
     g_start.no_code_check = 1;
     Watch();
@@ -195,6 +199,38 @@ void Scenario() {
     EXPECT_EQ(g_result.written, 1);
     EXPECT_EQ(SimUsed(), 8);
     InUi([&] { kmf_sb_seq_free(ann); });
+
+    // A phone entry of two numbers moved with its first number only: that
+    // number's SIM entry written, only that number erased from the source
+    // (the move reported as a copy); copied once more, the entry's number
+    // left is the one written.
+    InUi([] {
+        kmf_msg_node* n = kmf_msg_node_new(PB_WRITE_REQ);
+        kmf_sb_node* seq = kmf_sb_seq_new();
+        std::uint8_t* h = kmf_sb_bytes(seq);
+        h[PB_REC_MEMORY] = PB_MEM_PHONE;
+        pb_put16(h + PB_REC_LOCATION, PB_LOCATION_ANY);
+        pb_sb_name_to_seq(reinterpret_cast<const ucs2_char*>(u"Yan"), seq, 0x80);
+        pb_sb_number_to_seq(reinterpret_cast<const ucs2_char*>(u"0701"), 1, seq, 0x80);
+        pb_sb_number_to_seq(reinterpret_cast<const ucs2_char*>(u"0702"), 3, seq, 0x80);
+        kmf_sb_append(n, seq);
+        std::uint8_t* m = nullptr;
+        ASSERT_TRUE(kmf_msg_build(n, &m));
+        kmf_msg_node_free(n);
+        CM_ComMgr_SendToResource(PB_RESOURCE, pb_test_phone::Writer(), m);
+    });
+    ASSERT_TRUE(sec_card::CardUntil([] { return PhoneUsed() == 1; }));
+    Copy(MCOPYONE_MOVE, nullptr, PB_MEM_PHONE, 1, 1);
+    EXPECT_EQ(g_result.written, 1);
+    EXPECT_EQ(g_result.not_transferred, 1) << "the second number left in the source";
+    EXPECT_EQ(g_mode, MCOPYONE_COPY);
+    EXPECT_EQ(AdnOnCard(9), (std::pair<std::string, std::string>{"Yan", "0701"}));
+    EXPECT_EQ(PhoneUsed(), 1) << "the entry stays";
+    Copy(MCOPYONE_COPY, nullptr, PB_MEM_PHONE, 1);
+    EXPECT_EQ(g_result.status, MCOPYONE_COPIED_CHANGED);
+    EXPECT_EQ(g_result.written, 1) << "its one number left, numbered beside the first";
+    EXPECT_EQ(AdnOnCard(10), (std::pair<std::string, std::string>{"Yan1", "0702"}));
+    EXPECT_EQ(SimUsed(), 10);
 
     InUi([] { erase_test::Down(); });
 }
