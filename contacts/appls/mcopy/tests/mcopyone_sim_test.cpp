@@ -5,7 +5,8 @@
 // An entry of three numbers moved to the SIM becomes three SIM entries, the
 // name, the name with 1 and with 2, and the source is erased after the
 // last; a name that fills the card's alpha field takes its suffix over its
-// last character.
+// last character; a UCS-2 name is cut by whole characters; a move of the
+// first number only erases that number; the full card gives status 5.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -16,6 +17,7 @@
 #include "cm_connlayer.h"
 #include "dialog_harness.h"
 #include "erase_servers.h"
+#include "gsm_lib.h"
 #include "kmf_msg.h"
 #include "kmf_params.h"
 #include "mcopyone.h"
@@ -63,19 +65,11 @@ simcard::Card AdnCard() {
     return c;
 }
 
+Bytes AdnRaw(unsigned n);
 // The card's ADN record `n` (1-based): its alpha identifier as text (up
 // to the first 0xFF) and its digits.
 std::pair<std::string, std::string> AdnOnCard(unsigned n) {
-    const Bytes r = sec_card::InUiValue([n] {
-        const SimCard& card = sim_card();
-        for (const SimFileEntry& f : card.files) {
-            if (f.id != 0x6F3A || f.datafield >= card.datafields.size()) continue;
-            const SimDatafield& d = card.datafields[f.datafield];
-            const std::size_t at = (n - 1) * d.size;
-            if (at + d.size <= d.data.size()) return Bytes(d.data.begin() + at, d.data.begin() + at + d.size);
-        }
-        return Bytes{};
-    });
+    const Bytes r = AdnRaw(n);
     std::pair<std::string, std::string> out;
     if (r.size() < 30) return out;
     for (std::size_t i = 0; i < 16 && r[i] != 0xFF; ++i) out.first.push_back(static_cast<char>(r[i]));
@@ -86,6 +80,18 @@ std::pair<std::string, std::string> AdnOnCard(unsigned n) {
         if ((b >> 4) <= 9) out.second.push_back(static_cast<char>('0' + (b >> 4)));
     }
     return out;
+}
+Bytes AdnRaw(unsigned n) {
+    return sec_card::InUiValue([n] {
+        const SimCard& card = sim_card();
+        for (const SimFileEntry& f : card.files) {
+            if (f.id != 0x6F3A || f.datafield >= card.datafields.size()) continue;
+            const SimDatafield& d = card.datafields[f.datafield];
+            const std::size_t at = (n - 1) * d.size;
+            if (at + d.size <= d.data.size()) return Bytes(d.data.begin() + at, d.data.begin() + at + d.size);
+        }
+        return Bytes{};
+    });
 }
 
 void Make() {
@@ -200,6 +206,30 @@ void Scenario() {
     EXPECT_EQ(SimUsed(), 8);
     InUi([&] { kmf_sb_seq_free(ann); });
 
+    // A UCS-2 name too long for the alpha field: cut by whole characters
+    // until it fits: characters of several pages take the 0x80 form, seven
+    // of them (1 + 14 bytes of the 16).
+    const std::u16string han = u"\u4E00\u5E01\u6E02\u7E03\u4E04\u5E05\u6E06\u7E07\u4E08\u5E09";
+    kmf_sb_node* wide = nullptr;
+    InUi([&] { wide = Entry(han.c_str(), {u"0801"}, 1); });
+    Copy(MCOPYONE_COPY, wide);
+    EXPECT_EQ(g_result.status, MCOPYONE_COPIED_CHANGED);
+    EXPECT_EQ(g_result.written, 1);
+    const Bytes r = AdnRaw(9);
+    ASSERT_EQ(r.size(), 30u);
+    EXPECT_EQ(r[0], 0x80);
+    for (unsigned i = 0; i < 7; ++i) {
+        EXPECT_EQ(r[1 + 2 * i], han[i] >> 8) << i;
+        EXPECT_EQ(r[2 + 2 * i], han[i] & 0xFF) << i;
+    }
+    EXPECT_EQ(r[15], 0xFF) << "the eighth character cut";
+    std::uint16_t diff = 0;
+    std::uint8_t coding = 0;
+    ucs2_char eight[9] = {};
+    for (unsigned i = 0; i < 8; ++i) eight[i] = han[i];
+    EXPECT_EQ(gsm_alpha_id_space(16, eight, &diff, &coding), 0) << "eight characters would not fit";
+    InUi([&] { kmf_sb_seq_free(wide); });
+
     // A phone entry of two numbers moved with its first number only: that
     // number's SIM entry written, only that number erased from the source
     // (the move reported as a copy); copied once more, the entry's number
@@ -224,13 +254,19 @@ void Scenario() {
     EXPECT_EQ(g_result.written, 1);
     EXPECT_EQ(g_result.not_transferred, 1) << "the second number left in the source";
     EXPECT_EQ(g_mode, MCOPYONE_COPY);
-    EXPECT_EQ(AdnOnCard(9), (std::pair<std::string, std::string>{"Yan", "0701"}));
+    EXPECT_EQ(AdnOnCard(10), (std::pair<std::string, std::string>{"Yan", "0701"}));
     EXPECT_EQ(PhoneUsed(), 1) << "the entry stays";
+    ASSERT_EQ(SimUsed(), 10) << "the card's ten records used";
+    // Copied once more to the full card: its one number left (0702) gets
+    // the next name and finds no room (with 0701 still there it would have
+    // counted as there already and written 1).
     Copy(MCOPYONE_COPY, nullptr, PB_MEM_PHONE, 1);
-    EXPECT_EQ(g_result.status, MCOPYONE_COPIED_CHANGED);
-    EXPECT_EQ(g_result.written, 1) << "its one number left, numbered beside the first";
-    EXPECT_EQ(AdnOnCard(10), (std::pair<std::string, std::string>{"Yan1", "0702"}));
+    EXPECT_EQ(g_result.status, MCOPYONE_FULL);
+    EXPECT_EQ(g_result.written, 0);
+    EXPECT_EQ(g_result.not_written, 1);
     EXPECT_EQ(SimUsed(), 10);
+    EXPECT_EQ(PhoneUsed(), 1);
+
 
     InUi([] { erase_test::Down(); });
 }
