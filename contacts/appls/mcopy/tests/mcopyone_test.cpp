@@ -554,6 +554,83 @@ void RepliesOfOtherServers() {
 }
 TEST(McopyoneOnPhone, CodeAndLimitsRepliesOfOtherServers) { OnPhone(RepliesOfOtherServers); }
 
+// A number too long for the SIM (write status 57), the SIM's replies handed
+// to the delegate (no card here): quiet, the number is skipped and the next
+// one written under the next name; otherwise note C 2486 with the number
+// length and the copy ends.
+std::vector<std::uint8_t> LimitsReply(std::uint16_t name_bytes, std::uint16_t number_bytes) {
+    kmf_msg_node* n = kmf_msg_node_new(PB_FIELD_INFO_RESP);
+    n->header[PB_HDR_INFO_MEMORY] = PB_MEM_SIM;
+    for (auto [type, size] : {std::pair{PB_FT_NAME, name_bytes}, std::pair{PB_FT_NUMBER, number_bytes}}) {
+        kmf_sb_node* cap = kmf_sb_new(PB_SB_FIELD_CAPABILITY);
+        kmf_sb_bytes(cap)[PB_FCAP_TYPE] = type;
+        pb_put16(kmf_sb_bytes(cap) + PB_FCAP_MAX_SIZE, size);
+        kmf_sb_append(n, cap);
+    }
+    return Built(n);
+}
+std::vector<std::uint8_t> StatusReply(std::uint8_t id, int status) {
+    kmf_msg_node* n = kmf_msg_node_new(id);
+    if (status >= 0) {
+        kmf_sb_node* s = kmf_sb_new(PB_SB_STATUS);
+        kmf_sb_bytes(s)[PB_SB_VALUE] = static_cast<std::uint8_t>(status);
+        kmf_sb_append(n, s);
+    }
+    return Built(n);
+}
+void NumberTooLong() {
+    for (std::uint8_t quiet : {std::uint8_t{1}, std::uint8_t{0}}) {
+        SCOPED_TRACE(quiet ? "quiet" : "with the note");
+        static kmf_sb_node* entry = nullptr;
+        InUi([&] {
+            entry = Entry(u"Kim", u"012345678901234567890123", PB_MEM_PHONE, 1);
+            pb_sb_number_to_seq(reinterpret_cast<const ucs2_char*>(u"0902"), 1, entry, 0x80);
+        });
+        McopyoneStart s = Request(MCOPYONE_COPY, 0, 1, PB_MEM_SIM);
+        s.entry = entry;
+        s.quiet = quiet;
+        static std::vector<std::uint8_t> names;
+        names.clear();
+        Start(s, [quiet] {
+            Hand(CFRAME_RES_PHONEBOOK, LimitsReply(28, 40));
+            ASSERT_EQ(g_app->g.state, MCOPYONE_SEARCHING);
+            Hand(CFRAME_RES_PHONEBOOK, ReadReply(nullptr, PB_STATUS_NO_MORE));
+            ASSERT_EQ(g_app->g.state, MCOPYONE_WRITING_SIM);
+            Hand(CFRAME_RES_PHONEBOOK, StatusReply(PB_WRITE_RESP, 57));
+            if (!quiet) {
+                EXPECT_EQ(g_app->g.state, MCOPYONE_SIM_WRITE_NOTE);
+                EXPECT_EQ(Str(g_app->note_text), Str(text_format(TEXT_ID(MCOPYONE_TXT_NUMBER_LONG), 20)));
+                return;
+            }
+            ASSERT_EQ(g_app->g.state, MCOPYONE_SEARCHING) << "the next number";
+            EXPECT_EQ(Str(g_app->name_text), u"Kim1");
+            EXPECT_EQ(Str(g_app->number_text), u"0902");
+            Hand(CFRAME_RES_PHONEBOOK, ReadReply(nullptr, PB_STATUS_NO_MORE));
+            ASSERT_EQ(g_app->g.state, MCOPYONE_WRITING_SIM);
+            Hand(CFRAME_RES_PHONEBOOK, StatusReply(PB_WRITE_RESP, -1));
+        });
+        if (!quiet) {
+            ASSERT_TRUE(SettleUntil([] { return !object_recorder::NoteTextIds().empty(); }, 40));
+            EXPECT_EQ(object_recorder::Notes().front().text, -1) << "a formatted text";
+            EndNote(2);
+        }
+        WaitReported("the long number");
+        if (quiet) {
+            EXPECT_EQ(g_result.status, MCOPYONE_COPIED_CHANGED);
+            EXPECT_EQ(g_result.written, 1);
+            EXPECT_EQ(g_result.not_written, 1);
+            EXPECT_EQ(g_result.not_transferred, 1);
+        } else {
+            EXPECT_EQ(g_result.status, MCOPYONE_NOT_COPIED);
+            EXPECT_EQ(g_result.written, 0);
+            EXPECT_EQ(g_result.not_written, 1);
+            EXPECT_EQ(g_result.not_transferred, 0);
+        }
+        InUi([&] { kmf_sb_seq_free(entry); });
+    }
+}
+TEST(McopyoneOnPhone, ANumberTooLongForTheSim) { OnPhone(NumberTooLong); }
+
 // The keep-or-move list: modes 5 and 7 show it (7 with the item chosen last
 // highlighted, also by an earlier instance); Back leaves with status 4.
 void KeepOrMove() {
