@@ -94,10 +94,15 @@ OocWord CFrame_Start(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord 
     return ooc_send_super(kind->gen.cls, o, id, a1, a2, a3);
 }
 
+// {0, 6} and two zero bytes: the menu server takes a request only with
+// the four bytes of an item request (its id 0x06 reads none of them), so
+// the two bytes alone would be refused and the menus would stay.
 void CFrame_MenuDone(void* app) {
-    std::uint8_t* m = CM_KMFMes_Alloc(2);
+    std::uint8_t* m = CM_KMFMes_Alloc(4);
+    if (!m) return;
     m[0] = 0;
     m[1] = 0x06;
+    m[2] = m[3] = 0;
     CM_ComMgr_SendToResource(CFRAME_RES_MENU, app, m);
 }
 

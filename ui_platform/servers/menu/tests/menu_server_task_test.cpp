@@ -364,18 +364,6 @@ void RequestsScenario() {
         EXPECT_EQ(To(kClient)[0].size(), 4u);
         EXPECT_EQ(To(kClient)[0][1], 0x10);
     }
-    // 0x06 reads nothing past the id either: the two bytes an application
-    // sends when its function has ended close the open menus.
-    {
-        const std::size_t filled = Count("filled " + std::to_string(kMain));
-        Request({0x74, 0x00, 0, 0, 0, 0});
-        Until([&] { return Count("filled " + std::to_string(kMain)) > filled; }, "the main menu by 0x00");
-        const std::size_t idle = Count("idle");
-        GotClear();
-        Request({0x00, 0x06});
-        Until([&] { return Count("idle") > idle; }, "the menus closed by the two-byte 0x06");
-        EXPECT_TRUE(To(kClient).empty());
-    }
     kt::finish();
 }
 

@@ -158,7 +158,7 @@ void Activate(std::uint16_t code, std::uint8_t byte4 = 1) {
 int MenuDones() {
     int n = 0;
     for (const rec::Message& m : rec::Messages(kMenu))
-        if (m.payload.size() == 2 && m.payload[0] == 0 && m.payload[1] == 0x06) ++n;
+        if (m.payload == std::vector<std::uint8_t>{0, 0x06, 0, 0}) ++n;
     return n;
 }
 
