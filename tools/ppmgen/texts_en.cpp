@@ -1520,6 +1520,7 @@ std::vector<std::u16string> english_texts() {
     add_merase_texts(texts);
     add_nbrtype_texts(texts);
     add_clig_texts(texts);
+    add_spdmem_texts(texts);
     add_cb_app_texts(texts);
     add_cb_read_texts(texts);
     add_cb_dlg_texts(texts);

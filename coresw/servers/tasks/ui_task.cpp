@@ -20,6 +20,7 @@
 #include "homezone_app.h"
 #include "incall_app.h"
 #include "clig.h"
+#include "spdmem.h"
 #include "merase_app.h"
 #include "mstat_app.h"
 #include "security_server.h"
@@ -217,6 +218,9 @@ const CM_StartEntry kUiStart[] = {
     {MSCRSEL_OBJECT, 1, mscrselApplication_create},
     // The phonebook memory status (0xAA), made when the menu first starts it.
     {MSTAT_OBJECT, 1, mstatApplication_create},
+    // The phonebook's speed dials in the Contacts menu (0xAC), made when
+    // the menu first starts them.
+    {SDMEM_OBJECT, 1, sdmemApplication_create},
     M(171), M(173), M(174), M(175), M(176),
     // The phonebook's memory in use (0xB2).
     {MSELECT_OBJECT, 0, mselectApplication_create},

@@ -35,6 +35,8 @@ endif()
 
 # The confirmation query the library asks its questions with.
 target_link_libraries(gsm_speed_dial PUBLIC msg_apps_confq)
+# The speed dials it starts for an empty key.
+target_link_libraries(gsm_speed_dial PUBLIC contacts_spdmem)
 
 # The tests answer the confirmation query by its keys.
 if(TARGET gsm_speed_dial_tests)
