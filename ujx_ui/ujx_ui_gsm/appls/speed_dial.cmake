@@ -15,7 +15,7 @@ target_link_libraries(phone_start PUBLIC gsm_speed_dial)
 
 # On a running UI task (the common dialogs' harness, whose settings store is
 # the stand-in): the tests' phonebook (resource 3), the confirmation
-# query's and the speed-dial memory's stand-ins, a test object in Dial GSM Common's place, recorders of
+# query's and the save application's stand-ins, the real speed dials, a test object in Dial GSM Common's place, recorders of
 # the menu server and the call server; the framework timer stepped.
 r740_test(NAME gsm_speed_dial_tests
   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/speed_dial_test.cpp
