@@ -223,6 +223,7 @@ enum : std::uint16_t {
     SPDMEM_NTF_SELECT = 166,
     SPDMEM_NTF_HIGHLIGHT = 167,  // (0, line)
     SPDMEM_NTF_END = 168,
+    SPDMEM_NTF_OPTIONS = 169,
     SPDMEM_NTF_CHARACTER = 178,  // (0, character)
     SPDMEM_NTF_SEARCH = 179,
     SPDMEM_NTF_ENTRY_BACK = 185,

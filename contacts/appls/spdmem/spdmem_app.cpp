@@ -764,6 +764,9 @@ void ListNotified(App* a, std::uint16_t code, OocWord v) {
             if (!a->key_down) return;
             a->key_down = 0;
             return Operate(a, a->positions[a->selected].shows_name ? 6 : 11);
+        case SPDMEM_NTF_OPTIONS:
+            a->selected = a->highlight;
+            return Operate(a, 11);
         case SPDMEM_NTF_CALL:
             if (Occupied(a, a->selected) && a->mode != SPDMEM_MODE_ASSIGN) return Operate(a, 7);
             return;

@@ -262,6 +262,124 @@ void AssignByDigit() {
 }
 TEST(SpdmemTest, ModeOneAssignsTheKeyTypedOthersDoNothing) { OnPhone(AssignByDigit); }
 
+// Replacing and deleting. Mode 1 for Bo on key 3, which holds Anna: the
+// question names Anna; no returns to the list on key 3, yes writes Bo's
+// reference. Then the list (mode 2): options on key 3, delete, yes: the
+// position erased, note 2803 with 3, the list again with key 3 free; a
+// second start while the list is shown changes nothing.
+void ReplaceAndDelete() {
+    pb_test_phone::Write({{u"Anna", u"0401234"}, {u"Bo", u"0405678"}});
+    if (::testing::Test::HasFatalFailure()) return;
+    const std::uint8_t anna = FirstNumberIndex(1), bo = FirstNumberIndex(2);
+    settings_store_standin_item_set(4, {1});
+    Start(SPDMEM_MODE_ASSIGN, 1, PB_MEM_PHONE, anna);
+    WaitList("the list");
+    Key(u'3');
+    EndNote(SPDMEM_S_ASSIGNED_NOTE, Formatted(SPDMEM_TXT_ASSIGNED, 3), "Anna on 3");
+    Finished(SPDMEM_DONE, "Anna on 3");
+
+    confq_test::Mark();
+    Start(SPDMEM_MODE_ASSIGN, 2, PB_MEM_PHONE, bo);
+    WaitList("the list");
+    Key(u'3');
+    confq_test::Shown q;
+    ASSERT_TRUE(confq_test::WaitShowing(&q)) << "the replace question: state " << +State();
+    EXPECT_EQ(q.prompt, confq_test::Text(SPDMEM_TXT_REPLACE_Q));
+    EXPECT_TRUE(confq_test::AnswerResult(2));
+    WaitList("back to the list");
+    InUi([] { EXPECT_EQ(App()->selected, 1) << "key 3 kept"; });
+    EXPECT_EQ(ReadBack(PB_MEM_SPEED_DIAL, 3).ref.location, 1) << "not replaced";
+    Key(u'3');
+    ASSERT_TRUE(confq_test::WaitShowing(&q)) << "asked again";
+    EXPECT_TRUE(confq_test::AnswerResult(1));
+    EndNote(SPDMEM_S_ASSIGNED_NOTE, Formatted(SPDMEM_TXT_ASSIGNED, 3), "Bo on 3");
+    Finished(SPDMEM_DONE, "replaced");
+    SpdReadReply r = ReadBack(PB_MEM_SPEED_DIAL, 3);
+    EXPECT_EQ(r.ref.location, 2);
+    EXPECT_EQ(r.ref.number_index, bo);
+
+    Start(SPDMEM_MODE_LIST);
+    WaitList("the list");
+    InUi([] { g_start = SpdStart{SPDMEM_MODE_KEY, 0, 0, 0, 4}; ooc_send(App(), SPDMEM_START, ooc_ptr(&g_start), 0, 0); });
+    EXPECT_TRUE(ListShown()) << "a second start changes nothing";
+    InUi([] { EXPECT_EQ(App()->mode, SPDMEM_MODE_LIST); });
+    Key(kDown);
+    InUi([] {
+        EXPECT_EQ(App()->highlight, 1);
+        EXPECT_EQ(Str(App()->positions[1].line_text), u"Bo");
+        EXPECT_EQ(App()->softkey_text, SPDMEM_TXT_SOFT_OPTIONS);
+    });
+    Key(kSelect);
+    ASSERT_TRUE(SettleUntil([] { return State() == SPDMEM_S_OPTIONS; }, 40)) << "the options: " << +State();
+    Settle();
+    Key(kDown);
+    Key(kDown);
+    Key(kSelect);
+    ASSERT_TRUE(confq_test::WaitShowing(&q)) << "the delete question: state " << +State();
+    EXPECT_EQ(q.prompt, Formatted(SPDMEM_TXT_DELETE_Q, 3));
+    EXPECT_TRUE(confq_test::AnswerResult(1));
+    EndNote(SPDMEM_S_DELETED_NOTE, Formatted(SPDMEM_TXT_DELETED, 3), "deleted");
+    WaitList("the list after the delete");
+    InUi([] {
+        EXPECT_EQ(App()->positions[1].ref_location, 0);
+        EXPECT_EQ(Str(App()->positions[1].line_text), Str(text_get(TEXT_ID(SPDMEM_TXT_FREE), text_current_language)));
+        EXPECT_EQ(App()->selected, 1);
+    });
+    EXPECT_FALSE(ReadBack(PB_MEM_SPEED_DIAL, 3).record) << "erased";
+    Key(kBack);
+    Finished(SPDMEM_BACK, "back");
+}
+TEST(SpdmemTest, ReplaceAsksAndDeleteErases) { OnPhone(ReplaceAndDelete); }
+
+// The launcher (0xAC): the menu's activation of 0x003A with byte 4 = 1
+// starts the list in mode 2 (0xFFFF too); byte 4 other than 1 does
+// nothing, nor does anything before its start; a second launch while the
+// list runs keeps it; the list's end makes it idle again.
+void Launcher() {
+    auto menu = [](std::uint16_t code, std::uint8_t selected) {
+        InUi([&] {
+            std::uint8_t* m = CM_KMFMes_Alloc(6);
+            const std::uint8_t b[6] = {0, 0, static_cast<std::uint8_t>(code >> 8), static_cast<std::uint8_t>(code),
+                                       selected, 0};
+            std::memcpy(m, b, sizeof b);
+            ooc_send(sdmemApplication_instance(), CL_MESSAGE_IN, 0, ooc_ptr(m), CFrameKey(CFRAME_RES_MENU, 0));
+        });
+    };
+    InUi([] {
+        sdmemApplication_forget();
+        sdmemApplication_create(SDMEM_OBJECT);
+    });
+    menu(SDMEM_MENU_CODE, 1);
+    EXPECT_TRUE(Gone()) << "not started yet";
+    InUi([] { ooc_send0(sdmemApplication_instance(), CL_START); });
+    menu(SDMEM_MENU_CODE, 2);
+    EXPECT_TRUE(Gone()) << "byte 4 not 1";
+    menu(0x003B, 1);
+    EXPECT_TRUE(Gone()) << "another code";
+    menu(SDMEM_MENU_CODE, 1);
+    WaitList("launched");
+    InUi([] {
+        EXPECT_EQ(sdmemApplication_instance()->app_state, 2);
+        EXPECT_EQ(App()->mode, SPDMEM_MODE_LIST);
+        EXPECT_EQ(App()->g.owner, sdmemApplication_instance());
+    });
+    menu(0xFFFF, 1);
+    EXPECT_TRUE(ListShown());
+    InUi([] { EXPECT_EQ(sdmemApplication_instance()->app_state, 2); });
+    Key(kBack);
+    ASSERT_TRUE(SettleUntil(Gone, 40));
+    InUi([] {
+        EXPECT_EQ(sdmemApplication_instance()->app_state, 1);
+        EXPECT_EQ(sdmemApplication_instance()->start_record, nullptr);
+    });
+    menu(0xFFFF, 1);
+    WaitList("launched again");
+    Key(kBack);
+    ASSERT_TRUE(SettleUntil(Gone, 40));
+    InUi([] { sdmemApplication_forget(); });
+}
+TEST(SpdmemTest, TheLauncherStartsTheList) { OnPhone(Launcher); }
+
 // ---- Mode 4 ----
 
 // The number entry's number confirmed (its notification 188 with the text).
