@@ -17,6 +17,7 @@
 
 #include "contacts_frame.h"
 #include "kmf_params.h"
+#include "mbr_browser.h"
 #include "opt_app.h"
 #include "sm_runtime.h"
 #include "ucs2.h"
@@ -202,6 +203,12 @@ struct spdmemApplication {
     void* options;
     void* query_record;             // while the query runs
     OptListDelegStart* options_record;
+    void* browser;                  // the phonebook browser while it runs
+    void* adm;                      // the number choice while it runs
+    MbrListStart* browser_params;   // while the browser runs
+    MbrPosition* browser_context;   // the browser's last position, handed back on a restart
+    std::uint32_t browse_kind;      // 1: the browser's first read runs backward
+    std::uint8_t browser_restart;   // 1: the next browser start resumes at `location`
     ucs2_char row_text[SPDMEM_POSITIONS][48];
 };
 

@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "MemSaveApplication.h"
+#include "NumberChooser.h"
 #include "SimTrace.h"
 #include "blank_app.h"
 #include "cm_commgr.h"
@@ -44,6 +45,7 @@ enum : std::uint8_t {
     NOTE_FINISH,          // the flow's success return
     NOTE_LIST,            // the list again
     NOTE_ENTRY,           // the number entry again
+    NOTE_SEARCH,          // the search again
 };
 // The number entry's starting points.
 enum : std::uint8_t { FROM_KEY = 1, FROM_LIST, FROM_CHANGE };
@@ -169,6 +171,8 @@ void FreeFlow(App* a) {
     Drop(a->options_title);
     if (a->query_record) os_block_dealloc(a->query_record), a->query_record = nullptr;
     if (a->options_record) os_block_dealloc(a->options_record), a->options_record = nullptr;
+    if (a->browser_params) os_block_dealloc(a->browser_params), a->browser_params = nullptr;
+    if (a->browser_context) os_block_dealloc(a->browser_context), a->browser_context = nullptr;
 }
 
 // Ending: 0x9A61 with the result, then the application ends itself.
@@ -389,6 +393,132 @@ void OpenEntry(App* a, std::uint8_t from) {
     a->g.state = SPDMEM_S_ENTRY;
     GenApp_RequestPanel(&a->g, SM_REQUEST_OPEN_ANEW, kContentEntry, &spdmem_entry_panel, 0);
 }
+// ---- Searching the phonebook and choosing a number ----
+
+void Search(App* a) {
+    ShowBlank(a);
+    a->g.state = SPDMEM_S_SETTINGS;
+    std::uint8_t* m = CM_KMFMes_Alloc(4);
+    const std::uint8_t b[4] = {0, PB_PROPERTY_GET_REQ, PB_SB_DEFAULT_MEMORY, 0};
+    std::memcpy(m, b, sizeof b);
+    SendPb(a, m);
+}
+void Browse(App* a) {
+    if (!a->browser_params) a->browser_params = static_cast<MbrListStart*>(os_block_alloc(sizeof(MbrListStart)));
+    if (!a->browser_params) return End(a, SPDMEM_FAILED);
+    MbrListStart& b = *a->browser_params;
+    std::memset(&b, 0, sizeof b);
+    b.memory = a->memory;
+    b.order = 1;
+    b.return_entry = 1;
+    b.title = reinterpret_cast<std::uintptr_t>(TEXT_ID(2123));
+    b.label_1 = reinterpret_cast<std::uintptr_t>(TEXT_ID(SPDMEM_TXT_SOFT_BACK));
+    b.label_2 = reinterpret_cast<std::uintptr_t>(TEXT_ID(SPDMEM_TXT_SOFT_SELECT));
+    b.backward = a->browse_kind;
+    b.start_location = -1;
+    const SpdPosition* p = a->positions ? &a->positions[a->selected] : nullptr;
+    if (a->mode != SPDMEM_MODE_KEY && p && p->ref_location != 0 &&
+        (p->ref_memory == a->memory || a->memory == PB_MEM_PHONE_AND_SIM)) {
+        b.start_location = static_cast<std::int16_t>(p->ref_location);
+        b.start_memory = p->ref_memory;
+    } else if (a->browser_restart) {
+        a->browser_restart = 0;
+        b.position = a->browser_context;
+        b.start_location = a->location;
+    }
+    a->browser = mbrApplication_create(0, a);
+    if (!a->browser) {
+        Trace("spdmem: no browser\n");
+        return End(a, SPDMEM_FAILED);
+    }
+    a->g.state = SPDMEM_S_BROWSER;
+    EndBlank(a);
+    ooc_send(a->browser, MBR_START_LIST, ooc_ptr(a->browser_params), 0, 0);
+}
+void SettingsDone(App* a, const std::uint8_t* payload) {
+    kmf_msg_node* n = nullptr;
+    if (payload && kmf_msg_parse(payload, &n) && n)
+        if (kmf_sb_node* sb = kmf_sb_find(n, PB_SB_DEFAULT_MEMORY, nullptr)) a->memory = kmf_sb_bytes(sb)[PB_SB_VALUE];
+    if (n) kmf_msg_node_free(n);
+    Browse(a);
+}
+void ChooseNumber(App* a);
+void Browsed(App* a, MbrResult* r) {
+    a->browser = nullptr;
+    if (a->browser_params) os_block_dealloc(a->browser_params), a->browser_params = nullptr;
+    if (!r) return End(a, SPDMEM_ABANDONED);
+    if (r->position != a->browser_context) {
+        if (a->browser_context) os_block_dealloc(a->browser_context);
+        a->browser_context = r->position;
+    }
+    std::uint8_t memory = r->entry_memory;
+    std::int16_t location = r->entry_location;
+    if (r->entry) {
+        const std::uint8_t* h = kmf_sb_bytes(r->entry);
+        memory = h[PB_REC_MEMORY];
+        std::memcpy(&location, h + PB_REC_LOCATION, 2);
+        kmf_sb_seq_free(r->entry);
+    }
+    const std::uint32_t failed = r->failed;
+    const std::int32_t kind = r->kind, error = r->error;
+    const std::uint8_t empty = r->empty;
+    os_block_dealloc(r);
+    if (failed) {
+        if (error == 38 || error == 39) {
+            if (empty) return End(a, SPDMEM_ABANDONED);
+            return InfoNote(a, SPDMEM_TXT_NO_ENTRIES, SPDMEM_S_BROWSER_NOTE, NOTE_ENTRY);
+        }
+        return InfoNote(a, SPDMEM_TXT_NOT_FOUND, SPDMEM_S_BROWSER_NOTE, NOTE_ENTRY);
+    }
+    if (kind == 0 || kind == 2 || kind == 3) {
+        a->memory = memory;
+        a->location = location;
+        return ChooseNumber(a);
+    }
+    if (kind == 1) return OpenEntry(a, a->entry_from);
+    End(a, SPDMEM_ABANDONED);
+}
+void ChooseNumber(App* a) {
+    auto* s = static_cast<AdmStart*>(os_block_alloc(sizeof(AdmStart)));
+    if (!s) return End(a, SPDMEM_FAILED);
+    std::memset(s, 0, sizeof *s);
+    s->text_1 = reinterpret_cast<std::uintptr_t>(TEXT_ID(SPDMEM_TXT_SOFT_BACK));
+    s->text_2 = reinterpret_cast<std::uintptr_t>(TEXT_ID(SPDMEM_TXT_SOFT_SELECT));
+    s->mode = 99;
+    s->location = static_cast<std::uint16_t>(a->location);
+    s->memory = a->memory;
+    a->adm = admApplication_create(0, a);
+    if (!a->adm) {
+        os_block_dealloc(s);
+        Trace("spdmem: no number choice\n");
+        return End(a, SPDMEM_FAILED);
+    }
+    a->g.state = SPDMEM_S_CHOICE;
+    // The record is the number choice's from here on.
+    ooc_send(a->adm, SPDMEM_ADM_START, ooc_ptr(s), 0, 0);
+}
+void Chosen(App* a, AdmResult* r) {
+    a->adm = nullptr;
+    if (!r) return End(a, SPDMEM_FAILED);
+    const AdmResult c = *r;
+    adm_result_free(r);
+    switch (c.outcome) {
+        case 1:
+            a->browser_restart = 1;
+            return Search(a);
+        case 2:
+            if (c.field != 0 && c.field_type == PB_FT_NUMBER) {
+                a->number_index = a->write_number_index = c.field;
+                ShowBlank(a);
+                return Read(a, a->memory, static_cast<std::uint16_t>(a->location), 4, READ_WRITE);
+            }
+            a->browser_restart = 1;
+            return InfoNote(a, SPDMEM_TXT_NO_NUMBER, SPDMEM_S_CHOICE_NOTE, NOTE_SEARCH);
+        case 3: return End(a, SPDMEM_ABANDONED);
+        default: return End(a, SPDMEM_FAILED);
+    }
+}
+
 void OptionsList(App* a);
 // Back out of the number entry, by its starting point.
 void EntryBack(App* a) {
@@ -738,6 +868,7 @@ void NoteEnded(App* a, bool exit) {
             a->keep_selection = 1;
             return ShowList(a);
         case NOTE_ENTRY: return OpenEntry(a, a->entry_from);
+        case NOTE_SEARCH: return Search(a);
         default: return;
     }
 }
@@ -790,10 +921,11 @@ void EntryNotified(App* a, std::uint16_t code, OocWord v) {
         case SPDMEM_NTF_SEARCH:
         case 180:
         case 186:
-            // Searching the phonebook from here is not offered: the entry stays.
             a->input[0] = 0;
-            Trace("spdmem: search not offered\n");
-            return;
+            if (!a->search_enabled) return;
+            GenApp_CancelPanel(&a->g);
+            a->browse_kind = code == SPDMEM_NTF_SEARCH ? 0 : 1;
+            return Search(a);
         case SPDMEM_NTF_NUMBER: {
             CopyText(a->input, 50, ooc_as<const ucs2_char>(v));
             if (!a->input[0]) return;
@@ -876,6 +1008,16 @@ void Dispatch(GenApp* g, std::uint16_t event, OocWord x1, OocWord x2, OocWord x3
             return;
         case SPDMEM_EV_ERASE:
             if (s == SPDMEM_S_ERASE) Erased(a, p);
+            return;
+        case SPDMEM_EV_SETTINGS:
+            if (s == SPDMEM_S_SETTINGS) SettingsDone(a, p);
+            return;
+        case MBR_RESULT:
+            if (s == SPDMEM_S_BROWSER) return Browsed(a, ooc_as<MbrResult>(x1));
+            return;
+        case SPDMEM_ADM_ANSWER:
+            if (s == SPDMEM_S_CHOICE) return Chosen(a, ooc_as<AdmResult>(x2));
+            if (x2) adm_result_free(ooc_as<AdmResult>(x2));
             return;
         case SPDMEM_EV_SETTING_READ:
             if (s == SPDMEM_S_SETTING_READ) SettingRead(a, p);
@@ -961,6 +1103,10 @@ void Freeing(GenApp* g) {
     a->blank = nullptr;
     a->blank_shown = 0;
     if (a->options) ooc_send0(a->options, GEN_APP_TERMINATE), a->options = nullptr;
+    if (a->browser) ooc_send0(a->browser, GEN_APP_TERMINATE), a->browser = nullptr;
+    if (a->adm) ooc_send0(a->adm, ADM_CANCEL_REQ), a->adm = nullptr;
+    if (a->browser_params) os_block_dealloc(a->browser_params), a->browser_params = nullptr;
+    if (a->browser_context) os_block_dealloc(a->browser_context), a->browser_context = nullptr;
     if (g_live == a) g_live = nullptr;
 }
 
@@ -972,6 +1118,7 @@ const CFrameRoute kRoutes[] = {
     {CFrameKey(CFRAME_RES_PHONEBOOK, PB_READ_RESP), CFRAME_ANY_STATE, SPDMEM_EV_READ},
     {CFrameKey(CFRAME_RES_PHONEBOOK, PB_WRITE_RESP), CFRAME_ANY_STATE, SPDMEM_EV_WRITE},
     {CFrameKey(CFRAME_RES_PHONEBOOK, PB_ERASE_RESP), CFRAME_ANY_STATE, SPDMEM_EV_ERASE},
+    {CFrameKey(CFRAME_RES_PHONEBOOK, PB_PROPERTY_GET_RESP), CFRAME_ANY_STATE, SPDMEM_EV_SETTINGS},
     {CFrameKey(CFRAME_RES_SETTINGS, 0x03), CFRAME_ANY_STATE, SPDMEM_EV_SETTING_READ},
     {CFrameKey(CFRAME_RES_SETTINGS, 0x05), CFRAME_ANY_STATE, SPDMEM_EV_SETTING_WRITE},
     {0, 0, 0},
@@ -1011,6 +1158,8 @@ const OocEvent kEvents[] = {
     {SPDMEM_EV_SETTINGS, CFrame_Event},
     {SPDMEM_EV_SETTING_WRITE, CFrame_Event},
     {SPDMEM_SAVE_ANSWER, CFrame_Event},
+    {MBR_RESULT, CFrame_Event},
+    {SPDMEM_ADM_ANSWER, CFrame_Event},
     {SPDMEM_DIAL_DONE, CFrame_Event},
     {SPDMEM_BLANK_ENDED, CFrame_Event},
     {BLANK_DELEG_LEFT, CFrame_Event},

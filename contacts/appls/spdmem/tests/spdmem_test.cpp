@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "MemSaveApplication.h"
+#include "NumberChooser.h"
+#include "mbr_browser.h"
 #include "SettingsChanged.h"
 #include "cm_commgr.h"
 #include "confq_test_keys.h"
@@ -457,6 +459,61 @@ void ModeFourKeyFive() {
     EXPECT_EQ(r.ref.number_index, index);
 }
 TEST(SpdmemTest, ModeFourSavesTheTypedNumberAndWritesTheKey) { OnPhone(ModeFourKeyFive); }
+
+// The search from the number entry (mode 4, key 2): the memory in use
+// asked, the browser lists the phonebook, an entry picked; the number
+// choice (mode 99 for the entry) answers its second number's index; the
+// entry is read and key 2 written with it: note 2802 with 2, result 1.
+// Before that, a number choice without a number gives note 541 and the
+// browser again.
+void SearchAndChoose() {
+    pb_test_phone::Write({{u"Anna", u"0401234"}});
+    if (::testing::Test::HasFatalFailure()) return;
+    const std::uint8_t index = FirstNumberIndex(1);
+    settings_store_standin_item_set(4, {1});
+    adm_standin_reset();
+    auto browser = [] {
+        mbrApplication* b = nullptr;
+        InUi([&] { b = App() && mbr_exists() ? static_cast<mbrApplication*>(App()->browser) : nullptr; });
+        return b;
+    };
+    auto browser_idle = [&] {
+        bool idle = false;
+        InUi([&] {
+            auto* b = App() && mbr_exists() ? static_cast<mbrApplication*>(App()->browser) : nullptr;
+            idle = b && b->g.state == MBR_S_IDLE && !b->busy && b->panel_ready;
+        });
+        return idle;
+    };
+    // First a choice without a number: 541, then the browser again.
+    adm_standin_queue_entry(AdmEntryScripted{2, 1, PB_MEM_PHONE, 0, 0});
+    adm_standin_queue_entry(AdmEntryScripted{2, 1, PB_MEM_PHONE, PB_FT_NUMBER, index});
+    Start(SPDMEM_MODE_KEY, 2);
+    WaitState(SPDMEM_S_ENTRY, "the number entry");
+    ASSERT_TRUE(SettleUntil([] {
+        bool open = false;
+        InUi([&] { open = App() && App()->g.panel_state != SM_PANEL_NONE && App()->g.panel_state != SM_PANEL_OPENING; });
+        return open;
+    }, 40));
+    InUi([] { ooc_send(App(), PANELAPP_NOTIFIED, SPDMEM_NTF_SEARCH, 0, 0); });
+    ASSERT_TRUE(SettleUntil(browser_idle, 40)) << "the browser: state " << +State();
+    InUi([&] { ooc_send(browser(), PANELAPP_NOTIFIED, MBR_NTF_SELECT, 0, 0); });
+    EndNote(SPDMEM_S_CHOICE_NOTE, Text(SPDMEM_TXT_NO_NUMBER), "no number chosen");
+    ASSERT_TRUE(SettleUntil(browser_idle, 40)) << "the browser again: state " << +State();
+    InUi([&] { ooc_send(browser(), PANELAPP_NOTIFIED, MBR_NTF_SELECT, 0, 0); });
+    EndNote(SPDMEM_S_ASSIGNED_NOTE, Formatted(SPDMEM_TXT_ASSIGNED, 2), "assigned");
+    Finished(SPDMEM_DONE, "searched and chosen");
+    const std::vector<AdmStart> starts = adm_standin_entry_starts();
+    ASSERT_EQ(starts.size(), 2u);
+    EXPECT_EQ(starts[1].mode, 99);
+    EXPECT_EQ(starts[1].location, 1);
+    EXPECT_EQ(starts[1].memory, PB_MEM_PHONE);
+    const SpdReadReply r = ReadBack(PB_MEM_SPEED_DIAL, 2);
+    ASSERT_TRUE(r.record);
+    EXPECT_EQ(r.ref.location, 1);
+    EXPECT_EQ(r.ref.number_index, index);
+}
+TEST(SpdmemTest, TheSearchPicksAnEntryAndItsNumber) { OnPhone(SearchAndChoose); }
 
 // A setting write the store refuses (0x7A05 with a non-zero status) is told
 // with note C 928, not 2337.
