@@ -5,7 +5,8 @@
 // phonebook (memory 0xFF, list 14, location = the digit; a location may
 // refer to another entry), the number is shown for 1.5 s and handed to
 // Dial GSM Common. An empty location offers to store a number through the
-// speed-dial memory application, and the new number is dialled. The
+// speed dials (spdmemApplication, for the key), and the new number is
+// dialled. The
 // application also owns the speed-dialling setting (settings store record
 // 4) and its menu item 76.
 #pragma once

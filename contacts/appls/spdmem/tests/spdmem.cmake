@@ -19,7 +19,8 @@ if(TARGET contacts_spdmem_tests)
     ${PROJECT_SOURCE_DIR}/ui_platform/servers/panel/tests ${PROJECT_SOURCE_DIR}/coresw/os/tests
     ${PROJECT_SOURCE_DIR}/coresw/cl/cm/tests ${PROJECT_SOURCE_DIR}/coresw/pmm/tests
     ${PROJECT_SOURCE_DIR}/standins ${PROJECT_SOURCE_DIR}/coresw/servers/tasks ${PROJECT_SOURCE_DIR}/tools/ppmgen
-    ${PROJECT_SOURCE_DIR}/wap_services/appls/tests_shared ${CMAKE_CURRENT_SOURCE_DIR}/fuzz)
+    ${PROJECT_SOURCE_DIR}/wap_services/appls/tests_shared ${PROJECT_SOURCE_DIR}/ujx_ui/ujx_ui_gsm/appls
+    ${PROJECT_SOURCE_DIR}/ujx_ui/ujx_ui_gsm/appls/tests ${CMAKE_CURRENT_SOURCE_DIR}/fuzz)
   add_dependencies(contacts_spdmem_tests language_pack)
 endif()
 

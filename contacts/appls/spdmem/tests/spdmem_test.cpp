@@ -17,6 +17,7 @@
 #include "SettingsChanged.h"
 #include "cm_commgr.h"
 #include "confq_test_keys.h"
+#include "dial_common_double.h"
 #include "dialog_harness.h"
 #include "kmf_msg.h"
 #include "kmf_params.h"
@@ -332,6 +333,60 @@ void ReplaceAndDelete() {
     Finished(SPDMEM_BACK, "back");
 }
 TEST(SpdmemTest, ReplaceAsksAndDeleteErases) { OnPhone(ReplaceAndDelete); }
+
+// A call from the list (mode 2): the select key on a named position reads
+// its entry and dials its number (kind 5, the name, the number's type);
+// an accepted call ends the list with result 1, a refused one returns to
+// the list on the same key.
+void CallFromTheList() {
+    pb_test_phone::Write({{u"Anna", u"0401234"}});
+    if (::testing::Test::HasFatalFailure()) return;
+    const std::uint8_t index = FirstNumberIndex(1);
+    settings_store_standin_item_set(4, {1});
+    Start(SPDMEM_MODE_ASSIGN, 1, PB_MEM_PHONE, index);
+    WaitList("the list");
+    Key(u'4');
+    EndNote(SPDMEM_S_ASSIGNED_NOTE, Formatted(SPDMEM_TXT_ASSIGNED, 4), "Anna on 4");
+    Finished(SPDMEM_DONE, "Anna on 4");
+    bool made = false;
+    InUi([&] {
+        dial_double::Reset();
+        made = dial_double::Create();
+    });
+    ASSERT_TRUE(made) << "the dialler's double registered";
+    struct Case {
+        OocWord answer;
+        bool ended;
+    };
+    for (const Case c : {Case{DIAL_DONE_FAILED, false}, Case{DIAL_DONE_SET_UP, true}}) {
+        SCOPED_TRACE(+c.answer);
+        InUi([&] {
+            dial_double::Reset();
+            dial_double::AnswerWith(c.answer);
+        });
+        if (!App()) {
+            Start(SPDMEM_MODE_LIST);
+            WaitList("the list");
+            Key(kDown);
+            Key(kDown);
+        }
+        InUi([] { EXPECT_EQ(App()->highlight, 2); });
+        Key(0xE009);
+        if (c.ended) {
+            Finished(SPDMEM_DONE, "called");
+        } else {
+            WaitList("back to the list");
+            InUi([] { EXPECT_EQ(App()->selected, 2) << "key 4 kept"; });
+        }
+        const auto dials = dial_double::Requests();
+        ASSERT_EQ(dials.size(), 1u);
+        EXPECT_EQ(dials[0].number, u"0401234");
+        EXPECT_EQ(dials[0].name, u"Anna");
+        EXPECT_EQ(dials[0].call_kind, DIAL_CALL_KIND_VOICE);
+    }
+    InUi([] { dial_double::Delete(); });
+}
+TEST(SpdmemTest, ACallFromTheListDialsThePositionsNumber) { OnPhone(CallFromTheList); }
 
 // The launcher (0xAC): the menu's activation of 0x003A with byte 4 = 1
 // starts the list in mode 2 (0xFFFF too); byte 4 other than 1 does

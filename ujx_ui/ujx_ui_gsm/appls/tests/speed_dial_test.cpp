@@ -1,8 +1,9 @@
 // Speed dialling on a running UI task (the common dialogs' harness): the
 // idle editor, the tests' phonebook with the speed-dial locations of a
 // case, the confirmation query's and the save application's stand-ins, the
-// speed dials (which store a number for an empty key), a test object in Dial GSM Common's place and recorders of the menu server,
-// the call server and the accessory server. The panels' notifications are
+// speed dials (which store a number for an empty key), a test object in
+// Dial GSM Common's place and recorders of the menu server, the call server
+// and the accessory server. The panels' notifications are
 // sent to the application as its panels send them; its framework timer is
 // stepped (the ticks it was started with read first), never waited out.
 #include <gtest/gtest.h>
