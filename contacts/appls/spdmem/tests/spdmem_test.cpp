@@ -388,6 +388,70 @@ void CallFromTheList() {
 }
 TEST(SpdmemTest, ACallFromTheListDialsThePositionsNumber) { OnPhone(CallFromTheList); }
 
+// The test's erase of one location (its answer's status taken by the
+// reader as a read answer).
+void EraseLocation(std::uint8_t memory, std::uint16_t location) {
+    g_have = false;
+    InUi([&] {
+        kmf_msg_node* n = kmf_msg_node_new(PB_ERASE_REQ);
+        kmf_sb_node* sb = kmf_sb_new(PB_SB_RECORD_REF);
+        std::memcpy(kmf_sb_bytes(sb) + PB_REF_LOCATION, &location, 2);
+        kmf_sb_bytes(sb)[PB_REF_MEMORY] = memory;
+        kmf_sb_append(n, sb);
+        std::uint8_t* m = nullptr;
+        ASSERT_TRUE(kmf_msg_build(n, &m));
+        kmf_msg_node_free(n);
+        CM_ComMgr_SendToResource(PB_RESOURCE, &g_reader, m);
+    });
+    EXPECT_TRUE(SettleUntil([] { return g_have; }, 40)) << "no erase answer";
+}
+
+// The options' view shows the position's number under the key's title;
+// back returns to the options. A delete the phonebook refuses (the
+// location erased meanwhile by another client) reports the refusal's
+// status to the owner.
+void ViewAndRefusedDelete() {
+    pb_test_phone::Write({{u"Anna", u"0401234"}});
+    if (::testing::Test::HasFatalFailure()) return;
+    const std::uint8_t index = FirstNumberIndex(1);
+    settings_store_standin_item_set(4, {1});
+    Start(SPDMEM_MODE_ASSIGN, 1, PB_MEM_PHONE, index);
+    WaitList("the list");
+    Key(u'2');
+    EndNote(SPDMEM_S_ASSIGNED_NOTE, Formatted(SPDMEM_TXT_ASSIGNED, 2), "Anna on 2");
+    Finished(SPDMEM_DONE, "Anna on 2");
+
+    Start(SPDMEM_MODE_LIST);
+    WaitList("the list");
+    Key(kSelect);
+    ASSERT_TRUE(SettleUntil([] { return State() == SPDMEM_S_OPTIONS; }, 40)) << "the options: " << +State();
+    Settle();
+    Key(kSelect);
+    ASSERT_TRUE(SettleUntil([] {
+        bool open = false;
+        InUi([&] { open = App() && App()->g.state == SPDMEM_S_VIEW && App()->g.panel_state != SM_PANEL_OPENING &&
+                          App()->g.panel_state != SM_PANEL_NONE; });
+        return open;
+    }, 40)) << "the number view: state " << +State();
+    InUi([] {
+        EXPECT_EQ(Str(App()->number), u"0401234");
+        EXPECT_EQ(Str(App()->title_text), Str(text_format(TEXT_ID(SPDMEM_TXT_ENTRY_TITLE), 2u, "")));
+    });
+    Key(kBack);
+    ASSERT_TRUE(SettleUntil([] { return State() == SPDMEM_S_OPTIONS; }, 40)) << "the options again: " << +State();
+    Settle();
+    Key(kDown);
+    Key(kDown);
+    Key(kSelect);
+    confq_test::Shown q;
+    ASSERT_TRUE(confq_test::WaitShowing(&q)) << "the delete question: state " << +State();
+    EraseLocation(PB_MEM_SPEED_DIAL, 2);
+    EXPECT_TRUE(confq_test::AnswerResult(1));
+    ASSERT_TRUE(SettleUntil([] { return g_got.reported && Gone(); }, 40)) << "state " << +State();
+    EXPECT_EQ(g_got.result, PB_STATUS_LOCATION_FREE) << "the phonebook's status";
+}
+TEST(SpdmemTest, TheViewAndARefusedDelete) { OnPhone(ViewAndRefusedDelete); }
+
 // The launcher (0xAC): the menu's activation of 0x003A with byte 4 = 1
 // starts the list in mode 2 (0xFFFF too); byte 4 other than 1 does
 // nothing, nor does anything before its start; a second launch while the
