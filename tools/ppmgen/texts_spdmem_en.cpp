@@ -1,5 +1,7 @@
 // English texts of the phonebook's speed dials: the list's lines, the
-// number entry and view, the options, the questions and the notes.
+// number entry and view, the options, the questions and the notes (the
+// soft keys and the phonebook notes shared with other applications are
+// theirs).
 #include <string>
 
 #include "texts_en.h"
@@ -22,19 +24,10 @@ void add_spdmem_texts(std::vector<std::u16string>& texts) {
     put_if_untold(texts, 2806, "Delete");
     put_if_untold(texts, 1150, "Activate speed dialling?");
     put_if_untold(texts, 2337, "Speed dialling on");
-    put_if_untold(texts, 928, "Operation failed");
-    put_if_untold(texts, 2491, "No entries");
-    put_if_untold(texts, 2231, "Phonebook busy");
-    put_if_untold(texts, 2468, "Not found");
     put_if_untold(texts, 541, "No number");
-    put_if_untold(texts, 2731, "Select");
-    put_if_untold(texts, 2776, "Back");
+    put_if_untold(texts, 2123, "Find number");
     put_if_untold(texts, 2730, "Assign");
     put_if_untold(texts, 2767, "Options");
-    put_if_untold(texts, 2746, "OK");
-    put_if_untold(texts, 2765, "No");
-    put_if_untold(texts, 2763, "Yes");
-    put_if_untold(texts, 2795, "Later");
 }
 
 }  // namespace ppmgen

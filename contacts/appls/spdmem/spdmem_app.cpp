@@ -114,10 +114,9 @@ kmf_sb_node* LocationSb(std::uint8_t flags, std::uint16_t location, std::uint8_t
     b[PB_REF_MEMORY] = memory;
     return sb;
 }
-void SendSetting(App* a, std::uint8_t id, const std::uint8_t* bytes, unsigned n) {
+void SendSetting(App* a, const std::uint8_t* bytes, unsigned n) {
     std::uint8_t* m = CM_KMFMes_Alloc(n);
     std::memcpy(m, bytes, n);
-    (void)id;
     CM_ComMgr_SendToResource(CFRAME_RES_SETTINGS, a, m);
 }
 
@@ -344,7 +343,7 @@ void SettingCheck(App* a) {
     if (a->setting_asked) return Finish(a);
     a->g.state = SPDMEM_S_SETTING_READ;
     const std::uint8_t m[4] = {0, 0x02, kSettingSpeedDialling, 0};
-    SendSetting(a, 2, m, sizeof m);
+    SendSetting(a, m, sizeof m);
 }
 void StartQuery(App* a, std::uint16_t event, void* record, std::uint8_t kind) {
     a->query_kind = kind;
@@ -411,7 +410,7 @@ void Browse(App* a) {
     b.memory = a->memory;
     b.order = 1;
     b.return_entry = 1;
-    b.title = reinterpret_cast<std::uintptr_t>(TEXT_ID(2123));
+    b.title = reinterpret_cast<std::uintptr_t>(TEXT_ID(SPDMEM_TXT_BROWSER_TITLE));
     b.label_1 = reinterpret_cast<std::uintptr_t>(TEXT_ID(SPDMEM_TXT_SOFT_BACK));
     b.label_2 = reinterpret_cast<std::uintptr_t>(TEXT_ID(SPDMEM_TXT_SOFT_SELECT));
     b.backward = a->browse_kind;
@@ -731,7 +730,7 @@ void Answered(App* a, OocWord answer) {
             a->setting_asked = 1;
             a->g.state = SPDMEM_S_SETTING_WRITE;
             const std::uint8_t m[5] = {0, 0x04, kSettingSpeedDialling, 1, 0};
-            return SendSetting(a, 4, m, sizeof m);
+            return SendSetting(a, m, sizeof m);
         }
         if (answer == 2) {
             a->setting_asked = 1;
