@@ -71,6 +71,8 @@ void SendEntry(Chooser* c, const AdmEntryScripted& s) {
     if (r->number) r->number[0] = 0;
     r->location = s.location;
     r->memory = s.memory;
+    r->field_type = s.field_type;
+    r->field = s.field;
     r->outcome = s.outcome;
     ooc_send2(caller, ADM_ANSWER, 0, ooc_ptr(r));
 }

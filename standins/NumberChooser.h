@@ -94,6 +94,10 @@ struct AdmEntryScripted {
     std::uint8_t outcome;
     std::uint16_t location;
     std::uint8_t memory;
+    // The chosen number (the speed dials' mode 99): its field type and
+    // number index; 0 none.
+    std::uint8_t field_type = 0;
+    std::uint8_t field = 0;
 };
 // Answers of the entry view's form (the start record is then taken over).
 void adm_standin_queue_entry(const AdmEntryScripted& a);

@@ -21,6 +21,7 @@
 #include "incall_app.h"
 #include "clig.h"
 #include "mcopyone.h"
+#include "spdmem.h"
 #include "merase_app.h"
 #include "mstat_app.h"
 #include "security_server.h"
@@ -218,6 +219,9 @@ const CM_StartEntry kUiStart[] = {
     {MSCRSEL_OBJECT, 1, mscrselApplication_create},
     // The phonebook memory status (0xAA), made when the menu first starts it.
     {MSTAT_OBJECT, 1, mstatApplication_create},
+    // The phonebook's speed dials in the Contacts menu (0xAC), made when
+    // the menu first starts them.
+    {SDMEM_OBJECT, 1, sdmemApplication_create},
     M(171), M(173), M(174), M(175), M(176),
     // The copy of one phonebook entry (0xB1), made when first addressed.
     {MCOPYONE_OBJECT, 1, [](std::uint16_t o) { mcopyoneApplication_create(o, nullptr); }},

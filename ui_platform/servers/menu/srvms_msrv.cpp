@@ -931,9 +931,21 @@ MENU_ITEM g_clig_items[3] = {
     CONTACTS_BACK};
 MENU_ELEMENT g_clig_row = {&g_clig_state, g_clig_items, menu_pack(kCallerGroupsItem, MENU_TYPE_ENTRY, 0), nullptr,
                            nullptr, nullptr, nullptr, 0};
-MENU_ELEMENT* g_contacts_children[] = {&g_find,        &g_find_search,   &g_erase_rows[0], &g_erase_rows[1], &g_memory_status,
-                                       &g_memory_menu, &g_view_menu,     &g_sim_only[0],   &g_sim_only[1],
-                                       &g_clig_row,    nullptr};
+// Speed dials (0x003A, object 0xAC): its "Select" (kind 2, position 1, the
+// default) reports slot 1 to the launcher, which opens the speed-dial list.
+constexpr std::uint16_t kSdmemApp = 0xAC, kSpeedDialsItem = 0x003A;
+MENU_ELEMENT_STATE g_sdmem_state;
+MENU_ITEM_DATA g_sdmem_data[2] = {{reinterpret_cast<OocWord>(u"Speed dials"), 0, 0},
+                                  {Text(kTextSelect), kSdmemApp, 0}};
+MENU_ITEM g_sdmem_items[3] = {
+    {&g_sdmem_data[0], 0, 0, menu_item_kind_byte(1, 1, false), menu_item_type_byte(0, 0)},
+    {&g_sdmem_data[1], 1, kSelectFlags, menu_item_kind_byte(2, 1, false), menu_item_type_byte(0, 1)},
+    CONTACTS_BACK};
+MENU_ELEMENT g_sdmem_row = {&g_sdmem_state, g_sdmem_items, menu_pack(kSpeedDialsItem, MENU_TYPE_ENTRY, 0), nullptr,
+                            nullptr, nullptr, nullptr, 0};
+MENU_ELEMENT* g_contacts_children[] = {&g_find,        &g_find_search, &g_erase_rows[0], &g_erase_rows[1],
+                                       &g_memory_status, &g_memory_menu, &g_view_menu,     &g_sim_only[0],
+                                       &g_sim_only[1],   &g_sdmem_row,   &g_clig_row,      nullptr};
 MENU_ITEM_DATA g_contacts_select = {Text(kTextSelect), 0, 0};
 MENU_ITEM g_contacts_item[] = {
     {&g_data_2, 0, 0x02, menu_item_kind_byte(1, 1, false), menu_item_type_byte(0, 0)},

@@ -1,7 +1,7 @@
 # gsm_speed_dial: speed dialling (dial_speedApplication, object 0xBB of the
 # UI task): a single digit 2 to 9 of the idle editor, held or confirmed,
 # dials the number of its phonebook speed-dial location through Dial GSM
-# Common; an empty location offers the speed-dial memory application. Owns
+# Common; an empty location offers the speed dials (contacts_spdmem). Owns
 # the speed-dialling setting (record 4) and its menu item 76. On PanelApp
 # and the blank delegate (ui_core), the idle editor and the notes
 # (ui_services), the menu server's requests (ui_menu), the dial panel
@@ -15,8 +15,9 @@ target_link_libraries(phone_start PUBLIC gsm_speed_dial)
 
 # On a running UI task (the common dialogs' harness, whose settings store is
 # the stand-in): the tests' phonebook (resource 3), the confirmation
-# query's and the speed-dial memory's stand-ins, a test object in Dial GSM Common's place, recorders of
-# the menu server and the call server; the framework timer stepped.
+# query's and the save application's stand-ins, the speed dials, a test
+# object in Dial GSM Common's place, recorders of the menu server and the
+# call server; the framework timer stepped.
 r740_test(NAME gsm_speed_dial_tests
   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/speed_dial_test.cpp
     ${PROJECT_SOURCE_DIR}/wap_services/appls/tests_shared/object_recorder.cpp
@@ -35,6 +36,8 @@ endif()
 
 # The confirmation query the library asks its questions with.
 target_link_libraries(gsm_speed_dial PUBLIC msg_apps_confq)
+# The speed dials it starts for an empty key.
+target_link_libraries(gsm_speed_dial PUBLIC contacts_spdmem)
 
 # The tests answer the confirmation query by its keys.
 if(TARGET gsm_speed_dial_tests)

@@ -476,8 +476,8 @@ void QueryAnswered(App* a) {  // 29
         a->assignment = SM_AllocZeroed<SpeedDialAssignment>();
         a->memory_app = a->assignment ? spdmemApplication_create(0, a) : nullptr;
         if (a->memory_app) {
-            a->assignment->kind = SPD_ASSIGNMENT_KIND;
-            a->assignment->digit = digit;
+            a->assignment->mode = SPD_ASSIGNMENT_KIND;
+            a->assignment->location = digit;
             a->state = SPD_STATE_ASSIGNING;
             ooc_send1(a->memory_app, SPDMEM_START, ooc_ptr(a->assignment));
             return;

@@ -5,7 +5,8 @@
 // phonebook (memory 0xFF, list 14, location = the digit; a location may
 // refer to another entry), the number is shown for 1.5 s and handed to
 // Dial GSM Common. An empty location offers to store a number through the
-// speed-dial memory application, and the new number is dialled. The
+// speed dials (spdmemApplication, for the key), and the new number is
+// dialled. The
 // application also owns the speed-dialling setting (settings store record
 // 4) and its menu item 76.
 #pragma once
@@ -17,6 +18,7 @@
 #include "panel.h"
 #include "panel_app.h"
 #include "sm_runtime.h"
+#include "spdmem.h"
 #include "ucs2.h"
 
 constexpr std::uint16_t DIAL_SPEED_OBJECT = 0xBB;
@@ -68,8 +70,7 @@ constexpr std::uint8_t SPD_SB_REFERENCE = 26;
 // Lengths.
 constexpr std::size_t SPD_TEXT_MAX = 50;          // name and number, characters
 constexpr std::size_t SPD_QUERY_RECORD = 768;
-constexpr std::size_t SPD_ASSIGNMENT_RECORD = 48;
-constexpr std::uint8_t SPD_ASSIGNMENT_KIND = 4;
+constexpr std::uint8_t SPD_ASSIGNMENT_KIND = SPDMEM_MODE_KEY;
 
 // States.
 enum : std::uint8_t {
@@ -116,18 +117,15 @@ constexpr std::uint16_t SPD_ITEM_GRAPHIC = 156;
 constexpr std::uint16_t SPD_CONFQ_QUESTION = 0x9082;
 constexpr std::uint16_t SPD_CONFQ_ANSWER = 0x9085;
 constexpr OocWord SPD_CONFQ_YES = 1;
-constexpr std::uint16_t SPDMEM_START = 0x9A60;
-constexpr std::uint16_t SPDMEM_ANSWER = 0x9A61;
-constexpr OocWord SPDMEM_STORED = 1;
+// The speed dials (spdmem.h): started with SPDMEM_START and an SpdStart in
+// mode 4 for the key, they answer SPDMEM_RESULT with 1 once a number is on
+// the key.
+constexpr std::uint16_t SPDMEM_ANSWER = SPDMEM_RESULT;
+constexpr OocWord SPDMEM_STORED = SPDMEM_DONE;
 constexpr std::uint16_t SPD_DELEGATE_END = 0x8460;
 
-// The speed-dial memory application's start record.
-struct SpeedDialAssignment {
-    std::uint8_t kind;   // SPD_ASSIGNMENT_KIND
-    std::uint8_t digit;  // the key's value, 2 to 9
-    std::uint8_t rest[SPD_ASSIGNMENT_RECORD - 2];
-};
-static_assert(sizeof(SpeedDialAssignment) == SPD_ASSIGNMENT_RECORD);
+// The speed dials' start record: mode 4 (SPD_ASSIGNMENT_KIND) and the key.
+using SpeedDialAssignment = SpdStart;
 
 // A location as the phonebook answered it (speed_dial_answer_read).
 enum : std::uint8_t {
@@ -200,4 +198,3 @@ void dial_speed_destroy();
 // applications (0x9082 / 0x9085 and 0x9A60 / 0x9A61 above); null when none
 // could be made.
 void* confq_delegApplication_create(OocWord unused, void* caller);
-void* spdmemApplication_create(OocWord unused, void* owner);

@@ -1,9 +1,9 @@
 // Speed dialling on a running UI task (the common dialogs' harness): the
 // idle editor, the tests' phonebook with the speed-dial locations of a
-// case (and the number the speed-dial memory's stand-in stores), the
-// confirmation query's and the speed-dial memory's stand-ins, a
-// test object in Dial GSM Common's place and recorders of the menu server,
-// the call server and the accessory server. The panels' notifications are
+// case, the confirmation query's and the save application's stand-ins, the
+// speed dials (which store a number for an empty key), a test object in
+// Dial GSM Common's place and recorders of the menu server, the call server
+// and the accessory server. The panels' notifications are
 // sent to the application as its panels send them; its framework timer is
 // stepped (the ticks it was started with read first), never waited out.
 #include <gtest/gtest.h>
@@ -16,7 +16,7 @@
 #include "confq_test_keys.h"
 #include "pb_test_responder.h"
 #include "SettingsChanged.h"
-#include "SpeedDialMemory.h"
+#include "MemSaveApplication.h"
 #include "cm_commgr.h"
 #include "cm_timer.h"
 #include "dial_common_double.h"
@@ -28,7 +28,9 @@
 #include "note_panels.h"
 #include "object_recorder.h"
 #include "os.h"
+#include "os_mem.h"
 #include "speed_dial.h"
+#include "spdmem.h"
 #include "text.h"
 
 namespace {
@@ -77,16 +79,8 @@ void Phone(bool on, const std::vector<PbTestListEntry>& listed = {}) {
     pb_test_responder_reset();
     pb_test_responder_list_entries(listed);
     confq_test::Mark();
-    spdmem_standin_reset();
-    // A number the memory application stores goes into the key's location.
-    spdmem_standin_store_hook([](std::uint8_t digit, const std::u16string& number, std::uint8_t type,
-                                 const std::u16string& name) {
-        PbTestListEntry e;
-        e.location = digit;
-        e.name = name;
-        e.numbers.push_back(PbTestListNumber{1, type, number});
-        pb_test_responder_list_entry_set(e);
-    });
+    mem_save_standin_reset();
+    mem_save_standin_script(true);
     dial_double::Reset();
     dial_double::AnswerWith(0);
     InUi([] {
@@ -146,6 +140,9 @@ std::vector<Read> Reads() {
     std::vector<Read> out;
     for (const PbTestRequestSeen& s : pb_test_responder_requests()) {
         if (s.id != PB_READ_REQ || s.header.size() < 14) continue;
+        // The speed dials' own reads of an entry (byte 6 zero, the memory in
+        // byte 7) are not speed dialling's.
+        if (s.header[6] == 0) continue;
         std::uint16_t location;
         std::memcpy(&location, s.header.data() + 12, sizeof location);
         EXPECT_EQ(Bytes(s.header.begin() + 2, s.header.begin() + 6), (Bytes{1, 1, 0, 1}));
@@ -419,24 +416,23 @@ void UnusableLocations() {
 }
 
 // The empty location: the query (2799, its keys 2746 and 2765); yes starts
-// the speed-dial memory with {4, the digit}; its number stored, 2 ticks
-// later the location is read again and its new number dialled. Back, or a
-// memory application that stored nothing, clears the editor.
+// the speed dials for the key (mode 4, the digit), which ask for a number:
+// typed, saved (the save application's answer sent by the test, for an
+// entry the phonebook reads back), written to the key and confirmed
+// (2802), after which speed dialling is left off (its question answered
+// no); 2 ticks later the location is read again and its new number
+// dialled. The speed dials' number entry left with back, or back in the
+// query, clears the editor.
 void AnEmptyLocationOffersToStoreANumber() {
     struct Case {
         const char* name;
         OocWord query;
-        OocWord stored;
-        bool dialled;
-        bool held = true;  // else the stand-in's own answer, 0 at once
+        bool stored;
     };
-    for (const Case c : {Case{"stored", CONFQ_QUESTION_YES, SPDMEM_STANDIN_STORED, true},
-                         Case{"nothing stored", CONFQ_QUESTION_YES, 0, false},
-                         Case{"nothing stored at once", CONFQ_QUESTION_YES, 0, false, false},
-                         Case{"back", CONFQ_QUESTION_BACK, 0, false}}) {
+    for (const Case c : {Case{"stored", CONFQ_QUESTION_YES, true}, Case{"nothing stored", CONFQ_QUESTION_YES, false},
+                         Case{"back", CONFQ_QUESTION_BACK, false}}) {
         SCOPED_TRACE(c.name);
         Phone(false);
-        if (c.held) spdmem_standin_script(true, SPDMEM_STANDIN_STORED, u"0207", u"Cy", 4);
         const unsigned blocks = LiveBlocks();
         Type(u"7");
         Notify(SPD_NTF_CALL);
@@ -451,38 +447,72 @@ void AnEmptyLocationOffersToStoreANumber() {
         EXPECT_TRUE(confq_test::AnswerResult(c.query));
         Settle();
         EXPECT_TRUE(SettleUntil([] { return confq_test::Alive() == 0; })) << "the query ended";
-        if (c.query == CONFQ_QUESTION_YES && !c.held) {
-            ASSERT_EQ(spdmem_standin_started().size(), 1u);
-            EXPECT_EQ(spdmem_standin_alive(), 0) << "ended inside its own answer";
-        } else if (c.query == CONFQ_QUESTION_YES) {
-            ASSERT_EQ(State(), SPD_STATE_ASSIGNING);
-            ASSERT_EQ(spdmem_standin_started().size(), 1u);
-            EXPECT_EQ(spdmem_standin_started()[0].kind, SPD_ASSIGNMENT_KIND);
-            EXPECT_EQ(spdmem_standin_started()[0].digit, 7);
-            EXPECT_TRUE(InUiValue([&] { return spdmem_standin_answer(c.stored); }));
-            Settle();
-            EXPECT_EQ(spdmem_standin_alive(), 0) << "the memory application ended";
-        } else {
-            EXPECT_TRUE(spdmem_standin_started().empty());
+        if (c.query != CONFQ_QUESTION_YES) {
+            EXPECT_EQ(InUiValue([] { return spdmem_instance(); }), nullptr) << "no speed dials";
+            EXPECT_EQ(Editor(), u"");
+            EXPECT_EQ(State(), SPD_STATE_IDLE);
+            EXPECT_EQ(LiveBlocks(), blocks) << "the query's record freed";
+            Finish();
+            continue;
         }
-        if (c.dialled) {
-            ASSERT_EQ(State(), SPD_STATE_ASSIGNED_PAUSE);
-            ExpectTicks(Expire(), SPD_PAUSE_TICKS);
-            EXPECT_EQ(Reads(), (std::vector<Read>{Location(7), Location(7), Location(7)}));
-            dial_double::AnswerWith(DIAL_DONE_FAILED);
-            DialledAfterShowing();
-            const auto dials = dial_double::Requests();
-            ASSERT_EQ(dials.size(), 1u);
-            EXPECT_EQ(dials[0].number, u"0207");
-            EXPECT_EQ(dials[0].name, u"Cy");
-            EXPECT_EQ(dials[0].name_type, 4);
-            EXPECT_EQ(State(), SPD_STATE_DIGIT) << "failed: the idle check finds the digit again";
-        } else {
+        ASSERT_EQ(State(), SPD_STATE_ASSIGNING);
+        ASSERT_TRUE(SettleUntil([] { return InUiValue([] {
+            return spdmem_instance() && spdmem_instance()->g.state == SPDMEM_S_ENTRY;
+        }); })) << "the speed dials' number entry";
+        InUi([] {
+            EXPECT_EQ(spdmem_instance()->start_copy.mode, SPDMEM_MODE_KEY);
+            EXPECT_EQ(spdmem_instance()->start_copy.location, 7);
+        });
+        if (!c.stored) {
+            InUi([] { ooc_send(spdmem_instance(), PANELAPP_NOTIFIED, SPDMEM_NTF_ENTRY_BACK, 0, 0); });
+            Settle();
+            EXPECT_EQ(InUiValue([] { return spdmem_instance(); }), nullptr) << "the speed dials ended";
             EXPECT_EQ(Editor(), u"");
             EXPECT_EQ(State(), SPD_STATE_IDLE);
             EXPECT_TRUE(dial_double::Requests().empty());
             EXPECT_EQ(LiveBlocks(), blocks) << "the query's and the assignment's records freed";
+            Finish();
+            continue;
         }
+        // The number typed and saved as entry 3; the phonebook reads it
+        // back and takes the key's reference.
+        pb_test_responder_read_answer(true, 3, u"Cy");
+        InUi([] { ooc_send(spdmem_instance(), PANELAPP_NOTIFIED, SPDMEM_NTF_NUMBER, 0, ooc_ptr(u"0207")); });
+        Settle();
+        ASSERT_EQ(InUiValue([] { return mem_save_standin_requests().size(); }), 1u);
+        EXPECT_EQ(InUiValue([] { return mem_save_standin_requests()[0].number; }), u"0207");
+        InUi([] {
+            auto* r = static_cast<MEMSAVE_RESULT*>(os_block_alloc(sizeof(MEMSAVE_RESULT)));
+            std::memset(r, 0, sizeof *r);
+            r->bytes[0] = 3;  // location 3 (host order)
+            r->bytes[3] = 5;
+            r->bytes[5] = 1;
+            r->bytes[6] = 1;
+            ooc_send(spdmem_instance(), SPDMEM_SAVE_ANSWER, 0, ooc_ptr(r), 0);
+        });
+        ASSERT_TRUE(SettleUntil([] { return InUiValue([] {
+            return spdmem_instance() && spdmem_instance()->g.state == SPDMEM_S_ASSIGNED_NOTE;
+        }); })) << "the key written";
+        // What speed dialling reads from now on: the stored number.
+        pb_test_responder_list_entry_set(Direct(7, u"0207", u"Cy", 4));
+        // The note's end, as the notes service reports it.
+        InUi([] { ooc_send(spdmem_instance(), PANELAPP_NOTIFIED, SPDMEM_NTF_NOTE_ENDED, 2, 2); });
+        Settle();
+        ASSERT_TRUE(confq_test::WaitShowing()) << "the speed-dialling question";
+        EXPECT_TRUE(confq_test::AnswerResult(2));
+        Settle();
+        EXPECT_EQ(InUiValue([] { return spdmem_instance(); }), nullptr) << "the speed dials ended";
+        ASSERT_EQ(State(), SPD_STATE_ASSIGNED_PAUSE);
+        ExpectTicks(Expire(), SPD_PAUSE_TICKS);
+        EXPECT_EQ(Reads(), (std::vector<Read>{Location(7), Location(7), Location(7)}));
+        dial_double::AnswerWith(DIAL_DONE_FAILED);
+        DialledAfterShowing();
+        const auto dials = dial_double::Requests();
+        ASSERT_EQ(dials.size(), 1u);
+        EXPECT_EQ(dials[0].number, u"0207");
+        EXPECT_EQ(dials[0].name, u"Cy");
+        EXPECT_EQ(dials[0].name_type, 4);
+        EXPECT_EQ(State(), SPD_STATE_DIGIT) << "failed: the idle check finds the digit again";
         Finish();
     }
 }
