@@ -301,7 +301,9 @@ bool ToContacts(PhoneView* view) { return Keys(view, {kLeftSoftKey, kDown, kLeft
 //     the SIM erased, and the menus closed (the idle screen); function key
 //     8 saves every record of the card empty;
 //   - Menu, Contacts, Memory status: the two memories; the SIM card: its
-//     counts, 0 used and 15 free of its 15 records.
+//     counts, 0 used and 15 free of its 15 records; Back: the memories at
+//     the SIM card; Back: the Contacts menu at Memory status; Back and the
+//     clear key: the idle screen.
 TEST_F(WindowTest, ThePhonebookOnTheBootedPhone) {
     const std::string home = PhonebookCardHome();
     ASSERT_FALSE(home.empty()) << "the run folder's card has no EF ADN";
@@ -434,6 +436,12 @@ TEST_F(WindowTest, ThePhonebookOnTheBootedPhone) {
         SHOWS("pb_status_memories", "the two memories");
         CHECK_THAT(MatrixKey(view, kDown) && MatrixKey(view, kLeftSoftKey), "the SIM card chosen");
         SHOWS("pb_status_sim", "the SIM's counts after its erase: 0 used, 15 free");
+        CHECK_THAT(Press(kRightSoftKey), "Back on the counts");
+        SHOWS("pb_status_memories_at_sim", "the two memories again at the SIM card");
+        CHECK_THAT(Press(kRightSoftKey), "Back on the memories");
+        SHOWS("pb_contacts_menu_at_status", "the Contacts menu at Memory status");
+        CHECK_THAT(BackToIdle(view), "back to the idle screen");
+        SHOWS("idle_registered", "the idle screen after the memory status");
     }, true, home)),
                 ::testing::ExitedWithCode(0), "");
 }
