@@ -7,11 +7,6 @@
 namespace ppmgen {
 
 void add_clig_texts(std::vector<std::u16string>& texts) {
-    put_if_untold(texts, 1749, "Family");
-    put_if_untold(texts, 1752, "VIP");
-    put_if_untold(texts, 1750, "Friends");
-    put_if_untold(texts, 1748, "Business");
-    put_if_untold(texts, 1751, "Other");
     put_if_untold(texts, 417, "Family");
     put_if_untold(texts, 420, "VIP");
     put_if_untold(texts, 418, "Friends");

@@ -709,11 +709,12 @@ constexpr Entry kEnglish[] = {
     {2879, "Web address"},
     {2880, "Address"},
     {909, "Note"},
-    {1748, "Address"},
-    {1749, "Name"},
-    {1750, "E-mail"},
-    {1751, "Note"},
-    {1752, "Number"},
+    // The phonebook's kinds 1 to 5: the caller groups' default names.
+    {1748, "Business"},
+    {1749, "Family"},
+    {1750, "Friends"},
+    {1751, "Other"},
+    {1752, "VIP"},
     // The dialling applications: the note of a refused dial request and the
     // failure notes of a call by its cause (the network's barring and
     // service causes, the phone's own refusals).

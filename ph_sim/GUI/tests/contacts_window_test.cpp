@@ -287,6 +287,9 @@ bool ToContacts(PhoneView* view) { return Keys(view, {kLeftSoftKey, kDown, kLeft
 //     menus when it dialled);
 //   - "3#" typed then puts the number of location 3 into the idle editor;
 //     the clear key held shows the idle screen;
+//   - Menu, Contacts, Speed dials: the eight keys' lines; Back: the Contacts
+//     menu; Caller groups: the five groups' default names; the first
+//     group: its settings list; Back twice: the Contacts menu;
 //   - Menu, Contacts, Erase one: the list; its first name (Adam) chosen:
 //     the question with the name; OK: the note of the name erased, then
 //     the list again without it; Back: the Contacts menu. Function key 8
@@ -360,6 +363,25 @@ TEST_F(WindowTest, ThePhonebookOnTheBootedPhone) {
                    "the idle editor holds Bruno's number, " << QString::fromStdU16String(typed).toStdString());
         // The clear key held empties the editor.
         CHECK_THAT(KeyShows(view, 0xE006, "idle_registered"), "the clear key held");
+
+        // ---- Speed dials and caller groups ----
+        CHECK_THAT(ToContacts(view), "Menu, Contacts");
+        for (int i = 0; i < 8; ++i) CHECK_THAT(Press(kDown), "down to the speed dials");
+        SHOWS("pb_contacts_menu_at_speed_dials", "the Contacts menu at Speed dials");
+        CHECK_THAT(Press(kLeftSoftKey), "Speed dials chosen");
+        SHOWS("pb_speed_dials", "the eight speed dials");
+        CHECK_THAT(Press(kRightSoftKey), "Back on the speed dials");
+        SHOWS("pb_contacts_menu_at_speed_dials", "the Contacts menu again at Speed dials");
+        CHECK_THAT(Press(kDown) && Press(kLeftSoftKey), "Caller groups chosen");
+        SHOWS("pb_caller_groups", "the five caller groups");
+        CHECK_THAT(Press(kLeftSoftKey), "the first group chosen");
+        SHOWS("pb_caller_group_settings", "the first group's settings");
+        CHECK_THAT(Press(kRightSoftKey), "Back on the settings");
+        SHOWS("pb_caller_groups", "the caller groups again");
+        CHECK_THAT(Press(kRightSoftKey), "Back on the caller groups");
+        SHOWS("pb_contacts_menu_at_caller_groups", "the Contacts menu at Caller groups");
+        CHECK_THAT(BackToIdle(view), "back to the idle screen");
+        SHOWS("idle_registered", "the idle screen after the caller groups");
 
         // ---- Erase one ----
         CHECK_THAT(ToContacts(view) && Press(kDown) && Press(kLeftSoftKey), "Menu, Contacts, Erase one");

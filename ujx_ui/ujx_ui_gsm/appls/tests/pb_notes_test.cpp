@@ -327,7 +327,8 @@ TEST(PbSubBlocks, BuildersOverTheMessageLibrary) { dialog_test::Run(SubBlocks); 
 
 void KindTexts() {
     InUi([] {
-        const char16_t* expected[] = {u"Name", u"Number", u"E-mail", u"Address", u"Note"};
+        // The kinds are the caller groups, their texts the groups' default names.
+        const char16_t* expected[] = {u"Family", u"VIP", u"Friends", u"Business", u"Other"};
         for (std::uint32_t kind = 1; kind <= 5; ++kind) {
             const ucs2_char* t = pb_kind_text_get(kind);
             ASSERT_NE(t, nullptr) << kind;
