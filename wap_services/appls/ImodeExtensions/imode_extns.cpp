@@ -406,8 +406,9 @@ constexpr std::uint8_t kNewField = 128;
 constexpr std::uint8_t kMemoryInUse = 0xFE;
 constexpr std::uint16_t kNewLocation = 0xFFFF;
 
-// A new entry's field list of the page's texts: name, e-mail address (when
-// given), number.
+// A new entry's field list of the page's texts: name, number, e-mail
+// address (when given). The address comes last: the save dialog takes the
+// type of its third text from the last text field of the list.
 kmf_sb_node* NewEntryFields(const ucs2_char* name, const ucs2_char* number, const ucs2_char* email) {
     kmf_sb_node* seq = kmf_sb_seq_new();
     if (!seq) return nullptr;
@@ -417,8 +418,8 @@ kmf_sb_node* NewEntryFields(const ucs2_char* name, const ucs2_char* number, cons
     std::memcpy(h + 6, &kNewLocation, 2);
     static const ucs2_char kEmpty[1] = {0};
     bool ok = pb_sb_name_to_seq(name ? name : kEmpty, seq, kNewField);
-    if (ok && email) ok = pb_sb_text_to_seq(email, 8, seq, kNewField);
     if (ok) ok = pb_sb_number_to_seq(number ? number : kEmpty, 1, seq, kNewField);
+    if (ok && email) ok = pb_sb_text_to_seq(email, 8, seq, kNewField);
     if (!ok) {
         kmf_sb_seq_free(seq);
         return nullptr;

@@ -555,7 +555,7 @@ void PhonebookLinkOpensTheSaveDialog() {
         std::vector<FieldSeen> fields;
     };
     const SaveCase cases[] = {
-        {u"ann@x.test", MSAVE_MODE_NEW_THIRD, {{7, 128, u"Ann"}, {8, 128, u"ann@x.test"}, {11, 128, u"0123"}}},
+        {u"ann@x.test", MSAVE_MODE_NEW_THIRD, {{7, 128, u"Ann"}, {11, 128, u"0123"}, {8, 128, u"ann@x.test"}}},
         {nullptr, MSAVE_MODE_NEW, {{7, 128, u"Ann"}, {11, 128, u"0123"}}},
         {u"", MSAVE_MODE_NEW, {{7, 128, u"Ann"}, {11, 128, u"0123"}}},
     };
