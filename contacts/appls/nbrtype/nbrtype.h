@@ -17,7 +17,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "MsaveDlg.h"
+#include "msave_dlg.h"
 #include "confq_deleg.h"
 #include "contacts_frame.h"
 #include "kmf_params.h"

@@ -7,6 +7,7 @@
 #include "blank_app.h"
 #include "cm_commgr.h"
 #include "cm_connlayer.h"
+#include "msave_dlg_hook.h"
 #include "note_panels.h"
 #include "os_mem.h"
 #include "panel_app.h"
@@ -414,6 +415,32 @@ void Answered(App* a, OocWord answer) {
 
 // ---- 5. Reading and saving ----
 
+// The entry as read carries the server's list position (sub-block 0x1F)
+// beside its fields; the save dialog writes the list back as a record,
+// which the server refuses with a sub-block that is no field, so the list
+// it gets holds the fields only.
+kmf_sb_node* FieldsOnly(kmf_sb_node* seq) {
+    if (!seq) return nullptr;
+    kmf_sb_node* kept = nullptr;
+    kmf_sb_node** tail = &kept;
+    std::uint8_t count = 0;
+    for (kmf_sb_node* f = kmf_sb_seq_first(seq); f;) {
+        kmf_sb_node* next = f->next;
+        f->next = nullptr;
+        if (kmf_sb_id(f) == PB_SB_POSITION) {
+            kmf_sb_free(f);
+        } else {
+            *tail = f;
+            tail = &f->next;
+            ++count;
+        }
+        f = next;
+    }
+    kmf_sb_seq_set_first(seq, kept);
+    kmf_sb_bytes(seq)[PB_REC_COUNT] = count;
+    return seq;
+}
+
 void Save(App* a) {
     NbrtypeWork* w = a->work;
     const std::uint8_t op = w->operation;
@@ -421,7 +448,7 @@ void Save(App* a) {
     // The save dialog gets a copy: the entry as read stays as it was for a
     // later save (after Back in the save dialog).
     if (a->save_fields) kmf_sb_seq_free(a->save_fields);
-    a->save_fields = kmf_sb_seq_copy(a->entry);
+    a->save_fields = FieldsOnly(kmf_sb_seq_copy(a->entry));
     MsaveStart* s = a->save_request;
     std::memset(s, 0, sizeof *s);
     s->mode = 5;
@@ -447,7 +474,7 @@ void Save(App* a) {
     if (FollowUp(op)) s->follow_up = 1;
     if (!a->save_fields) return End(a, NBRTYPE_OUT_NO_ENTRY);
     nbrtype_add_field(a->save_fields, w->chosen_type, w->chosen_is_text != 0, text, &s->field_index);
-    a->save_dialog = msave_dlg_standin_create(0, a);
+    a->save_dialog = msave_dlg_hook_create(0, a);
     if (!a->save_dialog) return End(a, NBRTYPE_OUT_NO_ENTRY);
     a->g.state = NBRTYPE_SAVING;
     ooc_send(a->save_dialog, MSAVE_DLG_START, ooc_ptr(s), 0, 0);

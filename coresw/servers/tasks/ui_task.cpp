@@ -51,6 +51,8 @@
 #include "mcn.h"
 #include "mbr_browser.h"
 #include "mfetch_browser_hook.h"
+#include "msave_dlg.h"
+#include "msave_dlg_hook.h"
 #include "mfind.h"
 #include "mselect.h"
 #include "msg_sett_app.h"
@@ -386,10 +388,12 @@ std::uint16_t Key(unsigned count, const SimWord* args) { return count > 0 ? stat
 namespace tasks {
 
 // The contact pickers below the phonebook (the number fetch dialog and
-// others) start its browser through their hook, set with the start table.
+// others) start its browser through their hook, set with the start table;
+// the same for the save dialog's users below it.
 void ui_task_start_table_use(const CM_StartEntry* table) {
     g_ui_commgr.start = table ? table : kUiStart;
     mfetch_browser_hook_set(mbrApplication_create);
+    msave_dlg_hook_set(msave_dlgApplication_create);
 }
 const CM_StartEntry* ui_task_start_table() { return kUiStart; }
 
@@ -431,8 +435,9 @@ void UI_TASK_entry() {
     // lies above the links delegate's.
     LinkDeleg_SetSenderCreate([](void* owner) -> void* { return BookmarkSender_Create(owner); });
     // The contact pickers below the phonebook start its browser through
-    // their hook.
+    // their hook; the save dialog's users below it start the dialog so.
     mfetch_browser_hook_set(mbrApplication_create);
+    msave_dlg_hook_set(msave_dlgApplication_create);
     for (;;) {
         const SimWord word = os_msg_receive();
         // The UI timers deliver the kernel's constant event blocks (no

@@ -15,7 +15,9 @@
 #include "host/fatal.h"
 #include "kmf_msg.h"
 #include "kmf_name.h"
+#include "msave_dlg_hook.h"
 #include "os_mem.h"
+#include "pb_notes.h"
 #include "rz_browser_application.h"
 #include "rz_hed_mailto.h"
 #include "sms_email.h"
@@ -278,14 +280,10 @@ OocWord Construct(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3)
 }
 
 void FreePhonebookBlock(ImodeExtApp* a) {
-    MSAVE_BLOCK* b = a->phonebookBlock;
-    a->phonebookBlock = nullptr;
-    if (!b) return;
-    if (MSAVE_SEQUENCE* s = b->sequence) {
-        for (unsigned i = 0; i < s->count && i < 3; ++i) Free(s->items[i].text);
-        os_block_dealloc(s);
-    }
-    os_block_dealloc(b);
+    if (a->saveRequest) os_block_dealloc(a->saveRequest);
+    a->saveRequest = nullptr;
+    if (a->saveFields) kmf_sb_seq_free(a->saveFields);
+    a->saveFields = nullptr;
 }
 
 OocWord Finalise(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3) {
@@ -401,48 +399,75 @@ OocWord MailEnded(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
     return 0;
 }
 
+// The save dialog's modes: the user checks name and number, or name,
+// number and the e-mail address; a new entry of the memory in use.
+constexpr std::int32_t kSaveNameNumber = 3, kSaveWithEmail = 4;
+constexpr std::uint8_t kNewField = 128;
+constexpr std::uint8_t kMemoryInUse = 0xFE;
+constexpr std::uint16_t kNewLocation = 0xFFFF;
+
+// A new entry's field list of the page's texts: name, number, e-mail
+// address (when given). The address comes last: the save dialog takes the
+// type of its third text from the last text field of the list.
+kmf_sb_node* NewEntryFields(const ucs2_char* name, const ucs2_char* number, const ucs2_char* email) {
+    kmf_sb_node* seq = kmf_sb_seq_new();
+    if (!seq) return nullptr;
+    std::uint8_t* h = kmf_sb_bytes(seq);
+    h[4] = 2;
+    h[5] = kMemoryInUse;
+    std::memcpy(h + 6, &kNewLocation, 2);
+    static const ucs2_char kEmpty[1] = {0};
+    bool ok = pb_sb_name_to_seq(name ? name : kEmpty, seq, kNewField);
+    if (ok) ok = pb_sb_number_to_seq(number ? number : kEmpty, 1, seq, kNewField);
+    if (ok && email) ok = pb_sb_text_to_seq(email, 8, seq, kNewField);
+    if (!ok) {
+        kmf_sb_seq_free(seq);
+        return nullptr;
+    }
+    return seq;
+}
+
 OocWord PhonebookLink(void* o, std::uint16_t, OocWord a1, OocWord a2, OocWord a3) {
     ImodeExtApp* a = A(o);
     auto* name = ooc_as<ucs2_char>(a1);
     auto* number = ooc_as<ucs2_char>(a2);
     auto* email = ooc_as<ucs2_char>(a3);
-    auto* block = a->saveDialog ? nullptr : static_cast<MSAVE_BLOCK*>(os_block_alloc(sizeof(MSAVE_BLOCK)));
-    auto* sequence = block ? static_cast<MSAVE_SEQUENCE*>(os_block_alloc(sizeof(MSAVE_SEQUENCE))) : nullptr;
-    void* dialog = sequence ? msave_dlg_standin_create(0, a) : nullptr;
+    const bool hasEmail = email && email[0];
+    // One save dialog at a time: a link while one is open is dropped.
+    auto* request = a->saveDialog ? nullptr : static_cast<MsaveStart*>(os_block_alloc(sizeof(MsaveStart)));
+    kmf_sb_node* fields = request ? NewEntryFields(name, number, hasEmail ? email : nullptr) : nullptr;
+    void* dialog = fields ? msave_dlg_hook_create(0, a) : nullptr;
+    // The field list holds copies of the texts.
+    Free(name);
+    Free(number);
+    Free(email);
     if (!dialog) {
-        // Without memory, or while one is open (one save dialog at a time).
-        if (block) os_block_dealloc(block);
-        if (sequence) os_block_dealloc(sequence);
-        Free(name);
-        Free(number);
-        Free(email);
+        if (request) os_block_dealloc(request);
+        if (fields) kmf_sb_seq_free(fields);
         return 0;
     }
-    std::memset(static_cast<void*>(sequence), 0, sizeof *sequence);
-    sequence->first = MSAVE_SEQUENCE_FIRST;
-    sequence->last = MSAVE_SEQUENCE_LAST;
-    const bool hasEmail = email && email[0];
-    sequence->items[0] = {MSAVE_SUB_NAME, MSAVE_MARK, name};
-    sequence->items[1] = {MSAVE_SUB_NUMBER, MSAVE_MARK, number};
-    sequence->count = 2;
-    if (hasEmail) sequence->items[sequence->count++] = {MSAVE_SUB_EMAIL, MSAVE_MARK, email};
-    else Free(email);
-    std::memset(static_cast<void*>(block), 0, sizeof *block);
-    block->kind = hasEmail ? MSAVE_KIND_EMAIL : MSAVE_KIND_NUMBER;
-    block->mark = MSAVE_MARK;
-    block->sequence = sequence;
-    block->one = 1;
-    block->zero = 0;
-    a->phonebookBlock = block;
+    std::memset(static_cast<void*>(request), 0, sizeof *request);
+    request->mode = hasEmail ? kSaveWithEmail : kSaveNameNumber;
+    request->field_index = kNewField;
+    request->fields = fields;
+    request->notes = 1;
+    request->follow_up = 0;
+    a->saveRequest = request;
+    a->saveFields = fields;
     a->saveDialog = dialog;
     ToBrowser(RZ_BROWSER_EV_LOSE_FOCUS);
     StartBlank(a, BLANK_DELEG_START);
-    ooc_send1(dialog, MSAVE_DLG_START, ooc_ptr(block));
+    ooc_send1(dialog, MSAVE_DLG_START, ooc_ptr(request));
     return 0;
 }
 
-OocWord SaveEnded(void* o, std::uint16_t, OocWord, OocWord, OocWord) {
+OocWord SaveEnded(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
     ImodeExtApp* a = A(o);
+    // The result and the entry read back in it are ours.
+    if (auto* r = ooc_as<MsaveResult>(a1)) {
+        if (r->entry) kmf_sb_seq_free(r->entry);
+        os_block_dealloc(r);
+    }
     FreePhonebookBlock(a);
     a->saveDialog = nullptr;
     EndBlank(a);

@@ -20,7 +20,8 @@
 
 #include "confq_deleg.h"
 #include "dtmf_deleg.h"
-#include "MsaveDlg.h"
+#include "kmf_params.h"
+#include "msave_dlg.h"
 #include "blank_app.h"
 #include "imode_ext_events.h"
 #include "panel_app.h"
@@ -65,7 +66,8 @@ struct ImodeExtApp {
     void* query;             // the open confirmation query, or null
     void* saveDialog;        // the save-to-phonebook dialog, or null
     ConfqDelegStart* queryBlock;  // the open query's request, its text its own
-    MSAVE_BLOCK* phonebookBlock;  // the save dialog's block, its texts its own
+    MsaveStart* saveRequest;      // the save dialog's start record, or null
+    kmf_sb_node* saveFields;      // its field list (a record sequence), ours
     ucs2_char* dtmf;         // the whole DTMF part of the call link
     std::uint32_t cursor;    // into dtmf: where the next segment starts
     ucs2_char* segment;      // the segment offered or being sent

@@ -1,6 +1,7 @@
 # The number type dialog on a running UI task (the common dialogs' harness)
 # with the phonebook server's task, the real options list, browser and
-# confirmation query, the save dialog's stand-in; the fuzz entry's replay.
+# confirmation query and the real save dialog with the text query; the fuzz
+# entry's replay.
 r740_test(NAME contacts_nbrtype_tests
   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/nbrtype_test.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/nbrtype_fuzz_entry.cpp
@@ -11,7 +12,8 @@ r740_test(NAME contacts_nbrtype_tests
     ${PROJECT_SOURCE_DIR}/ui_platform/servers/panel/tests/service_recorder.cpp
     ${PROJECT_SOURCE_DIR}/coresw/cl/cm/tests/fw_test_support.cpp
     ${PROJECT_SOURCE_DIR}/coresw/os/tests/kernel_harness.cpp
-  LIBS contacts_nbrtype contacts_mbr phone_start group_starter ppmgen_lib ppmgen_collate r740_standins)
+  LIBS contacts_nbrtype contacts_msave contacts_mbr msg_sms_query_driver phone_start group_starter ppmgen_lib
+    ppmgen_collate r740_standins)
 if(TARGET contacts_nbrtype_tests)
   target_include_directories(contacts_nbrtype_tests PRIVATE ${PROJECT_SOURCE_DIR}/ui_platform/dialogs/tests
     ${PROJECT_SOURCE_DIR}/contacts/appls/common/tests ${PROJECT_SOURCE_DIR}/msg/apps/common/tests

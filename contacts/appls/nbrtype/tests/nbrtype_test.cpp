@@ -1,23 +1,26 @@
 // The number type dialog on a running UI task (the dialogs' harness) with
 // the phonebook server's task on a fresh data folder (entries written
 // through its write request), the real options list, browser and
-// confirmation query driven by keys, and the save dialog's stand-in, which
-// records the start record and its field list and is ended by the test.
+// confirmation query driven by keys, and the real save dialog, which writes
+// the field into the server; the test reads the entry back from it.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include "MsaveDlg.h"
 #include "SettingsChanged.h"
 #include "confq_test_keys.h"
 #include "cm_commgr.h"
+#include "cm_connlayer.h"
+#include "contacts_frame.h"
 #include "dialog_harness.h"
 #include "editor_app.h"
 #include "kmf_msg.h"
 #include "kmf_params.h"
 #include "mbr_browser.h"
+#include "msave_dlg_app.h"
+#include "msave_dlg_hook.h"
 #include "nbrtype.h"
 #include "nbrtype_fuzz_entry.h"
 #include "note_panels.h"
@@ -29,6 +32,7 @@
 #include "pb_notes.h"
 #include "pb_protocol.h"
 #include "pb_test_phone.h"
+#include "query_deleg_driver.h"
 #include "service_recorder.h"
 #include "text.h"
 #include "ui_scenario.h"
@@ -42,13 +46,123 @@ using pb_test_phone::Write;
 constexpr std::uint16_t kSettingsObject = 0x41;
 constexpr std::uint16_t kSoftA = 0xE003, kBack = 0xE004, kDown = 0xE008;
 
+// The save dialog as the number type dialog meets it, through the hook the
+// UI task sets: each creation seen with the start record and the field list
+// the dialog is handed (filled before it is created); a test may have the
+// creation refuse, as while another save dialog lives.
+struct MsaveFieldSeen {
+    std::uint8_t id, index, number_type;
+    std::u16string text;
+};
+struct MsaveStartSeen {
+    std::int32_t mode = -1;
+    std::uint8_t field_index = 0, notes = 0, follow_up = 0;
+    std::uint8_t memory = 0;
+    std::uint16_t location = 0;
+    std::vector<MsaveFieldSeen> fields;
+    std::uint8_t type_chosen = 0;  // the number type dialog's: a type taken from its list
+    bool position_kept = false;    // the server's list position left among the fields
+};
+std::vector<MsaveFieldSeen> FieldsOf(const kmf_sb_node* seq) {
+    std::vector<MsaveFieldSeen> out;
+    for (kmf_sb_node* f = kmf_sb_seq_first(const_cast<kmf_sb_node*>(seq)); f; f = f->next) {
+        const std::uint8_t id = kmf_sb_id(f);
+        if (id != PB_FT_NAME && id != PB_FT_NUMBER && !(id >= 8 && id <= 10) && id != 44) continue;
+        ucs2_char t[MSAVE_OTHER_UNITS];
+        msave_field_text(f, t, MSAVE_OTHER_UNITS);
+        const std::uint8_t* b = kmf_sb_bytes(f);
+        out.push_back({id, b[4], id == PB_FT_NUMBER ? b[5] : std::uint8_t{0}, reinterpret_cast<const char16_t*>(t)});
+    }
+    return out;
+}
+std::vector<MsaveStartSeen> g_saves;  // the UI task's
+bool g_refuse = false;
+msave_dlgApplication* g_save = nullptr;
+void* SaveCreate(OocWord object, void* owner) {
+    auto* n = static_cast<nbrtypeApplication*>(owner);
+    MsaveStartSeen seen;
+    seen.type_chosen = n->type_chosen;
+    if (const MsaveStart* s = n->save_request) {
+        seen.mode = s->mode, seen.field_index = s->field_index, seen.notes = s->notes, seen.follow_up = s->follow_up;
+        if (s->fields) {
+            const std::uint8_t* h = kmf_sb_bytes(s->fields);
+            seen.memory = h[PB_REC_MEMORY];
+            std::memcpy(&seen.location, h + PB_REC_LOCATION, 2);
+            seen.fields = FieldsOf(s->fields);
+            for (kmf_sb_node* f = kmf_sb_seq_first(s->fields); f; f = f->next)
+                if (kmf_sb_id(f) == PB_SB_POSITION) seen.position_kept = true;
+        }
+    }
+    g_saves.push_back(seen);
+    if (g_refuse) return nullptr;
+    g_save = static_cast<msave_dlgApplication*>(msave_dlgApplication_create(object, owner));
+    return g_save;
+}
+std::vector<MsaveStartSeen> Saves() {
+    std::vector<MsaveStartSeen> out;
+    InUi([&] { out = g_saves; });
+    return out;
+}
+void Refuse(bool refuse) { InUi([refuse] { g_refuse = refuse; }); }
+
+// The entry as the server holds it, read by memory and location through a
+// connection of the test's own.
+std::vector<MsaveFieldSeen> g_read;
+bool g_read_done = false;
+OocWord ReaderIn(void*, std::uint16_t, OocWord, OocWord payload, OocWord key) {
+    auto* p = ooc_as<std::uint8_t>(payload);
+    if (key == CFrameKey(CFRAME_RES_PHONEBOOK, PB_READ_RESP)) {
+        g_read.clear();
+        kmf_msg_node* n = nullptr;
+        if (kmf_msg_parse(p, &n) && n)
+            if (kmf_sb_node* seq = kmf_sb_find(n, 1, nullptr)) g_read = FieldsOf(seq);
+        if (n) kmf_msg_node_free(n);
+        g_read_done = true;
+    }
+    CM_KMFMes_Free(p);
+    return 0;
+}
+const OocEvent kReaderEvents[] = {{CL_MESSAGE_IN, ReaderIn}, {0, nullptr}};
+const OocClass kReaderClass = {&kReaderClass, &ConnLayer_Class, kReaderEvents, 1, sizeof(ConnLayer), "PbReader"};
+ConnLayer g_reader{nullptr, 0, 0, COMMMGR_NOT_REGISTERED_INDEX};
+std::vector<MsaveFieldSeen> Stored(std::uint8_t memory, std::uint16_t location) {
+    InUi([&] {
+        g_read_done = false;
+        kmf_msg_node* n = kmf_msg_node_new(PB_READ_REQ);
+        n->header[PB_READ_HDR_WALK_MODE] = 1;
+        n->header[PB_READ_HDR_ORDER_KIND] = 1;
+        n->header[5] = 1;
+        n->header[PB_READ_HDR_MEMORY] = memory;
+        std::memcpy(n->header + PB_READ_HDR_LOCATION, &location, 2);
+        std::uint8_t* m = nullptr;
+        ASSERT_TRUE(kmf_msg_build(n, &m));
+        kmf_msg_node_free(n);
+        CM_ComMgr_SendToResource(CFRAME_RES_PHONEBOOK, &g_reader, m);
+    });
+    EXPECT_TRUE(SettleUntil([] {
+        bool done = false;
+        InUi([&] { done = g_read_done; });
+        return done;
+    }, 40)) << "the read answered";
+    std::vector<MsaveFieldSeen> out;
+    InUi([&] { out = g_read; });
+    return out;
+}
+
 void Up();
 void OnPhone(void (*body)()) { pb_test_phone::OnPhone(Up, body, nullptr, kSettingsObject); }
 void Up() {
     mbr_set_chunk_probe(nullptr);
     pb_test_phone::UiUp(kSettingsObject);
-    msave_dlg_standin_reset();
-    msave_dlg_standin_take_fields(true);
+    InUi([] {
+        g_saves.clear();
+        g_refuse = false;
+        g_save = nullptr;
+        msave_dlg_hook_set(SaveCreate);
+        g_reader = ConnLayer{&kReaderClass, 0, 0, COMMMGR_NOT_REGISTERED_INDEX};
+        ASSERT_NE(CM_ComMgr_Register(&g_reader, 0, 0), 0);
+        CM_ComMgr_SetReady(&g_reader);
+    });
     pb_test_phone::Up();
     // The phone memory in use (the phonebook's property 21), as the memory
     // setting leaves it.
@@ -109,8 +223,19 @@ std::uint8_t State() {
     InUi([&] { s = nbrtype_exists() ? g_dialog->g.state : 0xFF; });
     return s;
 }
+std::uint8_t SaveState() {
+    std::uint8_t s = 0xFF;
+    InUi([&] { s = msave_dlg_exists() && g_save ? g_save->g.state : 0xFF; });
+    return s;
+}
+int SaveStatus() {
+    int s = -1;
+    InUi([&] { s = msave_dlg_exists() && g_save ? g_save->status : -1; });
+    return s;
+}
 void WaitState(std::uint8_t state, const char* what) {
-    ASSERT_TRUE(SettleUntil([&] { return State() == state; }, 40)) << what << ": state " << int(State());
+    ASSERT_TRUE(SettleUntil([&] { return State() == state; }, 40))
+        << what << ": state " << int(State()) << ", the save dialog's " << int(SaveState()) << " status " << SaveStatus();
 }
 void WaitReported(const char* what, bool browser_too = true) {
     ASSERT_TRUE(SettleUntil([] { return g_reported; }, 40)) << what << ": state " << int(State());
@@ -198,16 +323,50 @@ std::u16string Highlighted() {
 // Picks the highlighted entry (the browser's select).
 void Pick() { InUi([] { ooc_send(Browser(), PANELAPP_NOTIFIED, MBR_NTF_SELECT, 0, 0); }); }
 
-bool SaveOpen() { return msave_dlg_standin_alive() == 1; }
-void WaitSave(const char* what) { ASSERT_TRUE(SettleUntil(SaveOpen, 40)) << what << ": state " << int(State()); }
 MsaveStartSeen LastSave() {
-    const auto all = msave_dlg_standin_field_starts();
+    const auto all = Saves();
     return all.empty() ? MsaveStartSeen{} : all.back();
 }
-void EndSave(std::uint32_t code, std::uint8_t field_index, std::uint8_t status, std::uint8_t memory,
-             std::uint16_t location, bool no_record = false) {
-    InUi([&] { ASSERT_TRUE(msave_dlg_standin_finish(code, field_index, status, true, memory, location, no_record)); });
-    Settle();
+// The save dialog's note with text `text`, ended as the notes service ends
+// it.
+void SaveNote(int text, const char* what) {
+    ASSERT_TRUE(SettleUntil([] { return SaveState() == MSAVE_S_NOTE && !object_recorder::Notes().empty(); }, 40))
+        << what << ": save dialog state " << int(SaveState()) << ", dialog " << int(State());
+    EXPECT_EQ(object_recorder::Notes().back().text, text) << what;
+    object_recorder::Clear();
+    InUi([] { ooc_send(g_save, PANELAPP_NOTIFIED, 65, 2, 2); });
+}
+// Every note the save dialog shows, ended until it has gone; their texts.
+std::vector<int> SaveNotesUntilGone(const char* what) {
+    std::vector<int> texts;
+    for (int guard = 0; guard < 6; ++guard) {
+        bool gone = false;
+        EXPECT_TRUE(SettleUntil([&] {
+            InUi([&] { gone = !msave_dlg_exists(); });
+            return gone || (SaveState() == MSAVE_S_NOTE && !object_recorder::Notes().empty());
+        }, 40)) << what << ": save dialog state " << int(SaveState());
+        if (gone) break;
+        texts.push_back(object_recorder::Notes().back().text);
+        object_recorder::Clear();
+        InUi([] { ooc_send(g_save, PANELAPP_NOTIFIED, 65, 2, 2); });
+    }
+    return texts;
+}
+
+// The save dialog's text query: its prompt and text, then accepted with
+// `typed`, or ended (`typed` null) with `reason`.
+void SaveQuery(std::uint16_t prompt, const std::u16string& shown, const char16_t* typed, OocWord reason,
+               const char* what) {
+    ASSERT_TRUE(SettleUntil(query_driver::Shown, 40)) << what << ": save dialog state " << int(SaveState());
+    InUi([&] {
+        const QueryParams* q = query_driver::Params();
+        ASSERT_NE(q, nullptr);
+        EXPECT_EQ(q->prompt, TEXT_ID(prompt)) << what;
+    });
+    EXPECT_EQ(query_driver::ShownText(), shown) << what;
+    bool ok = false;
+    InUi([&] { ok = typed ? query_driver::Accept(typed) : query_driver::Cancel(reason); });
+    ASSERT_TRUE(ok) << what;
 }
 
 std::vector<std::pair<const void*, int>> Notes() {
@@ -253,7 +412,7 @@ void TypeAlone() {
         WaitReported("reported");
         EXPECT_EQ(g_result.code, c.code);
         if (c.code == NBRTYPE_DONE) EXPECT_EQ(g_result.type, c.type);
-        EXPECT_TRUE(msave_dlg_standin_field_starts().empty()) << "nothing saved";
+        EXPECT_TRUE(Saves().empty()) << "no save dialog";
     }
     // No name: the title is text 929.
     Start(StartRecord(2, PB_MEM_DEFAULT, -1, u"0401", 0));
@@ -268,7 +427,8 @@ TEST(NbrtypeDialog, TypeAloneWithThePreselectedItem) { OnPhone(TypeAlone); }
 
 // Operation 11 on a phone entry: the browser, the entry picked, the number
 // type list, the given number saved as a new field of the entry; the
-// result carries the new field's index, memory and location.
+// result carries the new field's index, memory and location, and the
+// server holds the entry with it.
 void BrowseAndSave() {
     Write({{u"Ann", u"0401"}, {u"Bob", u"0402"}});
     Start(StartRecord(11, PB_MEM_DEFAULT, -1, u"0409999"));
@@ -287,7 +447,8 @@ void BrowseAndSave() {
     WaitList("the type list after the pick");
     EXPECT_EQ(SeenList().title, u"Ann");
     Choose(1);  // mobile
-    WaitSave("the save dialog");
+    SaveNote(MSAVE_TXT_SAVED, "the saved note");
+    ASSERT_EQ(Saves().size(), 1u);
     const MsaveStartSeen s = LastSave();
     EXPECT_EQ(s.mode, 5);
     EXPECT_EQ(s.field_index, 128);
@@ -302,13 +463,19 @@ void BrowseAndSave() {
     EXPECT_EQ(s.fields.back().index, 128);
     EXPECT_EQ(s.fields.back().number_type, 3);
     EXPECT_EQ(s.fields.back().text, u"0409999");
-    EndSave(0, 2, 1, PB_MEM_PHONE, s.location);
     WaitReported("saved");
     EXPECT_EQ(g_result.code, NBRTYPE_DONE);
     EXPECT_EQ(g_result.type, 3);
-    EXPECT_EQ(g_result.field_index, 2);
     EXPECT_EQ(g_result.memory, PB_MEM_PHONE);
     EXPECT_EQ(g_result.location, s.location);
+    const auto stored = Stored(PB_MEM_PHONE, s.location);
+    ASSERT_EQ(stored.size(), 3u);
+    EXPECT_EQ(stored[0].text, u"Ann");
+    EXPECT_EQ(stored[1].text, u"0401");
+    EXPECT_EQ(stored[2].id, PB_FT_NUMBER);
+    EXPECT_EQ(stored[2].number_type, 3);
+    EXPECT_EQ(stored[2].text, u"0409999");
+    EXPECT_EQ(g_result.field_index, stored[2].index) << "the new field's";
 
     // Operation 10, the type list left without a choice: the browser again
     // at the entry chosen before; there back ends with 3.
@@ -337,14 +504,14 @@ TEST(NbrtypeDialog, BrowseChooseTheTypeAndSave) { OnPhone(BrowseAndSave); }
 // Operation 5 on a phone entry: the entry read from the server, the number
 // typed in the save dialog (mode 1, the text cleared); Back there reopens
 // the list with the previous choice, and the second save gets the entry
-// with one new field only.
+// with one new field only, which the server then holds.
 void BackInTheSaveDialog() {
     Write({{u"Ann", u"0401"}});
     Start(StartRecord(5, PB_MEM_PHONE, 1, u"0407777", 6));
     WaitList("the type list");
     EXPECT_EQ(Focused(), 3);
     Choose(4);  // fax
-    WaitSave("the first save");
+    SaveQuery(MSAVE_TXT_NUMBER_PROMPT, u"", nullptr, QUERY_BACK, "the first save: back");
     MsaveStartSeen s = LastSave();
     EXPECT_EQ(s.mode, 1);
     EXPECT_EQ(s.follow_up, 0);
@@ -356,24 +523,29 @@ void BackInTheSaveDialog() {
     EXPECT_EQ(s.fields.back().index, 128);
     EXPECT_EQ(s.fields.back().number_type, 4);
     EXPECT_EQ(s.fields.back().text, u"") << "typed in the save dialog";
-    EndSave(2, 0, 1, PB_MEM_PHONE, 1);
     WaitList("the list again");
     EXPECT_EQ(Focused(), 4) << "the previous choice";
     Choose(0);  // general: written as 10
-    WaitSave("the second save");
+    SaveQuery(MSAVE_TXT_NUMBER_PROMPT, u"", u"0407777", 0, "the second save");
     s = LastSave();
     ASSERT_EQ(s.fields.size(), read_fields + 1) << "the first attempt's field is not kept";
     EXPECT_EQ(s.fields.back().number_type, 10);
-    EXPECT_EQ(msave_dlg_standin_field_starts().size(), 2u);
-    EndSave(0, 3, 1, PB_MEM_PHONE, 1);
+    EXPECT_EQ(Saves().size(), 2u);
+    SaveNote(MSAVE_TXT_SAVED, "the saved note");
     WaitReported("saved");
     EXPECT_EQ(g_result.code, NBRTYPE_DONE);
     EXPECT_EQ(g_result.type, 1);
-    EXPECT_EQ(g_result.field_index, 3);
     EXPECT_EQ(g_result.location, 1);
+    auto stored = Stored(PB_MEM_PHONE, 1);
+    ASSERT_EQ(stored.size(), read_fields + 1);
+    EXPECT_EQ(stored.back().id, PB_FT_NUMBER);
+    EXPECT_EQ(stored.back().number_type, 10);
+    EXPECT_EQ(stored.back().text, u"0407777");
+    EXPECT_EQ(g_result.field_index, stored.back().index) << "the new field's";
 
-    // Operation 4: the text field types, the given field index, silent; the
-    // saved note A 2468, then result 1.
+    // Operation 4: the text field types, the given field index, silent (no
+    // note of the save dialog); the saved note A 2468, then result 1; the
+    // server holds the text as a field of the chosen type.
     service_recorder::reset();
     auto four = StartRecord(4, PB_MEM_PHONE, 1, u"ann@example.org", 0, 8);
     four.field_index = 5;
@@ -381,24 +553,33 @@ void BackInTheSaveDialog() {
     WaitList("the text types");
     EXPECT_EQ(SeenList().title, u"ann@example.org") << "the text to save";
     Choose(0);
-    WaitSave("the save");
+    WaitState(NBRTYPE_NOTE, "the saved note");
+    ASSERT_EQ(Saves().size(), 3u);
     s = LastSave();
     EXPECT_EQ(s.mode, 5);
     EXPECT_EQ(s.notes, 0);
     EXPECT_EQ(s.field_index, 5);
-    ASSERT_EQ(s.fields.size(), read_fields + 1);
+    ASSERT_EQ(s.fields.size(), read_fields + 2) << "the number saved before and the new field";
+    // The save dialog writes the whole entry back here: the list holds the
+    // entry's fields only, not the server's list position read with it.
+    EXPECT_FALSE(s.position_kept);
     EXPECT_EQ(s.fields.back().id, 8);
     EXPECT_EQ(s.fields.back().index, 5);
     EXPECT_EQ(s.fields.back().text, u"ann@example.org");
-    EndSave(0, 5, 1, PB_MEM_PHONE, 1);
-    WaitState(NBRTYPE_NOTE, "the saved note");
     ASSERT_TRUE(SettleUntil([] { return !Notes().empty(); }));
     EXPECT_EQ(Notes().back(), (std::pair<const void*, int>{&NOTE_WAIT, NBRTYPE_TXT_SAVED}));
     EXPECT_FALSE(g_reported);
     InUi([] { ooc_send(g_dialog, PANELAPP_NOTIFIED, 65, 2, 2); });
     WaitReported("after the note");
     EXPECT_EQ(g_result.code, NBRTYPE_DONE);
-    EXPECT_EQ(g_result.field_index, 5);
+    stored = Stored(PB_MEM_PHONE, 1);
+    ASSERT_EQ(stored.size(), read_fields + 2);
+    EXPECT_EQ(stored.back().id, 8);
+    EXPECT_EQ(stored.back().text, u"ann@example.org");
+    // The whole entry was written: the server's write reply names the
+    // entry's first number, which the save dialog reports.
+    EXPECT_EQ(stored[1].id, PB_FT_NUMBER);
+    EXPECT_EQ(g_result.field_index, stored[1].index);
 }
 TEST(NbrtypeDialog, BackInTheSaveDialogReopensTheList) { OnPhone(BackInTheSaveDialog); }
 
@@ -425,8 +606,8 @@ void EdgeCases() {
         SCOPED_TRACE(c.what);
         void* other = nullptr;
         if (c.setup == 1) InUi([&] { other = mbrApplication_create(0, Caller()); });
-        if (c.setup == 2) msave_dlg_standin_refuse(true);
-        const auto before = msave_dlg_standin_field_starts().size();
+        if (c.setup == 2) Refuse(true);
+        const auto before = Saves().size();
         Start(StartRecord(c.operation, c.memory, c.location));
         if (c.steps == 1) {
             WaitList("the list");
@@ -443,43 +624,48 @@ void EdgeCases() {
         }
         WaitReported("ended", c.setup != 1);
         EXPECT_EQ(g_result.code, c.code);
-        EXPECT_EQ(msave_dlg_standin_field_starts().size(), before) << "no save dialog started";
+        EXPECT_EQ(Saves().size(), before + (c.setup == 2 ? 1 : 0)) << "no save dialog started";
+        InUi([] { EXPECT_FALSE(msave_dlg_exists()); });
         if (other) InUi([&] { ooc_send0(other, CFRAME_TERMINATE); });
         ASSERT_TRUE(SettleUntil([] {
             bool gone = false;
             InUi([&] { gone = !mbr_exists(); });
             return gone;
         }));
-        msave_dlg_standin_refuse(false);
+        Refuse(false);
     }
-    // The save dialog's results: nothing saved with status 1 reports the
-    // start record's place; no result record, or left otherwise.
+    // The save dialog's outcomes with the number typed there (mode 1): an
+    // empty number gives its note and nothing saved, which reports the
+    // start record's place when the server took it, no place otherwise;
+    // the query left gives 2; a number typed is saved.
     struct SaveCase {
-        std::uint32_t code;
-        std::uint8_t status;
-        bool no_record;
-        std::uint8_t result_code, field_index;
-        std::uint16_t location;
+        const char16_t* typed;  // null: the query left with the exit action
+        std::vector<int> notes;
+        std::uint8_t result_code;
     };
     const SaveCase saves[] = {
-        {1, 1, false, NBRTYPE_DONE, 7, 1}, {1, 57, false, NBRTYPE_DONE, 0, 0}, {3, 1, false, NBRTYPE_EXIT, 0, 0},
-        {0, 1, true, NBRTYPE_DONE, 0, 0},
+        {nullptr, {}, NBRTYPE_EXIT},
+        {u"", {}, NBRTYPE_DONE},
+        {u"0406666", {MSAVE_TXT_SAVED}, NBRTYPE_DONE},
     };
     for (const SaveCase& c : saves) {
-        SCOPED_TRACE(testing::Message() << "save code " << c.code << " status " << int(c.status) << " record "
-                                        << !c.no_record);
+        SCOPED_TRACE(testing::Message() << "typed " << (c.typed ? "a text" : "nothing"));
         auto s = StartRecord(7, PB_MEM_PHONE, 1);
         s.field_index = 7;
         Start(s);
         WaitList("the list");
         Choose(0);
-        WaitSave("the save");
-        EndSave(c.code, 9, c.status, PB_MEM_PHONE, 1, c.no_record);
+        SaveQuery(MSAVE_TXT_NUMBER_PROMPT, u"", c.typed, QUERY_LEFT, "the number");
+        const std::vector<int> notes = SaveNotesUntilGone("the save dialog");
+        if (!c.notes.empty()) EXPECT_EQ(notes, c.notes);
         WaitReported("ended");
         EXPECT_EQ(g_result.code, c.result_code);
-        if (c.result_code == NBRTYPE_DONE) {
-            EXPECT_EQ(g_result.field_index, c.field_index);
-            EXPECT_EQ(g_result.location, c.location);
+        if (c.typed && *c.typed) {
+            const auto stored = Stored(PB_MEM_PHONE, 1);
+            ASSERT_FALSE(stored.empty());
+            EXPECT_EQ(stored.back().text, c.typed);
+            EXPECT_EQ(g_result.field_index, stored.back().index);
+            EXPECT_EQ(g_result.location, 1);
         }
     }
 }
@@ -542,8 +728,13 @@ void SimEntries() {
     Write({{u"Ann", u"0401"}});
     Start(StartRecord(11, PB_MEM_DEFAULT, -1, u"0409999"));
     WaitBrowser("the browser");
+    // No SIM here: the save dialog's creation refuses once its start record
+    // is seen, which ends the dialog without an entry.
+    Refuse(true);
     BrowserGives(SimEntry(false));
-    WaitSave("saved at once");
+    WaitReported("saved at once");
+    Refuse(false);
+    ASSERT_EQ(Saves().size(), 1u);
     MsaveStartSeen s = LastSave();
     EXPECT_EQ(s.memory, PB_MEM_SIM);
     EXPECT_EQ(s.location, 3);
@@ -551,13 +742,9 @@ void SimEntries() {
     EXPECT_EQ(s.fields.back().id, PB_FT_NUMBER);
     EXPECT_EQ(s.fields.back().number_type, 10);
     EXPECT_EQ(s.fields.back().text, u"0409999");
-    InUi([] { EXPECT_EQ(g_dialog->options_deleg, nullptr) << "no type list"; });
-    EndSave(0, 2, 1, PB_MEM_PHONE, 7);
-    WaitReported("saved");
-    EXPECT_EQ(g_result.code, NBRTYPE_DONE);
-    EXPECT_EQ(g_result.type, 1);
-    EXPECT_EQ(g_result.memory, PB_MEM_PHONE) << "where the save dialog put it";
-    EXPECT_EQ(g_result.location, 7);
+    EXPECT_EQ(s.mode, 5);
+    EXPECT_EQ(s.type_chosen, 0) << "no type list";
+    EXPECT_EQ(g_result.code, NBRTYPE_NO_ENTRY);
 
     Start(StartRecord(11, PB_MEM_DEFAULT, -1, u"0409999"));
     WaitBrowser("the browser");

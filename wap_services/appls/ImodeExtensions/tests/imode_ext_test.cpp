@@ -14,7 +14,11 @@
 #include "call_test_server.h"
 #include "confq_deleg.h"
 #include "confq_test_keys.h"
-#include "MsaveDlg.h"
+#include "msave_dlg.h"
+#include "msave_dlg_app.h"
+#include "msave_dlg_hook.h"
+#include "query_deleg_driver.h"
+#include "pb_protocol.h"
 #include "pb_test_responder.h"
 #include "query_deleg.h"
 #include "sms_email_writer.h"
@@ -110,7 +114,7 @@ void Start() {
     call_test_server_reset();
     pb_test_responder_reset();
     dial_double::Reset();
-    msave_dlg_standin_reset();
+    InUi([] { msave_dlg_hook_set(msave_dlgApplication_create); });
     InUi([] { sms_shared_text()[0] = 0; });
     service_recorder::reset();
     ASSERT_TRUE(wapsett_test_store_anew());
@@ -505,44 +509,85 @@ void MailOpensTheEditor() {
     EXPECT_EQ(LiveBlocks(), blocks);
 }
 
+// The field list handed to the save dialog: (id, index, text) per field.
+struct FieldSeen {
+    std::uint8_t id, index;
+    std::u16string text;
+    bool operator==(const FieldSeen&) const = default;
+};
+std::vector<FieldSeen> SaveFields() {
+    std::vector<FieldSeen> out;
+    InUi([&] {
+        const MsaveStart* r = App()->saveRequest;
+        if (!r || !r->fields) return;
+        for (kmf_sb_node* f = kmf_sb_seq_first(r->fields); f; f = f->next) {
+            ucs2_char t[MSAVE_OTHER_UNITS];
+            msave_field_text(f, t, MSAVE_OTHER_UNITS);
+            out.push_back({kmf_sb_id(f), kmf_sb_bytes(f)[4], reinterpret_cast<const char16_t*>(t)});
+        }
+    });
+    return out;
+}
+// The save dialog's name editor, left with Back: the dialog reports 2.
+void SaveDialogBack() {
+    ASSERT_TRUE(SettleUntil(query_driver::Shown, 40)) << "the save dialog's name editor";
+    bool ok = false;
+    InUi([&] { ok = query_driver::Cancel(QUERY_BACK); });
+    ASSERT_TRUE(ok);
+    ASSERT_TRUE(SettleUntil([] {
+        bool gone = false;
+        InUi([&] { gone = !msave_dlg_exists() && App()->saveDialog == nullptr; });
+        return gone;
+    }, 40)) << "the save dialog ended";
+}
+
+// A phonebook link starts the save dialog with a new entry of the memory in
+// use: name, e-mail address (when one is given) and number as new fields;
+// the user types name and number (mode 3), or the address too (mode 4).
 void PhonebookLinkOpensTheSaveDialog() {
+    // The save dialog's text query keeps its editor's one-time blocks from
+    // its first run on, as the writer's does.
+    WarmTheWriter();
     const unsigned blocks = LiveBlocks();
     struct SaveCase {
         const char16_t* email;
-        std::uint8_t kind;
-        std::vector<std::uint8_t> ids;
+        std::int32_t mode;
+        std::vector<FieldSeen> fields;
     };
     const SaveCase cases[] = {
-        {u"ann@x.test", MSAVE_KIND_EMAIL, {MSAVE_SUB_NAME, MSAVE_SUB_NUMBER, MSAVE_SUB_EMAIL}},
-        {nullptr, MSAVE_KIND_NUMBER, {MSAVE_SUB_NAME, MSAVE_SUB_NUMBER}},
-        {u"", MSAVE_KIND_NUMBER, {MSAVE_SUB_NAME, MSAVE_SUB_NUMBER}},
+        {u"ann@x.test", MSAVE_MODE_NEW_THIRD, {{7, 128, u"Ann"}, {11, 128, u"0123"}, {8, 128, u"ann@x.test"}}},
+        {nullptr, MSAVE_MODE_NEW, {{7, 128, u"Ann"}, {11, 128, u"0123"}}},
+        {u"", MSAVE_MODE_NEW, {{7, 128, u"Ann"}, {11, 128, u"0123"}}},
     };
-    int n = 0;
     for (const SaveCase& c : cases) {
         g_browser.clear();
         InUi([&] {
             ooc_send(App(), IMODE_EXT_ADD_PHONEBOOK, ooc_ptr(Heap(u"Ann")), ooc_ptr(Heap(u"0123")),
                      ooc_ptr(c.email ? Heap(c.email) : nullptr));
         });
-        const auto started = msave_dlg_standin_started();
-        ASSERT_EQ(started.size(), static_cast<std::size_t>(++n));
-        const MsaveSeen& s = started.back();
-        EXPECT_EQ(s.kind, c.kind);
-        EXPECT_EQ(s.mark, MSAVE_MARK);
-        EXPECT_EQ(s.ids, c.ids);
-        EXPECT_EQ(s.marks, std::vector<std::uint8_t>(c.ids.size(), MSAVE_MARK));
-        EXPECT_EQ(s.texts.at(0), u"Ann");
-        EXPECT_EQ(s.texts.at(1), u"0123");
-        if (c.ids.size() == 3) EXPECT_EQ(s.texts.at(2), u"ann@x.test");
-        EXPECT_EQ(std::tie(s.first, s.last, s.one, s.zero),
-                  std::make_tuple(MSAVE_SEQUENCE_FIRST, MSAVE_SEQUENCE_LAST, std::uint8_t{1}, std::uint8_t{0}));
+        InUi([&] {
+            const MsaveStart* r = App()->saveRequest;
+            ASSERT_NE(r, nullptr);
+            EXPECT_EQ(r->mode, c.mode);
+            EXPECT_EQ(r->field_index, 128);
+            EXPECT_EQ(r->notes, 1);
+            EXPECT_EQ(r->follow_up, 0);
+            ASSERT_NE(r->fields, nullptr);
+            const std::uint8_t* h = kmf_sb_bytes(r->fields);
+            EXPECT_EQ(h[PB_REC_MEMORY], 0xFE) << "the memory in use";
+            std::uint16_t location = 0;
+            std::memcpy(&location, h + PB_REC_LOCATION, 2);
+            EXPECT_EQ(location, 0xFFFF) << "a new entry";
+            EXPECT_TRUE(msave_dlg_exists());
+        });
+        EXPECT_EQ(SaveFields(), c.fields);
         EXPECT_EQ(BrowserEvents(), std::vector<std::uint16_t>{RZ_BROWSER_EV_LOSE_FOCUS});
         EXPECT_NE(App()->blankScreen, nullptr);
-        InUi([] { EXPECT_TRUE(msave_dlg_standin_end(1)); });
+        SaveDialogBack();
         EXPECT_EQ(BrowserEvents(), (std::vector<std::uint16_t>{RZ_BROWSER_EV_LOSE_FOCUS, RZ_BROWSER_EV_GAIN_FOCUS}));
-        EXPECT_EQ(App()->phonebookBlock, nullptr);
+        EXPECT_EQ(App()->saveRequest, nullptr);
+        EXPECT_EQ(App()->saveFields, nullptr);
     }
-    EXPECT_EQ(msave_dlg_standin_alive(), 0);
     EXPECT_TRUE(DialogsGoneCheck());
     EXPECT_EQ(LiveBlocks(), blocks);
 }
@@ -559,14 +604,14 @@ void OneEditorAndOneSaveDialogAtATime() {
         ooc_send(App(), IMODE_EXT_ADD_PHONEBOOK, ooc_ptr(Heap(u"Bob")), ooc_ptr(Heap(u"2")), ooc_ptr(Heap(u"b@x")));
     });
     EXPECT_EQ(Writer().address, u"a@x.test");
-    ASSERT_EQ(msave_dlg_standin_started().size(), 1u);
-    EXPECT_EQ(msave_dlg_standin_started()[0].texts.at(0), u"Ann");
+    ASSERT_FALSE(SaveFields().empty());
+    EXPECT_EQ(SaveFields()[0].text, u"Ann") << "the first link's";
     Link(u"0123");
     EXPECT_EQ(QueryShown(1), Formatted(IMODE_TXT_CALL_NUMBER, u"0123"));
     Answer(CONFQ_ANSWER_NO);
     EXPECT_TRUE(InState(IMODE_IDLE));
     EXPECT_TRUE(EndWriter());
-    InUi([] { EXPECT_TRUE(msave_dlg_standin_end(0)); });
+    SaveDialogBack();
     InUi([] { sms_shared_text()[0] = 0; });
     EXPECT_EQ(App()->mailEditor, nullptr);
     EXPECT_EQ(App()->saveDialog, nullptr);
