@@ -399,11 +399,13 @@ void Answered(App* a, OocWord answer) {
     SM_Free(a->confq_params);
     a->confq_answer = static_cast<std::uint8_t>(answer);
     const std::uint8_t op = a->work->operation;
-    if (answer == 1) {
+    // Yes is the key labelled "Yes" (key A, 2795), no the key labelled
+    // "No" (key B, 2763): the query gives 2 and 1 for them.
+    if (answer == CONFQ_KEY_A) {
         if (op == 12 || op == 13) return ReadAndSave(a);
         return List(a);
     }
-    if (answer == 2) {
+    if (answer == CONFQ_KEY_B) {
         if (op == 6 || op == 10 || op == 11 || op == 12 || op == 13) {
             a->keep_position = 1;
             return Browse(a);

@@ -592,7 +592,7 @@ void EdgeCases() {
         std::uint8_t operation, memory;
         std::int16_t location;
         int setup;   // 0 none, 1 a browser exists, 2 the save dialog refuses
-        int steps;   // 0 wait for the end, 1 choose item 0 first, 2 the question: key A (no), 3 key B (yes) then item 0
+        int steps;   // 0 wait for the end, 1 choose item 0 first, 2 the question: "No" (key B), 3 "Yes" (key A) then item 0
         std::uint8_t code;
     };
     const Case cases[] = {
@@ -616,7 +616,9 @@ void EdgeCases() {
             confq_test::Shown shown;
             ASSERT_TRUE(confq_test::WaitShowing(&shown));
             EXPECT_EQ(shown.prompt_id, NBRTYPE_TXT_QUESTION);
-            ASSERT_TRUE(confq_test::Answer(c.steps == 2, &shown));
+            EXPECT_EQ(shown.key_a, u"Yes");
+            EXPECT_EQ(shown.key_b, u"No");
+            ASSERT_TRUE(confq_test::Answer(c.steps == 3, &shown));
             if (c.steps == 3) {
                 WaitList("the list after yes");
                 Choose(0);
@@ -757,7 +759,7 @@ void SimEntries() {
         return gone;
     }, 40)) << "the ended browser freed";
     EXPECT_EQ(shown.prompt_id, NBRTYPE_TXT_QUESTION);
-    ASSERT_TRUE(confq_test::AnswerKeyA(&shown));  // no
+    ASSERT_TRUE(confq_test::AnswerKeyB(&shown));  // "No"
     WaitBrowser("browsing again");
     InUi([] {
         ASSERT_NE(g_dialog->browse_params, nullptr);
@@ -765,7 +767,7 @@ void SimEntries() {
     });
     BrowserGives(SimEntry(true));
     ASSERT_TRUE(confq_test::WaitShowing(&shown));
-    ASSERT_TRUE(confq_test::AnswerKeyB(&shown));  // yes
+    ASSERT_TRUE(confq_test::AnswerKeyA(&shown));  // "Yes"
     WaitList("the type list");
     EXPECT_EQ(SeenList().title, u"Sim Sam");
     Key('#');
