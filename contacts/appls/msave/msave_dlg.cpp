@@ -314,7 +314,7 @@ void Prepare(App* a) {
         } else if (id == PB_FT_NUMBER) {
             msave_field_text(f, a->number, MSAVE_NUMBER_UNITS);
             a->field_type = PB_FT_NUMBER;
-            a->sub_type = kmf_sb_bytes(f)[5];
+            a->sub_type = a->number_type = kmf_sb_bytes(f)[5];
             found = true;
         } else if (IsOtherText(id)) {
             msave_field_text(f, a->other_text, MSAVE_OTHER_UNITS);
@@ -641,7 +641,7 @@ void TypeChosen(App* a, const NbrtypeResult* r) {
     if (r) a->type_result = *r;
     const std::uint8_t code = r ? r->code : 0;
     if (code == NBRTYPE_DONE) {
-        a->sub_type = a->type_result.type;
+        a->sub_type = a->number_type = a->type_result.type;
         a->field_type = PB_FT_NUMBER;
         a->operation = MSAVE_OP_ADD;
         return Write(a);
@@ -692,7 +692,9 @@ void Write(App* a) {
             FreeSeq(copy);
             a->operation = MSAVE_OP_ENTRY;
         } else {
-            if (!Empty(a->number)) pb_sb_number_to_seq(a->number, a->sub_type, w, kNewField);
+            // The number keeps its own type: with an e-mail address beside
+            // it, sub_type is the address's field type.
+            if (!Empty(a->number)) pb_sb_number_to_seq(a->number, a->number_type, w, kNewField);
             if (!Empty(a->other_text)) pb_sb_text_to_seq(a->other_text, a->sub_type, w, kNewField);
         }
     }

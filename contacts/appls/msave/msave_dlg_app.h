@@ -89,6 +89,7 @@ struct msave_dlgApplication {
     std::uint8_t notes;
     std::uint8_t erase_result;
     std::uint8_t sub_type;
+    std::uint8_t number_type;  // the number's own type (sub_type is the other text's when both come)
     std::uint8_t new_entry;
     std::uint8_t request_field_index;
     std::uint8_t exit_flag;

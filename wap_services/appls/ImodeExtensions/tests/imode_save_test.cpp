@@ -47,6 +47,7 @@ ucs2_char* Heap(const std::u16string& s) {
 struct FieldSeen {
     std::uint8_t id;
     std::u16string text;
+    std::uint8_t number_type = 0;  // a number's
     bool operator==(const FieldSeen&) const = default;
 };
 std::vector<FieldSeen> g_read;
@@ -63,7 +64,8 @@ OocWord ReaderIn(void*, std::uint16_t, OocWord, OocWord payload, OocWord key) {
                     if (id != 7 && id != 8 && id != 11) continue;
                     ucs2_char t[MSAVE_OTHER_UNITS];
                     msave_field_text(f, t, MSAVE_OTHER_UNITS);
-                    g_read.push_back({id, reinterpret_cast<const char16_t*>(t)});
+                    g_read.push_back({id, reinterpret_cast<const char16_t*>(t),
+                                      id == 11 ? kmf_sb_bytes(f)[5] : std::uint8_t{0}});
                 }
         if (n) kmf_msg_node_free(n);
         g_read_done = true;
@@ -176,7 +178,8 @@ void LinkSavesTheEntry() {
         EXPECT_EQ(ImodeExtApp_Get()->saveRequest, nullptr);
         EXPECT_EQ(ImodeExtApp_Get()->saveFields, nullptr);
     });
-    const std::vector<FieldSeen> want = {{7, u"Ann"}, {8, u"ann@x.test"}, {11, u"0123"}};
+    // The number keeps the type the link gave it (1), not the address's (8).
+    const std::vector<FieldSeen> want = {{7, u"Ann"}, {8, u"ann@x.test"}, {11, u"0123", 1}};
     auto stored = FirstStored();
     std::sort(stored.begin(), stored.end(), [](const FieldSeen& a, const FieldSeen& b) { return a.id < b.id; });
     EXPECT_EQ(stored, want);
