@@ -21,6 +21,7 @@
 #include "incall_app.h"
 #include "clig.h"
 #include "mcopyone.h"
+#include "msave_app.h"
 #include "merase_app.h"
 #include "mstat_app.h"
 #include "security_server.h"
@@ -213,6 +214,9 @@ const CM_StartEntry kUiStart[] = {
     {MERASE_OBJECT, 0, meraseApplication_create},
     // The phonebook's find and the idle screen's location shortcut (0xA7).
     {MFIND_APP_OBJECT, 0, mfind_appApplication_create},
+    // The phonebook's save and number type functions (0xA8), made when the
+    // menu first starts them.
+    {MSAVE_APP_OBJECT, 1, msave_appApplication_create},
     // The phonebook's list view (0xA9), made when the menu server first
     // addresses it.
     {MSCRSEL_OBJECT, 1, mscrselApplication_create},

@@ -931,8 +931,33 @@ MENU_ITEM g_clig_items[3] = {
     CONTACTS_BACK};
 MENU_ELEMENT g_clig_row = {&g_clig_state, g_clig_items, menu_pack(kCallerGroupsItem, MENU_TYPE_ENTRY, 0), nullptr,
                            nullptr, nullptr, nullptr, 0};
+// Save (53), save the typed number (2221) and the number types (54, 802,
+// 2222): the save application's (object 0xA8) functions; each row's
+// "Select" (kind 2, position 1, the default) reports slot 1 to it, which
+// starts the flow by the row's code.
+constexpr std::uint16_t kMsaveApp = 0xA8;
+constexpr std::uint16_t kMsaveRowIds[5] = {53, 2221, 54, 802, 2222};
+const char16_t* const kMsaveRowLabels[5] = {u"Save", u"Save number", u"Number type", u"Add number", u"Add to entry"};
+MENU_ELEMENT_STATE g_msave_states[5];
+MENU_ITEM_DATA g_msave_data[5][2];
+MENU_ITEM g_msave_items[5][3];
+MENU_ELEMENT g_msave_rows[5];
+const bool g_msave_built = [] {
+    for (unsigned k = 0; k < 5; ++k) {
+        g_msave_data[k][0] = MENU_ITEM_DATA{reinterpret_cast<OocWord>(kMsaveRowLabels[k]), 0, 0};
+        g_msave_data[k][1] = MENU_ITEM_DATA{Text(kTextSelect), kMsaveApp, 0};
+        g_msave_items[k][0] = MENU_ITEM{&g_msave_data[k][0], 0, 0, menu_item_kind_byte(1, 1, false), menu_item_type_byte(0, 0)};
+        g_msave_items[k][1] = MENU_ITEM{&g_msave_data[k][1], 1, kSelectFlags, menu_item_kind_byte(2, 1, false),
+                                        menu_item_type_byte(0, 1)};
+        g_msave_items[k][2] = MENU_ITEM CONTACTS_BACK;
+        g_msave_rows[k] = MENU_ELEMENT{&g_msave_states[k], g_msave_items[k], menu_pack(kMsaveRowIds[k], MENU_TYPE_ENTRY, 0),
+                                       nullptr, nullptr, nullptr, nullptr, 0};
+    }
+    return true;
+}();
 MENU_ELEMENT* g_contacts_children[] = {&g_find,        &g_find_search,   &g_erase_rows[0], &g_erase_rows[1], &g_memory_status,
                                        &g_memory_menu, &g_view_menu,     &g_sim_only[0],   &g_sim_only[1],
+                                       &g_msave_rows[0], &g_msave_rows[1], &g_msave_rows[2], &g_msave_rows[3], &g_msave_rows[4],
                                        &g_clig_row,    nullptr};
 MENU_ITEM_DATA g_contacts_select = {Text(kTextSelect), 0, 0};
 MENU_ITEM g_contacts_item[] = {
