@@ -52,10 +52,29 @@ void ClearTyped() {
     if (void* editor = EditorApp_object()) ooc_send(editor, EDITOR_CLEAR_TEXT, 0, 0, 0);
 }
 
+// A number field (new, general type) with `number`, empty allowed: the
+// save dialog then asks for the name and keeps the empty number.
+void AddNumber(kmf_sb_node* fields, const ucs2_char* number) {
+    kmf_sb_node* node = kmf_sb_new(PB_FT_NUMBER);
+    if (!node) return;
+    std::uint8_t* b = kmf_sb_bytes(node);
+    b[4] = kNewField;
+    b[5] = kGeneralNumber;
+    constexpr std::size_t kAt = 10;
+    const std::size_t size = kmf_sb_table_size(PB_FT_NUMBER);
+    const std::size_t room = size > kAt + 2 ? (size - kAt) / sizeof(ucs2_char) - 1 : 0;
+    std::size_t n = 0;
+    while (number[n] && n < room && n < EDITOR_APP_TEXT_MAX) ++n;
+    if (n) std::memcpy(b + kAt, number, n * sizeof(ucs2_char));
+    if (kAt + (n + 1) * sizeof(ucs2_char) <= size) std::memset(b + kAt + n * sizeof(ucs2_char), 0, sizeof(ucs2_char));
+    if (!kmf_sb_seq_append(fields, node)) kmf_sb_free(node);
+}
+
 void StartSave(App* a, bool typed) {
     if (!a->save_request) {
         a->save_request = static_cast<MsaveStart*>(os_block_alloc(sizeof(MsaveStart)));
         if (!a->save_request) return;
+        std::memset(a->save_request, 0, sizeof *a->save_request);
     }
     kmf_sb_node* fields = kmf_sb_seq_new();
     if (!fields) return;
@@ -65,7 +84,7 @@ void StartSave(App* a, bool typed) {
     if (typed) {
         ucs2_char number[EDITOR_APP_TEXT_MAX + 1];
         TypedText(number, EDITOR_APP_TEXT_MAX + 1);
-        pb_sb_number_to_seq(number, kGeneralNumber, fields, kNewField);
+        AddNumber(fields, number);
     }
     void* dialog = msave_dlgApplication_create(0, a);
     if (!dialog) {
