@@ -28,6 +28,7 @@
 #include "pb_protocol.h"
 #include "pb_test_phone.h"
 #include "query_deleg_driver.h"
+#include "tasks.h"
 #include "text.h"
 #include "ui_scenario.h"
 
@@ -620,6 +621,19 @@ void MenuBusy() {
     }, 40));
 }
 TEST(MsaveApp, BusyNoteWhenTheDialogExists) { OnPhone(MenuBusy); }
+
+// The UI task makes the save application (0xA8) when the menu first
+// addresses it.
+TEST(MsaveApp, InTheUiTaskStartTableOnDemand) {
+    unsigned seen = 0;
+    for (const CM_StartEntry* e = tasks::ui_task_start_table(); e->create; ++e) {
+        if (e->object != MSAVE_APP_OBJECT) continue;
+        ++seen;
+        EXPECT_EQ(e->create, &msave_appApplication_create);
+        EXPECT_EQ(e->flags & 1, 1) << "on demand";
+    }
+    EXPECT_EQ(seen, 1u);
+}
 
 // ---- Records from other applications ----
 
