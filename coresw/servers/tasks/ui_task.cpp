@@ -22,6 +22,7 @@
 #include "clig.h"
 #include "mcopyone.h"
 #include "spdmem.h"
+#include "msave_app.h"
 #include "merase_app.h"
 #include "mstat_app.h"
 #include "security_server.h"
@@ -216,6 +217,9 @@ const CM_StartEntry kUiStart[] = {
     {MERASE_OBJECT, 0, meraseApplication_create},
     // The phonebook's find and the idle screen's location shortcut (0xA7).
     {MFIND_APP_OBJECT, 0, mfind_appApplication_create},
+    // The phonebook's save and number type functions (0xA8), made when the
+    // menu first starts them.
+    {MSAVE_APP_OBJECT, 1, msave_appApplication_create},
     // The phonebook's list view (0xA9), made when the menu server first
     // addresses it.
     {MSCRSEL_OBJECT, 1, mscrselApplication_create},

@@ -826,7 +826,7 @@ constexpr ContactsChoice kContactsChoices[] = {{928, kMselectApp, 1452}, {929, k
                                                {930, kMselectApp, 938},  {923, kMscrselApp, 2234},
                                                {924, kMscrselApp, 2233}, {925, kMscrselApp, 2235}};
 constexpr unsigned kContactsChoiceCount = sizeof kContactsChoices / sizeof kContactsChoices[0];
-MENU_ELEMENT_STATE g_contacts_states[kContactsChoiceCount + 4];
+MENU_ELEMENT_STATE g_contacts_states[kContactsChoiceCount + 2];
 MENU_ITEM_DATA g_contacts_choice_data[kContactsChoiceCount][2];
 MENU_ITEM g_contacts_choice_items[kContactsChoiceCount][3];
 MENU_ELEMENT g_contacts_choices[kContactsChoiceCount];
@@ -850,17 +850,6 @@ MENU_ELEMENT g_memory_menu = {&g_contacts_states[kContactsChoiceCount], g_contac
 MENU_ELEMENT g_view_menu = {&g_contacts_states[kContactsChoiceCount + 1], g_contacts_menu_items[1],
                             menu_pack(kViewMenu, MENU_TYPE_SUBMENU | MENU_TYPE_LIST_B, 0), g_view_children, nullptr,
                             nullptr, kViewMenuWatch, 0};
-// 802 and 2222: entries of their own applications, shown until withdrawn.
-MENU_ITEM_DATA g_sim_only_data[2] = {{reinterpret_cast<OocWord>(u"Copy to SIM"), 0, 0},
-                                     {reinterpret_cast<OocWord>(u"Copy all to SIM"), 0, 0}};
-MENU_ITEM g_sim_only_items[2][1] = {
-    {{&g_sim_only_data[0], 0, 0, menu_item_kind_byte(1, 1, true), menu_item_type_byte(0, 0)}},
-    {{&g_sim_only_data[1], 0, 0, menu_item_kind_byte(1, 1, true), menu_item_type_byte(0, 0)}}};
-MENU_ELEMENT g_sim_only[2] = {
-    {&g_contacts_states[kContactsChoiceCount + 2], g_sim_only_items[0], menu_pack(802, MENU_TYPE_ENTRY, 0), nullptr,
-     nullptr, nullptr, nullptr, 0},
-    {&g_contacts_states[kContactsChoiceCount + 3], g_sim_only_items[1], menu_pack(2222, MENU_TYPE_ENTRY, 0), nullptr,
-     nullptr, nullptr, nullptr, 0}};
 // Find (799, object 0xA7), the first row: its "Select" (slot 1, the
 // default) reports 799 to the find application.
 constexpr std::uint16_t kMfindApp = 0xA7, kFindItem = 799;
@@ -931,6 +920,30 @@ MENU_ITEM g_clig_items[3] = {
     CONTACTS_BACK};
 MENU_ELEMENT g_clig_row = {&g_clig_state, g_clig_items, menu_pack(kCallerGroupsItem, MENU_TYPE_ENTRY, 0), nullptr,
                            nullptr, nullptr, nullptr, 0};
+// Save (53), save the typed number (2221) and the number types (54, 802,
+// 2222): the save application's (object 0xA8) functions; each row's
+// "Select" (kind 2, position 1, the default) reports slot 1 to it, which
+// starts the flow by the row's code.
+constexpr std::uint16_t kMsaveApp = 0xA8;
+constexpr std::uint16_t kMsaveRowIds[5] = {53, 2221, 54, 802, 2222};
+const char16_t* const kMsaveRowLabels[5] = {u"Save", u"Save number", u"Number type", u"Add number", u"Add to entry"};
+MENU_ELEMENT_STATE g_msave_states[5];
+MENU_ITEM_DATA g_msave_data[5][2];
+MENU_ITEM g_msave_items[5][3];
+MENU_ELEMENT g_msave_rows[5];
+const bool g_msave_built = [] {
+    for (unsigned k = 0; k < 5; ++k) {
+        g_msave_data[k][0] = MENU_ITEM_DATA{reinterpret_cast<OocWord>(kMsaveRowLabels[k]), 0, 0};
+        g_msave_data[k][1] = MENU_ITEM_DATA{Text(kTextSelect), kMsaveApp, 0};
+        g_msave_items[k][0] = MENU_ITEM{&g_msave_data[k][0], 0, 0, menu_item_kind_byte(1, 1, false), menu_item_type_byte(0, 0)};
+        g_msave_items[k][1] = MENU_ITEM{&g_msave_data[k][1], 1, kSelectFlags, menu_item_kind_byte(2, 1, false),
+                                        menu_item_type_byte(0, 1)};
+        g_msave_items[k][2] = MENU_ITEM CONTACTS_BACK;
+        g_msave_rows[k] = MENU_ELEMENT{&g_msave_states[k], g_msave_items[k], menu_pack(kMsaveRowIds[k], MENU_TYPE_ENTRY, 0),
+                                       nullptr, nullptr, nullptr, nullptr, 0};
+    }
+    return true;
+}();
 // Speed dials (0x003A, object 0xAC): its "Select" (kind 2, position 1, the
 // default) reports slot 1 to the launcher, which opens the speed-dial list.
 constexpr std::uint16_t kSdmemApp = 0xAC, kSpeedDialsItem = 0x003A;
@@ -943,9 +956,10 @@ MENU_ITEM g_sdmem_items[3] = {
     CONTACTS_BACK};
 MENU_ELEMENT g_sdmem_row = {&g_sdmem_state, g_sdmem_items, menu_pack(kSpeedDialsItem, MENU_TYPE_ENTRY, 0), nullptr,
                             nullptr, nullptr, nullptr, 0};
-MENU_ELEMENT* g_contacts_children[] = {&g_find,        &g_find_search, &g_erase_rows[0], &g_erase_rows[1],
-                                       &g_memory_status, &g_memory_menu, &g_view_menu,     &g_sim_only[0],
-                                       &g_sim_only[1],   &g_sdmem_row,   &g_clig_row,      nullptr};
+MENU_ELEMENT* g_contacts_children[] = {&g_find,          &g_find_search,   &g_erase_rows[0], &g_erase_rows[1],
+                                       &g_memory_status, &g_memory_menu,   &g_view_menu,     &g_msave_rows[0],
+                                       &g_msave_rows[1], &g_msave_rows[2], &g_msave_rows[3], &g_msave_rows[4],
+                                       &g_sdmem_row,     &g_clig_row,      nullptr};
 MENU_ITEM_DATA g_contacts_select = {Text(kTextSelect), 0, 0};
 MENU_ITEM g_contacts_item[] = {
     {&g_data_2, 0, 0x02, menu_item_kind_byte(1, 1, false), menu_item_type_byte(0, 0)},
