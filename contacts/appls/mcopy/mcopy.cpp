@@ -647,16 +647,18 @@ void NextDone(App* a) {
     if (r.written) ++a->copied_count;
     if (r.not_written || r.status == MCOPYONE_NOT_COPIED) ++a->not_copied_count;
     const bool phonebook_failure = r.status >= 0x24 && r.status <= 0x27;
+    // The idle task's keep-alive every 30 entries handled, the last of a
+    // run among them.
+    if (++a->keepalive_count >= MCOPY_KEEPALIVE_EVERY) {
+        a->keepalive_count = 0;
+        ++a->keepalives;
+        mtc_idle_task_alive_set();
+    }
     if (a->run_mode == MCOPY_RUN_STOP || r.status == MCOPYONE_FULL || phonebook_failure ||
         (a->copy_kind == MCOPY_KEEP && a->processed_count >= a->total_count)) {
         StopCounts(a);
         if (r.status == MCOPYONE_FULL) a->stopped_full = 1;
         return EndWithResults(a);
-    }
-    if (++a->keepalive_count >= MCOPY_KEEPALIVE_EVERY) {
-        a->keepalive_count = 0;
-        ++a->keepalives;
-        mtc_idle_task_alive_set();
     }
     ReadNext(a);
 }

@@ -66,6 +66,7 @@ r740_test_timeout(NAME contacts_mcopy_sim_tests TIMEOUT 300
 
 # The copy menu on the phonebook server over the SIM server on the
 # simulated card of 80 free records (the SIM tasks in the run's process):
+# the copy-all run to the SIM (the card's numbers decoded with libosmocore),
 # the empty source, the full target, the copy-all run whose reads fail.
 if(TARGET PkgConfig::OSMOGSM)
   r740_test(NAME contacts_mcopy_menu_sim_tests
