@@ -20,6 +20,7 @@
 #include "homezone_app.h"
 #include "incall_app.h"
 #include "clig.h"
+#include "mcopy.h"
 #include "mcopyone.h"
 #include "spdmem.h"
 #include "msave_app.h"
@@ -228,7 +229,9 @@ const CM_StartEntry kUiStart[] = {
     // The phonebook's speed dials in the Contacts menu (0xAC), made when
     // the menu first starts them.
     {SDMEM_OBJECT, 1, sdmemApplication_create},
-    M(171), M(173), M(174), M(175), M(176),
+    M(171), M(173), M(174), M(175),
+    // The phonebook's copy menu (0xB0).
+    {MCOPY_OBJECT, 0, mcopyApplication_create},
     // The copy of one phonebook entry (0xB1), made when first addressed.
     {MCOPYONE_OBJECT, 1, [](std::uint16_t o) { mcopyoneApplication_create(o, nullptr); }},
     // The phonebook's memory in use (0xB2).

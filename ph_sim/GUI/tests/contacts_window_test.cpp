@@ -366,7 +366,7 @@ TEST_F(WindowTest, ThePhonebookOnTheBootedPhone) {
 
         // ---- Speed dials and caller groups ----
         CHECK_THAT(ToContacts(view), "Menu, Contacts");
-        for (int i = 0; i < 11; ++i) CHECK_THAT(Press(kDown), "down to the speed dials");
+        for (int i = 0; i < 12; ++i) CHECK_THAT(Press(kDown), "down to the speed dials");
         SHOWS("pb_contacts_menu_at_speed_dials", "the Contacts menu at Speed dials");
         CHECK_THAT(Press(kLeftSoftKey), "Speed dials chosen");
         SHOWS("pb_speed_dials", "the eight speed dials");
