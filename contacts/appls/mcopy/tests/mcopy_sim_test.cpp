@@ -422,7 +422,7 @@ void OnCard(unsigned used, void (*scenario)()) {
 }
 TEST(McopySimCard, EmptySource) { OnCard(0, mcopy_sim::EmptySource); }
 TEST(McopySimCard, FullTargetAndFailedReads) { OnCard(mcopy_sim::kRecords, mcopy_sim::FullTarget); }
-// Disabled: the run passes, but now and then the first copy-one delegate's
-// SIM request (its search or its write) is never answered by the SIM
-// side, the SIM memory held (access 1 or 250); the cause is not found yet.
-TEST(McopySimCard, DISABLED_CopyAllRun) { OnCard(0, mcopy_sim::CopyAllRun); }
+// Not run yet: CopyAllRun passes, but now and then the first copy-one
+// delegate's SIM request (its search or its write) is never answered by the
+// SIM side, the SIM memory held (access 1 or 250); until the cause is found
+// the run would hang the suite.

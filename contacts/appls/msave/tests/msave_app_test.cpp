@@ -404,7 +404,7 @@ TEST(MemSaveApplication, TranslationOfTheParameterRecord) { OnPhone(Translation)
 int MenuDones() {
     int n = 0;
     for (const rec::Message& m : rec::Messages(kMenu))
-        if (m.payload.size() == 2 && m.payload[0] == 0 && m.payload[1] == 0x06) ++n;
+        if (m.payload == std::vector<std::uint8_t>{0, 0x06, 0, 0}) ++n;
     return n;
 }
 int MenuNotifies(std::uint16_t value) {
