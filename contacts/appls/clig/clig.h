@@ -47,7 +47,11 @@ constexpr std::uint16_t CLIG_TXT_LIST_TITLE = 2039, CLIG_TXT_NO_GROUP = 1760, CL
                         CLIG_TXT_NO_TONE = 2911, CLIG_TXT_SHOWN = 1768, CLIG_TXT_HIDDEN = 1767,
                         CLIG_TXT_VIEW = 1769, CLIG_TXT_LOGO_TITLE = 2037, CLIG_TXT_NAME_PROMPT = 1757,
                         CLIG_TXT_NAME_SAVED = 1758, CLIG_TXT_NAME_TAKEN = 1734, CLIG_TXT_TONE_SAVED = 1763,
-                        CLIG_TXT_LOGO_ON = 1765, CLIG_TXT_LOGO_OFF = 1766, CLIG_TXT_BUSY = 2231;
+                        CLIG_TXT_LOGO_ON = 1765, CLIG_TXT_LOGO_OFF = 1766, CLIG_TXT_BUSY = 2231,
+                        CLIG_TXT_REMOVE_MEMBER = 1761, CLIG_TXT_ADD_MEMBER = 1747, CLIG_TXT_MEMBERS_LABEL = 2767,
+                        CLIG_TXT_ADD_LABEL = 2726, CLIG_TXT_MEMORY_FAILED = 2532, CLIG_TXT_NO_ENTRIES = 2491,
+                        CLIG_TXT_NO_MEMBERS = 422, CLIG_TXT_NOTHING_TO_ADD = 2468, CLIG_TXT_ALL_MEMBERS = 421,
+                        CLIG_TXT_NO_NUMBER = 2310;
 // A group's default name in lists (1..5, 6 no group), title and logo graphic (1..5).
 std::uint16_t clig_default_name(std::uint8_t group);
 std::uint16_t clig_default_title(std::uint8_t group);
@@ -76,6 +80,9 @@ enum : std::uint8_t {
     CLIG_S_TONE_WRITE = 22,
     CLIG_S_IDLE = 23,
     CLIG_S_NOTE = 24,
+    CLIG_S_TIMER_WAIT = 25,   // the zero-length wait before a browse
+    CLIG_S_BROWSING = 26,
+    CLIG_S_CALLING = 27,
 };
 // Modes.
 constexpr std::uint8_t CLIG_MODE_ENTRY = 1, CLIG_MODE_PICK = 2, CLIG_MODE_SETTINGS = 3;
@@ -88,6 +95,8 @@ struct CligStart {
     std::int16_t location;
 };
 struct TonebrParams;
+struct MbrFindStart;
+struct MbrPosition;
 
 // The result record of 0x9A73.
 struct CligResult {
@@ -174,6 +183,17 @@ struct cligApplication {
     ucs2_char* new_tone_name;     // the chosen tone's name until it is stored
     OptListDelegStart* options_params;
     QueryParams query_params;
+    // The members' flows.
+    std::uint8_t options_kind;    // 0 the logo menu, 1 the member menu
+    std::uint8_t member_items;    // the member menu's item count (2, or 1: add only)
+    std::uint8_t browse_add;      // 0 the members browse, 1 the add browse
+    std::uint8_t add_from_empty;  // back from the add browse: the members browse
+    std::uint8_t no_members;      // the members browse came back without an entry
+    std::uint8_t dial_answer;     // the dialler's last answer
+    std::uint16_t browses;        // browsers started
+    void* browser;
+    MbrFindStart* browser_params; // while the browser runs
+    MbrPosition* browser_position;  // the previous members browse's position, or null
 };
 
 extern const OocClass cligApplication_Class;

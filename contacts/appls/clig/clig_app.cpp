@@ -1,5 +1,6 @@
 // cligApplication: the group list, an entry's assignment and a group's
 // settings (name shown, logo flag and picture).
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -12,7 +13,10 @@
 #include "clig.h"
 #include "cm_commgr.h"
 #include "cm_connlayer.h"
+#include "dial_gsm.h"
+#include "fs.h"
 #include "kmf_msg.h"
+#include "mbr_browser.h"
 #include "note_panels.h"
 #include "os_mem.h"
 #include "panel_app.h"
@@ -28,7 +32,9 @@ using App = cligApplication;
 App* Self(GenApp* g) { return reinterpret_cast<App*>(g); }
 
 // Internal events.
-enum : std::uint16_t { EV_NOTE_ENDED = 1, EV_LIST = 2, kEvInit = 3 };
+enum : std::uint16_t { EV_NOTE_ENDED = 1, EV_LIST = 2, kEvInit = 3, EV_BROWSE_TIMER = 4 };
+// The timer's purpose: the zero-length wait before a browse.
+constexpr std::uint8_t kTimerBrowse = 1;
 // What follows a note.
 enum : std::uint8_t {
     AFTER_FINISH_DONE = 1,  // result 0
@@ -36,6 +42,13 @@ enum : std::uint8_t {
     AFTER_ADDED,            // note A 1756, then result 0
     AFTER_SETTINGS,         // the settings list again
     AFTER_EDIT_AGAIN,       // the name editor again with the same text
+    AFTER_MEMBERS,          // the members browse again
+    AFTER_MEMBERS_ADDED,    // the members browse at the added entry
+    AFTER_MEMBERS_FAILED,   // the members browse at its previous position
+    AFTER_ADD_ONLY_MENU,    // the member menu with the add item only
+    AFTER_ADD_BACK,         // as back from the add browse
+    AFTER_REMOVED,          // the member taken out: the members browse again
+    AFTER_MEMBER_ADDED,     // the member added after a name check: note A 1756
 };
 // Panel owner states.
 constexpr std::uint8_t kContentList = 1, kContentCover = 2, kContentPicture = 3;
@@ -344,7 +357,13 @@ void Assign(App* a) {
     Cover(a);
     Send(a, FieldWriteReq(EntryMemory(a), EntryLocation(a), ByteField(PB_FT_CALLER_GROUP, loc, a->group)));
 }
+void MembersBrowse(App* a);
 void Erased(App* a, const std::uint8_t* payload) {
+    if (a->mode == CLIG_MODE_SETTINGS) {
+        // A member taken out; a failed erase: the members again at once.
+        if (clig_reply_status(payload) != 0) return MembersBrowse(a);
+        return Note(a, 'A', CLIG_TXT_REMOVED, AFTER_REMOVED);
+    }
     if (clig_reply_status(payload) != 0) return Finish(a, CLIG_FAILED);
     a->field_location = CLIG_NOT_STORED;
     Note(a, 'A', CLIG_TXT_REMOVED, AFTER_FINISH_DONE);
@@ -352,21 +371,26 @@ void Erased(App* a, const std::uint8_t* payload) {
 void Written(App* a, const std::uint8_t* payload) {
     Reply r = Parse(payload);
     if (r.record) kmf_sb_seq_free(r.record);
-    if (r.status == PB_STATUS_NO_SPACE) return Note(a, 'B', CLIG_TXT_FULL, AFTER_FINISH_FAILED);
-    if (r.status != 0) return Finish(a, CLIG_FAILED);
+    const bool member = a->mode == CLIG_MODE_SETTINGS;
+    if (r.status == PB_STATUS_NO_SPACE) return Note(a, 'B', CLIG_TXT_FULL, member ? AFTER_MEMBERS_FAILED : AFTER_FINISH_FAILED);
+    if (r.status != 0) {
+        if (member) return MembersBrowse(a);
+        return Finish(a, CLIG_FAILED);
+    }
     a->field_location = r.location;
     if (r.memory == PB_MEM_SIM || r.memory == PB_MEM_FDN) {
         a->g.state = CLIG_S_REREAD;
         return Send(a, ReadReq(EntryMemory(a), EntryLocation(a)));
     }
-    Note(a, 'A', CLIG_TXT_ADDED, AFTER_FINISH_DONE);
+    Note(a, 'A', CLIG_TXT_ADDED, member ? AFTER_MEMBERS_ADDED : AFTER_FINISH_DONE);
 }
 void Reread(App* a, const std::uint8_t* payload) {
     Reply r = Parse(payload);
     const bool changed = r.status == 0 && r.record && !SameName(r.record, a->entry);
     if (r.record) kmf_sb_seq_free(r.record);
-    if (changed) return Note(a, 'B', CLIG_TXT_NAME_CHANGED, AFTER_ADDED);
-    Note(a, 'A', CLIG_TXT_ADDED, AFTER_FINISH_DONE);
+    const bool member = a->mode == CLIG_MODE_SETTINGS;
+    if (changed) return Note(a, 'B', CLIG_TXT_NAME_CHANGED, member ? AFTER_MEMBER_ADDED : AFTER_ADDED);
+    Note(a, 'A', CLIG_TXT_ADDED, member ? AFTER_MEMBERS_ADDED : AFTER_FINISH_DONE);
 }
 
 // ---- Settings ----
@@ -402,6 +426,27 @@ void SettingsRead(App* a, const std::uint8_t* payload) {
             return;
         }
     }
+    // Any other tone is a file: its name the entry record's first 200 bytes.
+    if (a->open.tone_location != CLIG_NOT_STORED && a->open.tone_kind != 7) {
+        void* block = nullptr;
+        std::uint32_t size = 0;
+        if (fs_record_read(a->open.tone_id, FS_RECORD_ENTRY, &block, &size) == FS_OK && block) {
+            constexpr unsigned kUnits = 100;
+            a->tone_name = static_cast<ucs2_char*>(os_block_alloc((kUnits + 1) * sizeof(ucs2_char)));
+            if (a->tone_name) {
+                std::memset(a->tone_name, 0, (kUnits + 1) * sizeof(ucs2_char));
+                std::memcpy(a->tone_name, block, std::min<std::uint32_t>(size, kUnits * sizeof(ucs2_char)));
+            }
+            os_block_dealloc(block);
+            return ShowSettings(a);
+        }
+        if (block) os_block_dealloc(block);
+        // The file is gone: the group's tone is cleared.
+        Trace("clig: the group's tone file is gone\n");
+        a->g.state = CLIG_S_TONE_ERASE;
+        Cover(a);
+        return Send(a, FieldEraseReq(PB_MEM_CALLER_GROUPS, a->group, PB_FT_GROUP_TONE_FILE, a->open.tone_location));
+    }
     ShowSettings(a);
 }
 void ToneListed(App* a, const std::uint8_t* payload) {
@@ -431,6 +476,7 @@ void LogoMenu(App* a) {
     o->count = 3;
     a->options = opt_delegApplication_create(0, a);
     if (!a->options) return Note(a, 'B', CLIG_TXT_BUSY, AFTER_SETTINGS);
+    a->options_kind = 0;
     a->options_outcome = 0xFF;
     a->g.state = CLIG_S_OPTIONS;
     ooc_send(a->options, OPT_DELEG_START, ooc_ptr(o), 0, 0);
@@ -441,8 +487,10 @@ void ShowPicture(App* a) {
     a->g.state = CLIG_S_PICTURE;
     GenApp_RequestPanel(&a->g, SM_REQUEST_OPEN_ANEW, kContentPicture, &clig_picture_panel, 0);
 }
+void MemberMenuGone(App* a);
 void OptionsGone(App* a) {
     a->options = nullptr;
+    if (a->options_kind == 1) return MemberMenuGone(a);
     if (a->options_outcome == 1) return ShowSettings(a);
     if (a->options_outcome != 0) return Finish(a, CLIG_EXIT);
     const std::uint8_t item = a->options_choice;
@@ -626,6 +674,255 @@ void ToneErased(App* a, const std::uint8_t* payload) {
     Note(a, 'A', CLIG_TXT_TONE_SAVED, AFTER_SETTINGS);
 }
 
+// ---- Members ----
+
+void Continue(App* a, std::uint8_t next);
+
+void ReleasePosition(App* a) {
+    if (a->browser_position) os_block_dealloc(a->browser_position);
+    a->browser_position = nullptr;
+}
+void ReleaseEntry(App* a) {
+    if (a->entry && a->own_entry) kmf_sb_seq_free(a->entry);
+    a->entry = nullptr;
+    a->own_entry = 0;
+}
+void TakeEntry(App* a, kmf_sb_node* entry) {
+    ReleaseEntry(a);
+    a->entry = entry;
+    a->own_entry = entry ? 1 : 0;
+}
+
+// Each browse follows a zero-length wait (one tick of the timer service).
+void BrowseAfterWait(App* a, std::uint8_t add) {
+    a->browse_add = add;
+    a->g.state = CLIG_S_TIMER_WAIT;
+    GenApp_StartTimer(&a->g, 0, kTimerBrowse);
+}
+void MembersBrowse(App* a) { BrowseAfterWait(a, 0); }
+void AddBrowse(App* a) { BrowseAfterWait(a, 1); }
+
+void OpenBrowser(App* a) {
+    if (!a->browser_params) a->browser_params = static_cast<MbrFindStart*>(os_block_alloc(sizeof(MbrFindStart)));
+    if (!a->browser_params) return Note(a, 'B', CLIG_TXT_BUSY, AFTER_SETTINGS);
+    MbrFindStart& b = *a->browser_params;
+    b = MbrFindStart{};
+    b.memory = 0xFE;  // the memory in use
+    b.group = a->group;
+    b.filter_flag = a->browse_add;
+    b.key4_allowed = a->browse_add ? 0 : 1;
+    b.return_entry = 1;
+    b.title = reinterpret_cast<std::uintptr_t>(a->title_buffer);
+    b.label_1 = reinterpret_cast<std::uintptr_t>(TEXT_ID(a->browse_add ? CLIG_TXT_ADD_LABEL : CLIG_TXT_MEMBERS_LABEL));
+    b.label_2 = reinterpret_cast<std::uintptr_t>(TEXT_ID(CLIG_TXT_SOFT_SELECT));
+    b.start_location = -1;
+    if (!a->browse_add) {
+        b.position = a->browser_position;
+        if (!a->browser_position && a->entry) {
+            b.start_memory = EntryMemory(a);
+            b.start_location = static_cast<std::int16_t>(EntryLocation(a));
+        }
+    }
+    a->browser = mbrApplication_create(0, a);
+    if (!a->browser) return Note(a, 'B', CLIG_TXT_BUSY, AFTER_SETTINGS);
+    a->g.state = CLIG_S_BROWSING;
+    ++a->browses;
+    ooc_send(a->browser, MBR_START_FIND, ooc_ptr(&b), 0, 0);
+}
+
+void MemberMenu(App* a) {
+    OptListDelegStart* o = a->options_params;
+    if (!o) o = a->options_params = static_cast<OptListDelegStart*>(os_block_alloc(sizeof(OptListDelegStart)));
+    if (!o) return Finish(a, CLIG_FAILED);
+    *o = OptListDelegStart{};
+    o->icons[0] = o->icons[1] = 1;
+    if (a->member_items == 2) {
+        o->items[0] = TEXT_ID(CLIG_TXT_REMOVE_MEMBER);
+        o->items[1] = TEXT_ID(CLIG_TXT_ADD_MEMBER);
+    } else {
+        o->items[0] = TEXT_ID(CLIG_TXT_ADD_MEMBER);
+    }
+    o->count = a->member_items;
+    o->title = a->title_buffer;
+    o->texts[0] = TEXT_ID(CLIG_TXT_SOFT_BACK);
+    o->texts[1] = TEXT_ID(CLIG_TXT_SOFT_SELECT);
+    o->selected = 0;
+    // Back from an add browse started here returns here.
+    a->add_from_empty = 0;
+    a->options = opt_delegApplication_create(0, a);
+    if (!a->options) return Note(a, 'B', CLIG_TXT_BUSY, AFTER_MEMBERS);
+    a->options_kind = 1;
+    a->options_outcome = 0xFF;
+    a->g.state = CLIG_S_OPTIONS;
+    ooc_send(a->options, OPT_DELEG_START, ooc_ptr(o), 0, 0);
+}
+
+void RemoveMember(App* a);
+void MemberMenuGone(App* a) {
+    if (a->options_outcome == 1) return MembersBrowse(a);
+    if (a->options_outcome != 0) {
+        ReleasePosition(a);
+        ReleaseEntry(a);
+        return Finish(a, CLIG_EXIT);
+    }
+    if (a->member_items == 2 && a->options_choice == 0) return RemoveMember(a);
+    AddBrowse(a);
+}
+
+void CallMember(App* a) {
+    kmf_sb_node* number = a->entry ? kmf_sb_seq_find(a->entry, PB_FT_NUMBER) : nullptr;
+    ucs2_char number_text[52], name_text[52];
+    if (!number || !CFrame_FieldText(number, 10, PB_FT_NUMBER, number_text, 52))
+        return Note(a, 'B', CLIG_TXT_NO_NUMBER, AFTER_MEMBERS);
+    kmf_sb_node* name = kmf_sb_seq_find(a->entry, PB_FT_NAME);
+    const bool named = name && CFrame_FieldText(name, 6, PB_FT_NAME, name_text, 52) > 0;
+    void* dialler = dial_gsm_common_find();
+    if (!dialler) {
+        Trace("clig: no dialler, the members again\n");
+        return MembersBrowse(a);
+    }
+    const dial_request request{named ? name_text : nullptr, number_text, DIAL_CALL_KIND_VOICE,
+                               kmf_sb_bytes(number)[5], a};
+    a->g.state = CLIG_S_CALLING;
+    // The menus close before the dialler may answer (and end us).
+    CFrame_MenuDone(a);
+    ooc_send(dialler, DIAL_COMMON_DIAL, ooc_ptr(&request), 0, 0);
+}
+void Dialled(App* a, OocWord answer) {
+    a->dial_answer = static_cast<std::uint8_t>(answer);
+    if (answer == DIAL_DONE_SET_UP || answer == DIAL_DONE_FINISHED) {
+        ReleasePosition(a);
+        ReleaseEntry(a);
+        return Finish(a, CLIG_EXIT);
+    }
+    MembersBrowse(a);
+}
+
+// A browse that failed: its note, if any (none for an empty memory), and
+// what follows it.
+void BrowseFailed(App* a, std::int32_t error, bool empty) {
+    const bool add = a->browse_add != 0;
+    std::uint8_t next = add ? AFTER_ADD_BACK : AFTER_SETTINGS;
+    char kind = 'B';
+    std::uint16_t text = 0;
+    switch (error) {
+        case 33: text = CLIG_TXT_BUSY; break;
+        case 37: case 42: case 43: case 44: case 45: case 46: kind = 'C', text = CLIG_TXT_MEMORY_FAILED; break;
+        case 38: case 39: text = CLIG_TXT_NO_ENTRIES; break;
+        case 48:
+        case 59:
+            if (!add) {
+                text = CLIG_TXT_NO_MEMBERS;
+                next = AFTER_ADD_ONLY_MENU;
+            } else {
+                text = error == 48 || a->no_members ? CLIG_TXT_NOTHING_TO_ADD : CLIG_TXT_ALL_MEMBERS;
+            }
+            break;
+        default: break;
+    }
+    if (text && !empty) return Note(a, kind, text, next);
+    Continue(a, next);
+}
+
+void AddBack(App* a) {
+    if (a->add_from_empty) return MembersBrowse(a);
+    MemberMenu(a);
+}
+
+void AddMember(App* a) {
+    std::uint8_t loc;
+    if (EntryGroup(a, &loc) == a->group) return Note(a, 'A', CLIG_TXT_ADDED, AFTER_MEMBERS_ADDED);
+    a->g.state = CLIG_S_WRITE_ENTRY;
+    Cover(a);
+    Send(a, FieldWriteReq(EntryMemory(a), EntryLocation(a), ByteField(PB_FT_CALLER_GROUP, loc, a->group)));
+}
+void RemoveMember(App* a) {
+    std::uint8_t loc;
+    EntryGroup(a, &loc);
+    if (!a->entry || loc == CLIG_NOT_STORED) return Note(a, 'A', CLIG_TXT_REMOVED, AFTER_REMOVED);
+    a->g.state = CLIG_S_ERASE_ENTRY;
+    Cover(a);
+    Send(a, FieldEraseReq(EntryMemory(a), EntryLocation(a), PB_FT_CALLER_GROUP, loc));
+}
+
+void Browsed(App* a, MbrResult* r) {
+    a->browser = nullptr;
+    if (a->browser_params) os_block_dealloc(a->browser_params), a->browser_params = nullptr;
+    if (!r) return ShowSettings(a);
+    kmf_sb_node* entry = r->entry;
+    const std::uint32_t failed = r->failed;
+    const std::int32_t kind = r->kind, error = r->error;
+    const bool empty = r->empty != 0;
+    MbrPosition* position = r->position;
+    os_block_dealloc(r);
+    const bool add = a->browse_add != 0;
+    // The members browse's position is kept where the flow says so; the
+    // add browse's is never needed.
+    if (position && position != a->browser_position) {
+        if (add) {
+            os_block_dealloc(position);
+        } else {
+            ReleasePosition(a);
+            a->browser_position = position;
+        }
+    }
+    if (failed) {
+        if (entry) kmf_sb_seq_free(entry);
+        if (!add) ReleasePosition(a);
+        return BrowseFailed(a, error, empty);
+    }
+    if (add) {
+        if (kind == 0 && entry) {
+            TakeEntry(a, entry);
+            return AddMember(a);
+        }
+        if (entry) kmf_sb_seq_free(entry);
+        if (kind == 1) return AddBack(a);
+        if (kind == 4) {
+            ReleasePosition(a);
+            ReleaseEntry(a);
+            return Finish(a, CLIG_EXIT);
+        }
+        // A key 7 or an end without an entry: back to the members.
+        return MembersBrowse(a);
+    }
+    switch (kind) {
+        case 1:
+            if (entry) kmf_sb_seq_free(entry);
+            ReleasePosition(a);
+            return ShowSettings(a);
+        case 2:
+            if (entry) TakeEntry(a, entry);
+            a->add_from_empty = 1;
+            return AddBrowse(a);
+        case 3:
+            if (entry) TakeEntry(a, entry);
+            return CallMember(a);
+        case 4:
+            if (entry) kmf_sb_seq_free(entry);
+            ReleasePosition(a);
+            ReleaseEntry(a);
+            return Finish(a, CLIG_EXIT);
+        default:
+            if (entry) {
+                TakeEntry(a, entry);
+                a->member_items = 2;
+                return MemberMenu(a);
+            }
+            a->no_members = 1;
+            a->add_from_empty = 1;
+            return AddBrowse(a);
+    }
+}
+
+void StartMembers(App* a) {
+    a->no_members = 0;
+    a->add_from_empty = 0;
+    ReleasePosition(a);
+    ReleaseEntry(a);
+    MembersBrowse(a);
+}
+
 // ---- The list ----
 
 void Selected(App* a, std::uint8_t kind) {
@@ -648,20 +945,39 @@ void Selected(App* a, std::uint8_t kind) {
     if (a->setting == 0) return StartNameEdit(a);
     if (a->setting == 1) return ToneBrowse(a);
     if (a->setting == 2) return LogoMenu(a);
-    // The member flows are not offered here: the list stays.
-    Trace("clig: settings item without a flow\n");
+    StartMembers(a);
 }
 
-void NoteEnded(App* a, bool exit) {
-    if (exit) return Finish(a, CLIG_EXIT);
-    switch (a->note_next) {
+void Continue(App* a, std::uint8_t next) {
+    switch (next) {
         case AFTER_FINISH_DONE: return Finish(a, CLIG_DONE);
         case AFTER_FINISH_FAILED: return Finish(a, CLIG_FAILED);
         case AFTER_ADDED: return Note(a, 'A', CLIG_TXT_ADDED, AFTER_FINISH_DONE);
         case AFTER_SETTINGS: return ShowSettings(a);
         case AFTER_EDIT_AGAIN: return EditName(a);
+        case AFTER_MEMBERS: return MembersBrowse(a);
+        case AFTER_MEMBERS_ADDED:
+            // The members again with the added entry highlighted.
+            ReleasePosition(a);
+            return MembersBrowse(a);
+        case AFTER_MEMBERS_FAILED: return MembersBrowse(a);
+        case AFTER_ADD_ONLY_MENU:
+            a->member_items = 1;
+            return MemberMenu(a);
+        case AFTER_ADD_BACK: return AddBack(a);
+        case AFTER_REMOVED:
+            ReleaseEntry(a);
+            return MembersBrowse(a);
+        case AFTER_MEMBER_ADDED: return Note(a, 'A', CLIG_TXT_ADDED, AFTER_MEMBERS_ADDED);
         default: return;
     }
+}
+void NoteEnded(App* a, bool exit) {
+    if (exit) {
+        ReleasePosition(a);
+        return Finish(a, CLIG_EXIT);
+    }
+    Continue(a, a->note_next);
 }
 
 // ---- Starts ----
@@ -719,6 +1035,15 @@ void Dispatch(GenApp* g, std::uint16_t event, OocWord x1, OocWord x2, OocWord) {
             return;
         case CLIG_EV_TONE_LIST:
             if (g->state == CLIG_S_TONE_NAME_WAIT) return ToneListed(a, p);
+            return;
+        case MBR_RESULT:
+            if (g->state == CLIG_S_BROWSING) return Browsed(a, ooc_as<MbrResult>(x1));
+            return;
+        case DialCommonDone:
+            if (g->state == CLIG_S_CALLING) Dialled(a, x1);
+            return;
+        case EV_BROWSE_TIMER:
+            if (g->state == CLIG_S_TIMER_WAIT) OpenBrowser(a);
             return;
         case TONEBR_RESULT:
             if (g->state == CLIG_S_TONE_BROWSER) return ToneChosen(a, ooc_as<TonebrResult>(x1));
@@ -784,6 +1109,9 @@ void Fill(GenApp* g, std::uint8_t owner) {
     }
 }
 void Notified(GenApp* g, std::uint16_t code, OocWord, OocWord) { GenApp_Dispatch(g, EV_LIST, code); }
+void TimerOut(GenApp* g, std::uint8_t purpose) {
+    if (purpose == kTimerBrowse) GenApp_Dispatch(g, EV_BROWSE_TIMER);
+}
 void Freeing(GenApp* g) {
     App* a = Self(g);
     FreeGroups(a);
@@ -795,12 +1123,15 @@ void Freeing(GenApp* g) {
     if (a->tone_params) os_block_dealloc(a->tone_params), a->tone_params = nullptr;
     if (a->new_tone_name) os_block_dealloc(a->new_tone_name), a->new_tone_name = nullptr;
     if (a->options) ooc_send0(a->options, GEN_APP_TERMINATE), a->options = nullptr;
+    if (a->browser) ooc_send0(a->browser, GEN_APP_TERMINATE), a->browser = nullptr;
+    if (a->browser_params) os_block_dealloc(a->browser_params), a->browser_params = nullptr;
+    if (a->browser_position) os_block_dealloc(a->browser_position), a->browser_position = nullptr;
     if (g_live == a) g_live = nullptr;
 }
 
 // The phonebook's and the tone server's replies come to the requester: no
-// indications are needed.
-const std::uint16_t kLocal[] = {0};
+// indications are needed; the dialler's answer is a local event.
+const std::uint16_t kLocal[] = {DialCommonDone, 0};
 const std::uint16_t* const kSubscriptions[] = {kLocal, nullptr};
 
 const CFrameRoute kRoutes[] = {
@@ -819,7 +1150,7 @@ void DispatchOrStart(GenApp* g, std::uint16_t event, OocWord x1, OocWord x2, Ooc
 
 const ContactsFrameKind kKind = {
     {&cligApplication_Class, &g_single, offsetof(cligApplication, stack), 6, true, kSubscriptions, kEvInit,
-     SM_PANEL_OPEN_REPLACEABLE, DispatchOrStart, Fill, Notified, nullptr, Freeing},
+     SM_PANEL_OPEN_REPLACEABLE, DispatchOrStart, Fill, Notified, TimerOut, Freeing},
     kRoutes, 0, nullptr};
 
 OocWord Construct(void* o, std::uint16_t, OocWord a1, OocWord a2, OocWord a3) {
@@ -855,6 +1186,8 @@ const OocEvent kEvents[] = {
     {OPT_DELEG_CHOSEN, CFrame_Event},
     {OPT_DELEG_GONE, CFrame_Event},
     {QUERY_DELEG_WORD, CFrame_Event},
+    {MBR_RESULT, CFrame_Event},
+    {DialCommonDone, CFrame_Event},
     {TONEBR_RESULT, CFrame_Event},
     {QUERY_DELEG_NO_WORD, CFrame_Event},
     {0, nullptr},

@@ -6,6 +6,7 @@
 #include "cm_commgr.h"
 #include "cm_connlayer.h"
 #include "kmf_msg.h"
+#include "kmf_params.h"
 
 namespace {
 
@@ -109,4 +110,22 @@ void CFrame_MenuDone(void* app) {
 OocWord CFrame_Event(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3) {
     GenApp_Dispatch(GenApp_Of(o), id, a1, a2, a3);
     return 0;
+}
+
+unsigned CFrame_FieldText(const kmf_sb_node* f, unsigned at, std::uint8_t id, std::uint16_t* out, unsigned cap) {
+    if (!cap) return 0;
+    const std::uint8_t* b = kmf_sb_bytes(f);
+    std::uint16_t length = 0;
+    std::memcpy(&length, b + 2, 2);
+    const unsigned size = kmf_sb_table_size(id);
+    if (length == 0 || length > size) length = static_cast<std::uint16_t>(size);
+    unsigned i = 0;
+    for (; at + 1 < length && i + 1 < cap; at += 2, ++i) {
+        std::uint16_t c;
+        std::memcpy(&c, b + at, 2);
+        if (!c) break;
+        out[i] = c;
+    }
+    out[i] = 0;
+    return i;
 }

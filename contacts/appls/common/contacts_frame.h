@@ -182,6 +182,14 @@ OocWord CFrame_Event(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord 
 // Message 0x06 {0, 6}: the started menu function has ended (no reply).
 void CFrame_MenuDone(void* app);
 
+// ---- Entry fields ----
+
+// A field's UCS-2 text from byte `at` of sub-block `f` of type `id` into
+// `out` (at most `cap` - 1 units, zero-terminated); the units copied. A
+// node not yet written out has no length: its type's size bounds it.
+struct kmf_sb_node;
+unsigned CFrame_FieldText(const kmf_sb_node* f, unsigned at, std::uint8_t id, std::uint16_t* out, unsigned cap);
+
 // The routing of one message without PanelApp's part (the message stays
 // the caller's).
 void CFrame_Route(GenApp* app, const std::uint8_t* payload, std::uint16_t key);

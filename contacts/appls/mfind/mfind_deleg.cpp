@@ -204,37 +204,18 @@ void Viewed(App* a, AdmResult* r) {
     BrowseAgain(a);
 }
 
-// A field's text from byte `at` (at most `cap` - 1 units) into `out`.
-unsigned FieldText(const kmf_sb_node* f, unsigned at, std::uint8_t id, ucs2_char* out, unsigned cap) {
-    const std::uint8_t* b = kmf_sb_bytes(f);
-    std::uint16_t length = 0;
-    std::memcpy(&length, b + 2, 2);
-    const unsigned size = kmf_sb_table_size(id);
-    // A node not yet written out has no length: its id's size bounds it.
-    if (length == 0 || length > size) length = static_cast<std::uint16_t>(size);
-    unsigned i = 0;
-    for (; at + 1 < length && i + 1 < cap; at += 2, ++i) {
-        ucs2_char c;
-        std::memcpy(&c, b + at, 2);
-        if (!c) break;
-        out[i] = c;
-    }
-    out[i] = 0;
-    return i;
-}
-
 void Dial(App* a) {
     GenApp_Pop(&a->g);
     GenApp_Push(&a->g, RET_DIAL);
     kmf_sb_node* number = a->entry ? kmf_sb_seq_find(a->entry, kSbNumber) : nullptr;
     ucs2_char number_text[52], name_text[52];
-    if (!number || !FieldText(number, 10, kSbNumber, number_text, 52)) {
+    if (!number || !CFrame_FieldText(number, 10, kSbNumber, number_text, 52)) {
         a->g.state = MFIND_NO_NUMBER_NOTE;
         Note(a, &NOTE_NOTICE, MFIND_TXT_NO_NUMBER);
         return;
     }
     kmf_sb_node* name = kmf_sb_seq_find(a->entry, kSbName);
-    const bool named = name && FieldText(name, 6, kSbName, name_text, 52) > 0;
+    const bool named = name && CFrame_FieldText(name, 6, kSbName, name_text, 52) > 0;
     const dial_request request{named ? name_text : nullptr, number_text, DIAL_CALL_KIND_VOICE,
                                kmf_sb_bytes(number)[5], a};
     a->g.state = MFIND_DIALLING;

@@ -18,7 +18,8 @@ if(TARGET contacts_clig_tests)
     ${PROJECT_SOURCE_DIR}/coresw/os/tests ${PROJECT_SOURCE_DIR}/coresw/cl/cm/tests
     ${PROJECT_SOURCE_DIR}/coresw/pmm/tests ${PROJECT_SOURCE_DIR}/standins ${PROJECT_SOURCE_DIR}/coresw/servers/tasks
     ${PROJECT_SOURCE_DIR}/tools/ppmgen ${PROJECT_SOURCE_DIR}/msg/apps/common/tests
-    ${PROJECT_SOURCE_DIR}/wap_services/appls/tests_shared ${CMAKE_CURRENT_SOURCE_DIR}/fuzz)
+    ${PROJECT_SOURCE_DIR}/wap_services/appls/tests_shared ${CMAKE_CURRENT_SOURCE_DIR}/fuzz
+    ${PROJECT_SOURCE_DIR}/ujx_ui/ujx_ui_gsm/appls ${PROJECT_SOURCE_DIR}/ujx_ui/ujx_ui_gsm/appls/tests)
   add_dependencies(contacts_clig_tests language_pack)
 endif()
 

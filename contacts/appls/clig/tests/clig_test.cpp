@@ -20,7 +20,10 @@
 #include "cm_connlayer.h"
 #include "dialog_harness.h"
 #include "gdi.h"
+#include "dial_common_double.h"
+#include "fs.h"
 #include "kmf_msg.h"
+#include "mbr_browser.h"
 #include "kmf_params.h"
 #include "menu_server.h"
 #include "note_app.h"
@@ -747,6 +750,227 @@ void Picture() {
     Finished(CLIG_EXIT);
 }
 TEST(CligTest, LogoPictureDefault) { OnPhone(Picture); }
+
+// ---- The members ----
+
+// The running browser (UI task).
+mbrApplication* BrowserHere() { return App() && mbr_exists() ? static_cast<mbrApplication*>(App()->browser) : nullptr; }
+// The browsers the application has started so far.
+unsigned g_browses = 0;
+bool BrowserIdle() {
+    bool idle = false;
+    InUi([&] {
+        mbrApplication* b = BrowserHere();
+        idle = b && App()->browses == g_browses && b->g.state == MBR_S_IDLE && !b->busy && b->panel_ready;
+    });
+    return idle;
+}
+// A notification of the browser's list panel (its keys).
+void ToBrowser(std::uint16_t code) {
+    ASSERT_TRUE(SettleUntil(BrowserIdle, 40)) << "the browser, state " << +State();
+    InUi([code] { ooc_send(BrowserHere(), PANELAPP_NOTIFIED, code, 0, 0); });
+}
+// The browser's start record as the application filled it.
+MbrFindStart Params() {
+    MbrFindStart p{};
+    InUi([&] {
+        if (App() && App()->browser_params) p = *App()->browser_params;
+    });
+    return p;
+}
+// The location of the entry the browser highlights.
+std::uint16_t Highlighted() {
+    std::uint16_t l = 0;
+    InUi([&] {
+        if (mbrApplication* b = BrowserHere(); b && b->highlight < b->rows_total) l = b->rows[b->highlight].location;
+    });
+    return l;
+}
+bool MemberMenuOpen(std::uint8_t items) {
+    bool open = false;
+    InUi([&] { open = App() && App()->options && App()->g.state == CLIG_S_OPTIONS && App()->options_kind == 1 &&
+                      App()->member_items == items; });
+    return open;
+}
+// The next browse, of the kind: 0 the members, 1 the add browse.
+void Browsing(std::uint32_t add) {
+    ++g_browses;
+    // Each browse follows a wait of one tick of the phone's timer.
+    Tick();
+    ASSERT_TRUE(SettleUntil(BrowserIdle, 40)) << "browse " << g_browses << ", state " << +State();
+    const MbrFindStart p = Params();
+    EXPECT_EQ(p.filter_flag, add);
+    EXPECT_EQ(p.key4_allowed, add ? 0 : 1);
+    EXPECT_EQ(p.label_1, reinterpret_cast<std::uintptr_t>(TEXT_ID(add ? CLIG_TXT_ADD_LABEL : CLIG_TXT_MEMBERS_LABEL)));
+}
+void OpenMembers(unsigned group) {
+    Start(CLIG_START_SETTINGS);
+    ASSERT_TRUE(SettleUntil(ListShown, 40)) << "state " << +State();
+    for (unsigned i = 1; i < group; ++i) Key(kDown);
+    Key(kSelect);
+    ASSERT_TRUE(SettleUntil(SettingsShown, 40));
+    Key(kDown);
+    Key(kDown);
+    Key(kDown);
+    Key(kSelect);
+}
+
+// Group 1 without members: the members browse (the memory in use, group
+// 1, not the add filter, key 4 allowed, label 2767) comes back without an
+// entry, so the add browse (the add filter, no key 4, label 2726) opens at
+// once; back from it returns to the members browse. Anna added there:
+// written (1756), then the members browse at her entry. Chosen there: the
+// member menu with remove and add; add, then back from the add browse:
+// the member menu again; remove: the field erased (1759), the members
+// browse again. Anna added again and called (key 4): the dialler gets her
+// number and name, the menus close (0x06), the dialler's "set up" ends
+// the application with 2.
+void Members() {
+    g_browses = 0;
+    WriteGroups({u"Family", u"VIP", u"Friends", u"Business", u"Other"});
+    if (::testing::Test::HasFatalFailure()) return;
+    pb_test_phone::Write({{u"Anna", u"0401234"}, {u"Bert", u"0405678"}});
+    if (::testing::Test::HasFatalFailure()) return;
+    InUi([] {
+        dial_double::Reset();
+        ASSERT_TRUE(dial_double::Create());
+    });
+    OpenMembers(1);
+    Browsing(0);
+    {
+        const MbrFindStart p = Params();
+        EXPECT_EQ(p.memory, 0xFE);
+        EXPECT_EQ(p.group, 1);
+        EXPECT_EQ(p.return_entry, 1);
+        EXPECT_EQ(p.position, nullptr);
+    }
+    // No member: the add browse at once; back: the members browse.
+    ToBrowser(MBR_NTF_SELECT);
+    Browsing(1);
+    ToBrowser(MBR_NTF_CLEAR);
+    Browsing(0);
+    ToBrowser(MBR_NTF_SELECT);
+    Browsing(1);
+    // Anna (first in the list) added: the members browse at her entry.
+    ToBrowser(MBR_NTF_SELECT);
+    EndNote(CLIG_TXT_ADDED);
+    Browsing(0);
+    EXPECT_EQ(Params().start_location, 1);
+    EXPECT_EQ(Highlighted(), 1);
+    // The member menu; its add, then back: the menu again.
+    ToBrowser(MBR_NTF_SELECT);
+    ASSERT_TRUE(SettleUntil([] { return MemberMenuOpen(2); }, 40)) << "state " << +State();
+    Key(kDown);
+    Key(kSelect);
+    Browsing(1);
+    ToBrowser(MBR_NTF_CLEAR);
+    ASSERT_TRUE(SettleUntil([] { return MemberMenuOpen(2); }, 40)) << "state " << +State();
+    // Remove: the field erased, the members browse again, empty.
+    Key(kSelect);
+    EndNote(CLIG_TXT_REMOVED);
+    Browsing(0);
+    InUi([] { EXPECT_EQ(App()->entry, nullptr) << "released"; });
+    // Anna added again and called.
+    ToBrowser(MBR_NTF_SELECT);
+    Browsing(1);
+    ToBrowser(MBR_NTF_SELECT);
+    EndNote(CLIG_TXT_ADDED);
+    Browsing(0);
+    // A call the dialler does not set up: the members again.
+    InUi([] { dial_double::AnswerWith(DIAL_DONE_FAILED); });
+    ToBrowser(MBR_NTF_CALL);
+    Browsing(0);
+    InUi([] { dial_double::AnswerWith(DIAL_DONE_SET_UP); });
+    const int dones = MenuDones();
+    ToBrowser(MBR_NTF_CALL);
+    Finished(CLIG_EXIT);
+    EXPECT_EQ(MenuDones(), dones + 1);
+    const auto calls = dial_double::Requests();
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(calls[1].number, u"0401234");
+    EXPECT_EQ(calls[1].name, u"Anna");
+    EXPECT_EQ(calls[1].call_kind, DIAL_CALL_KIND_VOICE);
+    InUi([] { dial_double::Delete(); });
+}
+TEST(CligTest, MembersAddRemoveAndCall) { OnPhone(Members); }
+
+// A ringing tone that is a file: its name read from the file's entry
+// record when the settings open; once the file is gone the group's tone is
+// erased (1763) and the list shows "no tone". Then Anna, the only entry,
+// made a member of group 1; key 7 in the members browse opens the add
+// browse, which has nothing left to offer: the browser's own note that the
+// list is empty (no note of ours), then the members browse again (the add
+// browse came from it), whose end key ends the application (2).
+void NothingToAddAndFileTone() {
+    g_browses = 0;
+    WriteGroups({u"Family", u"VIP", u"Friends", u"Business", u"Other"});
+    if (::testing::Test::HasFatalFailure()) return;
+    pb_test_phone::Write({{u"Anna", u"0401234"}});
+    if (::testing::Test::HasFatalFailure()) return;
+    InUi([] { tonebr_standin_reset(); });
+    fs_id file = FS_NO_FILE;
+    InUi([&] {
+        fs_entry e{};
+        const char16_t name[] = u"Bell";
+        std::memcpy(e.name, name, sizeof name);
+        e.type = FS_TYPE_SOUND;
+        void* data = os_block_alloc(4);
+        std::memset(data, 0, 4);
+        ASSERT_EQ(fs_file_create(&file, FS_TONES, &e, 4, data), FS_OK);
+    });
+    Start(CLIG_START_SETTINGS);
+    ASSERT_TRUE(SettleUntil(ListShown, 40)) << "state " << +State();
+    Key(kSelect);
+    ASSERT_TRUE(SettleUntil(SettingsShown, 40));
+    Key(kDown);
+    ChooseTone(u"Bell", file, 1, 0);
+    EndNote(CLIG_TXT_TONE_SAVED);
+    ASSERT_TRUE(SettleUntil(SettingsShown, 40));
+    // Read again: the name from the file.
+    Key(kBack);
+    ASSERT_TRUE(SettleUntil([] { return ListShown() && App()->list_kind == 2; }, 40));
+    Key(kSelect);
+    ASSERT_TRUE(SettleUntil(SettingsShown, 40));
+    EXPECT_NE(Row(1).find(u"Bell"), std::u16string::npos);
+    EXPECT_NE(ToneLocation(), CLIG_NOT_STORED);
+    // The file deleted: the tone cleared when the settings open.
+    InUi([&] { EXPECT_EQ(fs_entry_delete(file), FS_OK); });
+    Key(kBack);
+    ASSERT_TRUE(SettleUntil([] { return ListShown() && App()->list_kind == 2; }, 40));
+    Key(kSelect);
+    EndNote(CLIG_TXT_TONE_SAVED);
+    ASSERT_TRUE(SettleUntil(SettingsShown, 40));
+    EXPECT_EQ(ToneLocation(), CLIG_NOT_STORED);
+    EXPECT_NE(Row(1).find(Default(CLIG_TXT_NO_TONE)), std::u16string::npos);
+    // The members (the settings opened anew: the highlight on the name).
+    Key(kDown);
+    Key(kDown);
+    Key(kDown);
+    Key(kSelect);
+    Browsing(0);
+    ToBrowser(MBR_NTF_SELECT);
+    Browsing(1);
+    ToBrowser(MBR_NTF_SELECT);
+    EndNote(CLIG_TXT_ADDED);
+    Browsing(0);
+    ToBrowser(MBR_NTF_KEY7);
+    ++g_browses;
+    ASSERT_TRUE(SettleUntil([] {
+        bool shown = false;
+        InUi([&] { shown = BrowserHere() && App()->browses == g_browses && BrowserHere()->note_shown; });
+        return shown;
+    }, 40)) << "the browser's empty note, state " << +State();
+    InUi([] { EXPECT_EQ(App()->add_from_empty, 1); });
+    // After its note the empty list; back from it: the members browse,
+    // whose own back (kind 4) ends the application.
+    // After its note the browser reports the failed browse (the memory
+    // empty for it): the members browse again, whose end key ends the
+    // application.
+    Browsing(0);
+    ToBrowser(MBR_NTF_BACK);
+    Finished(CLIG_EXIT);
+}
+TEST(CligTest, MembersNothingToAddAndAToneFile) { OnPhone(NothingToAddAndFileTone); }
 
 // ---- The logo's conversion ----
 
