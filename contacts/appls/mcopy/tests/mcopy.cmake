@@ -41,6 +41,7 @@ endif()
 r740_test(NAME contacts_mcopy_sim_tests
   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/mcopyone_sim_test.cpp
     ${PROJECT_SOURCE_DIR}/contacts/appls/merase/tests/erase_servers.cpp
+    ${PROJECT_SOURCE_DIR}/contacts/appls/common/tests/adn_card.cpp
     ${PROJECT_SOURCE_DIR}/contacts/appls/common/tests/pb_test_phone.cpp
     ${PROJECT_SOURCE_DIR}/coresw/sim_sw/tests/sim_card_phone.cpp
     ${PROJECT_SOURCE_DIR}/coresw/sim_sw/tests/sim_apdu_capture.cpp

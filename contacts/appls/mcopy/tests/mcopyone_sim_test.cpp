@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "adn_card.h"
 #include "cm_commgr.h"
 #include "cm_connlayer.h"
 #include "dialog_harness.h"
@@ -29,7 +30,6 @@
 #include "pb_server.h"
 #include "pb_test_phone.h"
 #include "sec_card_fixture.h"
-#include "sim_simulator.h"
 #include "ui_services.h"
 
 namespace mcopyone_sim {
@@ -37,62 +37,15 @@ namespace mcopyone_sim {
 using namespace dialog_test;
 using Bytes = std::vector<std::uint8_t>;
 
-Bytes AdnRecord(const char* name, const char* digits) {
-    Bytes r(30, 0xFF);
-    for (std::size_t i = 0; name[i] && i < 16; ++i) r[i] = static_cast<std::uint8_t>(name[i]);
-    Bytes bcd;
-    for (std::size_t i = 0; digits[i]; i += 2) {
-        const std::uint8_t lo = static_cast<std::uint8_t>(digits[i] - '0');
-        const std::uint8_t hi = digits[i + 1] ? static_cast<std::uint8_t>(digits[i + 1] - '0') : 0xF;
-        bcd.push_back(static_cast<std::uint8_t>(hi << 4 | lo));
-        if (!digits[i + 1]) break;
-    }
-    r[16] = static_cast<std::uint8_t>(bcd.size() + 1);
-    r[17] = 0x81;
-    std::copy(bcd.begin(), bcd.end(), r.begin() + 18);
-    return r;
-}
+simcard::Card AdnCard() { return adn_card::Card({{"Ann", "0401"}, {"Bob", "0402"}, {"Cat", "0403"}}); }
 
-simcard::Card AdnCard() {
-    simcard::Card c = sec_card::TestCard(false);
-    simcard::Ef adn = *c.ef(0x6F3A);
-    adn.data.clear();
-    for (const auto& [n, d] : {std::pair{"Ann", "0401"}, std::pair{"Bob", "0402"}, std::pair{"Cat", "0403"}}) {
-        const Bytes r = AdnRecord(n, d);
-        adn.data.insert(adn.data.end(), r.begin(), r.end());
-    }
-    c.put(adn);
-    return c;
-}
-
-Bytes AdnRaw(unsigned n);
 // The card's ADN record `n` (1-based): its alpha identifier as text (up
 // to the first 0xFF) and its digits.
 std::pair<std::string, std::string> AdnOnCard(unsigned n) {
-    const Bytes r = AdnRaw(n);
-    std::pair<std::string, std::string> out;
-    if (r.size() < 30) return out;
-    for (std::size_t i = 0; i < 16 && r[i] != 0xFF; ++i) out.first.push_back(static_cast<char>(r[i]));
-    const unsigned bytes = r[16] == 0xFF ? 0 : r[16];
-    for (unsigned i = 1; i < bytes && 17 + i < 30; ++i) {
-        const std::uint8_t b = r[17 + i];
-        if ((b & 0xF) <= 9) out.second.push_back(static_cast<char>('0' + (b & 0xF)));
-        if ((b >> 4) <= 9) out.second.push_back(static_cast<char>('0' + (b >> 4)));
-    }
-    return out;
+    const adn_card::Adn a = adn_card::Decode(adn_card::OnCard(n));
+    return {a.name, a.digits};
 }
-Bytes AdnRaw(unsigned n) {
-    return sec_card::InUiValue([n] {
-        const SimCard& card = sim_card();
-        for (const SimFileEntry& f : card.files) {
-            if (f.id != 0x6F3A || f.datafield >= card.datafields.size()) continue;
-            const SimDatafield& d = card.datafields[f.datafield];
-            const std::size_t at = (n - 1) * d.size;
-            if (at + d.size <= d.data.size()) return Bytes(d.data.begin() + at, d.data.begin() + at + d.size);
-        }
-        return Bytes{};
-    });
-}
+Bytes AdnRaw(unsigned n) { return adn_card::OnCard(n); }
 
 void Make() {
     pb_test_phone::ServerInUiTask();

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "adn_card.h"
 #include "cm_commgr.h"
 #include "cm_connlayer.h"
 #include "confq_test_keys.h"
@@ -32,7 +33,6 @@
 #include "pb_test_phone.h"
 #include "sec_card_fixture.h"
 #include "sec_msg.h"
-#include "sim_simulator.h"
 #include "text.h"
 #include "ui_services.h"
 #include "zn.h"
@@ -44,56 +44,11 @@ using Bytes = std::vector<std::uint8_t>;
 
 // ---- The card ----
 
-// An ADN record of the test card (30 bytes: a 16-byte alpha identifier, the
-// number's length, its type and ten bytes of semi-octets, the capability and
-// extension identifiers).
-Bytes AdnRecord(const char* name, const char* digits) {
-    Bytes r(30, 0xFF);
-    for (std::size_t i = 0; name[i] && i < 16; ++i) r[i] = static_cast<std::uint8_t>(name[i]);
-    Bytes bcd;
-    for (std::size_t i = 0; digits[i]; i += 2) {
-        const std::uint8_t lo = static_cast<std::uint8_t>(digits[i] - '0');
-        const std::uint8_t hi = digits[i + 1] ? static_cast<std::uint8_t>(digits[i + 1] - '0') : 0xF;
-        bcd.push_back(static_cast<std::uint8_t>(hi << 4 | lo));
-        if (!digits[i + 1]) break;
-    }
-    r[16] = static_cast<std::uint8_t>(bcd.size() + 1);
-    r[17] = 0x81;
-    std::copy(bcd.begin(), bcd.end(), r.begin() + 18);
-    return r;
-}
-
-simcard::Card AdnCard() {
-    simcard::Card c = sec_card::TestCard(false);
-    simcard::Ef adn = *c.ef(0x6F3A);
-    adn.data.clear();
-    for (const auto& [n, d] : {std::pair{"Ann", "0401"}, std::pair{"Bob", "0402"}, std::pair{"Cat", "0403"}}) {
-        const Bytes r = AdnRecord(n, d);
-        adn.data.insert(adn.data.end(), r.begin(), r.end());
-    }
-    c.put(adn);
-    return c;
-}
+simcard::Card AdnCard() { return adn_card::Card({{"Ann", "0401"}, {"Bob", "0402"}, {"Cat", "0403"}}); }
 
 // The card's ADN record `n` (1-based) as the card simulator holds it now.
-Bytes AdnOnCard(unsigned n) {
-    return sec_card::InUiValue([n] {
-        const SimCard& card = sim_card();
-        for (const SimFileEntry& f : card.files) {
-            if (f.id != 0x6F3A || f.datafield >= card.datafields.size()) continue;
-            const SimDatafield& d = card.datafields[f.datafield];
-            const std::size_t at = (n - 1) * d.size;
-            if (at + d.size <= d.data.size()) return Bytes(d.data.begin() + at, d.data.begin() + at + d.size);
-        }
-        return Bytes{};
-    });
-}
-bool Erased(const Bytes& record) {
-    if (record.size() < 30) return false;
-    for (std::size_t i = 0; i < 28; ++i)
-        if (record[i] != 0xFF) return false;
-    return true;
-}
+Bytes AdnOnCard(unsigned n) { return adn_card::OnCard(n); }
+bool Erased(const Bytes& record) { return adn_card::Erased(record); }
 
 // ---- The phonebook requests of the UI task, in order ----
 
