@@ -83,6 +83,7 @@ r740_test(NAME contacts_msave_sim_tests
   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/msave_sim_test.cpp
     ${PROJECT_SOURCE_DIR}/contacts/appls/merase/tests/erase_servers.cpp
     ${PROJECT_SOURCE_DIR}/contacts/appls/common/tests/adn_card.cpp
+    ${PROJECT_SOURCE_DIR}/contacts/appls/common/tests/pb_reader.cpp
     ${PROJECT_SOURCE_DIR}/contacts/appls/common/tests/pb_test_phone.cpp
     ${PROJECT_SOURCE_DIR}/msg/apps/common/tests/confq_test_keys.cpp
     ${PROJECT_SOURCE_DIR}/coresw/sim_sw/tests/sim_card_phone.cpp

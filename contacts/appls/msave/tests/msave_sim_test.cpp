@@ -13,7 +13,6 @@
 
 #include "adn_card.h"
 #include "cm_commgr.h"
-#include "cm_connlayer.h"
 #include "confq_test_keys.h"
 #include "dialog_harness.h"
 #include "erase_servers.h"
@@ -25,6 +24,7 @@
 #include "pb_lmem.h"
 #include "pb_memif.h"
 #include "pb_protocol.h"
+#include "pb_reader.h"
 #include "pb_server.h"
 #include "pb_test_phone.h"
 #include "query_deleg_driver.h"
@@ -173,45 +173,19 @@ void EndNote(std::uint16_t id, const char* what) {
 
 // ---- The phonebook read back by a reader of the test's ----
 
-bool g_have = false;
-Got g_read;
-OocWord ReaderIn(void*, std::uint16_t, OocWord, OocWord payload, OocWord) {
-    auto* p = ooc_as<std::uint8_t>(payload);
-    g_read = Got{};
-    if (kmf_sb_node* e = msave_reply_entry(p)) {
-        g_read.memory = kmf_sb_bytes(e)[PB_REC_MEMORY];
-        std::memcpy(&g_read.location, kmf_sb_bytes(e) + PB_REC_LOCATION, 2);
-        g_read.fields = FieldsOf(e);
-        kmf_sb_seq_free(e);
-    }
-    CM_KMFMes_Free(p);
-    g_have = true;
-    return 0;
-}
-const OocEvent kReaderEvents[] = {{CL_MESSAGE_IN, ReaderIn}, {0, nullptr}};
-const OocClass kReaderClass = {&kReaderClass, &ConnLayer_Class, kReaderEvents, 1, sizeof(ConnLayer), "MsaveReader"};
-ConnLayer g_reader{nullptr, 0, 0, COMMMGR_NOT_REGISTERED_INDEX};
 Got ReadBack(std::uint8_t memory, std::uint16_t location) {
-    g_have = false;
-    InUi([&] {
-        if (!CM_ComMgr_Record(&g_reader)) {
-            g_reader = ConnLayer{&kReaderClass, 0, 0, COMMMGR_NOT_REGISTERED_INDEX};
-            ASSERT_NE(CM_ComMgr_Register(&g_reader, 0, 0), 0);
-            CM_ComMgr_SetReady(&g_reader);
+    static Got s_read;
+    s_read = Got{};
+    pb_reader::Ask(memory, location, [](const std::uint8_t* p) {
+        if (kmf_sb_node* e = msave_reply_entry(p)) {
+            s_read.memory = kmf_sb_bytes(e)[PB_REC_MEMORY];
+            std::memcpy(&s_read.location, kmf_sb_bytes(e) + PB_REC_LOCATION, 2);
+            s_read.fields = FieldsOf(e);
+            kmf_sb_seq_free(e);
         }
-        kmf_msg_node* n = kmf_msg_node_new(PB_READ_REQ);
-        n->header[PB_READ_HDR_WALK_MODE] = 1;
-        n->header[PB_READ_HDR_ORDER_KIND] = 1;
-        n->header[PB_READ_HDR_WANTED] = 1;
-        n->header[PB_READ_HDR_MEMORY] = memory;
-        std::memcpy(n->header + PB_READ_HDR_LOCATION, &location, 2);
-        std::uint8_t* m = nullptr;
-        ASSERT_TRUE(kmf_msg_build(n, &m));
-        kmf_msg_node_free(n);
-        CM_ComMgr_SendToResource(PB_RESOURCE, &g_reader, m);
     });
-    EXPECT_TRUE(sec_card::CardUntil([] { return g_have; })) << "no read answer";
-    return g_read;
+    EXPECT_TRUE(sec_card::CardUntil(pb_reader::Answered)) << "no read answer";
+    return s_read;
 }
 
 // ---- A UCS-2 name on the SIM ----
