@@ -2,7 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
+#include "cm_commgr.h"
 #include "dialog_harness.h"
+#include "erase_servers.h"
+#include "pb_lmem.h"
+#include "pb_memif.h"
+#include "pb_test_phone.h"
+#include "sec_card_fixture.h"
 #include "sim_data_files.h"
 #include "sim_simulator.h"
 
@@ -114,5 +122,28 @@ void Save() {
 std::vector<Bytes> Saved(const simcard::Phone& phone, unsigned count) {
     return simcard::saved_records(phone.card_data(), "6F3A", count);
 }
+
+void PhoneUp(void (*make)(), unsigned used, std::initializer_list<std::uint16_t> apps) {
+    sec_card::PhoneUp(apps, make);
+    ASSERT_FALSE(::testing::Test::HasFatalFailure());
+    pb_test_phone::Up();
+    ASSERT_FALSE(::testing::Test::HasFatalFailure());
+    dialog_test::InUi([] { erase_test::SecuritySettingTell(0); });
+    ASSERT_TRUE(sec_card::CardUntil([] { return sec_card::InUiValue([] { return sim_srv_status_byte_get() == 8; }); }))
+        << "the SIM server not ready";
+    dialog_test::InUi([] {
+        std::uint8_t* m = CM_KMFMes_Alloc(4);
+        const std::uint8_t complete[4] = {0, 0xC0, 0, 4};
+        std::memcpy(m, complete, sizeof complete);
+        CM_ComMgr_SendInd(sec_card::rec::Object(sec_card::kMtc), m);
+    });
+    ASSERT_TRUE(sec_card::CardUntil([used] { return SimUsed() == used; }))
+        << "the SIM's entries: " << SimUsed() << " (0xFFFF: not ready)";
+}
+
+std::uint16_t SimUsed() {
+    return sec_card::InUiValue([] { return PbMemSim.base.access == PB_ACCESS_READY ? PbMemSim.base.used : 0xFFFF; });
+}
+std::uint16_t PhoneUsed() { return sec_card::InUiValue([] { return PbMemPhone.base.used; }); }
 
 }  // namespace adn_card

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <utility>
 #include <vector>
@@ -59,5 +60,23 @@ void Save();
 // The first `count` records of EF ADN in the card data the run saved (after
 // the run, in the test's process).
 std::vector<Bytes> Saved(const simcard::Phone& phone, unsigned count);
+
+// ---- The phone on the card ----
+
+// A card test's phone up to its SIM list (from the scenario):
+// sec_card::PhoneUp with `apps` and `make` (the phonebook server and the
+// scripted security server, erase_servers.h, among what it makes); the
+// test's writer (pb_test_phone::Up); the security setting 0 told to the
+// phonebook; once the SIM server is ready, terminal control's start-up
+// complete once more (the first went out right after the server was made,
+// before it had subscribed to it, and until it has one the server keeps
+// the lists' ready indications, without which the phonebook's SIM lists
+// stay uninitialised); then the SIM list loaded from the card with `used`
+// entries. A fatal failure says where it stopped.
+void PhoneUp(void (*make)(), unsigned used, std::initializer_list<std::uint16_t> apps = {});
+// The SIM memory's used entries (0xFFFF while it is not ready) and the
+// phone memory's.
+std::uint16_t SimUsed();
+std::uint16_t PhoneUsed();
 
 }  // namespace adn_card

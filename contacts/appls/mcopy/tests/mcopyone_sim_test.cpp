@@ -52,10 +52,8 @@ void Make() {
     erase_test::UpWith(false);
 }
 
-std::uint16_t SimUsed() {
-    return sec_card::InUiValue([] { return PbMemSim.base.access == PB_ACCESS_READY ? PbMemSim.base.used : 0xFFFF; });
-}
-std::uint16_t PhoneUsed() { return sec_card::InUiValue([] { return PbMemPhone.base.used; }); }
+using adn_card::PhoneUsed;
+using adn_card::SimUsed;
 
 McopyoneResult g_result{};
 OocWord g_mode = 0;
@@ -106,20 +104,8 @@ void Copy(std::uint8_t mode, kmf_sb_node* entry, std::uint8_t source = 0, std::u
 }
 
 void Scenario() {
-    sec_card::PhoneUp({}, Make);
+    adn_card::PhoneUp(Make, 3);
     ASSERT_FALSE(::testing::Test::HasFatalFailure());
-    pb_test_phone::Up();
-    ASSERT_FALSE(::testing::Test::HasFatalFailure());
-    InUi([] { erase_test::SecuritySettingTell(0); });
-    ASSERT_TRUE(sec_card::CardUntil([] { return sec_card::InUiValue([] { return sim_srv_status_byte_get() == 8; }); }));
-    InUi([] {
-        std::uint8_t* m = CM_KMFMes_Alloc(4);
-        const std::uint8_t complete[4] = {0, 0xC0, 0, 4};
-        std::memcpy(m, complete, sizeof complete);
-        CM_ComMgr_SendInd(sec_card::rec::Object(sec_card::kMtc), m);
-    });
-    ASSERT_TRUE(sec_card::CardUntil([] { return SimUsed() == 3; }))
-        << "the SIM's entries: " << SimUsed() << " (0xFFFF: not ready)";
 
     // The phone entry to move: Zed at location 1 of the phone memory.
     pb_test_phone::Write({{u"Zed", u"0501"}});

@@ -93,9 +93,7 @@ void Make() {
     cm->dyn->trace_mask |= 0x15 | 0x19;
 }
 
-std::uint16_t SimUsed() {
-    return sec_card::InUiValue([] { return PbMemSim.base.access == PB_ACCESS_READY ? PbMemSim.base.used : 0xFFFF; });
-}
+using adn_card::SimUsed;
 
 struct Reported {
     int seen = 0;
@@ -113,27 +111,9 @@ void Watch() {
 }
 
 void Scenario() {
-    sec_card::PhoneUp({}, Make);
-    ASSERT_FALSE(::testing::Test::HasFatalFailure());
-    pb_test_phone::Up();
-    ASSERT_FALSE(::testing::Test::HasFatalFailure());
-    // The security server's answer to the phonebook's status query.
-    InUi([] { erase_test::SecuritySettingTell(0); });
-    // Terminal control's start-up complete once more, the SIM server ready:
-    // the first went out right after the server was made, before it had
-    // subscribed to it, and until it has one the server keeps the lists'
-    // ready indications (without them the phonebook's SIM lists stay
-    // uninitialised).
-    ASSERT_TRUE(sec_card::CardUntil([] { return sec_card::InUiValue([] { return sim_srv_status_byte_get() == 8; }); }));
-    InUi([] {
-        std::uint8_t* m = CM_KMFMes_Alloc(4);
-        const std::uint8_t complete[4] = {0, 0xC0, 0, 4};
-        std::memcpy(m, complete, sizeof complete);
-        CM_ComMgr_SendInd(sec_card::rec::Object(sec_card::kMtc), m);
-    });
     // The SIM list loaded from the card through the SIM server.
-    ASSERT_TRUE(sec_card::CardUntil([] { return SimUsed() == 3; }))
-        << "the SIM's entries: " << SimUsed() << " (0xFFFF: not ready)";
+    adn_card::PhoneUp(Make, 3);
+    ASSERT_FALSE(::testing::Test::HasFatalFailure());
     ASSERT_FALSE(Erased(AdnOnCard(2)));
 
     // Erase one: Bob, location 2 of the SIM memory.

@@ -50,30 +50,8 @@ void Make() {
     for (int i = 0; i < 4; ++i) erase_test::SecAnswer(SEC_CODE_STATE_REQ, {0, SEC_CODE_STATE_DONE_RESP, 0});
 }
 
-std::uint16_t SimUsed() {
-    return sec_card::InUiValue([] { return PbMemSim.base.access == PB_ACCESS_READY ? PbMemSim.base.used : 0xFFFF; });
-}
-std::uint16_t PhoneUsed() { return sec_card::InUiValue([] { return PbMemPhone.base.used; }); }
-
-// The phone up with the SIM list loaded from the card (`used` entries).
-void Boot(unsigned used) {
-    sec_card::PhoneUp({}, Make);
-    ASSERT_FALSE(::testing::Test::HasFatalFailure());
-    pb_test_phone::Up();
-    ASSERT_FALSE(::testing::Test::HasFatalFailure());
-    InUi([] { erase_test::SecuritySettingTell(0); });
-    // Terminal control's start-up complete once more, the SIM server ready
-    // (the first went out before the server had subscribed to it).
-    ASSERT_TRUE(sec_card::CardUntil([] { return sec_card::InUiValue([] { return sim_srv_status_byte_get() == 8; }); }));
-    InUi([] {
-        std::uint8_t* m = CM_KMFMes_Alloc(4);
-        const std::uint8_t complete[4] = {0, 0xC0, 0, 4};
-        std::memcpy(m, complete, sizeof complete);
-        CM_ComMgr_SendInd(sec_card::rec::Object(sec_card::kMtc), m);
-    });
-    ASSERT_TRUE(sec_card::CardUntil([used] { return SimUsed() == used; }))
-        << "the SIM's entries: " << SimUsed() << " (0xFFFF: not ready)";
-}
+using adn_card::PhoneUsed;
+using adn_card::SimUsed;
 
 // ---- The dialog as its owner meets it ----
 
@@ -227,7 +205,7 @@ Bytes UcsRecord() {
 // the card's record holds it in the 0x80 form with the number; the card
 // saved.
 void UcsName() {
-    Boot(0);
+    adn_card::PhoneUp(Make, 0);
     ASSERT_FALSE(::testing::Test::HasFatalFailure());
     const unsigned n = Fitting(kHan, kAlpha);
     ASSERT_EQ(n, (kAlpha - 1) / 2) << "the 0x80 form: two bytes a character after the coding byte";
@@ -282,7 +260,7 @@ std::vector<std::pair<std::string, std::string>> FullCard() {
 // full), then the phone memory offered (2464); yes writes the entry there
 // (note 2465): the phone memory's one entry, read back; the card as it was.
 void FullSim() {
-    Boot(kRecords);
+    adn_card::PhoneUp(Make, kRecords);
     ASSERT_FALSE(::testing::Test::HasFatalFailure());
     ASSERT_EQ(PhoneUsed(), 0);
     StartNew(PB_MEM_SIM);

@@ -49,30 +49,14 @@ void Make() {
     erase_test::UpWith(false);
 }
 
-std::uint16_t SimUsed() {
-    return sec_card::InUiValue([] { return PbMemSim.base.access == PB_ACCESS_READY ? PbMemSim.base.used : 0xFFFF; });
-}
+using adn_card::SimUsed;
 
 // The phone up with the SIM list loaded from the card, the memory in use
 // the SIM.
 void Boot() {
-    sec_card::PhoneUp({}, Make);
+    adn_card::PhoneUp(Make, 3);
     ASSERT_FALSE(::testing::Test::HasFatalFailure());
     pb_test_phone::UiUp(kSettingsObject);
-    pb_test_phone::Up();
-    ASSERT_FALSE(::testing::Test::HasFatalFailure());
-    InUi([] { erase_test::SecuritySettingTell(0); });
-    // Terminal control's start-up complete once more, the SIM server ready
-    // (the first went out before the server had subscribed to it).
-    ASSERT_TRUE(sec_card::CardUntil([] { return sec_card::InUiValue([] { return sim_srv_status_byte_get() == 8; }); }));
-    InUi([] {
-        std::uint8_t* m = CM_KMFMes_Alloc(4);
-        const std::uint8_t complete[4] = {0, 0xC0, 0, 4};
-        std::memcpy(m, complete, sizeof complete);
-        CM_ComMgr_SendInd(sec_card::rec::Object(sec_card::kMtc), m);
-    });
-    ASSERT_TRUE(sec_card::CardUntil([] { return SimUsed() == 3; }))
-        << "the SIM's entries: " << SimUsed() << " (0xFFFF: not ready)";
     pb_reader::Send(
         [] {
             kmf_msg_node* n = kmf_msg_node_new(PB_PROPERTY_SET_REQ);
