@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -137,14 +138,15 @@ void Query(std::uint16_t prompt, const std::u16string& shown, const std::u16stri
 
 std::u16string Str(const ucs2_char* t) { return t ? reinterpret_cast<const char16_t*>(t) : u""; }
 // The note the dialog shows, with the notes service, is text `id` (given
-// by its id or formatted from it); then ended with soft key A.
-void EndNote(std::uint16_t id, const char* what) {
+// by its id, or formatted from it, with `n` when given); then ended with
+// soft key A.
+void EndNote(std::uint16_t id, const char* what, unsigned n = ~0u) {
     ASSERT_TRUE(sec_card::CardUntil([] { return State() == MSAVE_S_NOTE && NoteApp_state() == 2; }))
         << what << ": state " << +State();
     InUi([&] {
         const auto* t = reinterpret_cast<const ucs2_char*>(g_dialog->note_attrs[2]);
         const std::u16string shown = text_is_id(t) ? Str(text_get(t, text_current_language)) : Str(t);
-        EXPECT_EQ(shown, Str(text_format(TEXT_ID(id)))) << what;
+        EXPECT_EQ(shown, Str(n == ~0u ? text_format(TEXT_ID(id)) : text_format(TEXT_ID(id), n))) << what;
     });
     Key(kSoftA);
 }
@@ -166,11 +168,8 @@ Got ReadBack(std::uint8_t memory, std::uint16_t location) {
     return s_read;
 }
 
-// ---- A UCS-2 name on the SIM ----
+// ---- A name too long for the SIM ----
 
-// Characters of several pages: the card's 0x80 form, two bytes each after
-// the coding byte.
-const std::u16string kHan = u"\u4E00\u5E01\u6E02\u7E03\u4E04\u5E05\u6E06\u7E07\u4E08\u5E09";
 // The most characters of `text` the card's alpha identifier holds, as the
 // SIM's alpha-identifier rule counts them.
 unsigned Fitting(const std::u16string& text, unsigned alpha) {
@@ -185,64 +184,91 @@ unsigned Fitting(const std::u16string& text, unsigned alpha) {
     }
     return n;
 }
-// The record the card holds for the fitting name and 0401.
-Bytes UcsRecord() {
-    const unsigned n = Fitting(kHan, kAlpha);
-    Bytes r = adn_card::Record("", "0401", kAlpha);
+
+// Names longer than the card's 14-byte identifier: characters of several
+// pages (the card's 0x80 form, two bytes each after the coding byte: six
+// fit), whose note gives no count; and letters of the default alphabet (a
+// byte each: fourteen fit), whose note gives the card's length.
+struct LongName {
+    std::u16string name;
+    const char* digits;
+    unsigned fitting;
+    std::uint16_t note;
+    bool with_length;
+};
+const LongName kLongNames[] = {
+    {u"\u4E00\u5E01\u6E02\u7E03\u4E04\u5E05\u6E06\u7E07\u4E08\u5E09", "0401", (kAlpha - 1) / 2,
+     MSAVE_TXT_NAME_LONG, false},
+    {u"Abcdefghijklmnopq", "0402", kAlpha, MSAVE_TXT_NAME_LONG_N, true},
+};
+// The record the card holds for the case's name cut to what fits.
+Bytes CardRecord(const LongName& c) {
+    Bytes r = adn_card::Record("", c.digits, kAlpha);
+    const std::u16string cut = c.name.substr(0, Fitting(c.name, kAlpha));
+    if (c.with_length) {
+        for (unsigned i = 0; i < cut.size(); ++i) r[i] = static_cast<std::uint8_t>(cut[i]);
+        return r;
+    }
     r[0] = GSM_ALPHA_UCS2;
-    for (unsigned i = 0; i < n; ++i) {
-        r[1 + 2 * i] = static_cast<std::uint8_t>(kHan[i] >> 8);
-        r[2 + 2 * i] = static_cast<std::uint8_t>(kHan[i] & 0xFF);
+    for (unsigned i = 0; i < cut.size(); ++i) {
+        r[1 + 2 * i] = static_cast<std::uint8_t>(cut[i] >> 8);
+        r[2 + 2 * i] = static_cast<std::uint8_t>(cut[i] & 0xFF);
     }
     return r;
 }
 
-// A new SIM entry with a UCS-2 name one character longer than the card's
-// identifier holds: refused as too long (note C 936: the name needs UCS-2,
-// so no count of characters is given; the SIM's name length read from the
-// card meanwhile), nothing written; the phone memory offered, no; the name
-// again with the number kept: cut to what fits, it is saved (note 2466),
-// the card's record holds it in the 0x80 form with the number; the card
-// saved.
-void UcsName() {
+// New SIM entries whose names are one character longer than the card's
+// identifier holds: refused as too long (note C 936 for the UCS-2 name,
+// 2479 with the card's length 14, read from the card meanwhile, for the
+// other), nothing written; the phone memory offered, no; the name again
+// with the number kept: cut to what fits, it is saved (note 2466) and the
+// card's record holds it (the UCS-2 name in the 0x80 form) with the
+// number; the card saved.
+void LongNames() {
     adn_card::PhoneUp(Make, 0);
     ASSERT_FALSE(::testing::Test::HasFatalFailure());
-    const unsigned n = Fitting(kHan, kAlpha);
-    ASSERT_EQ(n, (kAlpha - 1) / 2) << "the 0x80 form: two bytes a character after the coding byte";
-    const std::u16string too_long = kHan.substr(0, n + 1), fitting = kHan.substr(0, n);
-
-    StartNew(PB_MEM_SIM);
-    Query(MSAVE_TXT_NAME_PROMPT, u"", too_long, "the name");
-    Query(MSAVE_TXT_NUMBER_PROMPT, u"", u"0401", "the number");
-    EndNote(MSAVE_TXT_NAME_LONG, "too long");
-    InUi([] { EXPECT_EQ(g_dialog->status, 54); });
-    InUi([] { EXPECT_EQ(g_dialog->sim_name_max, kAlpha) << "the card's alpha identifier"; });
-    EXPECT_EQ(SimUsed(), 0);
-    EXPECT_TRUE(adn_card::Erased(adn_card::OnCard(1)));
-    confq_test::Shown shown;
-    ASSERT_TRUE(confq_test::WaitShowing(&shown)) << "state " << +State();
-    EXPECT_EQ(shown.prompt_id, MSAVE_TXT_OTHER_MEMORY);
-    ASSERT_TRUE(confq_test::AnswerResult(CONFQ_KEY_A));  // no (the question's key B is its yes)
-    Query(MSAVE_TXT_NAME_PROMPT, too_long, fitting, "the name again");
-    Query(MSAVE_TXT_NUMBER_PROMPT, u"0401", u"0401", "the number kept");
-    EndNote(MSAVE_TXT_SAVED_SIM, "saved on the SIM");
-    Finished(MSAVE_SAVED);
-    EXPECT_EQ(g_got.status, 1);
-    EXPECT_EQ(g_got.memory, PB_MEM_SIM);
-    EXPECT_EQ(g_got.location, 1);
-    EXPECT_EQ(g_got.field_index, 2) << "the SIM entry's number";
-    EXPECT_EQ(g_got.fields, (Fields{{PB_FT_NAME, fitting}, {PB_FT_NUMBER, u"0401"}}));
-    EXPECT_EQ(SimUsed(), 1);
-    EXPECT_EQ(adn_card::OnCard(1), UcsRecord());
-    EXPECT_TRUE(adn_card::Erased(adn_card::OnCard(2)));
+    std::uint16_t location = 0;
+    for (const LongName& c : kLongNames) {
+        SCOPED_TRACE(c.with_length ? "default alphabet" : "UCS-2");
+        ++location;
+        ASSERT_EQ(Fitting(c.name, kAlpha), c.fitting);
+        const std::u16string too_long = c.name.substr(0, c.fitting + 1), fitting = c.name.substr(0, c.fitting);
+        const std::u16string digits(c.digits, c.digits + std::strlen(c.digits));
+        StartNew(PB_MEM_SIM);
+        Query(MSAVE_TXT_NAME_PROMPT, u"", too_long, "the name");
+        Query(MSAVE_TXT_NUMBER_PROMPT, u"", digits, "the number");
+        EndNote(c.note, "too long", c.with_length ? kAlpha : ~0u);
+        InUi([] {
+            EXPECT_EQ(g_dialog->status, 54);
+            EXPECT_EQ(g_dialog->sim_name_max, kAlpha) << "the card's alpha identifier";
+        });
+        EXPECT_EQ(SimUsed(), location - 1);
+        EXPECT_TRUE(adn_card::Erased(adn_card::OnCard(location)));
+        confq_test::Shown shown;
+        ASSERT_TRUE(confq_test::WaitShowing(&shown)) << "state " << +State();
+        EXPECT_EQ(shown.prompt_id, MSAVE_TXT_OTHER_MEMORY);
+        ASSERT_TRUE(confq_test::AnswerResult(CONFQ_KEY_A));  // no (the question's key B is its yes)
+        Query(MSAVE_TXT_NAME_PROMPT, too_long, fitting, "the name again");
+        Query(MSAVE_TXT_NUMBER_PROMPT, digits, digits, "the number kept");
+        EndNote(MSAVE_TXT_SAVED_SIM, "saved on the SIM");
+        Finished(MSAVE_SAVED);
+        EXPECT_EQ(g_got.status, 1);
+        EXPECT_EQ(g_got.memory, PB_MEM_SIM);
+        EXPECT_EQ(g_got.location, location);
+        EXPECT_EQ(g_got.field_index, 2) << "the SIM entry's number";
+        EXPECT_EQ(g_got.fields, (Fields{{PB_FT_NAME, fitting}, {PB_FT_NUMBER, digits}}));
+        EXPECT_EQ(SimUsed(), location);
+        EXPECT_EQ(adn_card::OnCard(location), CardRecord(c));
+    }
     adn_card::Save();
     InUi([] { erase_test::Down(); });
 }
-void UcsNameSaved(const simcard::Phone& phone) {
-    const std::vector<Bytes> saved = adn_card::Saved(phone, 2);
-    ASSERT_EQ(saved.size(), 2u);
-    EXPECT_EQ(saved[0], UcsRecord()) << "the saved card's first record";
-    EXPECT_TRUE(adn_card::Erased(saved[1]));
+void LongNamesSaved(const simcard::Phone& phone) {
+    const unsigned n = std::size(kLongNames);
+    const std::vector<Bytes> saved = adn_card::Saved(phone, n + 1);
+    ASSERT_EQ(saved.size(), n + 1);
+    for (unsigned i = 0; i < n; ++i) EXPECT_EQ(saved[i], CardRecord(kLongNames[i])) << "the saved card's record " << i + 1;
+    EXPECT_TRUE(adn_card::Erased(saved[n]));
 }
 
 // ---- A full SIM ----
@@ -302,9 +328,9 @@ void OnCard(const simcard::Card& card, void (*scenario)(), void (*after)(const s
 
 }  // namespace msave_sim
 
-TEST(MsaveSimCard, AUcs2NameIsCutToWhatTheCardHolds) {
-    msave_sim::OnCard(adn_card::Card({}, msave_sim::kRecords, msave_sim::kAlpha), msave_sim::UcsName,
-                      msave_sim::UcsNameSaved);
+TEST(MsaveSimCard, ANameIsCutToWhatTheCardHolds) {
+    msave_sim::OnCard(adn_card::Card({}, msave_sim::kRecords, msave_sim::kAlpha), msave_sim::LongNames,
+                      msave_sim::LongNamesSaved);
 }
 TEST(MsaveSimCard, AFullSimOffersThePhoneMemory) {
     msave_sim::OnCard(adn_card::Card(msave_sim::FullCard(), msave_sim::kRecords, msave_sim::kAlpha),
