@@ -41,11 +41,7 @@ simcard::Card AdnCard() { return adn_card::Card({{"Ann", "0401"}, {"Bob", "0402"
 
 // The card's ADN record `n` (1-based): its alpha identifier as text (up
 // to the first 0xFF) and its digits.
-std::pair<std::string, std::string> AdnOnCard(unsigned n) {
-    const adn_card::Adn a = adn_card::Decode(adn_card::OnCard(n));
-    return {a.name, a.digits};
-}
-Bytes AdnRaw(unsigned n) { return adn_card::OnCard(n); }
+adn_card::Adn AdnOnCard(unsigned n) { return adn_card::Decode(adn_card::OnCard(n)); }
 
 void Make() {
     pb_test_phone::ServerInUiTask();
@@ -119,9 +115,9 @@ void Scenario() {
     EXPECT_EQ(g_result.not_transferred, 0);
     EXPECT_EQ(g_mode, MCOPYONE_MOVE);
     EXPECT_EQ(SimUsed(), 6);
-    EXPECT_EQ(AdnOnCard(4), (std::pair<std::string, std::string>{"Zed", "0501"}));
-    EXPECT_EQ(AdnOnCard(5), (std::pair<std::string, std::string>{"Zed1", "0502"}));
-    EXPECT_EQ(AdnOnCard(6), (std::pair<std::string, std::string>{"Zed2", "0503"}));
+    EXPECT_EQ(AdnOnCard(4), (adn_card::Adn{"Zed", "0501"}));
+    EXPECT_EQ(AdnOnCard(5), (adn_card::Adn{"Zed1", "0502"}));
+    EXPECT_EQ(AdnOnCard(6), (adn_card::Adn{"Zed2", "0503"}));
     EXPECT_EQ(PhoneUsed(), 0) << "the source erased after the last";
     InUi([&] { kmf_sb_seq_free(zed); });
 
@@ -132,8 +128,8 @@ void Scenario() {
     Copy(MCOPYONE_COPY, full);
     EXPECT_EQ(g_result.written, 2);
     EXPECT_EQ(g_mode, MCOPYONE_COPY);
-    EXPECT_EQ(AdnOnCard(7), (std::pair<std::string, std::string>{"ABCDEFGHIJKLMNOP", "0601"}));
-    EXPECT_EQ(AdnOnCard(8), (std::pair<std::string, std::string>{"ABCDEFGHIJKLMNO1", "0602"}));
+    EXPECT_EQ(AdnOnCard(7), (adn_card::Adn{"ABCDEFGHIJKLMNOP", "0601"}));
+    EXPECT_EQ(AdnOnCard(8), (adn_card::Adn{"ABCDEFGHIJKLMNO1", "0602"}));
     InUi([&] { kmf_sb_seq_free(full); });
 
     // Ann with 0401 is on the card already: counted as copied, not written.
@@ -154,7 +150,7 @@ void Scenario() {
     Copy(MCOPYONE_COPY, wide);
     EXPECT_EQ(g_result.status, MCOPYONE_COPIED_CHANGED);
     EXPECT_EQ(g_result.written, 1);
-    const Bytes r = AdnRaw(9);
+    const Bytes r = adn_card::OnCard(9);
     ASSERT_EQ(r.size(), 30u);
     EXPECT_EQ(r[0], 0x80);
     for (unsigned i = 0; i < 7; ++i) {
@@ -193,7 +189,7 @@ void Scenario() {
     EXPECT_EQ(g_result.written, 1);
     EXPECT_EQ(g_result.not_transferred, 1) << "the second number left in the source";
     EXPECT_EQ(g_mode, MCOPYONE_COPY);
-    EXPECT_EQ(AdnOnCard(10), (std::pair<std::string, std::string>{"Yan", "0701"}));
+    EXPECT_EQ(AdnOnCard(10), (adn_card::Adn{"Yan", "0701"}));
     EXPECT_EQ(PhoneUsed(), 1) << "the entry stays";
     ASSERT_EQ(SimUsed(), 10) << "the card's ten records used";
     // Copied once more to the full card: its one number left (0702) gets

@@ -46,9 +46,7 @@ using Bytes = std::vector<std::uint8_t>;
 
 simcard::Card AdnCard() { return adn_card::Card({{"Ann", "0401"}, {"Bob", "0402"}, {"Cat", "0403"}}); }
 
-// The card's ADN record `n` (1-based) as the card simulator holds it now.
-Bytes AdnOnCard(unsigned n) { return adn_card::OnCard(n); }
-bool Erased(const Bytes& record) { return adn_card::Erased(record); }
+using adn_card::Erased;
 
 // ---- The phonebook requests of the UI task, in order ----
 
@@ -114,7 +112,7 @@ void Scenario() {
     // The SIM list loaded from the card through the SIM server.
     adn_card::PhoneUp(Make, 3);
     ASSERT_FALSE(::testing::Test::HasFatalFailure());
-    ASSERT_FALSE(Erased(AdnOnCard(2)));
+    ASSERT_FALSE(Erased(adn_card::OnCard(2)));
 
     // Erase one: Bob, location 2 of the SIM memory.
     static const ucs2_char kBob[] = {'B', 'o', 'b', 0};
@@ -128,9 +126,9 @@ void Scenario() {
     EXPECT_EQ(g_reported.a2, MEO_RESULT_ERASED);
     EXPECT_EQ(g_reported.a3, MEO_EMPTIED_NO);
     EXPECT_EQ(SimUsed(), 2);
-    EXPECT_TRUE(Erased(AdnOnCard(2))) << "Bob's record emptied on the card";
-    EXPECT_FALSE(Erased(AdnOnCard(1)));
-    EXPECT_FALSE(Erased(AdnOnCard(3)));
+    EXPECT_TRUE(Erased(adn_card::OnCard(2))) << "Bob's record emptied on the card";
+    EXPECT_FALSE(Erased(adn_card::OnCard(1)));
+    EXPECT_FALSE(Erased(adn_card::OnCard(3)));
     EXPECT_TRUE(RecoveryStates().empty()) << "erase one marks nothing";
 
     // Erase all of the SIM: the code asked and accepted; no mark of the
@@ -162,7 +160,7 @@ void Scenario() {
     }
     EXPECT_LT(erase_at, recovery_at);
     EXPECT_EQ(SimUsed(), 0);
-    for (unsigned n = 1; n <= 3; ++n) EXPECT_TRUE(Erased(AdnOnCard(n))) << "record " << n;
+    for (unsigned n = 1; n <= 3; ++n) EXPECT_TRUE(Erased(adn_card::OnCard(n))) << "record " << n;
 
     // Erase all of the now empty SIM: the empty note, result 2, no code asked.
     Watch();
@@ -202,7 +200,7 @@ void Scenario() {
         if (c.phone_entry) pb_test_phone::Write({{u"Eve", u"0405"}});
         pb_test_phone::Write({{u"Dan", u"0404"}}, PB_MEM_SIM);
         ASSERT_TRUE(sec_card::CardUntil([] { return SimUsed() == 1; }));
-        EXPECT_FALSE(Erased(AdnOnCard(1))) << "Dan on the card";
+        EXPECT_FALSE(Erased(adn_card::OnCard(1))) << "Dan on the card";
         Watch();
         InUi([] {
             s_meo = static_cast<meoApplication*>(meoApplication_create(0, Caller()));
@@ -220,7 +218,7 @@ void Scenario() {
         EXPECT_EQ(g_reported.a2, MEO_RESULT_ERASED);
         EXPECT_EQ(g_reported.a3, c.emptied);
         EXPECT_EQ(SimUsed(), 0);
-        EXPECT_TRUE(Erased(AdnOnCard(1)));
+        EXPECT_TRUE(Erased(adn_card::OnCard(1)));
     }
     InUi([] { erase_test::Down(); });
 }
