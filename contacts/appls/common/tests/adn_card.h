@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -49,6 +50,7 @@ std::vector<Bytes> AllOnCard();
 struct Adn {
     std::string name, digits;
     bool operator==(const Adn&) const = default;
+    friend void PrintTo(const Adn& a, std::ostream* os) { *os << '"' << a.name << "\" " << a.digits; }
 };
 Adn Decode(const Bytes& record, unsigned alpha = kTestCardAlpha);
 // Whether the record is free: every byte before the identifiers 0xFF.
