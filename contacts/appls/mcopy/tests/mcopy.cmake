@@ -38,30 +38,10 @@ endif()
 # The copy to the SIM memory of the phonebook server, made in the UI task,
 # over the SIM server's dialling-number services on the simulated test card
 # (the SIM tasks in the run's process); the security server scripted.
-r740_test(NAME contacts_mcopy_sim_tests
+include(${PROJECT_SOURCE_DIR}/contacts/appls/common/tests/card_test.cmake)
+contacts_card_test(NAME contacts_mcopy_sim_tests
   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/mcopyone_sim_test.cpp
-    ${PROJECT_SOURCE_DIR}/contacts/appls/merase/tests/erase_servers.cpp
-    ${PROJECT_SOURCE_DIR}/contacts/appls/common/tests/pb_test_phone.cpp
-    ${PROJECT_SOURCE_DIR}/coresw/sim_sw/tests/sim_card_phone.cpp
-    ${PROJECT_SOURCE_DIR}/coresw/sim_sw/tests/sim_apdu_capture.cpp
-    ${PROJECT_SOURCE_DIR}/wap_services/appls/tests_shared/object_recorder.cpp
-    ${PROJECT_SOURCE_DIR}/ui_platform/dialogs/tests/dialog_harness.cpp
-    ${PROJECT_SOURCE_DIR}/ui_platform/servers/panel/tests/service_recorder.cpp
-    ${PROJECT_SOURCE_DIR}/coresw/cl/cm/tests/fw_test_support.cpp
-    ${PROJECT_SOURCE_DIR}/coresw/os/tests/kernel_harness.cpp
-  LIBS contacts_mcopy pnd_server pnd_lmem pmm ppmgen_collate gsm_security_server phone_start group_starter ppmgen_lib
-    r740_standins sim_sw)
-if(TARGET contacts_mcopy_sim_tests)
-  target_include_directories(contacts_mcopy_sim_tests PRIVATE ${PROJECT_SOURCE_DIR}/contacts/appls/merase/tests
-    ${PROJECT_SOURCE_DIR}/contacts/appls/common/tests
-    ${PROJECT_SOURCE_DIR}/msg/apps/common/tests ${PROJECT_SOURCE_DIR}/ui_platform/dialogs/tests
-    ${PROJECT_SOURCE_DIR}/ui_platform/servers/panel/tests ${PROJECT_SOURCE_DIR}/coresw/os/tests
-    ${PROJECT_SOURCE_DIR}/coresw/cl/cm/tests ${PROJECT_SOURCE_DIR}/coresw/pmm/tests
-    ${PROJECT_SOURCE_DIR}/coresw/sim_sw/tests ${PROJECT_SOURCE_DIR}/ujx_ui/ujx_ui_gsm/appls/tests
-    ${PROJECT_SOURCE_DIR}/wap_services/appls/tests_shared ${PROJECT_SOURCE_DIR}/standins)
-  add_dependencies(contacts_mcopy_sim_tests language_pack)
-endif()
-r740_test_timeout(NAME contacts_mcopy_sim_tests TIMEOUT 300
+  LIBS contacts_mcopy
   CASES McopyoneSimCard.MovedAndCopiedToTheSimOnTheCard)
 
 # The copy menu on the phonebook server over the SIM server on the

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "adn_card.h"
 #include "cm_commgr.h"
 #include "cm_connlayer.h"
 #include "dialog_harness.h"
@@ -29,7 +30,6 @@
 #include "pb_server.h"
 #include "pb_test_phone.h"
 #include "sec_card_fixture.h"
-#include "sim_simulator.h"
 #include "ui_services.h"
 
 namespace mcopyone_sim {
@@ -37,72 +37,19 @@ namespace mcopyone_sim {
 using namespace dialog_test;
 using Bytes = std::vector<std::uint8_t>;
 
-Bytes AdnRecord(const char* name, const char* digits) {
-    Bytes r(30, 0xFF);
-    for (std::size_t i = 0; name[i] && i < 16; ++i) r[i] = static_cast<std::uint8_t>(name[i]);
-    Bytes bcd;
-    for (std::size_t i = 0; digits[i]; i += 2) {
-        const std::uint8_t lo = static_cast<std::uint8_t>(digits[i] - '0');
-        const std::uint8_t hi = digits[i + 1] ? static_cast<std::uint8_t>(digits[i + 1] - '0') : 0xF;
-        bcd.push_back(static_cast<std::uint8_t>(hi << 4 | lo));
-        if (!digits[i + 1]) break;
-    }
-    r[16] = static_cast<std::uint8_t>(bcd.size() + 1);
-    r[17] = 0x81;
-    std::copy(bcd.begin(), bcd.end(), r.begin() + 18);
-    return r;
-}
+simcard::Card AdnCard() { return adn_card::Card({{"Ann", "0401"}, {"Bob", "0402"}, {"Cat", "0403"}}); }
 
-simcard::Card AdnCard() {
-    simcard::Card c = sec_card::TestCard(false);
-    simcard::Ef adn = *c.ef(0x6F3A);
-    adn.data.clear();
-    for (const auto& [n, d] : {std::pair{"Ann", "0401"}, std::pair{"Bob", "0402"}, std::pair{"Cat", "0403"}}) {
-        const Bytes r = AdnRecord(n, d);
-        adn.data.insert(adn.data.end(), r.begin(), r.end());
-    }
-    c.put(adn);
-    return c;
-}
-
-Bytes AdnRaw(unsigned n);
 // The card's ADN record `n` (1-based): its alpha identifier as text (up
 // to the first 0xFF) and its digits.
-std::pair<std::string, std::string> AdnOnCard(unsigned n) {
-    const Bytes r = AdnRaw(n);
-    std::pair<std::string, std::string> out;
-    if (r.size() < 30) return out;
-    for (std::size_t i = 0; i < 16 && r[i] != 0xFF; ++i) out.first.push_back(static_cast<char>(r[i]));
-    const unsigned bytes = r[16] == 0xFF ? 0 : r[16];
-    for (unsigned i = 1; i < bytes && 17 + i < 30; ++i) {
-        const std::uint8_t b = r[17 + i];
-        if ((b & 0xF) <= 9) out.second.push_back(static_cast<char>('0' + (b & 0xF)));
-        if ((b >> 4) <= 9) out.second.push_back(static_cast<char>('0' + (b >> 4)));
-    }
-    return out;
-}
-Bytes AdnRaw(unsigned n) {
-    return sec_card::InUiValue([n] {
-        const SimCard& card = sim_card();
-        for (const SimFileEntry& f : card.files) {
-            if (f.id != 0x6F3A || f.datafield >= card.datafields.size()) continue;
-            const SimDatafield& d = card.datafields[f.datafield];
-            const std::size_t at = (n - 1) * d.size;
-            if (at + d.size <= d.data.size()) return Bytes(d.data.begin() + at, d.data.begin() + at + d.size);
-        }
-        return Bytes{};
-    });
-}
+adn_card::Adn AdnOnCard(unsigned n) { return adn_card::Decode(adn_card::OnCard(n)); }
 
 void Make() {
     pb_test_phone::ServerInUiTask();
     erase_test::UpWith(false);
 }
 
-std::uint16_t SimUsed() {
-    return sec_card::InUiValue([] { return PbMemSim.base.access == PB_ACCESS_READY ? PbMemSim.base.used : 0xFFFF; });
-}
-std::uint16_t PhoneUsed() { return sec_card::InUiValue([] { return PbMemPhone.base.used; }); }
+using adn_card::PhoneUsed;
+using adn_card::SimUsed;
 
 McopyoneResult g_result{};
 OocWord g_mode = 0;
@@ -153,20 +100,8 @@ void Copy(std::uint8_t mode, kmf_sb_node* entry, std::uint8_t source = 0, std::u
 }
 
 void Scenario() {
-    sec_card::PhoneUp({}, Make);
+    adn_card::PhoneUp(Make, 3);
     ASSERT_FALSE(::testing::Test::HasFatalFailure());
-    pb_test_phone::Up();
-    ASSERT_FALSE(::testing::Test::HasFatalFailure());
-    InUi([] { erase_test::SecuritySettingTell(0); });
-    ASSERT_TRUE(sec_card::CardUntil([] { return sec_card::InUiValue([] { return sim_srv_status_byte_get() == 8; }); }));
-    InUi([] {
-        std::uint8_t* m = CM_KMFMes_Alloc(4);
-        const std::uint8_t complete[4] = {0, 0xC0, 0, 4};
-        std::memcpy(m, complete, sizeof complete);
-        CM_ComMgr_SendInd(sec_card::rec::Object(sec_card::kMtc), m);
-    });
-    ASSERT_TRUE(sec_card::CardUntil([] { return SimUsed() == 3; }))
-        << "the SIM's entries: " << SimUsed() << " (0xFFFF: not ready)";
 
     // The phone entry to move: Zed at location 1 of the phone memory.
     pb_test_phone::Write({{u"Zed", u"0501"}});
@@ -180,9 +115,9 @@ void Scenario() {
     EXPECT_EQ(g_result.not_transferred, 0);
     EXPECT_EQ(g_mode, MCOPYONE_MOVE);
     EXPECT_EQ(SimUsed(), 6);
-    EXPECT_EQ(AdnOnCard(4), (std::pair<std::string, std::string>{"Zed", "0501"}));
-    EXPECT_EQ(AdnOnCard(5), (std::pair<std::string, std::string>{"Zed1", "0502"}));
-    EXPECT_EQ(AdnOnCard(6), (std::pair<std::string, std::string>{"Zed2", "0503"}));
+    EXPECT_EQ(AdnOnCard(4), (adn_card::Adn{"Zed", "0501"}));
+    EXPECT_EQ(AdnOnCard(5), (adn_card::Adn{"Zed1", "0502"}));
+    EXPECT_EQ(AdnOnCard(6), (adn_card::Adn{"Zed2", "0503"}));
     EXPECT_EQ(PhoneUsed(), 0) << "the source erased after the last";
     InUi([&] { kmf_sb_seq_free(zed); });
 
@@ -193,8 +128,8 @@ void Scenario() {
     Copy(MCOPYONE_COPY, full);
     EXPECT_EQ(g_result.written, 2);
     EXPECT_EQ(g_mode, MCOPYONE_COPY);
-    EXPECT_EQ(AdnOnCard(7), (std::pair<std::string, std::string>{"ABCDEFGHIJKLMNOP", "0601"}));
-    EXPECT_EQ(AdnOnCard(8), (std::pair<std::string, std::string>{"ABCDEFGHIJKLMNO1", "0602"}));
+    EXPECT_EQ(AdnOnCard(7), (adn_card::Adn{"ABCDEFGHIJKLMNOP", "0601"}));
+    EXPECT_EQ(AdnOnCard(8), (adn_card::Adn{"ABCDEFGHIJKLMNO1", "0602"}));
     InUi([&] { kmf_sb_seq_free(full); });
 
     // Ann with 0401 is on the card already: counted as copied, not written.
@@ -215,7 +150,7 @@ void Scenario() {
     Copy(MCOPYONE_COPY, wide);
     EXPECT_EQ(g_result.status, MCOPYONE_COPIED_CHANGED);
     EXPECT_EQ(g_result.written, 1);
-    const Bytes r = AdnRaw(9);
+    const Bytes r = adn_card::OnCard(9);
     ASSERT_EQ(r.size(), 30u);
     EXPECT_EQ(r[0], 0x80);
     for (unsigned i = 0; i < 7; ++i) {
@@ -254,7 +189,7 @@ void Scenario() {
     EXPECT_EQ(g_result.written, 1);
     EXPECT_EQ(g_result.not_transferred, 1) << "the second number left in the source";
     EXPECT_EQ(g_mode, MCOPYONE_COPY);
-    EXPECT_EQ(AdnOnCard(10), (std::pair<std::string, std::string>{"Yan", "0701"}));
+    EXPECT_EQ(AdnOnCard(10), (adn_card::Adn{"Yan", "0701"}));
     EXPECT_EQ(PhoneUsed(), 1) << "the entry stays";
     ASSERT_EQ(SimUsed(), 10) << "the card's ten records used";
     // Copied once more to the full card: its one number left (0702) gets

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "adn_card.h"
 #include "cm_commgr.h"
 #include "cm_connlayer.h"
 #include "confq_test_keys.h"
@@ -32,7 +33,6 @@
 #include "pb_test_phone.h"
 #include "sec_card_fixture.h"
 #include "sec_msg.h"
-#include "sim_simulator.h"
 #include "text.h"
 #include "ui_services.h"
 #include "zn.h"
@@ -44,56 +44,9 @@ using Bytes = std::vector<std::uint8_t>;
 
 // ---- The card ----
 
-// An ADN record of the test card (30 bytes: a 16-byte alpha identifier, the
-// number's length, its type and ten bytes of semi-octets, the capability and
-// extension identifiers).
-Bytes AdnRecord(const char* name, const char* digits) {
-    Bytes r(30, 0xFF);
-    for (std::size_t i = 0; name[i] && i < 16; ++i) r[i] = static_cast<std::uint8_t>(name[i]);
-    Bytes bcd;
-    for (std::size_t i = 0; digits[i]; i += 2) {
-        const std::uint8_t lo = static_cast<std::uint8_t>(digits[i] - '0');
-        const std::uint8_t hi = digits[i + 1] ? static_cast<std::uint8_t>(digits[i + 1] - '0') : 0xF;
-        bcd.push_back(static_cast<std::uint8_t>(hi << 4 | lo));
-        if (!digits[i + 1]) break;
-    }
-    r[16] = static_cast<std::uint8_t>(bcd.size() + 1);
-    r[17] = 0x81;
-    std::copy(bcd.begin(), bcd.end(), r.begin() + 18);
-    return r;
-}
+simcard::Card AdnCard() { return adn_card::Card({{"Ann", "0401"}, {"Bob", "0402"}, {"Cat", "0403"}}); }
 
-simcard::Card AdnCard() {
-    simcard::Card c = sec_card::TestCard(false);
-    simcard::Ef adn = *c.ef(0x6F3A);
-    adn.data.clear();
-    for (const auto& [n, d] : {std::pair{"Ann", "0401"}, std::pair{"Bob", "0402"}, std::pair{"Cat", "0403"}}) {
-        const Bytes r = AdnRecord(n, d);
-        adn.data.insert(adn.data.end(), r.begin(), r.end());
-    }
-    c.put(adn);
-    return c;
-}
-
-// The card's ADN record `n` (1-based) as the card simulator holds it now.
-Bytes AdnOnCard(unsigned n) {
-    return sec_card::InUiValue([n] {
-        const SimCard& card = sim_card();
-        for (const SimFileEntry& f : card.files) {
-            if (f.id != 0x6F3A || f.datafield >= card.datafields.size()) continue;
-            const SimDatafield& d = card.datafields[f.datafield];
-            const std::size_t at = (n - 1) * d.size;
-            if (at + d.size <= d.data.size()) return Bytes(d.data.begin() + at, d.data.begin() + at + d.size);
-        }
-        return Bytes{};
-    });
-}
-bool Erased(const Bytes& record) {
-    if (record.size() < 30) return false;
-    for (std::size_t i = 0; i < 28; ++i)
-        if (record[i] != 0xFF) return false;
-    return true;
-}
+using adn_card::Erased;
 
 // ---- The phonebook requests of the UI task, in order ----
 
@@ -138,9 +91,7 @@ void Make() {
     cm->dyn->trace_mask |= 0x15 | 0x19;
 }
 
-std::uint16_t SimUsed() {
-    return sec_card::InUiValue([] { return PbMemSim.base.access == PB_ACCESS_READY ? PbMemSim.base.used : 0xFFFF; });
-}
+using adn_card::SimUsed;
 
 struct Reported {
     int seen = 0;
@@ -158,28 +109,10 @@ void Watch() {
 }
 
 void Scenario() {
-    sec_card::PhoneUp({}, Make);
-    ASSERT_FALSE(::testing::Test::HasFatalFailure());
-    pb_test_phone::Up();
-    ASSERT_FALSE(::testing::Test::HasFatalFailure());
-    // The security server's answer to the phonebook's status query.
-    InUi([] { erase_test::SecuritySettingTell(0); });
-    // Terminal control's start-up complete once more, the SIM server ready:
-    // the first went out right after the server was made, before it had
-    // subscribed to it, and until it has one the server keeps the lists'
-    // ready indications (without them the phonebook's SIM lists stay
-    // uninitialised).
-    ASSERT_TRUE(sec_card::CardUntil([] { return sec_card::InUiValue([] { return sim_srv_status_byte_get() == 8; }); }));
-    InUi([] {
-        std::uint8_t* m = CM_KMFMes_Alloc(4);
-        const std::uint8_t complete[4] = {0, 0xC0, 0, 4};
-        std::memcpy(m, complete, sizeof complete);
-        CM_ComMgr_SendInd(sec_card::rec::Object(sec_card::kMtc), m);
-    });
     // The SIM list loaded from the card through the SIM server.
-    ASSERT_TRUE(sec_card::CardUntil([] { return SimUsed() == 3; }))
-        << "the SIM's entries: " << SimUsed() << " (0xFFFF: not ready)";
-    ASSERT_FALSE(Erased(AdnOnCard(2)));
+    adn_card::PhoneUp(Make, 3);
+    ASSERT_FALSE(::testing::Test::HasFatalFailure());
+    ASSERT_FALSE(Erased(adn_card::OnCard(2)));
 
     // Erase one: Bob, location 2 of the SIM memory.
     static const ucs2_char kBob[] = {'B', 'o', 'b', 0};
@@ -193,9 +126,9 @@ void Scenario() {
     EXPECT_EQ(g_reported.a2, MEO_RESULT_ERASED);
     EXPECT_EQ(g_reported.a3, MEO_EMPTIED_NO);
     EXPECT_EQ(SimUsed(), 2);
-    EXPECT_TRUE(Erased(AdnOnCard(2))) << "Bob's record emptied on the card";
-    EXPECT_FALSE(Erased(AdnOnCard(1)));
-    EXPECT_FALSE(Erased(AdnOnCard(3)));
+    EXPECT_TRUE(Erased(adn_card::OnCard(2))) << "Bob's record emptied on the card";
+    EXPECT_FALSE(Erased(adn_card::OnCard(1)));
+    EXPECT_FALSE(Erased(adn_card::OnCard(3)));
     EXPECT_TRUE(RecoveryStates().empty()) << "erase one marks nothing";
 
     // Erase all of the SIM: the code asked and accepted; no mark of the
@@ -227,7 +160,7 @@ void Scenario() {
     }
     EXPECT_LT(erase_at, recovery_at);
     EXPECT_EQ(SimUsed(), 0);
-    for (unsigned n = 1; n <= 3; ++n) EXPECT_TRUE(Erased(AdnOnCard(n))) << "record " << n;
+    for (unsigned n = 1; n <= 3; ++n) EXPECT_TRUE(Erased(adn_card::OnCard(n))) << "record " << n;
 
     // Erase all of the now empty SIM: the empty note, result 2, no code asked.
     Watch();
@@ -267,7 +200,7 @@ void Scenario() {
         if (c.phone_entry) pb_test_phone::Write({{u"Eve", u"0405"}});
         pb_test_phone::Write({{u"Dan", u"0404"}}, PB_MEM_SIM);
         ASSERT_TRUE(sec_card::CardUntil([] { return SimUsed() == 1; }));
-        EXPECT_FALSE(Erased(AdnOnCard(1))) << "Dan on the card";
+        EXPECT_FALSE(Erased(adn_card::OnCard(1))) << "Dan on the card";
         Watch();
         InUi([] {
             s_meo = static_cast<meoApplication*>(meoApplication_create(0, Caller()));
@@ -285,7 +218,7 @@ void Scenario() {
         EXPECT_EQ(g_reported.a2, MEO_RESULT_ERASED);
         EXPECT_EQ(g_reported.a3, c.emptied);
         EXPECT_EQ(SimUsed(), 0);
-        EXPECT_TRUE(Erased(AdnOnCard(1)));
+        EXPECT_TRUE(Erased(adn_card::OnCard(1)));
     }
     InUi([] { erase_test::Down(); });
 }

@@ -73,3 +73,16 @@ r740_fuzz_target(NAME contacts_msave_wrapper_fuzz
 if(TARGET contacts_msave_wrapper_fuzz)
   target_compile_options(contacts_msave_wrapper_fuzz PRIVATE -fno-sanitize-recover=undefined)
 endif()
+
+# The save dialog on the phonebook server over the SIM server on the
+# simulated card of 80 ADN records with 14-byte alpha identifiers (the SIM
+# tasks in the run's process), the real text query, confirmation query and
+# notes: names, UCS-2 and not, cut to what the card holds (the saved card's
+# records read back), a full SIM that offers the phone memory.
+include(${PROJECT_SOURCE_DIR}/contacts/appls/common/tests/card_test.cmake)
+contacts_card_test(NAME contacts_msave_sim_tests
+  SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/msave_sim_test.cpp
+    ${PROJECT_SOURCE_DIR}/contacts/appls/common/tests/pb_reader.cpp
+    ${PROJECT_SOURCE_DIR}/msg/apps/common/tests/confq_test_keys.cpp
+  LIBS contacts_msave contacts_nbrtype contacts_mbr msg_sms_query_driver
+  CASES MsaveSimCard.ANameIsCutToWhatTheCardHolds MsaveSimCard.AFullSimOffersThePhoneMemory)

@@ -9,6 +9,7 @@ r740_test(NAME contacts_spdmem_tests
     ${PROJECT_SOURCE_DIR}/wap_services/appls/tests_shared/object_recorder.cpp
     ${PROJECT_SOURCE_DIR}/ui_platform/dialogs/tests/dialog_harness.cpp
     ${PROJECT_SOURCE_DIR}/contacts/appls/common/tests/pb_test_phone.cpp
+    ${PROJECT_SOURCE_DIR}/contacts/appls/common/tests/pb_reader.cpp
     ${PROJECT_SOURCE_DIR}/ui_platform/servers/panel/tests/service_recorder.cpp
     ${PROJECT_SOURCE_DIR}/coresw/cl/cm/tests/fw_test_support.cpp
     ${PROJECT_SOURCE_DIR}/coresw/os/tests/kernel_harness.cpp
@@ -36,3 +37,13 @@ r740_fuzz_target(NAME contacts_spdmem_fuzz
 if(TARGET contacts_spdmem_fuzz)
   target_compile_options(contacts_spdmem_fuzz PRIVATE -fno-sanitize-recover=undefined)
 endif()
+
+# The speed dials on the phonebook server over the SIM server on the
+# simulated card (the SIM tasks in the run's process), the SIM the memory
+# in use: a key assigned from the browser's list of the card's entries.
+include(${PROJECT_SOURCE_DIR}/contacts/appls/common/tests/card_test.cmake)
+contacts_card_test(NAME contacts_spdmem_sim_tests
+  SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/spdmem_sim_test.cpp
+    ${PROJECT_SOURCE_DIR}/contacts/appls/common/tests/pb_reader.cpp
+  LIBS contacts_spdmem
+  CASES SpdmemSimCard.KeyTwoAssignedFromTheBrowserOnTheSim)

@@ -26,6 +26,7 @@
 #include "panel_app.h"
 #include "pb_field.h"
 #include "pb_protocol.h"
+#include "pb_reader.h"
 #include "pb_test_phone.h"
 #include "spdmem.h"
 #include "spdmem_fuzz_entry.h"
@@ -144,43 +145,14 @@ void EndNote(std::uint8_t state, const std::u16string& text, const char* what) {
     ASSERT_TRUE(SettleUntil([&] { return State() != state; }, 40)) << what << ": the note ends";
 }
 
-// The test's own reader of the phonebook: a read request, its answer as
-// the speed dials read it.
-SpdReadReply g_read;
-bool g_have = false;
-std::uint8_t g_read_index = 0;
-OocWord ReaderIn(void*, std::uint16_t, OocWord, OocWord payload, OocWord) {
-    auto* p = ooc_as<std::uint8_t>(payload);
-    spdmem_read_reply(p, g_read_index, &g_read);
-    CM_KMFMes_Free(p);
-    g_have = true;
-    return 0;
-}
-const OocEvent kReaderEvents[] = {{CL_MESSAGE_IN, ReaderIn}, {0, nullptr}};
-const OocClass kReaderClass = {&kReaderClass, &ConnLayer_Class, kReaderEvents, 1, sizeof(ConnLayer), "SpdReader"};
-ConnLayer g_reader{nullptr, 0, 0, COMMMGR_NOT_REGISTERED_INDEX};
+// The test's own read of the phonebook, its answer as the speed dials
+// read it.
 SpdReadReply ReadBack(std::uint8_t memory, std::uint16_t location, std::uint8_t index = 0) {
-    g_have = false;
-    g_read = SpdReadReply{};
-    g_read_index = index;
-    InUi([&] {
-        if (!CM_ComMgr_Record(&g_reader)) {
-            g_reader = ConnLayer{&kReaderClass, 0, 0, COMMMGR_NOT_REGISTERED_INDEX};
-            ASSERT_NE(CM_ComMgr_Register(&g_reader, 0, 0), 0);
-            CM_ComMgr_SetReady(&g_reader);
-        }
-        kmf_msg_node* n = kmf_msg_node_new(PB_READ_REQ);
-        n->header[PB_READ_HDR_WALK_MODE] = 1;
-        n->header[PB_READ_HDR_ORDER_KIND] = 1;
-        n->header[PB_READ_HDR_MEMORY] = memory;
-        std::memcpy(n->header + PB_READ_HDR_LOCATION, &location, 2);
-        std::uint8_t* m = nullptr;
-        ASSERT_TRUE(kmf_msg_build(n, &m));
-        kmf_msg_node_free(n);
-        CM_ComMgr_SendToResource(PB_RESOURCE, &g_reader, m);
-    });
-    EXPECT_TRUE(SettleUntil([] { return g_have; }, 40)) << "no read answer";
-    return g_read;
+    static SpdReadReply s_read;
+    s_read = SpdReadReply{};
+    pb_reader::Ask(memory, location, [index](const std::uint8_t* p) { spdmem_read_reply(p, index, &s_read); });
+    EXPECT_TRUE(SettleUntil(pb_reader::Answered, 40)) << "no read answer";
+    return s_read;
 }
 // The number index of the entry's first number.
 std::uint8_t FirstNumberIndex(std::uint16_t location) {
@@ -391,19 +363,17 @@ TEST(SpdmemTest, ACallFromTheListDialsThePositionsNumber) { OnPhone(CallFromTheL
 // The test's erase of one location (its answer's status taken by the
 // reader as a read answer).
 void EraseLocation(std::uint8_t memory, std::uint16_t location) {
-    g_have = false;
-    InUi([&] {
-        kmf_msg_node* n = kmf_msg_node_new(PB_ERASE_REQ);
-        kmf_sb_node* sb = kmf_sb_new(PB_SB_RECORD_REF);
-        std::memcpy(kmf_sb_bytes(sb) + PB_REF_LOCATION, &location, 2);
-        kmf_sb_bytes(sb)[PB_REF_MEMORY] = memory;
-        kmf_sb_append(n, sb);
-        std::uint8_t* m = nullptr;
-        ASSERT_TRUE(kmf_msg_build(n, &m));
-        kmf_msg_node_free(n);
-        CM_ComMgr_SendToResource(PB_RESOURCE, &g_reader, m);
-    });
-    EXPECT_TRUE(SettleUntil([] { return g_have; }, 40)) << "no erase answer";
+    pb_reader::Send(
+        [&] {
+            kmf_msg_node* n = kmf_msg_node_new(PB_ERASE_REQ);
+            kmf_sb_node* sb = kmf_sb_new(PB_SB_RECORD_REF);
+            std::memcpy(kmf_sb_bytes(sb) + PB_REF_LOCATION, &location, 2);
+            kmf_sb_bytes(sb)[PB_REF_MEMORY] = memory;
+            kmf_sb_append(n, sb);
+            return n;
+        },
+        nullptr);
+    EXPECT_TRUE(SettleUntil(pb_reader::Answered, 40)) << "no erase answer";
 }
 
 // The options' view shows the position's number under the key's title;
