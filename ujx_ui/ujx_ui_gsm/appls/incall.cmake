@@ -6,9 +6,8 @@ add_library(gsm_incall_app STATIC
   ${CMAKE_CURRENT_SOURCE_DIR}/incall_display.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/incall_entry.cpp)
 target_include_directories(gsm_incall_app PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
-# The phonebook save application is the stand-in's until the contacts
-# applications are built.
-target_include_directories(gsm_incall_app PRIVATE ${PROJECT_SOURCE_DIR}/standins)
+# The phonebook's save application (operation 27).
+target_link_libraries(gsm_incall_app PUBLIC contacts_msave)
 # The number type dialog of the contacts applications (operation 28).
 target_link_libraries(gsm_incall_app PUBLIC contacts_nbrtype)
 target_link_libraries(gsm_incall_app PUBLIC gsm_dtmf_deleg gsm_hands_free gsm_incall_menu gsm_pb_notes gsm_sec_msg ui_services ui_core corelibs framework phone_os simlib)
