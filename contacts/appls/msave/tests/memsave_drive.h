@@ -179,3 +179,14 @@ inline void Answer(void* requester, OocWord kind, std::uint8_t status) {
 }
 
 }  // namespace memsave_drive
+
+namespace memsave_drive {
+
+// In the UI task: the answer 0x8561 (kind, a copy of `answer`).
+inline void Answer(void* requester, OocWord kind, const MemSaveAnswer& answer) {
+    auto* a = static_cast<MemSaveAnswer*>(os_block_alloc(sizeof(MemSaveAnswer)));
+    *a = answer;
+    ooc_send2(requester, MEMSAVE_APP_ANSWER, kind, ooc_ptr(a));
+}
+
+}  // namespace memsave_drive
