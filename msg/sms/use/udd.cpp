@@ -807,14 +807,17 @@ OocWord EditorAnswer(void* o, std::uint16_t id, OocWord, OocWord, OocWord) {
     return 0;
 }
 
+// The save's answer (answer kind, save answer): the save dialog left by the
+// exit (kind 2, left otherwise than with Back: 0x80) finishes; anything
+// else shows the operations again.
 OocWord Saved(void* o, std::uint16_t, OocWord a1, OocWord a2, OocWord) {
     H* h = Self(o);
     auto* block = ooc_as<MemSaveAnswer>(a2);
     const std::uint8_t w = h->wait;
-    const bool saved = a1 == MEMSAVE_LEFT && block && block->status == 0x80;
+    const bool exited = a1 == MEMSAVE_LEFT && block && block->left_how == 0x80;
     if (block) os_block_dealloc(block);
     if (w != UDD_W_SAVING_NUMBER && w != UDD_W_SAVING_ADDRESS) return 0;
-    if (saved) return Finish(h, UDD_ENDED), 0;
+    if (exited) return Finish(h, UDD_ENDED), 0;
     if (w == UDD_W_SAVING_NUMBER) ShowNumberOps(h);
     else ShowAddressOps(h);
     return 0;

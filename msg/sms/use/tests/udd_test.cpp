@@ -515,10 +515,10 @@ TEST(Udd, SomeWereCut) { dialog_test::Run(SomeWereCut); }
 
 // Save: the request to the save application {requester, no name, the copy,
 // location 0xFFFF, 255, 254, field kind 10 or 8, 128, kind 1, follow-up 1};
-// answer kind 2 with 0x80 at the sixth byte of the answer finishes,
-// anything else shows the operations again. The answers as the application
-// gives them; then the application itself, its dialog's name query left
-// with Back.
+// answer kind 2 left by the exit (0x80, the fifth byte of the answer)
+// finishes, anything else shows the operations again. The answers as the
+// application gives them; then the application itself, its dialog's name
+// query left with Back (the operations again) and with the exit (finished).
 void Save() {
     struct Case {
         bool number;
@@ -539,7 +539,10 @@ void Save() {
         ASSERT_EQ(seen.size(), 1u);
         InUi([&] {
             memsave_drive::Untap();
-            memsave_drive::Answer(seen[0].requester, c.result, c.detail);
+            MemSaveAnswer a{};
+            a.left_how = c.detail;
+            a.status = 1;
+            memsave_drive::Answer(seen[0].requester, c.result, a);
         });
         if (!c.finished) ASSERT_TRUE(WaitsIn(c.number ? UDD_W_NUMBER_OPERATIONS : UDD_W_ADDRESS_OPERATIONS));
         else ASSERT_TRUE(Ends(UDD_ENDED));
@@ -572,6 +575,12 @@ void Save() {
     ASSERT_TRUE(WaitsIn(UDD_W_NUMBER_OPERATIONS));
     EndKey();
     ASSERT_TRUE(Ends(UDD_ENDED));
+    ToAddressOps(UDD_START_EMAILS, kMail);
+    Choose(0);
+    ASSERT_TRUE(memsave_drive::Serving().running);
+    ASSERT_TRUE(memsave_drive::Leave(2));
+    ASSERT_TRUE(memsave_drive::WaitIdle());
+    ASSERT_TRUE(Ends(UDD_ENDED)) << "left by the exit";
 }
 TEST(Udd, Save) { dialog_test::Run(Save); }
 
@@ -848,7 +857,9 @@ void AnswersOutOfPlace() {
     const unsigned before = dialog_test::LiveBlocks();
     InUi([] {
         ooc_send1(g_udd, DialCommonDone, DIAL_DONE_SET_UP);
-        memsave_drive::Answer(g_udd, MEMSAVE_LEFT, 0x80);
+        MemSaveAnswer a{};
+        a.left_how = 0x80;
+        memsave_drive::Answer(g_udd, MEMSAVE_LEFT, a);
         ooc_send0(g_udd, SMSMO_EXIT);
         ooc_send1(g_udd, START_URL_APP_DONE, 1);
         ooc_send0(g_udd, BOOKMARKS_APP_ADD_ENDED);
