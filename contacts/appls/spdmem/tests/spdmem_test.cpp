@@ -559,6 +559,39 @@ void ModeFourKeyFive() {
 }
 TEST(SpdmemTest, ModeFourSavesTheTypedNumberAndWritesTheKey) { OnPhone(ModeFourKeyFive); }
 
+// Mode 4 with key 6, the save dialog's name query left: with Back the
+// number entry comes again (the save left with Back, status 1); with the
+// exit the speed dials fail (the save left otherwise). Nothing is saved
+// and position 6 stays free.
+void ModeFourSaveLeft() {
+    Start(SPDMEM_MODE_KEY, 6);
+    WaitState(SPDMEM_S_ENTRY, "the number entry");
+    ASSERT_TRUE(SettleUntil([] {
+        bool open = false;
+        InUi([&] { open = App() && App()->g.panel_state != SM_PANEL_NONE && App()->g.panel_state != SM_PANEL_OPENING; });
+        return open;
+    }, 40));
+    Typed(u"0406");
+    WaitState(SPDMEM_S_SAVE, "the save");
+    ASSERT_TRUE(memsave_drive::Leave(1)) << "the name asked";
+    ASSERT_TRUE(memsave_drive::WaitIdle());
+    WaitState(SPDMEM_S_ENTRY, "the number entry again");
+    EXPECT_FALSE(g_got.reported);
+    ASSERT_TRUE(SettleUntil([] {
+        bool open = false;
+        InUi([&] { open = App() && App()->g.panel_state != SM_PANEL_NONE && App()->g.panel_state != SM_PANEL_OPENING; });
+        return open;
+    }, 40));
+    Typed(u"0406");
+    WaitState(SPDMEM_S_SAVE, "the save again");
+    ASSERT_TRUE(memsave_drive::Leave(2)) << "the name asked";
+    ASSERT_TRUE(memsave_drive::WaitIdle());
+    Finished(SPDMEM_FAILED, "the save left by the exit");
+    EXPECT_FALSE(ReadBack(PB_MEM_SPEED_DIAL, 6).record) << "nothing written";
+    EXPECT_FALSE(ReadBack(PB_MEM_PHONE, 1).record) << "nothing saved";
+}
+TEST(SpdmemTest, ModeFourSaveLeftReturnsToTheEntryOrFails) { OnPhone(ModeFourSaveLeft); }
+
 // The search from the number entry (mode 4, key 2): the memory in use
 // asked, the browser lists the phonebook, an entry picked; the number
 // choice (mode 99 for the entry) answers its second number's index; the
