@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "confq_deleg.h"
-#include "MemSaveApplication.h"
+#include "msave_wrapper.h"
 #include "SimTrace.h"
 #include "kmf_params.h"
 #include "mfetch_deleg.h"
@@ -196,7 +196,7 @@ bool sms_contact_save(std::uint8_t kind, const ucs2_char* text, void* requester)
     auto* copy = static_cast<ucs2_char*>(os_block_alloc((n + 1) * sizeof(ucs2_char)));
     if (!copy) return false;
     std::memcpy(copy, text, (n + 1) * sizeof(ucs2_char));
-    auto* r = NewBlock<MEMSAVE_REQUEST>();
+    auto* r = NewBlock<MemSaveParams>();
     if (!r) {
         os_block_dealloc(copy);
         return false;
@@ -206,15 +206,16 @@ bool sms_contact_save(std::uint8_t kind, const ucs2_char* text, void* requester)
     if (kind == SMS_CONTACT_NUMBER)
         r->number = copy;
     else
-        r->third = copy;
-    r->location = -1;
-    r->memory = 0xFF;
-    r->place = 0xFE;
-    r->numberType = kind == SMS_CONTACT_NUMBER ? kFieldNumber : kFieldEmail;
-    r->flags = 0x80;
-    r->kind = 1;
-    r->last = 0;
-    ooc_send1(mem_save_application_object(), MEMSAVE_SAVE, ooc_ptr(r));
+        r->other_text = copy;
+    r->location = 0xFFFF;
+    r->entry_header = 0xFF;
+    r->memory = 0xFE;
+    r->sub_type = kind == SMS_CONTACT_NUMBER ? kFieldNumber : kFieldEmail;
+    r->field_index = 0x80;
+    r->kind = MEMSAVE_KIND_NUMBER;
+    r->follow_up = 0;
+    // The record and the copy are the save application's from here on.
+    ooc_send1(MemSaveApplication_object(), MEMSAVE_APP_SAVE, ooc_ptr(r));
     return true;
 }
 

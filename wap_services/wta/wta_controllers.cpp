@@ -4,7 +4,7 @@
 #include <initializer_list>
 
 #include "dial_gsm.h"
-#include "MemSaveApplication.h"
+#include "msave_wrapper.h"
 #include "pb_entry.h"
 #include "call_msg.h"
 #include "cm_commgr.h"
@@ -236,11 +236,10 @@ struct SaveContext {
     ucs2_char* number;
     std::uint8_t urlMode;
     std::uint32_t serial;
-    MEMSAVE_REQUEST request;
     bool saving;       // inside the save request
     bool answered;     // the answer came during it
     OocWord outcome;
-    MEMSAVE_RESULT* result;
+    MemSaveAnswer* result;
 };
 
 CallContext g_call_ctx;
@@ -629,16 +628,16 @@ void SaveForget(SaveContext* ctx) {
     ctx->name = ctx->number = nullptr;
 }
 
-std::uint32_t SaveResult(OocWord outcome, const MEMSAVE_RESULT* result) {
+std::uint32_t SaveResult(OocWord outcome, const MemSaveAnswer* result) {
     switch (outcome) {
-    case 0: return WTA_TEL_SAVE_STORED;
-    case 1: return result ? wta_tel_save_status_to_result(result->bytes[5]) : WTA_TEL_SAVE_FAILED;
-    case 2: return WTA_TEL_SAVE_NOT_STORED;
+    case MEMSAVE_SAVED: return WTA_TEL_SAVE_STORED;
+    case MEMSAVE_NOTHING: return result ? wta_tel_save_status_to_result(result->status) : WTA_TEL_SAVE_FAILED;
+    case MEMSAVE_LEFT: return WTA_TEL_SAVE_NOT_STORED;
     default: return WTA_TEL_SAVE_FAILED;
     }
 }
 
-std::uint32_t SaveAnswered(WTA_Telephony_Controller* tel, OocWord outcome, MEMSAVE_RESULT* result) {
+std::uint32_t SaveAnswered(WTA_Telephony_Controller* tel, OocWord outcome, MemSaveAnswer* result) {
     const std::uint32_t r = SaveResult(outcome, result);
     if (result) os_block_dealloc(result);
     wta_tel_done(tel, WTA_TEL_SAVE_ENTRY, r);
@@ -672,36 +671,40 @@ std::uint32_t SaveSaving(void* owner, void* c, std::uint32_t kind, OocWord a, Oo
     auto* ctx = static_cast<SaveContext*>(c);
     WTA_Telephony_Controller* tel = Tel(owner);
     if (kind == WTA_SM_ENTRY) {
-        MEMSAVE_REQUEST& r = ctx->request;
-        std::memset(&r, 0, sizeof r);
-        r.requester = tel;
-        r.name = ctx->name;
-        r.number = ctx->number;
-        r.third = nullptr;
-        r.location = -1;
-        r.memory = 255;
-        r.place = 254;
-        r.numberType = 10;
-        r.flags = 128;
-        r.kind = 3;
-        r.last = 0;
-        // The copies pass to the save application.
+        // The record and the copies pass to the save application.
+        auto* r = static_cast<MemSaveParams*>(os_block_alloc(sizeof(MemSaveParams)));
+        if (!r) {
+            Trace("save without memory");
+            SaveForget(ctx);
+            wta_tel_done(tel, WTA_TEL_SAVE_ENTRY, WTA_TEL_SAVE_FAILED);
+            return 0;
+        }
+        std::memset(r, 0, sizeof *r);
+        r->requester = tel;
+        r->name = ctx->name;
+        r->number = ctx->number;
+        r->location = 0xFFFF;
+        r->entry_header = 255;
+        r->memory = 0xFE;
+        r->sub_type = 10;
+        r->field_index = 128;
+        r->kind = MEMSAVE_KIND_AS_GIVEN;
         ctx->name = ctx->number = nullptr;
         ctx->answered = false;
         ctx->saving = true;
-        ooc_send1(mem_save_application_object(), MEMSAVE_SAVE, ooc_ptr(&r));
+        ooc_send1(MemSaveApplication_object(), MEMSAVE_APP_SAVE, ooc_ptr(r));
         ctx->saving = false;
         if (!ctx->answered) return WTA_SM_STAY;
         return SaveAnswered(tel, ctx->outcome, ctx->result);
     }
-    if (kind != WTA_SM_EVENT || a != WTA_SAVE_ANSWER) return WTA_SM_STAY;
+    if (kind != WTA_SM_EVENT || a != MEMSAVE_APP_ANSWER) return WTA_SM_STAY;
     if (ctx->saving) {
         ctx->answered = true;
         ctx->outcome = b;
-        ctx->result = ooc_as<MEMSAVE_RESULT>(cc);
+        ctx->result = ooc_as<MemSaveAnswer>(cc);
         return WTA_SM_STAY;
     }
-    return SaveAnswered(tel, b, ooc_as<MEMSAVE_RESULT>(cc));
+    return SaveAnswered(tel, b, ooc_as<MemSaveAnswer>(cc));
 }
 
 const WtaStateEntry kSaveStates[] = {{0, SaveIdle}, {1, SaveSaving}, {0, nullptr}};
@@ -773,7 +776,7 @@ OocWord TelTimer(void* o, std::uint16_t, OocWord, OocWord, OocWord) {
 
 const OocEvent kTelEvents[] = {
     {OOC_CONSTRUCT, TelConstruct},     {OOC_FINALIZE, TelFinalize},     {CL_SEND_REQUEST, TelMessage},
-    {WTA_SAVE_ANSWER, TelSaveAnswer},  {WTA_DIAL_REFUSED, TelDialRefused}, {CM_TIMER_EXPIRY, TelTimer},
+    {MEMSAVE_APP_ANSWER, TelSaveAnswer},  {WTA_DIAL_REFUSED, TelDialRefused}, {CM_TIMER_EXPIRY, TelTimer},
     {OOC_DEFAULT, wta_null_handler},   {0, nullptr},
 };
 

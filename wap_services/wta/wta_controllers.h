@@ -37,10 +37,9 @@
 #include "ucs2.h"
 #include "wta_server.h"
 
-// Events the telephony controller takes from the dial and the save
-// applications.
+// The event the telephony controller takes from the dial application (the
+// save application's answer is its own, msave_wrapper.h).
 constexpr std::uint16_t WTA_DIAL_REFUSED = 0x6082;  // DialCommonDone (value): 1 set up, any other refused
-constexpr std::uint16_t WTA_SAVE_ANSWER = 0x8561;   // (outcome, result record)
 
 // UI requests: the types (WTA_UI_CONFIRM ... WTA_UI_BROWSER_CLOSE) and the
 // data (WtaUiData) are the server header's. A string of the data may also

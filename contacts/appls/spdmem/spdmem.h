@@ -30,9 +30,9 @@ constexpr std::uint16_t SPDMEM_RESULT = 0x9A61;  // to the owner: (result code, 
 constexpr std::uint16_t SPDMEM_EV_READ = 0x8466, SPDMEM_EV_WRITE = 0x8467, SPDMEM_EV_SETTING_READ = 0x8469,
                         SPDMEM_EV_EMPTY = 0x846A, SPDMEM_EV_ERASE = 0x846B, SPDMEM_EV_SETTINGS = 0x846C,
                         SPDMEM_EV_SETTING_WRITE = 0x846F;
-// The save application's request and answer, the dialler's answer, the
-// number chooser's answer, the blank screen's end.
-constexpr std::uint16_t SPDMEM_SAVE_REQ = 0x8560, SPDMEM_SAVE_ANSWER = 0x8561, SPDMEM_DIAL_DONE = 0x6082,
+// The dialler's answer, the number chooser's answer, the blank screen's end
+// (the save application's request and answer are its own, msave_wrapper.h).
+constexpr std::uint16_t SPDMEM_DIAL_DONE = 0x6082,
                         SPDMEM_ADM_START = 0x40F1, SPDMEM_ADM_ANSWER = 0x40F2, SPDMEM_BLANK_ENDED = 0x9079;
 
 // Result codes (besides a refused erase's phonebook status).

@@ -3,7 +3,6 @@
 #include <cstring>
 #include <iterator>
 
-#include "MemSaveApplication.h"
 #include "NumberChooser.h"
 #include "SimTrace.h"
 #include "blank_app.h"
@@ -12,6 +11,7 @@
 #include "confq_deleg.h"
 #include "dial_gsm.h"
 #include "kmf_msg.h"
+#include "msave_wrapper.h"
 #include "note_panels.h"
 #include "os_mem.h"
 #include "panel_app.h"
@@ -527,47 +527,38 @@ void EntryBack(App* a) {
     ShowList(a);
 }
 void Save(App* a) {
-    auto* r = static_cast<MEMSAVE_REQUEST*>(os_block_alloc(sizeof(MEMSAVE_REQUEST)));
+    auto* r = static_cast<MemSaveParams*>(os_block_alloc(sizeof(MemSaveParams)));
     if (!r) return End(a, SPDMEM_FAILED);
     std::memset(r, 0, sizeof *r);
     r->requester = a;
     r->number = Dup(a->input);
-    r->location = -1;
-    r->memory = 255;
-    r->place = PB_MEM_DEFAULT;
-    r->numberType = 10;
-    r->flags = 128;
-    r->kind = 11;
-    void* saver = mem_save_application_object();
+    r->location = 0xFFFF;
+    r->entry_header = 255;
+    r->memory = PB_MEM_DEFAULT;
+    r->sub_type = 10;
+    r->field_index = 128;
+    r->kind = MEMSAVE_KIND_SILENT;
     a->g.state = SPDMEM_S_SAVE;
     ShowBlank(a);
-    if (!saver) {
-        Drop(r->number);
-        os_block_dealloc(r);
-        Trace("spdmem: no save application\n");
-        return End(a, SPDMEM_FAILED);
-    }
-    ooc_send(saver, SPDMEM_SAVE_REQ, ooc_ptr(r), 0, 0);
+    // The record and the number are the save application's from here on.
+    ooc_send(MemSaveApplication_object(), MEMSAVE_APP_SAVE, ooc_ptr(r), 0, 0);
 }
-void Saved(App* a, OocWord kind, MEMSAVE_RESULT* answer) {
-    std::uint8_t bytes[8] = {};
+void Saved(App* a, OocWord kind, MemSaveAnswer* answer) {
+    MemSaveAnswer got{};
     if (answer) {
-        std::memcpy(bytes, answer->bytes, sizeof bytes);
+        got = *answer;
         os_block_dealloc(answer);
     }
-    std::uint16_t location;
-    std::memcpy(&location, bytes, 2);
-    const std::uint8_t memory = bytes[3], left_how = bytes[4], status = bytes[5], field_index = bytes[6];
-    if (kind == 0) {
-        a->location = static_cast<std::int16_t>(location);
-        a->memory = memory;
-        a->number_index = a->write_number_index = field_index;
-        return Read(a, a->memory, location, 4, READ_WRITE);
+    if (kind == MEMSAVE_SAVED) {
+        a->location = static_cast<std::int16_t>(got.location);
+        a->memory = got.memory;
+        a->number_index = a->write_number_index = got.field_index;
+        return Read(a, a->memory, got.location, 4, READ_WRITE);
     }
-    if (kind == 2) {
-        if (left_how == 128) return End(a, SPDMEM_FAILED);
+    if (kind == MEMSAVE_LEFT) {
+        if (got.left_how == 128) return End(a, SPDMEM_FAILED);
         a->result = SPDMEM_BACK;
-        if (status == 1) return OpenEntry(a, a->entry_from);
+        if (got.status == 1) return OpenEntry(a, a->entry_from);
         if (a->mode == SPDMEM_MODE_KEY) return End(a, SPDMEM_BACK);
         return EntryBack(a);
     }
@@ -1024,8 +1015,8 @@ void Dispatch(GenApp* g, std::uint16_t event, OocWord x1, OocWord x2, OocWord x3
         case SPDMEM_EV_SETTING_WRITE:
             if (s == SPDMEM_S_SETTING_WRITE) SettingWritten(a, p);
             return;
-        case SPDMEM_SAVE_ANSWER:
-            if (s == SPDMEM_S_SAVE) return Saved(a, x1, ooc_as<MEMSAVE_RESULT>(x2));
+        case MEMSAVE_APP_ANSWER:
+            if (s == SPDMEM_S_SAVE) return Saved(a, x1, ooc_as<MemSaveAnswer>(x2));
             if (x2) os_block_dealloc(ooc_as<void>(x2));
             return;
         case SPDMEM_DIAL_DONE:
@@ -1109,7 +1100,7 @@ void Freeing(GenApp* g) {
     if (g_live == a) g_live = nullptr;
 }
 
-const std::uint16_t kLocal[] = {SPDMEM_DIAL_DONE, SPDMEM_SAVE_ANSWER, 0};
+const std::uint16_t kLocal[] = {SPDMEM_DIAL_DONE, MEMSAVE_APP_ANSWER, 0};
 const std::uint16_t* const kSubscriptions[] = {kLocal, nullptr};
 
 const CFrameRoute kRoutes[] = {
@@ -1156,7 +1147,7 @@ const OocEvent kEvents[] = {
     {SPDMEM_EV_ERASE, CFrame_Event},
     {SPDMEM_EV_SETTINGS, CFrame_Event},
     {SPDMEM_EV_SETTING_WRITE, CFrame_Event},
-    {SPDMEM_SAVE_ANSWER, CFrame_Event},
+    {MEMSAVE_APP_ANSWER, CFrame_Event},
     {MBR_RESULT, CFrame_Event},
     {SPDMEM_ADM_ANSWER, CFrame_Event},
     {SPDMEM_DIAL_DONE, CFrame_Event},

@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "confq_deleg.h"
-#include "MemSaveApplication.h"
 #include "gdi.h"
 #include "kmf_params.h"
 #include "mfetch_deleg.h"
+#include "msave_wrapper.h"
 #include "opt_app.h"
 #include "os_mem.h"
 #include "query_deleg.h"
@@ -232,35 +232,61 @@ TEST(SmsUiParams, TheFetchResultGivesTheNameAndTheChosenNumberAndIsFreed) {
 
 // ---- Save to contacts ----
 
+// The save requests that reach the phonebook's save application, as it
+// gets them: its class is exchanged for one that keeps what each request
+// carries and frees the record and its texts as the application does (no
+// UI task runs the save dialog here).
+struct SeenSave {
+    void* requester;
+    bool has_name, has_number, has_other;
+    std::u16string number, other;
+    std::uint16_t location;
+    std::uint8_t entry_header, memory, sub_type, field_index, kind, follow_up;
+};
+std::vector<SeenSave> g_saves;
+std::u16string Text(const ucs2_char* t) { return t ? std::u16string(reinterpret_cast<const char16_t*>(t)) : u""; }
+OocWord KeepSave(void*, std::uint16_t, OocWord a1, OocWord, OocWord) {
+    auto* p = ooc_as<MemSaveParams>(a1);
+    if (!p) return 0;
+    g_saves.push_back({p->requester, p->name != nullptr, p->number != nullptr, p->other_text != nullptr,
+                       Text(p->number), Text(p->other_text), p->location, p->entry_header, p->memory, p->sub_type,
+                       p->field_index, p->kind, p->follow_up});
+    msave_wrapper_free_params(p);
+    return 0;
+}
+const OocEvent kKeepEvents[] = {{MEMSAVE_APP_SAVE, KeepSave}, {0, nullptr}};
+const OocClass kKeepClass = {&kKeepClass, &Object_Class, kKeepEvents, 1, sizeof(MemSaveApplication),
+                             "MemSaveApplication"};
+
 TEST(SmsUiParams, ANumberOrAnAddressGoesToTheContactsSaveApplication) {
-    mem_save_standin_reset();
+    g_saves.clear();
+    const std::size_t blocks = LiveBlocks();
+    MemSaveApplication_object()->cls = &kKeepClass;
     EXPECT_TRUE(sms_contact_save(SMS_CONTACT_NUMBER, U(u"+4470001"), nullptr));
     EXPECT_TRUE(sms_contact_save(SMS_CONTACT_EMAIL, U(u"pat@x.test"), nullptr));
     EXPECT_FALSE(sms_contact_save(0x22, U(u"x"), nullptr));
     EXPECT_FALSE(sms_contact_save(SMS_CONTACT_NUMBER, nullptr, nullptr));
-    const auto seen = mem_save_standin_requests();
-    ASSERT_EQ(seen.size(), 2u);
-    EXPECT_EQ(seen[0].number, u"+4470001");
-    EXPECT_FALSE(seen[0].third);
-    EXPECT_EQ(seen[0].numberType, 10);
-    EXPECT_EQ(seen[1].number, u"");
-    EXPECT_TRUE(seen[1].third) << "the e-mail address";
-    EXPECT_EQ(seen[1].third_text, u"pat@x.test");
-    EXPECT_EQ(seen[1].numberType, 8);
-    for (const MemSaveSeen& s : seen) {
+    MemSaveApplication_object()->cls = &MemSaveApplication_Class;
+    ASSERT_EQ(g_saves.size(), 2u);
+    EXPECT_TRUE(g_saves[0].has_number);
+    EXPECT_FALSE(g_saves[0].has_other);
+    EXPECT_EQ(g_saves[0].number, u"+4470001");
+    EXPECT_EQ(g_saves[0].sub_type, 10) << "the number's type";
+    EXPECT_FALSE(g_saves[1].has_number);
+    EXPECT_TRUE(g_saves[1].has_other) << "the e-mail address";
+    EXPECT_EQ(g_saves[1].other, u"pat@x.test");
+    EXPECT_EQ(g_saves[1].sub_type, 8) << "the e-mail field";
+    for (const SeenSave& s : g_saves) {
         EXPECT_EQ(s.requester, nullptr);
-        EXPECT_EQ(s.name, u"");
-        EXPECT_EQ(s.location, -1);
-        EXPECT_EQ(s.memory, 0xFF);
-        EXPECT_EQ(s.place, 0xFE);
-        EXPECT_EQ(s.flags, 0x80);
-        EXPECT_EQ(s.kind, 1);
-        EXPECT_EQ(s.last, 0);
-        // The request is the application's, which the stand-in does not
-        // free (its callers keep theirs until the answer).
-        os_block_dealloc(s.request);
+        EXPECT_FALSE(s.has_name);
+        EXPECT_EQ(s.location, 0xFFFF);
+        EXPECT_EQ(s.entry_header, 0xFF);
+        EXPECT_EQ(s.memory, 0xFE);
+        EXPECT_EQ(s.field_index, 0x80);
+        EXPECT_EQ(s.kind, MEMSAVE_KIND_NUMBER);
+        EXPECT_EQ(s.follow_up, 0);
     }
-    mem_save_standin_reset();
+    EXPECT_EQ(LiveBlocks(), blocks) << "the records and copies are the application's, which frees them";
 }
 
 TEST(SmsUiParams, TheContactEntryHoldsTheKindBytesAndSixtyCharacters) {

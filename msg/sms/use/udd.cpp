@@ -8,7 +8,6 @@
 #include <cstring>
 #include <iterator>
 
-#include "MemSaveApplication.h"
 #include "nbrtype.h"
 #include "bookmarks_app.h"
 #include "cm_commgr.h"
@@ -16,6 +15,7 @@
 #include "dial_gsm.h"
 #include "kmf_msg.h"
 #include "kmf_params.h"
+#include "msave_wrapper.h"
 #include "note_panels.h"
 #include "opt_app.h"
 #include "os_mem.h"
@@ -97,7 +97,6 @@ struct H {
     void* reply;
     NbrtypeStart* number_type_request;
     ucs2_char* address_copy;  // handed to the editor or the bookmarks
-    MEMSAVE_REQUEST* save_request;
     sms_compose_req* compose;
     OptListDelegStart* options;
     BookmarksAppAddUrl bookmark;
@@ -188,7 +187,6 @@ void Free(H* h) {
     FreeCollector(h);
     FreeList(h);
     SM_Free(h->number_type_request);
-    SM_Free(h->save_request);
     SM_Free(h->compose);
     FreeText(h->address_copy);
     if (h->app.base.app_index != COMMMGR_NOT_REGISTERED_INDEX) CM_ComMgr_Unregister(h);
@@ -448,8 +446,7 @@ void WriteToAddress(H* h) {
 
 void Save(H* h, bool number) {
     const ucs2_char* text = number ? ChosenNumber(h) : ChosenAddress(h);
-    SM_Free(h->save_request);
-    auto* r = SM_AllocZeroed<MEMSAVE_REQUEST>();
+    auto* r = SM_AllocZeroed<MemSaveParams>();
     ucs2_char* copy = r ? Copy(text) : nullptr;
     if (!copy) {
         Log("no memory for the save; the operations again");
@@ -459,18 +456,18 @@ void Save(H* h, bool number) {
     r->requester = h->reply;
     r->name = nullptr;
     if (number) r->number = copy;
-    else r->third = copy;
-    r->location = -1;
-    r->memory = 255;
-    r->place = 254;
-    r->numberType = number ? 10 : 8;
-    r->flags = 128;
-    r->kind = 1;
-    r->last = 1;
-    h->save_request = r;
+    else r->other_text = copy;
+    r->location = 0xFFFF;
+    r->entry_header = 255;
+    r->memory = 0xFE;
+    r->sub_type = number ? 10 : 8;
+    r->field_index = 128;
+    r->kind = MEMSAVE_KIND_NUMBER;
+    r->follow_up = 1;
     h->wait = number ? UDD_W_SAVING_NUMBER : UDD_W_SAVING_ADDRESS;
     PanelRelease(h);
-    ooc_send1(mem_save_application_object(), MEMSAVE_SAVE, ooc_ptr(r));
+    // The record and the copy are the save application's from here on.
+    ooc_send1(MemSaveApplication_object(), MEMSAVE_APP_SAVE, ooc_ptr(r));
 }
 
 void AddToContact(H* h, bool number) {
@@ -650,7 +647,7 @@ OocWord Construct(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3)
     ooc_send_super(&uddApplication_Class, o, id, a1, a2, a3);
     H* h = Self(o);
     CM_ComMgr_Register(o, static_cast<std::uint16_t>(a2), 0);
-    static const std::uint16_t kAnswers[] = {SMSMO_BACK, SMSMO_EXIT, SMSMO_RESULT, DialCommonDone, MEMSAVE_ANSWER,
+    static const std::uint16_t kAnswers[] = {SMSMO_BACK, SMSMO_EXIT, SMSMO_RESULT, DialCommonDone, MEMSAVE_APP_ANSWER,
                                              START_URL_APP_DONE, BOOKMARKS_APP_ADD_CANCELLED, BOOKMARKS_APP_ADD_SAVED,
                                              BOOKMARKS_APP_ADD_ENDED, 0};
     static const std::uint16_t* const kSubscriptions[] = {kAnswers, nullptr};
@@ -810,15 +807,17 @@ OocWord EditorAnswer(void* o, std::uint16_t id, OocWord, OocWord, OocWord) {
     return 0;
 }
 
+// The save's answer (answer kind, save answer): the save dialog left by the
+// exit (kind 2, left otherwise than with Back: 0x80) finishes; anything
+// else shows the operations again.
 OocWord Saved(void* o, std::uint16_t, OocWord a1, OocWord a2, OocWord) {
     H* h = Self(o);
-    auto* block = ooc_as<MEMSAVE_RESULT>(a2);
+    auto* block = ooc_as<MemSaveAnswer>(a2);
     const std::uint8_t w = h->wait;
-    const bool saved = a1 == 2 && block && block->bytes[5] == 0x80;
+    const bool exited = a1 == MEMSAVE_LEFT && block && block->left_how == 0x80;
     if (block) os_block_dealloc(block);
     if (w != UDD_W_SAVING_NUMBER && w != UDD_W_SAVING_ADDRESS) return 0;
-    SM_Free(h->save_request);
-    if (saved) return Finish(h, UDD_ENDED), 0;
+    if (exited) return Finish(h, UDD_ENDED), 0;
     if (w == UDD_W_SAVING_NUMBER) ShowNumberOps(h);
     else ShowAddressOps(h);
     return 0;
@@ -917,7 +916,7 @@ const OocEvent kEvents[] = {
     {SMSMO_BACK, EditorAnswer},
     {SMSMO_EXIT, EditorAnswer},
     {SMSMO_RESULT, EditorAnswer},
-    {MEMSAVE_ANSWER, Saved},
+    {MEMSAVE_APP_ANSWER, Saved},
     {NBRTYPE_RESULT, NumberTypeAnswer},
     {DialCommonDone, DialDone},
     {START_URL_APP_DONE, UrlDone},

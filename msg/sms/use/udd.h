@@ -71,8 +71,8 @@ struct UddListParams {
 // address as {8, 255, 254, -1, 128, 8, 13}.
 constexpr unsigned UDD_NUMBER_TYPE_TEXT_MAX = 60;
 
-// The save request to the phonebook save application is its MEMSAVE_REQUEST
-// (MemSaveApplication.h), the call request Dial GSM Common's dial_request
+// The save request to the phonebook save application is its MemSaveParams
+// (msave_wrapper.h), the call request Dial GSM Common's dial_request
 // (dial_gsm.h), the editor's start record sms_compose_req (sms_editor.h).
 
 // The memory in use of the phonebook server's status answer 0x22 (its

@@ -6,9 +6,8 @@ add_library(gsm_incall_app STATIC
   ${CMAKE_CURRENT_SOURCE_DIR}/incall_display.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/incall_entry.cpp)
 target_include_directories(gsm_incall_app PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
-# The phonebook save application is the stand-in's until the contacts
-# applications are built.
-target_include_directories(gsm_incall_app PRIVATE ${PROJECT_SOURCE_DIR}/standins)
+# The phonebook's save application (operation 27).
+target_link_libraries(gsm_incall_app PUBLIC contacts_msave)
 # The number type dialog of the contacts applications (operation 28).
 target_link_libraries(gsm_incall_app PUBLIC contacts_nbrtype)
 target_link_libraries(gsm_incall_app PUBLIC gsm_dtmf_deleg gsm_hands_free gsm_incall_menu gsm_pb_notes gsm_sec_msg ui_services ui_core corelibs framework phone_os simlib)
@@ -29,12 +28,13 @@ r740_test(NAME gsm_incall_app_tests
     ${PROJECT_SOURCE_DIR}/ui_platform/servers/panel/tests/service_recorder.cpp
     ${PROJECT_SOURCE_DIR}/coresw/cl/cm/tests/fw_test_support.cpp
     ${PROJECT_SOURCE_DIR}/coresw/os/tests/kernel_harness.cpp
-  LIBS gsm_incall_app contacts_mbr phone_start group_starter ppmgen_lib ppmgen_collate r740_standins)
+  LIBS gsm_incall_app contacts_mbr msg_sms_query_driver phone_start group_starter ppmgen_lib ppmgen_collate r740_standins)
 if(TARGET gsm_incall_app_tests)
   target_include_directories(gsm_incall_app_tests PRIVATE ${PROJECT_SOURCE_DIR}/ui_platform/dialogs/tests
     ${PROJECT_SOURCE_DIR}/ui_platform/servers/panel/tests ${PROJECT_SOURCE_DIR}/coresw/os/tests
     ${PROJECT_SOURCE_DIR}/coresw/cl/cm/tests ${CMAKE_CURRENT_SOURCE_DIR}/fuzz ${PROJECT_SOURCE_DIR}/coresw/pmm/tests
-    ${PROJECT_SOURCE_DIR}/contacts/appls/common/tests ${PROJECT_SOURCE_DIR}/tools/ppmgen)
+    ${PROJECT_SOURCE_DIR}/contacts/appls/common/tests ${PROJECT_SOURCE_DIR}/contacts/appls/msave/tests
+    ${PROJECT_SOURCE_DIR}/tools/ppmgen)
   add_dependencies(gsm_incall_app_tests language_pack)
 endif()
 

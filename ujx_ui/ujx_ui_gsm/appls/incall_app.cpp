@@ -11,9 +11,9 @@
 #include "endkey_apps.h"
 #include "incall_app_local.h"
 #include "incall_menu.h"
-#include "MemSaveApplication.h"
 #include "cm_connlayer.h"
 #include "kmf_msg.h"
+#include "msave_wrapper.h"
 #include "nbrtype.h"
 #include "opt_app.h"
 #include "os_mem.h"
@@ -357,11 +357,13 @@ void OpenPhoneMenu(InCallApp*) {
     ConnLayer_SendResponse(&to, &link, m);
 }
 
-// Operation 27: the typed digits saved as a new phonebook entry; the save
-// application answers 0x8561.
+// Operation 27: the typed digits saved as a new phonebook entry, the name
+// asked for; the save application answers 0x8561. The record and its text
+// are the save application's from the send on; `save_request` only marks
+// the wait for its answer.
 void SaveNumber(InCallApp* a) {
     if (a->save_request) return;
-    auto* r = static_cast<MEMSAVE_REQUEST*>(os_block_alloc(sizeof(MEMSAVE_REQUEST)));
+    auto* r = static_cast<MemSaveParams*>(os_block_alloc(sizeof(MemSaveParams)));
     if (!r) return;
     const unsigned n = TypedLength(a);
     auto* number = static_cast<ucs2_char*>(os_block_alloc((n + 1) * sizeof(ucs2_char)));
@@ -374,14 +376,14 @@ void SaveNumber(InCallApp* a) {
     std::memset(r, 0, sizeof *r);
     r->requester = a;
     r->number = number;
-    r->location = -1;
-    r->memory = 255;
-    r->place = 254;
-    r->numberType = 10;
-    r->flags = 128;
-    r->kind = 1;
+    r->location = 0xFFFF;
+    r->entry_header = 255;
+    r->memory = 0xFE;
+    r->sub_type = 10;
+    r->field_index = 128;
+    r->kind = MEMSAVE_KIND_NUMBER;
     a->save_request = r;
-    ooc_send(mem_save_application_object(), MEMSAVE_SAVE, ooc_ptr(r), 0, 0);
+    ooc_send(MemSaveApplication_object(), MEMSAVE_APP_SAVE, ooc_ptr(r), 0, 0);
 }
 
 // Operations 30 and 31: the automatic volume on or off, kept in the
@@ -1298,18 +1300,13 @@ OocWord NumberType(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
     return 0;
 }
 
-// The phonebook save's answer (outcome, result record): not stored brings
-// the options menu back at "save"; stored clears the typed digits.
+// The phonebook save's answer (answer kind, save answer): not saved brings
+// the options menu back at "save"; saved clears the typed digits.
 OocWord Saved(void* o, std::uint16_t, OocWord a1, OocWord a2, OocWord) {
     InCallApp* a = A(o);
-    if (auto* r = static_cast<MEMSAVE_REQUEST*>(a->save_request)) {
-        if (r->number) os_block_dealloc(r->number);
-        if (r->name) os_block_dealloc(r->name);
-        os_block_dealloc(r);
-        a->save_request = nullptr;
-    }
-    if (void* result = ooc_as<void>(a2)) os_block_dealloc(result);
-    if (a1 && a->view != INCALL_NO_VIEW) incall_menu_start(a, 27);
+    a->save_request = nullptr;
+    if (auto* answer = ooc_as<MemSaveAnswer>(a2)) os_block_dealloc(answer);
+    if (a1 != MEMSAVE_SAVED && a->view != INCALL_NO_VIEW) incall_menu_start(a, 27);
     else TypedClear(a);
     return 0;
 }
@@ -1371,7 +1368,7 @@ const OocEvent kEvents[] = {
     {INCALL_DTMF_DISPLAY_ON, DtmfDisplay},
     {INCALL_DTMF_DISPLAY_OFF, DtmfDisplay},
     {NBRTYPE_RESULT, NumberType},
-    {MEMSAVE_ANSWER, Saved},
+    {MEMSAVE_APP_ANSWER, Saved},
     {MFETCH_RESULT, Fetched},
     {CM_TIMER_EXPIRY, Timer},
     {IHF_Off, LoudspeakerOff},

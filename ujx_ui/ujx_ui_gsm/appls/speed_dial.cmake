@@ -15,7 +15,7 @@ target_link_libraries(phone_start PUBLIC gsm_speed_dial)
 
 # On a running UI task (the common dialogs' harness, whose settings store is
 # the stand-in): the tests' phonebook (resource 3), the confirmation
-# query's and the save application's stand-ins, the speed dials, a test
+# query, the real save application and its dialog, the speed dials, a test
 # object in Dial GSM Common's place, recorders of the menu server and the
 # call server; the framework timer stepped.
 r740_test(NAME gsm_speed_dial_tests
@@ -25,9 +25,10 @@ r740_test(NAME gsm_speed_dial_tests
     ${PROJECT_SOURCE_DIR}/ui_platform/servers/panel/tests/service_recorder.cpp
     ${PROJECT_SOURCE_DIR}/coresw/cl/cm/tests/fw_test_support.cpp
     ${PROJECT_SOURCE_DIR}/coresw/os/tests/kernel_harness.cpp
-  LIBS gsm_speed_dial phone_start group_starter ppmgen_lib pnd_test_responder r740_standins)
+  LIBS gsm_speed_dial msg_sms_query_driver phone_start group_starter ppmgen_lib pnd_test_responder r740_standins)
 if(TARGET gsm_speed_dial_tests)
   target_include_directories(gsm_speed_dial_tests PRIVATE ${PROJECT_SOURCE_DIR}/standins
+    ${PROJECT_SOURCE_DIR}/contacts/appls/msave/tests
     ${PROJECT_SOURCE_DIR}/wap_services/appls/tests_shared
     ${PROJECT_SOURCE_DIR}/ui_platform/dialogs/tests ${PROJECT_SOURCE_DIR}/ui_platform/servers/panel/tests
     ${PROJECT_SOURCE_DIR}/coresw/os/tests ${PROJECT_SOURCE_DIR}/coresw/cl/cm/tests)

@@ -15,7 +15,7 @@
 #include "call_test_server.h"
 #include "dial_common_double.h"
 #include "dial_gsm.h"
-#include "MemSaveApplication.h"
+#include "memsave_drive.h"
 #include "pb_test_responder.h"
 #include "cm_commgr.h"
 #include "cm_connlayer.h"
@@ -163,7 +163,6 @@ void Make(bool client = true) {
     pb_test_responder_reset();
     dial_double::Reset();
     dial_gsm_common_requests_clear();
-    mem_save_standin_reset();
     std::uint8_t* routes = object_recorder::Routes();
     InUi([client, routes] {
         // The objects of this test live in the UI task.
@@ -735,58 +734,82 @@ void SaveEntry() {
     static const ucs2_char name[] = {'A', 'n', 'n', 'a', 0};
     static const ucs2_char number[] = {'1', '2', '3', 0};
     static WTA_SAVE_RECORD record{name, number, 1};
+    const unsigned saveBlocks = LiveBlocks();
+
+    // The phonebook's save application saves the entry as given (nothing
+    // asked; the test's phonebook takes the write) and shows its note.
+    ClearSeen();
+    TelRequest(WTA_TEL_SAVE_ENTRY, &record);
+    const memsave_drive::Served s = memsave_drive::Serving();
+    ASSERT_TRUE(s.running) << "the save application serves the request";
+    EXPECT_EQ(s.requester, static_cast<void*>(g_tel));
+    EXPECT_EQ(s.mode, MSAVE_MODE_AS_GIVEN);
+    EXPECT_EQ((std::vector<int>{s.header, s.memory, s.location, s.field_index, s.notes, s.follow_up}),
+              (std::vector<int>{255, 0xFE, 0xFFFF, 128, 1, 0}));
+    EXPECT_EQ(s.fields, (std::vector<std::pair<std::uint8_t, std::u16string>>{{PB_FT_NAME, u"Anna"},
+                                                                               {PB_FT_NUMBER, u"123"}}));
+    EXPECT_EQ(s.number_types, std::vector<std::uint8_t>{10});
+    ASSERT_TRUE(memsave_drive::EndNote()) << "the saved note";
+    ASSERT_TRUE(DoneCount(1));
+    EXPECT_EQ(DoneList(), (std::vector<Done>{TelDone(WTA_TEL_SAVE_ENTRY, WTA_TEL_SAVE_STORED)}));
+    ASSERT_TRUE(memsave_drive::WaitIdle());
+
+    // The save dialog of another owner runs: answered at once, not stored.
+    ClearSeen();
+    void* other = memsave_drive::OtherOwnersDialog(g_tel);
+    ASSERT_NE(other, nullptr);
+    TelRequest(WTA_TEL_SAVE_ENTRY, &record);
+    ASSERT_TRUE(DoneCount(1));
+    EXPECT_EQ(DoneList(), (std::vector<Done>{TelDone(WTA_TEL_SAVE_ENTRY, WTA_TEL_SAVE_NOT_STORED)}));
+    EXPECT_FALSE(g_done_in_request);
+    ASSERT_TRUE(memsave_drive::EndOtherOwnersDialog(other));
+    EXPECT_EQ(LiveBlocks(), saveBlocks) << "copies and answer records freed";
+
+    // The answer kinds and statuses, answered as the application answers.
     struct Case {
         OocWord outcome;
         std::uint8_t status;
         std::uint32_t result;
     };
     const std::vector<Case> cases = {
-        {0, 0, WTA_TEL_SAVE_STORED},
-        {1, 0, WTA_TEL_SAVE_FAILED},  // the library makes it -1
-        {1, 1, WTA_TEL_SAVE_STORED},
-        {1, 53, WTA_TEL_SAVE_MEMORY_FULL},
-        {2, 1, WTA_TEL_SAVE_NOT_STORED},
+        {MEMSAVE_SAVED, 0, WTA_TEL_SAVE_STORED},
+        {MEMSAVE_NOTHING, 0, WTA_TEL_SAVE_FAILED},  // the library makes it -1
+        {MEMSAVE_NOTHING, 1, WTA_TEL_SAVE_STORED},
+        {MEMSAVE_NOTHING, 53, WTA_TEL_SAVE_MEMORY_FULL},
+        {MEMSAVE_NOTHING, 47, WTA_TEL_SAVE_TOO_LONG},
+        {MEMSAVE_LEFT, 1, WTA_TEL_SAVE_NOT_STORED},
         {3, 1, WTA_TEL_SAVE_FAILED},
     };
-    const unsigned saveBlocks = LiveBlocks();
+    InUi([] { memsave_drive::Tap(); });
     for (const Case& c : cases) {
         ClearSeen();
-        mem_save_standin_script(false, c.outcome, c.status);
         TelRequest(WTA_TEL_SAVE_ENTRY, &record);
+        EXPECT_EQ(wta_tel_machine_state(WTA_TEL_SAVE_ENTRY), 1u) << "waiting for the answer";
+        InUi([&c] { memsave_drive::Answer(g_tel, c.outcome, c.status); });
         ASSERT_TRUE(DoneCount(1));
         EXPECT_EQ(DoneList(), (std::vector<Done>{TelDone(WTA_TEL_SAVE_ENTRY, c.result)}))
             << c.outcome << "/" << int(c.status);
-        EXPECT_FALSE(g_done_in_request);
     }
-    EXPECT_EQ(LiveBlocks(), saveBlocks) << "copies and result records freed";
-    const auto seen = mem_save_standin_requests();
+    std::vector<memsave_drive::Request> seen;
+    InUi([&seen] {
+        memsave_drive::Untap();
+        seen = memsave_drive::Requests();
+    });
+    EXPECT_EQ(LiveBlocks(), saveBlocks) << "copies and answer records freed";
     ASSERT_EQ(seen.size(), cases.size());
     EXPECT_EQ(seen[0].requester, static_cast<void*>(g_tel));
     EXPECT_EQ(seen[0].name, u"Anna");
     EXPECT_EQ(seen[0].number, u"123");
-    EXPECT_FALSE(seen[0].third);
-    EXPECT_EQ(seen[0].location, -1);
-    EXPECT_EQ(seen[0].memory, 255);
-    EXPECT_EQ(seen[0].place, 254);
-    EXPECT_EQ(seen[0].numberType, 10);
-    EXPECT_EQ(seen[0].flags, 128);
-    EXPECT_EQ(seen[0].kind, 3);
-    EXPECT_EQ(seen[0].last, 0);
-    // A later answer (not inside the request) and a stray one.
-    ClearSeen();
-    mem_save_standin_script(true);
-    TelRequest(WTA_TEL_SAVE_ENTRY, &record);
-    EXPECT_EQ(wta_tel_machine_state(WTA_TEL_SAVE_ENTRY), 1u);
-    InUi([] { ASSERT_TRUE(mem_save_standin_answer(1, 47)); });
-    ASSERT_TRUE(DoneCount(1));
-    EXPECT_EQ(DoneList(), (std::vector<Done>{TelDone(WTA_TEL_SAVE_ENTRY, WTA_TEL_SAVE_TOO_LONG)}));
+    EXPECT_FALSE(seen[0].has_other);
+    EXPECT_EQ((std::vector<int>{seen[0].location, seen[0].entry_header, seen[0].memory, seen[0].sub_type,
+                                seen[0].field_index, seen[0].kind, seen[0].follow_up}),
+              (std::vector<int>{0xFFFF, 255, 254, 10, 128, MEMSAVE_KIND_AS_GIVEN, 0}));
+    // A stray answer: its record freed, nothing done.
     const unsigned blocks = LiveBlocks();
-    InUi([] {
-        auto* stray = static_cast<MEMSAVE_RESULT*>(os_block_alloc(sizeof(MEMSAVE_RESULT)));
-        ooc_send2(g_tel, WTA_SAVE_ANSWER, 0, ooc_ptr(stray));
-    });
+    ClearSeen();
+    InUi([] { memsave_drive::Answer(g_tel, MEMSAVE_SAVED, 1); });
     EXPECT_EQ(LiveBlocks(), blocks) << "a stray answer's record is freed";
-    EXPECT_EQ(DoneList().size(), 1u);
+    EXPECT_TRUE(DoneList().empty());
     Unmake();
 }
 

@@ -8,7 +8,7 @@
 
 #include "call_test_server.h"
 #include "dial_gsm.h"
-#include "MemSaveApplication.h"
+#include "memsave_drive.h"
 #include "object_recorder.h"
 #include "os.h"
 #include "wta_fixture.h"
@@ -258,11 +258,14 @@ void BusyRefusals() {
     ASSERT_TRUE(WaitIdle());
 }
 
-// addPBEntry confirmed: the save application's outcome and status become
-// the library's result after the blank screen goes.
+// addPBEntry confirmed: the save application's answer kind and status
+// become the library's result after the blank screen goes. The answers as
+// the application gives them; and its own answer while another owner's
+// save dialog runs.
 void SaveResults() {
+    using dialog_test::InUi;
+    using dialog_test::SettleUntil;
     Start();
-    mem_save_standin_reset();
     SetAnswer(WTA_UI_CONFIRM, kYes);
     struct Case {
         OocWord outcome;
@@ -273,22 +276,47 @@ void SaveResults() {
         {0, 0, 0}, {1, 1, 0}, {1, 0, -1}, {1, 53, -100}, {1, 57, -102}, {1, 40, -103}, {2, 1, -103}, {1, 47, -104},
         {3, 1, -1},
     };
+    const std::vector<std::uint32_t> ui = {WTA_UI_BROWSER_TO_BACKGROUND, WTA_UI_CONFIRM, WTA_UI_CONFIRM,
+                                           WTA_UI_BLANK_SHOW, WTA_UI_BLANK_HIDE, WTA_UI_BROWSER_TO_FOREGROUND};
+    InUi([] { memsave_drive::Tap(); });
+    std::size_t n = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.outcome << "/" << int(c.status));
         Clear();
-        mem_save_standin_script(false, c.outcome, c.status);
         ScriptRequest(WTAI_LIB_PUBLIC, WTAI_FN_ADD_PB_ENTRY, {u"+4912", u"Ann"});
+        ++n;
+        ASSERT_TRUE(SettleUntil([n] {
+            std::size_t got = 0;
+            InUi([&got] { got = memsave_drive::Requests().size(); });
+            return got == n;
+        }, 40)) << "the save request";
+        InUi([&c] { memsave_drive::Answer(memsave_drive::Requests().back().requester, c.outcome, c.status); });
         ASSERT_TRUE(WaitAnswers(1));
         EXPECT_EQ(Answers()[0].result, c.result);
-        EXPECT_EQ(UiTypes(), (std::vector<std::uint32_t>{WTA_UI_BROWSER_TO_BACKGROUND, WTA_UI_CONFIRM, WTA_UI_CONFIRM,
-                                                         WTA_UI_BLANK_SHOW, WTA_UI_BLANK_HIDE,
-                                                         WTA_UI_BROWSER_TO_FOREGROUND}));
+        EXPECT_EQ(UiTypes(), ui);
         ASSERT_TRUE(WaitIdle());
     }
-    const std::vector<MemSaveSeen> seen = mem_save_standin_requests();
+    std::vector<memsave_drive::Request> seen;
+    InUi([&seen] {
+        memsave_drive::Untap();
+        seen = memsave_drive::Requests();
+    });
     ASSERT_EQ(seen.size(), std::size(cases));
     EXPECT_EQ(seen[0].name, u"Ann");
     EXPECT_EQ(seen[0].number, u"+4912");
+    EXPECT_EQ(seen[0].kind, MEMSAVE_KIND_AS_GIVEN);
+
+    // The application itself, busy with another owner's dialog: nothing
+    // stored (status 33).
+    void* other = memsave_drive::OtherOwnersDialog(dialog_test::Caller());
+    ASSERT_NE(other, nullptr);
+    Clear();
+    ScriptRequest(WTAI_LIB_PUBLIC, WTAI_FN_ADD_PB_ENTRY, {u"+4912", u"Ann"});
+    ASSERT_TRUE(WaitAnswers(1));
+    EXPECT_EQ(Answers()[0].result, -103);
+    EXPECT_EQ(UiTypes(), ui);
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_TRUE(memsave_drive::EndOtherOwnersDialog(other));
 }
 
 // makeCall confirmed twice: dialled through the dialler, whose

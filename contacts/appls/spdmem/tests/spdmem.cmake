@@ -1,6 +1,6 @@
 # The speed dials on a running UI task (the common dialogs' harness) with
 # the phonebook server's task on a fresh data folder, the settings store's
-# and the save application's stand-ins, the real options list, notes and
+# stand-in, the real save application and its dialog, the real options list, notes and
 # confirmation query; the fuzz entry's replay.
 r740_test(NAME contacts_spdmem_tests
   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/spdmem_test.cpp
@@ -13,9 +13,10 @@ r740_test(NAME contacts_spdmem_tests
     ${PROJECT_SOURCE_DIR}/ui_platform/servers/panel/tests/service_recorder.cpp
     ${PROJECT_SOURCE_DIR}/coresw/cl/cm/tests/fw_test_support.cpp
     ${PROJECT_SOURCE_DIR}/coresw/os/tests/kernel_harness.cpp
-  LIBS contacts_spdmem phone_start group_starter ppmgen_lib ppmgen_collate r740_standins)
+  LIBS contacts_spdmem msg_sms_query_driver phone_start group_starter ppmgen_lib ppmgen_collate r740_standins)
 if(TARGET contacts_spdmem_tests)
   target_include_directories(contacts_spdmem_tests PRIVATE ${PROJECT_SOURCE_DIR}/ui_platform/dialogs/tests
+    ${PROJECT_SOURCE_DIR}/contacts/appls/msave/tests
     ${PROJECT_SOURCE_DIR}/contacts/appls/common/tests ${PROJECT_SOURCE_DIR}/msg/apps/common/tests
     ${PROJECT_SOURCE_DIR}/ui_platform/servers/panel/tests ${PROJECT_SOURCE_DIR}/coresw/os/tests
     ${PROJECT_SOURCE_DIR}/coresw/cl/cm/tests ${PROJECT_SOURCE_DIR}/coresw/pmm/tests

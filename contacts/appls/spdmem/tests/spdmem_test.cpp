@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "MemSaveApplication.h"
 #include "NumberChooser.h"
 #include "mbr_browser.h"
 #include "SettingsChanged.h"
@@ -28,6 +27,7 @@
 #include "pb_protocol.h"
 #include "pb_reader.h"
 #include "pb_test_phone.h"
+#include "memsave_drive.h"
 #include "spdmem.h"
 #include "spdmem_fuzz_entry.h"
 #include "text.h"
@@ -46,7 +46,6 @@ constexpr std::uint16_t kSelect = 0xE003, kBack = 0xE004, kDown = 0xE008;
 
 void Up() {
     pb_test_phone::UiUp(kSettingsObject);
-    mem_save_standin_reset();
     pb_test_phone::Up();
 }
 void (*g_body)() = nullptr;
@@ -477,32 +476,15 @@ TEST(SpdmemTest, TheLauncherStartsTheList) { OnPhone(Launcher); }
 void Typed(const char16_t* text) {
     InUi([&] { ooc_send(App(), PANELAPP_NOTIFIED, SPDMEM_NTF_NUMBER, 0, ooc_ptr(text)); });
 }
-// The save application's answer for an entry the test wrote.
-void SaveAnswer(OocWord kind, std::uint16_t location, std::uint8_t memory, std::uint8_t index, std::uint8_t left,
-                std::uint8_t status) {
-    InUi([&] {
-        auto* r = static_cast<MEMSAVE_RESULT*>(os_block_alloc(sizeof(MEMSAVE_RESULT)));
-        std::memset(r, 0, sizeof *r);
-        std::memcpy(r->bytes, &location, 2);
-        r->bytes[3] = memory;
-        r->bytes[4] = left;
-        r->bytes[5] = status;
-        r->bytes[6] = index;
-        ooc_send(App(), SPDMEM_SAVE_ANSWER, kind, ooc_ptr(r), 0);
-    });
-}
-
 // Mode 4 with key 5: the entry's title is 2125 with 5; the typed number
-// goes to MemSaveApplication (a new entry in the memory in use, kind 11,
-// number type 10, field index 128); the saved entry is read and location 5
-// of memory 14 written; note 2802 with 5; speed dialling off: the question
-// once, yes writes the setting, note 2337; result 1.
+// goes to MemSaveApplication (a new entry in the memory in use, kind 11:
+// the name asked without notes, number type 10, field index 128), whose
+// save dialog saves it with the empty name accepted; the saved entry is
+// read and location 5 of memory 14 written; note 2802 with 5; speed
+// dialling off: the question once, yes writes the setting, note 2337;
+// result 1.
 void ModeFourKeyFive() {
-    pb_test_phone::Write({{u"", u"0409999"}});
-    if (::testing::Test::HasFatalFailure()) return;
-    const std::uint8_t index = FirstNumberIndex(1);
     settings_store_standin_item_set(4, {0});
-    mem_save_standin_script(true);
     confq_test::Mark();
     Start(SPDMEM_MODE_KEY, 5);
     WaitState(SPDMEM_S_ENTRY, "the number entry");
@@ -516,20 +498,18 @@ void ModeFourKeyFive() {
     }, 40));
     Typed(u"0409999");
     WaitState(SPDMEM_S_SAVE, "the save");
-    std::vector<MemSaveSeen> seen;
-    InUi([&] { seen = mem_save_standin_requests(); });
-    ASSERT_EQ(seen.size(), 1u);
-    EXPECT_EQ(seen[0].number, u"0409999");
-    EXPECT_EQ(seen[0].name, u"");
-    EXPECT_FALSE(seen[0].third);
-    EXPECT_EQ(seen[0].location, -1);
-    EXPECT_EQ(seen[0].memory, 255);
-    EXPECT_EQ(seen[0].place, PB_MEM_DEFAULT);
-    EXPECT_EQ(seen[0].numberType, 10);
-    EXPECT_EQ(seen[0].flags, 128);
-    EXPECT_EQ(seen[0].kind, 11);
-    SaveAnswer(0, 1, PB_MEM_PHONE, index, 0, 1);
+    const memsave_drive::Served s = memsave_drive::Serving();
+    ASSERT_TRUE(s.running) << "the save application serves the request";
+    InUi([&] { EXPECT_EQ(s.requester, App()); });
+    EXPECT_EQ(s.mode, MSAVE_MODE_NAME);
+    EXPECT_EQ((std::vector<int>{s.header, s.memory, s.location, s.field_index, s.notes}),
+              (std::vector<int>{255, PB_MEM_DEFAULT, 0xFFFF, 128, 0}));
+    EXPECT_EQ(s.fields, (std::vector<std::pair<std::uint8_t, std::u16string>>{{PB_FT_NUMBER, u"0409999"}}));
+    EXPECT_EQ(s.number_types, std::vector<std::uint8_t>{10});
+    ASSERT_TRUE(memsave_drive::Type(u"")) << "the name asked";
     EndNote(SPDMEM_S_ASSIGNED_NOTE, Formatted(SPDMEM_TXT_ASSIGNED, 5), "assigned");
+    EXPECT_TRUE(memsave_drive::Idle()) << "the save dialog ended";
+    const std::uint8_t index = FirstNumberIndex(1);
     confq_test::Shown q;
     ASSERT_TRUE(confq_test::WaitShowing(&q)) << "the speed-dialling question";
     EXPECT_EQ(q.prompt, confq_test::Text(SPDMEM_TXT_ACTIVATE_Q));
@@ -548,6 +528,39 @@ void ModeFourKeyFive() {
     EXPECT_EQ(r.ref.number_index, index);
 }
 TEST(SpdmemTest, ModeFourSavesTheTypedNumberAndWritesTheKey) { OnPhone(ModeFourKeyFive); }
+
+// Mode 4 with key 6, the save dialog's name query left: with Back the
+// number entry comes again (the save left with Back, status 1); with the
+// exit the speed dials fail (the save left otherwise). Nothing is saved
+// and position 6 stays free.
+void ModeFourSaveLeft() {
+    Start(SPDMEM_MODE_KEY, 6);
+    WaitState(SPDMEM_S_ENTRY, "the number entry");
+    ASSERT_TRUE(SettleUntil([] {
+        bool open = false;
+        InUi([&] { open = App() && App()->g.panel_state != SM_PANEL_NONE && App()->g.panel_state != SM_PANEL_OPENING; });
+        return open;
+    }, 40));
+    Typed(u"0406");
+    WaitState(SPDMEM_S_SAVE, "the save");
+    ASSERT_TRUE(memsave_drive::Leave(1)) << "the name asked";
+    ASSERT_TRUE(memsave_drive::WaitIdle());
+    WaitState(SPDMEM_S_ENTRY, "the number entry again");
+    EXPECT_FALSE(g_got.reported);
+    ASSERT_TRUE(SettleUntil([] {
+        bool open = false;
+        InUi([&] { open = App() && App()->g.panel_state != SM_PANEL_NONE && App()->g.panel_state != SM_PANEL_OPENING; });
+        return open;
+    }, 40));
+    Typed(u"0406");
+    WaitState(SPDMEM_S_SAVE, "the save again");
+    ASSERT_TRUE(memsave_drive::Leave(2)) << "the name asked";
+    ASSERT_TRUE(memsave_drive::WaitIdle());
+    Finished(SPDMEM_FAILED, "the save left by the exit");
+    EXPECT_FALSE(ReadBack(PB_MEM_SPEED_DIAL, 6).record) << "nothing written";
+    EXPECT_FALSE(ReadBack(PB_MEM_PHONE, 1).record) << "nothing saved";
+}
+TEST(SpdmemTest, ModeFourSaveLeftReturnsToTheEntryOrFails) { OnPhone(ModeFourSaveLeft); }
 
 // The search from the number entry (mode 4, key 2): the memory in use
 // asked, the browser lists the phonebook, an entry picked; the number
@@ -638,7 +651,7 @@ void RefusedStarts() {
         if (c.refused) {
             EXPECT_TRUE(g_got.reported) << "at once";
             Finished(SPDMEM_ABANDONED, "refused");
-            EXPECT_TRUE(mem_save_standin_requests().empty());
+            EXPECT_TRUE(memsave_drive::Idle()) << "nothing saved";
             continue;
         }
         WaitState(SPDMEM_S_ENTRY, "the entry");
@@ -660,7 +673,7 @@ void ReadStatusDuringAssignment() {
     };
     for (const Case c : {Case{39, SPDMEM_TXT_NO_ENTRIES}, Case{33, SPDMEM_TXT_BUSY}}) {
         SCOPED_TRACE(+c.status);
-        mem_save_standin_script(true);
+        InUi([] { memsave_drive::Tap(); });
         Start(SPDMEM_MODE_KEY, 6);
         WaitState(SPDMEM_S_ENTRY, "the number entry");
         Typed(u"0402");
@@ -669,14 +682,14 @@ void ReadStatusDuringAssignment() {
         // server (its real answer, to a location nothing holds, is dropped
         // once the application has left the read).
         InUi([&] {
-            auto* r = static_cast<MEMSAVE_RESULT*>(os_block_alloc(sizeof(MEMSAVE_RESULT)));
-            std::memset(r, 0, sizeof *r);
-            const std::uint16_t location = 77;
-            std::memcpy(r->bytes, &location, 2);
-            r->bytes[3] = PB_MEM_PHONE;
-            r->bytes[5] = 1;
-            r->bytes[6] = 1;
-            ooc_send(App(), SPDMEM_SAVE_ANSWER, 0, ooc_ptr(r), 0);
+            memsave_drive::Untap();
+            ASSERT_EQ(memsave_drive::Requests().size(), 1u);
+            MemSaveAnswer a{};
+            a.location = 77;
+            a.memory = PB_MEM_PHONE;
+            a.status = 1;
+            a.field_index = 1;
+            memsave_drive::Answer(App(), MEMSAVE_SAVED, a);
             ASSERT_NE(App(), nullptr);
             ASSERT_EQ(App()->g.state, SPDMEM_S_READ);
             kmf_msg_node* n = kmf_msg_node_new(PB_READ_RESP);
@@ -691,7 +704,6 @@ void ReadStatusDuringAssignment() {
         EndNote(SPDMEM_S_READ_NOTE, Text(c.text), "the status note");
         Finished(SPDMEM_FAILED, "after the note");
         EXPECT_FALSE(ReadBack(PB_MEM_SPEED_DIAL, 6).record) << "nothing written";
-        mem_save_standin_reset();
     }
 }
 TEST(SpdmemTest, AReadStatusDuringAnAssignmentShowsTheNoteAndFails) { OnPhone(ReadStatusDuringAssignment); }

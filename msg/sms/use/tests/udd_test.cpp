@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "MemSaveApplication.h"
+#include "memsave_drive.h"
 #include "nbrtype.h"
 #include "pb_test_responder.h"
 #include "cm_commgr.h"
@@ -85,7 +85,6 @@ void Prepare(std::uint8_t memory = 1) {
     dialog_test::ClearResults();
     pb_test_responder_reset();
     pb_test_responder_memory_in_use(memory);
-    mem_save_standin_reset();
     dial_double::Reset();
     peers::editor_reset();
     peers::apps_reset();
@@ -515,9 +514,11 @@ TEST(Udd, SomeWereCut) { dialog_test::Run(SomeWereCut); }
 // ---- Actions ----
 
 // Save: the request to the save application {requester, no name, the copy,
-// location -1, 255, 254, field kind 10 or 8, 128, 1, 1}; result 2 with 0x80
-// at the sixth byte of the block finishes, anything else shows the
-// operations again.
+// location 0xFFFF, 255, 254, field kind 10 or 8, 128, kind 1, follow-up 1};
+// answer kind 2 left by the exit (0x80, the fifth byte of the answer)
+// finishes, anything else shows the operations again. The answers as the
+// application gives them; then the application itself, its dialog's name
+// query left with Back (the operations again) and with the exit (finished).
 void Save() {
     struct Case {
         bool number;
@@ -531,30 +532,55 @@ void Save() {
     for (const Case& c : cases) {
         if (c.number) ToNumberOps();
         else ToAddressOps(UDD_START_EMAILS, kMail);
-        mem_save_standin_script(false, c.result, c.detail);
+        InUi([] { memsave_drive::Tap(); });
         Choose(0);
+        std::vector<memsave_drive::Request> seen;
+        InUi([&seen] { seen = memsave_drive::Requests(); });
+        ASSERT_EQ(seen.size(), 1u);
+        InUi([&] {
+            memsave_drive::Untap();
+            MemSaveAnswer a{};
+            a.left_how = c.detail;
+            a.status = 1;
+            memsave_drive::Answer(seen[0].requester, c.result, a);
+        });
         if (!c.finished) ASSERT_TRUE(WaitsIn(c.number ? UDD_W_NUMBER_OPERATIONS : UDD_W_ADDRESS_OPERATIONS));
         else ASSERT_TRUE(Ends(UDD_ENDED));
-        const auto seen = mem_save_standin_requests();
-        ASSERT_EQ(seen.size(), 1u);
-        const MemSaveSeen& s = seen[0];
-        EXPECT_EQ(s.name, u"");
+        const memsave_drive::Request& s = seen[0];
+        EXPECT_FALSE(s.has_name);
+        EXPECT_EQ(s.has_number, c.number);
         EXPECT_EQ(s.number, c.number ? kNumber : u"");
-        EXPECT_EQ(s.third, !c.number);
-        EXPECT_EQ(s.third_text, c.number ? u"" : kMail);
-        EXPECT_EQ(s.location, -1);
-        EXPECT_EQ(s.memory, 255);
-        EXPECT_EQ(s.place, 254);
-        EXPECT_EQ(s.numberType, c.number ? 10 : 8);
-        EXPECT_EQ(s.flags, 128);
-        EXPECT_EQ(s.kind, 1);
-        EXPECT_EQ(s.last, 1);
+        EXPECT_EQ(s.has_other, !c.number);
+        EXPECT_EQ(s.other, c.number ? u"" : kMail);
+        EXPECT_EQ((std::vector<int>{s.location, s.entry_header, s.memory, s.sub_type, s.field_index, s.kind,
+                                    s.follow_up}),
+                  (std::vector<int>{0xFFFF, 255, 254, c.number ? 10 : 8, 128, MEMSAVE_KIND_NUMBER, 1}));
         if (!c.finished) {
             EXPECT_EQ(s.requester, g_udd);
             EndKey();
             ASSERT_TRUE(Ends(UDD_ENDED));
         }
     }
+
+    // The save dialog asks the name; left with Back: the operations again.
+    ToNumberOps();
+    Choose(0);
+    const memsave_drive::Served served = memsave_drive::Serving();
+    ASSERT_TRUE(served.running) << "the save application serves the request";
+    EXPECT_EQ(served.requester, g_udd);
+    EXPECT_EQ(served.mode, MSAVE_MODE_NAME);
+    EXPECT_EQ(served.fields, (std::vector<std::pair<std::uint8_t, std::u16string>>{{PB_FT_NUMBER, kNumber}}));
+    ASSERT_TRUE(memsave_drive::Leave(1));
+    ASSERT_TRUE(memsave_drive::WaitIdle());
+    ASSERT_TRUE(WaitsIn(UDD_W_NUMBER_OPERATIONS));
+    EndKey();
+    ASSERT_TRUE(Ends(UDD_ENDED));
+    ToAddressOps(UDD_START_EMAILS, kMail);
+    Choose(0);
+    ASSERT_TRUE(memsave_drive::Serving().running);
+    ASSERT_TRUE(memsave_drive::Leave(2));
+    ASSERT_TRUE(memsave_drive::WaitIdle());
+    ASSERT_TRUE(Ends(UDD_ENDED)) << "left by the exit";
 }
 TEST(Udd, Save) { dialog_test::Run(Save); }
 
@@ -831,10 +857,9 @@ void AnswersOutOfPlace() {
     const unsigned before = dialog_test::LiveBlocks();
     InUi([] {
         ooc_send1(g_udd, DialCommonDone, DIAL_DONE_SET_UP);
-        auto* block = static_cast<MEMSAVE_RESULT*>(os_block_alloc(sizeof(MEMSAVE_RESULT)));
-        std::memset(block, 0, sizeof *block);
-        block->bytes[5] = 0x80;
-        ooc_send2(g_udd, MEMSAVE_ANSWER, 2, ooc_ptr(block));
+        MemSaveAnswer a{};
+        a.left_how = 0x80;
+        memsave_drive::Answer(g_udd, MEMSAVE_LEFT, a);
         ooc_send0(g_udd, SMSMO_EXIT);
         ooc_send1(g_udd, START_URL_APP_DONE, 1);
         ooc_send0(g_udd, BOOKMARKS_APP_ADD_ENDED);
@@ -921,7 +946,7 @@ void WaitPanel() {
     });
     ASSERT_TRUE(Gone());
     EXPECT_TRUE(OwnerEnds().empty());
-    EXPECT_TRUE(mem_save_standin_requests().empty());
+    EXPECT_TRUE(memsave_drive::Idle()) << "nothing saved";
 
     // A delete while a list is shown: the list is withdrawn, and the
     // instance lives until the list has reported that it is gone.

@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "AudioServer.h"
-#include "MemSaveApplication.h"
 #include "StandinServer.h"
 #include "dial_common_double.h"
 #include "hands_free.h"
@@ -28,6 +27,7 @@
 #include "incall_app.h"
 #include "incall_menu.h"
 #include "mbr_browser.h"
+#include "memsave_drive.h"
 #include "nbrtype.h"
 #include "kmf_msg.h"
 #include "mbr_browser.h"
@@ -62,6 +62,8 @@ constexpr std::uint16_t kAccessoryObject = 0x1F;
 // Servers of the test's own for the menu server (resource 0x18) and the
 // automatic volume (resource 0xF3).
 constexpr std::uint16_t kMenuObject = 0x3F, kVolumeObject = 0x2E;
+// The settings' stand-in of the tests on the phone with the phonebook server.
+constexpr std::uint16_t kSettingsObject = 0x41;
 constexpr std::uint16_t kSendKey = 0xE005, kOptionsKey = 0xE003, kDefaultOpKey = 0xE004;
 
 std::mutex g_lock;
@@ -883,44 +885,68 @@ void MenuAndAutoVolume() {
 }
 TEST(InCallApp, ThePhoneMenuAndTheAutomaticVolumeFromTheOptions) { dialog_test::Run(MenuAndAutoVolume); }
 
-// Operation 27 saves the typed digits as a new phonebook entry: saved, the
-// digits are cleared; not saved, the options menu comes back at "save".
+// Operation 27 saves the typed digits as a new phonebook entry through the
+// phonebook's save application, which asks the name: saved, the digits are
+// cleared; left with Back, the options menu comes back at "save" with the
+// digits kept. Runs on the phone with the phonebook server.
 void SaveTypedNumber() {
+    InUi([] {
+        ASSERT_NE(settings_changed_standin_create(kSettingsObject), nullptr);
+        settings_store_standin_reset();
+    });
+    pb_test_phone::Up();
+    if (::testing::Test::HasFatalFailure()) return;
     Start();
-    mem_save_standin_reset();
     Calls({Call(1, 1, 5)});
-    mem_save_standin_script(false, 0, 1);
     Type("0456");
     Select(27);
-    std::vector<MemSaveSeen> saves = mem_save_standin_requests();
-    ASSERT_EQ(saves.size(), 1u);
-    EXPECT_EQ(saves[0].requester, incall_app_object());
-    EXPECT_EQ(saves[0].name, u"");
-    EXPECT_EQ(saves[0].number, u"0456");
-    EXPECT_FALSE(saves[0].third);
-    EXPECT_EQ(saves[0].location, -1);
-    EXPECT_EQ((std::vector<int>{saves[0].memory, saves[0].place, saves[0].numberType, saves[0].flags, saves[0].kind}),
-              (std::vector<int>{255, 254, 10, 128, 1}));
-    EXPECT_EQ(View().typed, u"") << "saved: the digits cleared";
+    const memsave_drive::Served s = memsave_drive::Serving();
+    ASSERT_TRUE(s.running) << "the save application serves the request";
+    EXPECT_EQ(s.requester, incall_app_object());
+    EXPECT_EQ(s.mode, MSAVE_MODE_NAME) << "the number given, the name asked";
+    EXPECT_EQ((std::vector<int>{s.header, s.memory, s.location, s.field_index, s.notes}),
+              (std::vector<int>{255, 0xFE, 0xFFFF, 128, 1}));
+    EXPECT_EQ(s.fields, (std::vector<std::pair<std::uint8_t, std::u16string>>{{PB_FT_NUMBER, u"0456"}}));
+    EXPECT_EQ(s.number_types, std::vector<std::uint8_t>{10});
+    ASSERT_TRUE(memsave_drive::Type(u"Ann")) << "the name asked";
+    ASSERT_TRUE(memsave_drive::EndNote()) << "the saved note";
+    ASSERT_TRUE(memsave_drive::WaitIdle());
+    ASSERT_TRUE(SettleUntil([] { return View().typed.empty(); }, 40)) << "saved: the digits cleared";
     EXPECT_EQ(View().menu, nullptr);
 
-    // Not saved (the answer comes later): the menu again, at "save".
-    mem_save_standin_script(true);
+    // Left with Back in the name query: the menu again, at "save".
     Type("0789");
     Select(27);
     EXPECT_EQ(View().menu, nullptr) << "nothing before the answer";
-    InUi([] { ASSERT_TRUE(mem_save_standin_answer(1, 0)); });
-    Settle();
+    ASSERT_TRUE(memsave_drive::Leave(1));
+    ASSERT_TRUE(memsave_drive::WaitIdle());
+    ASSERT_TRUE(SettleUntil([] { return Menu().state == INCALL_MENU_SHOWN; }, 40)) << "the options menu back";
     const MenuShown m = Menu();
-    ASSERT_EQ(m.state, INCALL_MENU_SHOWN) << "the options menu back";
     ASSERT_LT(m.selected, m.codes.size());
     EXPECT_EQ(m.codes[m.selected], 27) << "at the save item";
     EXPECT_EQ(View().typed, u"0789") << "the digits kept";
-    EXPECT_EQ(mem_save_standin_requests().size(), 2u);
+
+    // The save application busy with another owner's dialog answers at
+    // once: nothing saved, the menu again.
+    void* other = memsave_drive::OtherOwnersDialog(dialog_test::Caller());
+    ASSERT_NE(other, nullptr);
     EndCalls();
-    mem_save_standin_reset();
+    Calls({Call(1, 1, 5)});
+    Type("0123");
+    Select(27);
+    ASSERT_TRUE(SettleUntil([] { return Menu().state == INCALL_MENU_SHOWN; }, 40)) << "answered at once";
+    EXPECT_EQ(View().typed, u"0123");
+    EXPECT_TRUE(memsave_drive::EndOtherOwnersDialog(other));
+    EndCalls();
 }
-TEST(InCallApp, TheTypedNumberIsSavedToThePhonebookFromTheOptions) { dialog_test::Run(SaveTypedNumber); }
+void SaveTypedNumberOnPhone() {
+    PhoneExtras x;
+    pb_test_phone::AddTo(x);
+    x.routes.push_back({kSettingsObject, ui_scenario::kUi});
+    UsePhoneExtras(x);
+    dialog_test::Run(SaveTypedNumber, pb_test_phone::PndTask, 120000);
+}
+TEST(InCallApp, TheTypedNumberIsSavedToThePhonebookFromTheOptions) { SaveTypedNumberOnPhone(); }
 
 // Operation 28 starts the number type dialog with the typed digits to add
 // to a contact the user picks (operation 10 from the browser, number type
@@ -1233,7 +1259,6 @@ TEST(InCallApp, ANewNumberIsEnteredDuringACallAndDialled) { dialog_test::Run(Num
 // test sees which one it made): the chosen contact's number is dialled; a
 // browser left by its back key returns to the empty entry; a call that
 // ends while the user browses cancels the fetch and the browser ends.
-constexpr std::uint16_t kSettingsObject = 0x41;
 constexpr std::uint16_t kBrowserSelect = 0xE003, kBrowserBack = 0xE004;
 MfetchBrowserCreate g_real_create = nullptr;
 mbrApplication* g_browser = nullptr;

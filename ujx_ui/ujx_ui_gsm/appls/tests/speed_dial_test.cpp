@@ -16,7 +16,7 @@
 #include "confq_test_keys.h"
 #include "pb_test_responder.h"
 #include "SettingsChanged.h"
-#include "MemSaveApplication.h"
+#include "memsave_drive.h"
 #include "cm_commgr.h"
 #include "cm_timer.h"
 #include "dial_common_double.h"
@@ -79,8 +79,6 @@ void Phone(bool on, const std::vector<PbTestListEntry>& listed = {}) {
     pb_test_responder_reset();
     pb_test_responder_list_entries(listed);
     confq_test::Mark();
-    mem_save_standin_reset();
-    mem_save_standin_script(true);
     dial_double::Reset();
     dial_double::AnswerWith(0);
     InUi([] {
@@ -479,17 +477,14 @@ void AnEmptyLocationOffersToStoreANumber() {
         pb_test_responder_read_answer(true, 3, u"Cy");
         InUi([] { ooc_send(spdmem_instance(), PANELAPP_NOTIFIED, SPDMEM_NTF_NUMBER, 0, ooc_ptr(u"0207")); });
         Settle();
-        ASSERT_EQ(InUiValue([] { return mem_save_standin_requests().size(); }), 1u);
-        EXPECT_EQ(InUiValue([] { return mem_save_standin_requests()[0].number; }), u"0207");
-        InUi([] {
-            auto* r = static_cast<MEMSAVE_RESULT*>(os_block_alloc(sizeof(MEMSAVE_RESULT)));
-            std::memset(r, 0, sizeof *r);
-            r->bytes[0] = 3;  // location 3 (host order)
-            r->bytes[3] = 5;
-            r->bytes[5] = 1;
-            r->bytes[6] = 1;
-            ooc_send(spdmem_instance(), SPDMEM_SAVE_ANSWER, 0, ooc_ptr(r), 0);
-        });
+        // The phonebook's save application asks the name in its save
+        // dialog; the empty name accepted, the test's phonebook takes the
+        // write and gives entry 3 as the saved entry's read.
+        const memsave_drive::Served served = memsave_drive::Serving();
+        ASSERT_TRUE(served.running) << "the save application serves the request";
+        EXPECT_EQ(served.fields, (std::vector<std::pair<std::uint8_t, std::u16string>>{{PB_FT_NUMBER, u"0207"}}));
+        ASSERT_TRUE(memsave_drive::Type(u"")) << "the name asked";
+        ASSERT_TRUE(memsave_drive::WaitIdle()) << "the save dialog ended";
         ASSERT_TRUE(SettleUntil([] { return InUiValue([] {
             return spdmem_instance() && spdmem_instance()->g.state == SPDMEM_S_ASSIGNED_NOTE;
         }); })) << "the key written";
