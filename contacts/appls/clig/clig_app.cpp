@@ -460,6 +460,16 @@ void ToneListed(App* a, const std::uint8_t* payload) {
     ShowSettings(a);
 }
 
+// The options list of `kind` (0 the logo menu, 1 the member menu) on its
+// filled record; busy: the note, then `busy_next`.
+void StartOptions(App* a, std::uint8_t kind, std::uint8_t busy_next) {
+    a->options = opt_delegApplication_create(0, a);
+    if (!a->options) return Note(a, 'B', CLIG_TXT_BUSY, busy_next);
+    a->options_kind = kind;
+    a->options_outcome = 0xFF;
+    a->g.state = CLIG_S_OPTIONS;
+    ooc_send(a->options, OPT_DELEG_START, ooc_ptr(a->options_params), 0, 0);
+}
 void LogoMenu(App* a) {
     OptListDelegStart* o = a->options_params;
     if (!o) o = a->options_params = static_cast<OptListDelegStart*>(os_block_alloc(sizeof(OptListDelegStart)));
@@ -474,12 +484,7 @@ void LogoMenu(App* a) {
     o->texts[1] = TEXT_ID(CLIG_TXT_SOFT_SELECT);
     o->selected = a->open.shown ? 0 : 1;
     o->count = 3;
-    a->options = opt_delegApplication_create(0, a);
-    if (!a->options) return Note(a, 'B', CLIG_TXT_BUSY, AFTER_SETTINGS);
-    a->options_kind = 0;
-    a->options_outcome = 0xFF;
-    a->g.state = CLIG_S_OPTIONS;
-    ooc_send(a->options, OPT_DELEG_START, ooc_ptr(o), 0, 0);
+    StartOptions(a, 0, AFTER_SETTINGS);
 }
 void ShowPicture(App* a) {
     if (a->picture.bits) os_block_dealloc(a->picture.bits), a->picture.bits = nullptr;
@@ -749,12 +754,7 @@ void MemberMenu(App* a) {
     o->selected = 0;
     // Back from an add browse started here returns here.
     a->add_from_empty = 0;
-    a->options = opt_delegApplication_create(0, a);
-    if (!a->options) return Note(a, 'B', CLIG_TXT_BUSY, AFTER_MEMBERS);
-    a->options_kind = 1;
-    a->options_outcome = 0xFF;
-    a->g.state = CLIG_S_OPTIONS;
-    ooc_send(a->options, OPT_DELEG_START, ooc_ptr(o), 0, 0);
+    StartOptions(a, 1, AFTER_MEMBERS);
 }
 
 void RemoveMember(App* a);

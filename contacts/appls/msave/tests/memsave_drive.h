@@ -38,24 +38,28 @@ struct Served {
     std::vector<std::uint8_t> number_types;
 };
 
+// A save start record's contents (its field list read in place).
+inline void Describe(const MsaveStart& r, Served* s) {
+    s->mode = r.mode, s->notes = r.notes, s->follow_up = r.follow_up, s->field_index = r.field_index;
+    const std::uint8_t* h = kmf_sb_bytes(r.fields);
+    s->header = h[4], s->memory = h[PB_REC_MEMORY];
+    std::memcpy(&s->location, h + PB_REC_LOCATION, 2);
+    for (kmf_sb_node* f = kmf_sb_seq_first(r.fields); f; f = f->next) {
+        ucs2_char t[MSAVE_OTHER_UNITS];
+        msave_field_text(f, t, MSAVE_OTHER_UNITS);
+        s->fields.push_back({kmf_sb_id(f), reinterpret_cast<const char16_t*>(t)});
+        if (kmf_sb_id(f) == PB_FT_NUMBER) s->number_types.push_back(kmf_sb_bytes(f)[5]);
+    }
+}
+
 // In the UI task.
 inline Served ServedNow() {
     Served s;
     const MemSaveApplication* m = MemSaveApplication_object();
     if (!m->save_dialog || !m->save_request || !m->save_request->fields) return s;
-    const MsaveStart& r = *m->save_request;
     s.running = true;
     s.requester = m->requester;
-    s.mode = r.mode, s.notes = r.notes, s.follow_up = r.follow_up, s.field_index = r.field_index;
-    const std::uint8_t* h = kmf_sb_bytes(r.fields);
-    s.header = h[4], s.memory = h[PB_REC_MEMORY];
-    std::memcpy(&s.location, h + PB_REC_LOCATION, 2);
-    for (kmf_sb_node* f = kmf_sb_seq_first(r.fields); f; f = f->next) {
-        ucs2_char t[MSAVE_OTHER_UNITS];
-        msave_field_text(f, t, MSAVE_OTHER_UNITS);
-        s.fields.push_back({kmf_sb_id(f), reinterpret_cast<const char16_t*>(t)});
-        if (kmf_sb_id(f) == PB_FT_NUMBER) s.number_types.push_back(kmf_sb_bytes(f)[5]);
-    }
+    Describe(*m->save_request, &s);
     return s;
 }
 

@@ -19,6 +19,7 @@
 #include "menu_server.h"
 #include "msave_app.h"
 #include "msave_dlg_app.h"
+#include "memsave_drive.h"
 #include "msave_wrapper.h"
 #include "msave_wrapper_fuzz_entry.h"
 #include "object_recorder.h"
@@ -304,12 +305,7 @@ TEST(MemSaveApplication, AnotherOwnersDialogAnsweredAtOnce) { OnPhone(OtherOwner
 
 // ---- The translation ----
 
-struct Seen {
-    std::int32_t mode = -1;
-    std::uint8_t notes = 0, follow_up = 0, field_index = 0, header = 0, memory = 0;
-    std::uint16_t location = 0;
-    std::vector<std::pair<std::uint8_t, std::u16string>> fields;
-    std::vector<std::uint8_t> number_types;
+struct Seen : memsave_drive::Served {
     bool ok = false;
 };
 Seen Translate(const MemSaveParams* p) {
@@ -319,16 +315,7 @@ Seen Translate(const MemSaveParams* p) {
         void* requester = nullptr;
         s.ok = msave_wrapper_translate(p, &r, &requester);
         if (!s.ok) return;
-        s.mode = r.mode, s.notes = r.notes, s.follow_up = r.follow_up, s.field_index = r.field_index;
-        const std::uint8_t* h = kmf_sb_bytes(r.fields);
-        s.header = h[4], s.memory = h[PB_REC_MEMORY];
-        std::memcpy(&s.location, h + PB_REC_LOCATION, 2);
-        for (kmf_sb_node* f = kmf_sb_seq_first(r.fields); f; f = f->next) {
-            ucs2_char t[MSAVE_OTHER_UNITS];
-            msave_field_text(f, t, MSAVE_OTHER_UNITS);
-            s.fields.push_back({kmf_sb_id(f), reinterpret_cast<const char16_t*>(t)});
-            if (kmf_sb_id(f) == PB_FT_NUMBER) s.number_types.push_back(kmf_sb_bytes(f)[5]);
-        }
+        memsave_drive::Describe(r, &s);
         kmf_sb_seq_free(r.fields);
     });
     return s;

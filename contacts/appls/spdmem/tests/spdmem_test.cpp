@@ -100,6 +100,12 @@ bool Gone() {
     InUi([&] { gone = App() == nullptr; });
     return gone;
 }
+// The application's panel open (not opening).
+bool PanelUp() {
+    bool open = false;
+    InUi([&] { open = App() && App()->g.panel_state != SM_PANEL_NONE && App()->g.panel_state != SM_PANEL_OPENING; });
+    return open;
+}
 void WaitState(std::uint8_t state, const char* what) {
     ASSERT_TRUE(SettleUntil([&] { return State() == state; }, 40)) << what << ": state " << +State();
 }
@@ -491,11 +497,7 @@ void ModeFourKeyFive() {
     std::u16string title;
     InUi([&] { title = Str(App()->title_text); });
     EXPECT_EQ(title, Formatted(SPDMEM_TXT_ENTRY_TITLE, 5));
-    ASSERT_TRUE(SettleUntil([] {
-        bool open = false;
-        InUi([&] { open = App() && App()->g.panel_state != SM_PANEL_NONE && App()->g.panel_state != SM_PANEL_OPENING; });
-        return open;
-    }, 40));
+    ASSERT_TRUE(SettleUntil(PanelUp, 40));
     Typed(u"0409999");
     WaitState(SPDMEM_S_SAVE, "the save");
     const memsave_drive::Served s = memsave_drive::Serving();
@@ -536,22 +538,14 @@ TEST(SpdmemTest, ModeFourSavesTheTypedNumberAndWritesTheKey) { OnPhone(ModeFourK
 void ModeFourSaveLeft() {
     Start(SPDMEM_MODE_KEY, 6);
     WaitState(SPDMEM_S_ENTRY, "the number entry");
-    ASSERT_TRUE(SettleUntil([] {
-        bool open = false;
-        InUi([&] { open = App() && App()->g.panel_state != SM_PANEL_NONE && App()->g.panel_state != SM_PANEL_OPENING; });
-        return open;
-    }, 40));
+    ASSERT_TRUE(SettleUntil(PanelUp, 40));
     Typed(u"0406");
     WaitState(SPDMEM_S_SAVE, "the save");
     ASSERT_TRUE(memsave_drive::Leave(1)) << "the name asked";
     ASSERT_TRUE(memsave_drive::WaitIdle());
     WaitState(SPDMEM_S_ENTRY, "the number entry again");
     EXPECT_FALSE(g_got.reported);
-    ASSERT_TRUE(SettleUntil([] {
-        bool open = false;
-        InUi([&] { open = App() && App()->g.panel_state != SM_PANEL_NONE && App()->g.panel_state != SM_PANEL_OPENING; });
-        return open;
-    }, 40));
+    ASSERT_TRUE(SettleUntil(PanelUp, 40));
     Typed(u"0406");
     WaitState(SPDMEM_S_SAVE, "the save again");
     ASSERT_TRUE(memsave_drive::Leave(2)) << "the name asked";
@@ -592,11 +586,7 @@ void SearchAndChoose() {
     adm_standin_queue_entry(AdmEntryScripted{2, 1, PB_MEM_PHONE, PB_FT_NUMBER, index});
     Start(SPDMEM_MODE_KEY, 2);
     WaitState(SPDMEM_S_ENTRY, "the number entry");
-    ASSERT_TRUE(SettleUntil([] {
-        bool open = false;
-        InUi([&] { open = App() && App()->g.panel_state != SM_PANEL_NONE && App()->g.panel_state != SM_PANEL_OPENING; });
-        return open;
-    }, 40));
+    ASSERT_TRUE(SettleUntil(PanelUp, 40));
     InUi([] { ooc_send(App(), PANELAPP_NOTIFIED, SPDMEM_NTF_SEARCH, 0, 0); });
     ASSERT_TRUE(SettleUntil(browser_idle, 40)) << "the browser: state " << +State();
     InUi([&] { ooc_send(browser(), PANELAPP_NOTIFIED, MBR_NTF_SELECT, 0, 0); });
