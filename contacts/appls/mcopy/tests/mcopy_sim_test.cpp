@@ -100,10 +100,35 @@ std::uint16_t SimUsed() {
 }
 std::uint16_t PhoneUsed() { return sec_card::InUiValue([] { return PbMemPhone.base.used; }); }
 
+// The phonebook server's indication that it has read the card's memories
+// (0x3C, after every SIM memory it initialises). Until then the SIM server
+// may be held in a synchronous card read for the phonebook, and its task's
+// queue, which every phonebook indication also reaches, would overflow with
+// the 0x1E indications of the test's writes and lose a request.
+int g_sim_loaded = 0;
+OocWord LoadedIn(void*, std::uint16_t, OocWord, OocWord payload, OocWord key) {
+    auto* p = ooc_as<std::uint8_t>(payload);
+    if (p && static_cast<std::uint16_t>(key) == (PB_RESOURCE << 8 | PB_SIM_LOADED_IND)) ++g_sim_loaded;
+    return 0;
+}
+const OocEvent kLoadedEvents[] = {{CL_MESSAGE_IN, LoadedIn}, {0, nullptr}};
+const OocClass kLoadedClass = {&kLoadedClass, &ConnLayer_Class, kLoadedEvents, 1, sizeof(ConnLayer), "SimLoaded"};
+ConnLayer g_loaded{nullptr, 0, 0, COMMMGR_NOT_REGISTERED_INDEX};
+const std::uint16_t kLoadedKeys[] = {0xFFFF, PB_RESOURCE << 8 | PB_SIM_LOADED_IND, 0};
+const std::uint16_t* const kLoadedLists[] = {kLoadedKeys, nullptr};
+void ListenForLoaded() {
+    g_sim_loaded = 0;
+    g_loaded = ConnLayer{&kLoadedClass, 0, 0, COMMMGR_NOT_REGISTERED_INDEX};
+    ASSERT_NE(CM_ComMgr_Register(&g_loaded, 0, 0), 0);
+    CM_ComMgr_SetSubscriptions(&g_loaded, kLoadedLists);
+    CM_ComMgr_SetReady(&g_loaded);
+}
+
 mcopyApplication* App() { return mcopyApplication_instance(); }
 std::uint8_t State() { return sec_card::InUiValue([] { return App() ? App()->g.state : std::uint8_t{0xFF}; }); }
 
 void Make() {
+    ListenForLoaded();
     pb_test_phone::ServerInUiTask();
     erase_test::UpWith(false);
     // The code state 0: the copy sub-menu opens at once, each time.
@@ -265,6 +290,15 @@ void Boot() {
         std::memcpy(m, complete, sizeof complete);
         CM_ComMgr_SendInd(sec_card::rec::Object(sec_card::kMtc), m);
     });
+    // Read, and no memory waiting for another reading of the card.
+    ASSERT_TRUE(Until([] {
+        return sec_card::InUiValue([] {
+            PbLogicalMemory* m = nullptr;
+            for (std::uint8_t i = 0; pb_mem_by_index(i, PB_ACCESS_NONE_5, &m) == PB_STATUS_OK && m; ++i)
+                if (m->access >= PB_ACCESS_INITIALISED && m->access <= PB_ACCESS_INITIALISING) return false;
+            return g_sim_loaded > 0;
+        });
+    })) << "the card's memories read";
     ASSERT_TRUE(Until([] { return SimUsed() == g_used; })) << "the SIM's entries: " << SimUsed() << " (0xFFFF: not ready)";
     ASSERT_TRUE(Until([] { return State() == MCOPY_IDLE; }));
 }
@@ -422,7 +456,4 @@ void OnCard(unsigned used, void (*scenario)()) {
 }
 TEST(McopySimCard, EmptySource) { OnCard(0, mcopy_sim::EmptySource); }
 TEST(McopySimCard, FullTargetAndFailedReads) { OnCard(mcopy_sim::kRecords, mcopy_sim::FullTarget); }
-// Not run yet: CopyAllRun passes, but now and then the first copy-one
-// delegate's SIM request (its search or its write) is never answered by the
-// SIM side, the SIM memory held (access 1 or 250); until the cause is found
-// the run would hang the suite.
+TEST(McopySimCard, CopyAllRun) { OnCard(0, mcopy_sim::CopyAllRun); }
