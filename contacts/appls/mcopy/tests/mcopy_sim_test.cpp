@@ -105,10 +105,20 @@ std::uint16_t PhoneUsed() { return sec_card::InUiValue([] { return PbMemPhone.ba
 // may be held in a synchronous card read for the phonebook, and its task's
 // queue, which every phonebook indication also reaches, would overflow with
 // the 0x1E indications of the test's writes and lose a request.
+// The same object is the second client of the run's scenarios: the status
+// of its last write (0xFF: none answered, 0: written).
 int g_sim_loaded = 0;
+std::uint8_t g_client_status = 0xFF;
 OocWord LoadedIn(void*, std::uint16_t, OocWord, OocWord payload, OocWord key) {
     auto* p = ooc_as<std::uint8_t>(payload);
     if (p && static_cast<std::uint16_t>(key) == (PB_RESOURCE << 8 | PB_SIM_LOADED_IND)) ++g_sim_loaded;
+    if (p && static_cast<std::uint16_t>(key) == (PB_RESOURCE << 8 | PB_WRITE_RESP)) {
+        kmf_msg_node* n = nullptr;
+        g_client_status = 0;
+        if (kmf_msg_parse(p, &n) && n)
+            if (kmf_sb_node* st = kmf_sb_find(n, PB_SB_STATUS, nullptr)) g_client_status = kmf_sb_bytes(st)[4];
+        if (n) kmf_msg_node_free(n);
+    }
     return 0;
 }
 const OocEvent kLoadedEvents[] = {{CL_MESSAGE_IN, LoadedIn}, {0, nullptr}};
@@ -203,6 +213,31 @@ std::u16string Number(unsigned i, unsigned k) {
     s.push_back(static_cast<char16_t>('0' + i % 10));
     s.push_back(static_cast<char16_t>('0' + k));
     return s;
+}
+// One phone entry with `numbers`, sent by `from`.
+void SendWrite(ConnLayer* from, const std::u16string& name, const std::vector<std::u16string>& numbers) {
+    static ConnLayer* s_from;
+    static const std::u16string* s_name;
+    static const std::vector<std::u16string>* s_numbers;
+    s_from = from, s_name = &name, s_numbers = &numbers;
+    InUi([] {
+        kmf_msg_node* n = kmf_msg_node_new(PB_WRITE_REQ);
+        kmf_sb_node* seq = kmf_sb_seq_new();
+        std::uint8_t* h = kmf_sb_bytes(seq);
+        h[PB_REC_MEMORY] = PB_MEM_PHONE;
+        pb_put16(h + PB_REC_LOCATION, PB_LOCATION_ANY);
+        pb_sb_name_to_seq(reinterpret_cast<const ucs2_char*>(s_name->c_str()), seq, 0x80);
+        std::uint8_t index = 1;
+        for (const std::u16string& number : *s_numbers) {
+            pb_sb_number_to_seq(reinterpret_cast<const ucs2_char*>(number.c_str()), index, seq, 0x80);
+            index = static_cast<std::uint8_t>(index + 2);
+        }
+        kmf_sb_append(n, seq);
+        std::uint8_t* m = nullptr;
+        ASSERT_TRUE(kmf_msg_build(n, &m));
+        kmf_msg_node_free(n);
+        CM_ComMgr_SendToResource(PB_RESOURCE, s_from, m);
+    });
 }
 void WriteTwoNumbers(unsigned from, unsigned to) {
     const std::uint16_t before = PhoneUsed();
@@ -446,6 +481,113 @@ void CopyAllRun() {
     EXPECT_EQ(MenuSent(0x06), dones + 1);
     InUi([] { erase_test::Down(); });
 }
+
+// The ends of a copy-all run from the phone to the card, as a table. Each
+// entry "Pat NN" has one number; every `long_every`-th a number of 24
+// digits, more than a SIM record holds, which the run skips (it stays in
+// the phone memory when moving). A progress notification (0xFE stop, 0xF4
+// cancel) is sent once `after` entries are handled; meanwhile a second
+// client's write to the phone memory is refused with status 33 (both
+// memories reserved for the run), and once the run is over it is taken.
+struct RunCase {
+    const char* what;
+    unsigned entries, long_every;
+    bool move;
+    std::uint16_t notify;
+    unsigned after;
+};
+std::u16string LongNumber(unsigned i) { return Number(i, 0) + u"123456789012345678"; }
+bool IsLong(const RunCase& c, unsigned i) { return c.long_every && i % c.long_every == 0; }
+
+void RunEnds(const RunCase& c) {
+    SCOPED_TRACE(c.what);
+    for (unsigned i = 1; i <= c.entries; ++i) {
+        const std::uint16_t before = PhoneUsed();
+        SendWrite(pb_test_phone::Writer(), Name(i), {IsLong(c, i) ? LongNumber(i) : Number(i, 1)});
+        ASSERT_TRUE(Until([before] { return PhoneUsed() == before + 1; })) << "entry " << i;
+    }
+    OpenSubMenu();
+    ASSERT_FALSE(::testing::Test::HasFatalFailure());
+    const int dones = MenuSent(0x06);
+    const int panels = sec_card::InUiValue([] { return int{App()->result_panels}; });
+    static const RunCase* s_case;
+    s_case = &c;
+    g_client_status = 0xFF;
+    RunAll(MCOPY_CODE_TO_SIM, 1, c.move ? 1 : 0);
+    ASSERT_FALSE(::testing::Test::HasFatalFailure());
+    // Once the first entry is handled, in the same turn of the UI task: the
+    // second client's write, and the notification when the case has one.
+    ASSERT_TRUE(Until([] {
+        return sec_card::InUiValue([] {
+            if (App()->g.state != MCOPY_COPYING_NEXT && App()->g.state != MCOPY_READING) return false;
+            return App()->processed_count >= 1;
+        });
+    })) << "state " << +State();
+    SendWrite(&g_loaded, u"Other", {u"0409"});
+    ASSERT_TRUE(Until([] { return sec_card::InUiValue([] { return g_client_status; }) != 0xFF; }));
+    EXPECT_EQ(g_client_status, PB_STATUS_RESERVED) << "the phone memory reserved for the run";
+    if (c.notify) {
+        ASSERT_TRUE(Until([] {
+            return sec_card::InUiValue([] {
+                if (App()->processed_count < s_case->after || App()->run_mode != MCOPY_RUN_ON) return false;
+                ooc_send(App(), PANELAPP_NOTIFIED, s_case->notify, 0, 0);
+                return true;
+            });
+        })) << "state " << +State();
+    }
+    const bool results = c.notify != MCOPY_PROGRESS_NTF_CANCEL;
+    ASSERT_TRUE(Until([results] { return State() == (results ? MCOPY_RESULT : MCOPY_IDLE); })) << "state " << +State();
+    unsigned longs = 0;
+    for (unsigned i = 1; i <= c.entries; ++i) longs += IsLong(c, i) ? 1 : 0;
+    const unsigned handled = sec_card::InUiValue([] { return unsigned{App()->processed_count}; });
+    // A cancel ends the run before the entry in work is counted: it was
+    // written all the same (the notification cases have no long numbers).
+    const unsigned copied = c.notify == MCOPY_PROGRESS_NTF_CANCEL ? handled + 1
+                            : c.notify                           ? handled
+                                                                 : c.entries - longs;
+    if (c.notify) {
+        // Stopped or cancelled after the entry in work: not all were handled.
+        EXPECT_GE(handled, c.after);
+        EXPECT_LT(handled, c.entries);
+    } else {
+        // Each entry handled once: a move ends when the reading comes back
+        // to the entries left in the source, not before.
+        EXPECT_EQ(handled, c.entries);
+    }
+    EXPECT_EQ(SimUsed(), copied);
+    EXPECT_EQ(PhoneUsed(), c.move ? c.entries - copied : c.entries);
+    InUi([&] { EXPECT_EQ(App()->copy_request, nullptr) << "freed"; });
+    if (results) {
+        InUi([&] {
+            EXPECT_EQ(App()->shown_copied, copied);
+            EXPECT_EQ(App()->shown_not_copied, c.entries - copied);
+        });
+        EXPECT_EQ(sec_card::InUiValue([] { return int{App()->result_panels}; }), panels + 1);
+        InUi([] { ooc_send(App(), PANELAPP_NOTIFIED, MCOPY_RESULT_NTF_LEAVE, 0, 0); });
+        ASSERT_TRUE(Until([] { return State() == MCOPY_IDLE; })) << "state " << +State();
+    } else {
+        EXPECT_EQ(sec_card::InUiValue([] { return int{App()->result_panels}; }), panels) << "no result panel";
+    }
+    EXPECT_EQ(MenuSent(0x06), dones + 1);
+    // Both memories given back: the second client's write is taken now.
+    g_client_status = 0xFF;
+    SendWrite(&g_loaded, u"Other", {u"0409"});
+    ASSERT_TRUE(Until([] { return sec_card::InUiValue([] { return g_client_status; }) != 0xFF; }));
+    EXPECT_EQ(g_client_status, 0);
+}
+
+const RunCase kRunCases[] = {
+    {"move all, two entries left over", 8, 3, true, 0, 0},
+    {"keep all, stopped", 30, 0, false, MCOPY_PROGRESS_NTF_STOP, 2},
+    {"move all, cancelled", 30, 0, true, MCOPY_PROGRESS_NTF_CANCEL, 2},
+};
+unsigned g_run_case = 0;
+void RunEndsCase() {
+    Boot();
+    ASSERT_FALSE(::testing::Test::HasFatalFailure());
+    RunEnds(kRunCases[g_run_case]);
+    InUi([] { erase_test::Down(); });
+}
 }  // namespace mcopy_sim
 
 void OnCard(unsigned used, void (*scenario)()) {
@@ -457,3 +599,11 @@ void OnCard(unsigned used, void (*scenario)()) {
 TEST(McopySimCard, EmptySource) { OnCard(0, mcopy_sim::EmptySource); }
 TEST(McopySimCard, FullTargetAndFailedReads) { OnCard(mcopy_sim::kRecords, mcopy_sim::FullTarget); }
 TEST(McopySimCard, CopyAllRun) { OnCard(0, mcopy_sim::CopyAllRun); }
+// Each case on a phone of its own.
+TEST(McopySimCard, RunEnds) {
+    for (unsigned i = 0; i < std::size(mcopy_sim::kRunCases); ++i) {
+        mcopy_sim::g_run_case = i;
+        OnCard(0, mcopy_sim::RunEndsCase);
+        if (HasFailure()) break;
+    }
+}
