@@ -185,9 +185,13 @@ void OpenSubMenu() {
 }
 // Direction, then the method list's item `method` and the keep-or-move
 // list's item `keep_move`; yes to the question.
-void RunAll(std::uint16_t direction, unsigned method, unsigned keep_move) {
+// `listed`, when given, runs once the method list shows (the memories'
+// status taken, nothing reserved yet).
+void RunAll(std::uint16_t direction, unsigned method, unsigned keep_move, void (*listed)() = nullptr) {
     Activate(direction);
     ASSERT_TRUE(Until([&] { return ListShows(direction == MCOPY_CODE_TO_SIM ? 3 : 2); })) << "state " << +State();
+    if (listed) listed();
+    ASSERT_FALSE(::testing::Test::HasFatalFailure());
     for (unsigned i = 0; i < method; ++i) Key(0xE008);
     Key(0xE003);
     ASSERT_TRUE(Until([] { return ListShows(2) && App()->list_level == 1; })) << "state " << +State();
@@ -486,7 +490,9 @@ void CopyAllRun() {
 // entry "Pat NN" has one number; every `long_every`-th a number of 24
 // digits, more than a SIM record holds, which the run skips (it stays in
 // the phone memory when moving). A progress notification (0xFE stop, 0xF4
-// cancel) is sent once `after` entries are handled; meanwhile a second
+// cancel) is sent once `after` entries are handled; `extra` entries are
+// written once the memories' status was taken (keeping all stops at the
+// count of that status, the extra entries not copied); meanwhile a second
 // client's write to the phone memory is refused with status 33 (both
 // memories reserved for the run), and once the run is over it is taken.
 struct RunCase {
@@ -494,7 +500,7 @@ struct RunCase {
     unsigned entries, long_every;
     bool move;
     std::uint16_t notify;
-    unsigned after;
+    unsigned after, extra;
 };
 std::u16string LongNumber(unsigned i) { return Number(i, 0) + u"123456789012345678"; }
 bool IsLong(const RunCase& c, unsigned i) { return c.long_every && i % c.long_every == 0; }
@@ -513,7 +519,14 @@ void RunEnds(const RunCase& c) {
     static const RunCase* s_case;
     s_case = &c;
     g_client_status = 0xFF;
-    RunAll(MCOPY_CODE_TO_SIM, 1, c.move ? 1 : 0);
+    RunAll(MCOPY_CODE_TO_SIM, 1, c.move ? 1 : 0, [] {
+        for (unsigned i = 1; i <= s_case->extra; ++i) {
+            const std::uint16_t before = PhoneUsed();
+            SendWrite(pb_test_phone::Writer(), Name(60 + i), {Number(60 + i, 1)});
+            ASSERT_TRUE(Until([before] { return PhoneUsed() == before + 1; })) << "extra entry " << i;
+        }
+        InUi([] { EXPECT_EQ(App()->total_count, s_case->entries); });
+    });
     ASSERT_FALSE(::testing::Test::HasFatalFailure());
     // Once the first entry is handled, in the same turn of the UI task: the
     // second client's write, and the notification when the case has one.
@@ -555,7 +568,7 @@ void RunEnds(const RunCase& c) {
         EXPECT_EQ(handled, c.entries);
     }
     EXPECT_EQ(SimUsed(), copied);
-    EXPECT_EQ(PhoneUsed(), c.move ? c.entries - copied : c.entries);
+    EXPECT_EQ(PhoneUsed(), (c.move ? c.entries - copied : c.entries) + c.extra);
     InUi([&] { EXPECT_EQ(App()->copy_request, nullptr) << "freed"; });
     if (results) {
         InUi([&] {
@@ -577,9 +590,10 @@ void RunEnds(const RunCase& c) {
 }
 
 const RunCase kRunCases[] = {
-    {"move all, two entries left over", 8, 3, true, 0, 0},
-    {"keep all, stopped", 30, 0, false, MCOPY_PROGRESS_NTF_STOP, 2},
-    {"move all, cancelled", 30, 0, true, MCOPY_PROGRESS_NTF_CANCEL, 2},
+    {"move all, two entries left over", 8, 3, true, 0, 0, 0},
+    {"keep all, up to the used count", 5, 0, false, 0, 0, 2},
+    {"keep all, stopped", 30, 0, false, MCOPY_PROGRESS_NTF_STOP, 2, 0},
+    {"move all, cancelled", 30, 0, true, MCOPY_PROGRESS_NTF_CANCEL, 2, 0},
 };
 unsigned g_run_case = 0;
 void RunEndsCase() {
