@@ -602,6 +602,74 @@ void RunEndsCase() {
     RunEnds(kRunCases[g_run_case]);
     InUi([] { erase_test::Down(); });
 }
+
+// One by one from the phone to the card: the browser of the phone memory
+// (title 2086); its first entry chosen; keep in the copy's own list; the
+// entry on the card, the phone entry kept, note A 1791; the browser again
+// at the entry handled (its position kept); back in the browser leaves the
+// menu (0x06), nothing more copied.
+bool BrowserIdle() {
+    return sec_card::InUiValue([] {
+        auto* b = App() ? static_cast<mbrApplication*>(App()->browser) : nullptr;
+        return App()->g.state == MCOPY_BROWSING && b && mbr_exists() && b->g.state == MBR_S_IDLE && !b->busy &&
+               b->panel_ready;
+    });
+}
+void OneByOne() {
+    Boot();
+    ASSERT_FALSE(::testing::Test::HasFatalFailure());
+    for (unsigned i = 1; i <= 3; ++i) {
+        const std::uint16_t before = PhoneUsed();
+        SendWrite(pb_test_phone::Writer(), Name(i), {Number(i, 1)});
+        ASSERT_TRUE(Until([before] { return PhoneUsed() == before + 1; })) << "entry " << i;
+    }
+    OpenSubMenu();
+    ASSERT_FALSE(::testing::Test::HasFatalFailure());
+    Activate(MCOPY_CODE_TO_SIM);
+    ASSERT_TRUE(Until([] { return ListShows(3); })) << "state " << +State();
+    Key(0xE003);  // one by one
+    ASSERT_TRUE(Until(BrowserIdle)) << "state " << +State();
+    InUi([] {
+        EXPECT_EQ(App()->browse_params->memory, PB_MEM_PHONE);
+        EXPECT_EQ(App()->pass_position, 0);
+    });
+    InUi([] { ooc_send(App()->browser, PANELAPP_NOTIFIED, MBR_NTF_SELECT, 0, 0); });
+    // The copy's own keep-or-move list (mode 5: the first copy of the flow).
+    ASSERT_TRUE(Until([] {
+        return sec_card::InUiValue([] {
+            auto* c = static_cast<mcopyoneApplication*>(App()->copy_one_deleg);
+            return App()->g.state == MCOPY_COPYING_ONE && c && c->g.state == MCOPYONE_IN_LIST &&
+                   DialogOfClass(&opt_delegApplication_Class) != nullptr;
+        });
+    })) << "state " << +State();
+    InUi([] { EXPECT_EQ(App()->copy_request->mode, MCOPYONE_ASK); });
+    Key(0xE003);  // keep
+    ASSERT_TRUE(Until([] { return NoteWith(MCOPY_TXT_DONE_COPY); })) << "state " << +State();
+    EXPECT_EQ(SimUsed(), 1);
+    EXPECT_EQ(PhoneUsed(), 3) << "kept";
+    const std::vector<Adn> adns = CardAdns();
+    ASSERT_EQ(adns.size(), 1u);
+    EXPECT_EQ(adns[0].name, "Pat 01");
+    EXPECT_EQ(adns[0].number, "0401011");
+    Key(0xE003);  // the note ends
+    ASSERT_TRUE(Until(BrowserIdle)) << "state " << +State();
+    InUi([] {
+        EXPECT_EQ(App()->pass_position, 1);
+        EXPECT_EQ(App()->last_outcome, 8);
+        EXPECT_EQ(App()->first_copy, 0) << "the next copy of the flow is not the first";
+        EXPECT_EQ(App()->total_count, 3);
+    });
+    const int dones = MenuSent(0x06);
+    InUi([] { ooc_send(App()->browser, PANELAPP_NOTIFIED, MBR_NTF_BACK, 0, 0); });
+    ASSERT_TRUE(Until([] { return State() == MCOPY_IDLE; })) << "state " << +State();
+    EXPECT_EQ(SimUsed(), 1) << "nothing more copied";
+    EXPECT_EQ(MenuSent(0x06), dones + 1);
+    InUi([] {
+        EXPECT_EQ(App()->copy_request, nullptr) << "freed";
+        EXPECT_EQ(App()->browse_position, nullptr) << "freed";
+    });
+    InUi([] { erase_test::Down(); });
+}
 }  // namespace mcopy_sim
 
 void OnCard(unsigned used, void (*scenario)()) {
@@ -621,3 +689,4 @@ TEST(McopySimCard, RunEnds) {
         if (HasFailure()) break;
     }
 }
+TEST(McopySimCard, OneByOne) { OnCard(0, mcopy_sim::OneByOne); }
