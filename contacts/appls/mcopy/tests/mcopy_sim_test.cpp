@@ -135,6 +135,24 @@ void ListenForLoaded() {
 }
 
 mcopyApplication* App() { return mcopyApplication_instance(); }
+
+// A step of a scenario run at the copy-one delegate's `g_hook_at`-th result
+// of a run, before the copy menu takes it (UI task): the copy menu is given
+// a class of the test's that runs it and then the menu's own handling.
+unsigned g_hook_at = 0, g_results = 0;
+void (*g_hook)() = nullptr;
+extern const OocClass kHookedClass;
+OocWord HookedResult(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3) {
+    if (++g_results == g_hook_at && g_hook) g_hook();
+    return ooc_send_super(&kHookedClass, o, id, a1, a2, a3);
+}
+const OocEvent kHookedEvents[] = {{MCOPYONE_RESULT, HookedResult}, {0, nullptr}};
+const OocClass kHookedClass = {&kHookedClass, &mcopyApplication_Class, kHookedEvents, 1,
+                               sizeof(mcopyApplication), "McopyHooked"};
+void HookAt(unsigned result, void (*hook)()) {
+    g_results = 0, g_hook_at = result, g_hook = hook;
+    reinterpret_cast<OocObject*>(App())->cls = &kHookedClass;
+}
 std::uint8_t State() { return sec_card::InUiValue([] { return App() ? App()->g.state : std::uint8_t{0xFF}; }); }
 
 void Make() {
@@ -218,30 +236,27 @@ std::u16string Number(unsigned i, unsigned k) {
     s.push_back(static_cast<char16_t>('0' + k));
     return s;
 }
-// One phone entry with `numbers`, sent by `from`.
+// One phone entry with `numbers`, sent by `from` (in the UI task).
+void SendWriteNow(ConnLayer* from, const std::u16string& name, const std::vector<std::u16string>& numbers) {
+    kmf_msg_node* n = kmf_msg_node_new(PB_WRITE_REQ);
+    kmf_sb_node* seq = kmf_sb_seq_new();
+    std::uint8_t* h = kmf_sb_bytes(seq);
+    h[PB_REC_MEMORY] = PB_MEM_PHONE;
+    pb_put16(h + PB_REC_LOCATION, PB_LOCATION_ANY);
+    pb_sb_name_to_seq(reinterpret_cast<const ucs2_char*>(name.c_str()), seq, 0x80);
+    std::uint8_t index = 1;
+    for (const std::u16string& number : numbers) {
+        pb_sb_number_to_seq(reinterpret_cast<const ucs2_char*>(number.c_str()), index, seq, 0x80);
+        index = static_cast<std::uint8_t>(index + 2);
+    }
+    kmf_sb_append(n, seq);
+    std::uint8_t* m = nullptr;
+    ASSERT_TRUE(kmf_msg_build(n, &m));
+    kmf_msg_node_free(n);
+    CM_ComMgr_SendToResource(PB_RESOURCE, from, m);
+}
 void SendWrite(ConnLayer* from, const std::u16string& name, const std::vector<std::u16string>& numbers) {
-    static ConnLayer* s_from;
-    static const std::u16string* s_name;
-    static const std::vector<std::u16string>* s_numbers;
-    s_from = from, s_name = &name, s_numbers = &numbers;
-    InUi([] {
-        kmf_msg_node* n = kmf_msg_node_new(PB_WRITE_REQ);
-        kmf_sb_node* seq = kmf_sb_seq_new();
-        std::uint8_t* h = kmf_sb_bytes(seq);
-        h[PB_REC_MEMORY] = PB_MEM_PHONE;
-        pb_put16(h + PB_REC_LOCATION, PB_LOCATION_ANY);
-        pb_sb_name_to_seq(reinterpret_cast<const ucs2_char*>(s_name->c_str()), seq, 0x80);
-        std::uint8_t index = 1;
-        for (const std::u16string& number : *s_numbers) {
-            pb_sb_number_to_seq(reinterpret_cast<const ucs2_char*>(number.c_str()), index, seq, 0x80);
-            index = static_cast<std::uint8_t>(index + 2);
-        }
-        kmf_sb_append(n, seq);
-        std::uint8_t* m = nullptr;
-        ASSERT_TRUE(kmf_msg_build(n, &m));
-        kmf_msg_node_free(n);
-        CM_ComMgr_SendToResource(PB_RESOURCE, s_from, m);
-    });
+    InUi([&] { SendWriteNow(from, name, numbers); });
 }
 void WriteTwoNumbers(unsigned from, unsigned to) {
     const std::uint16_t before = PhoneUsed();
@@ -519,6 +534,14 @@ void RunEnds(const RunCase& c) {
     static const RunCase* s_case;
     s_case = &c;
     g_client_status = 0xFF;
+    // At the copy of the entry `after` (the first when 0): the second
+    // client's write, and the notification when the case has one.
+    InUi([] {
+        HookAt(s_case->after ? s_case->after : 1, [] {
+            SendWriteNow(&g_loaded, u"Other", {u"0409"});
+            if (s_case->notify) ooc_send(App(), PANELAPP_NOTIFIED, s_case->notify, 0, 0);
+        });
+    });
     RunAll(MCOPY_CODE_TO_SIM, 1, c.move ? 1 : 0, [] {
         for (unsigned i = 1; i <= s_case->extra; ++i) {
             const std::uint16_t before = PhoneUsed();
@@ -528,28 +551,10 @@ void RunEnds(const RunCase& c) {
         InUi([] { EXPECT_EQ(App()->total_count, s_case->entries); });
     });
     ASSERT_FALSE(::testing::Test::HasFatalFailure());
-    // Once the first entry is handled, in the same turn of the UI task: the
-    // second client's write, and the notification when the case has one.
-    ASSERT_TRUE(Until([] {
-        return sec_card::InUiValue([] {
-            if (App()->g.state != MCOPY_COPYING_NEXT && App()->g.state != MCOPY_READING) return false;
-            return App()->processed_count >= 1;
-        });
-    })) << "state " << +State();
-    SendWrite(&g_loaded, u"Other", {u"0409"});
-    ASSERT_TRUE(Until([] { return sec_card::InUiValue([] { return g_client_status; }) != 0xFF; }));
-    EXPECT_EQ(g_client_status, PB_STATUS_RESERVED) << "the phone memory reserved for the run";
-    if (c.notify) {
-        ASSERT_TRUE(Until([] {
-            return sec_card::InUiValue([] {
-                if (App()->processed_count < s_case->after || App()->run_mode != MCOPY_RUN_ON) return false;
-                ooc_send(App(), PANELAPP_NOTIFIED, s_case->notify, 0, 0);
-                return true;
-            });
-        })) << "state " << +State();
-    }
     const bool results = c.notify != MCOPY_PROGRESS_NTF_CANCEL;
     ASSERT_TRUE(Until([results] { return State() == (results ? MCOPY_RESULT : MCOPY_IDLE); })) << "state " << +State();
+    ASSERT_TRUE(Until([] { return sec_card::InUiValue([] { return g_client_status; }) != 0xFF; }));
+    EXPECT_EQ(g_client_status, PB_STATUS_RESERVED) << "the phone memory reserved for the run";
     unsigned longs = 0;
     for (unsigned i = 1; i <= c.entries; ++i) longs += IsLong(c, i) ? 1 : 0;
     const unsigned handled = sec_card::InUiValue([] { return unsigned{App()->processed_count}; });
@@ -559,9 +564,8 @@ void RunEnds(const RunCase& c) {
                             : c.notify                           ? handled
                                                                  : c.entries - longs;
     if (c.notify) {
-        // Stopped or cancelled after the entry in work: not all were handled.
-        EXPECT_GE(handled, c.after);
-        EXPECT_LT(handled, c.entries);
+        // Stopped after the entry in work, counted; cancelled before it is.
+        EXPECT_EQ(handled, c.notify == MCOPY_PROGRESS_NTF_CANCEL ? c.after - 1 : c.after);
     } else {
         // Each entry handled once: a move ends when the reading comes back
         // to the entries left in the source, not before.
