@@ -101,33 +101,13 @@ void MenuNotify(App* a) {
 
 // ---- Replies ----
 
-struct Reply {
-    bool parsed = false;
-    bool has_status = false;
-    std::uint8_t status = 0;
-    bool has_memory = false;
-    std::uint16_t capacity = 0, used = 0;
+struct Reply : McopyReply {
     kmf_msg_node* tree = nullptr;
     ~Reply() {
         if (tree) kmf_msg_node_free(tree);
     }
 };
-void Parse(const std::uint8_t* p, Reply* r) {
-    if (!p || !kmf_msg_parse(p, &r->tree)) {
-        SimTraceWrite("mcopy: unreadable phonebook reply\n");
-        return;
-    }
-    r->parsed = true;
-    if (kmf_sb_node* s = kmf_sb_find(r->tree, PB_SB_STATUS, nullptr)) {
-        r->has_status = true;
-        r->status = kmf_sb_bytes(s)[PB_SB_VALUE];
-    }
-    if (kmf_sb_node* m = kmf_sb_find(r->tree, PB_SB_MEMORY_STATUS, nullptr)) {
-        r->has_memory = true;
-        r->capacity = pb_get16(kmf_sb_bytes(m) + PB_MST_CAPACITY);
-        r->used = pb_get16(kmf_sb_bytes(m) + PB_MST_USED);
-    }
-}
+void Parse(const std::uint8_t* p, Reply* r) { mcopy_reply_examine(p, r, &r->tree); }
 
 // ---- Notes and panels ----
 
@@ -237,9 +217,7 @@ void SecReply(App* a, const std::uint8_t* p, std::uint32_t n) {
 void PropertyReply(App* a, const std::uint8_t* p) {
     Reply r;
     Parse(p, &r);
-    std::uint8_t in_use = 0;
-    if (r.tree)
-        if (kmf_sb_node* v = kmf_sb_find(r.tree, PB_SB_DEFAULT_MEMORY, nullptr)) in_use = kmf_sb_bytes(v)[PB_SB_VALUE];
+    const std::uint8_t in_use = r.has_default_memory ? r.default_memory : 0;
     if (in_use != PB_MEM_SIM) return MayOpen(a);
     NoteText(a, MCOPY_NOTE_CODE, 'B', MCOPY_TXT_CODE);
 }
@@ -608,7 +586,7 @@ void ReadReply(App* a, const std::uint8_t* p) {
     }
     kmf_sb_node* record = r.tree ? kmf_sb_find(r.tree, PB_SB_RECORD, nullptr) : nullptr;
     if (!record) return EndWithoutResults(a);
-    const std::uint16_t location = pb_get16(kmf_sb_bytes(record) + PB_REC_LOCATION);
+    const std::uint16_t location = r.location;
     if (a->last_location < 0) {
         a->first_location = location;
     } else if (location == a->first_location || (a->kept_location >= 0 && location <= a->kept_location)) {
@@ -1057,4 +1035,35 @@ void mcopy_result_lines(std::uint16_t copied, std::uint16_t not_copied, bool mov
         std::memcpy(not_copied_text, copied_text, MCOPY_TEXT_UNITS * sizeof(ucs2_char));
         *line1 = not_copied_text;
     }
+}
+
+void mcopy_reply_examine(const std::uint8_t* p, McopyReply* out, kmf_msg_node** tree) {
+    *out = McopyReply{};
+    if (tree) *tree = nullptr;
+    kmf_msg_node* t = nullptr;
+    if (!p || !kmf_msg_parse(p, &t)) {
+        SimTraceWrite("mcopy: unreadable phonebook reply\n");
+        if (t) kmf_msg_node_free(t);
+        return;
+    }
+    out->parsed = true;
+    if (kmf_sb_node* s = kmf_sb_find(t, PB_SB_STATUS, nullptr)) {
+        out->has_status = true;
+        out->status = kmf_sb_bytes(s)[PB_SB_VALUE];
+    }
+    if (kmf_sb_node* m = kmf_sb_find(t, PB_SB_MEMORY_STATUS, nullptr)) {
+        out->has_memory = true;
+        out->capacity = pb_get16(kmf_sb_bytes(m) + PB_MST_CAPACITY);
+        out->used = pb_get16(kmf_sb_bytes(m) + PB_MST_USED);
+    }
+    if (kmf_sb_node* record = kmf_sb_find(t, PB_SB_RECORD, nullptr)) {
+        out->has_record = true;
+        out->location = pb_get16(kmf_sb_bytes(record) + PB_REC_LOCATION);
+    }
+    if (kmf_sb_node* v = kmf_sb_find(t, PB_SB_DEFAULT_MEMORY, nullptr)) {
+        out->has_default_memory = true;
+        out->default_memory = kmf_sb_bytes(v)[PB_SB_VALUE];
+    }
+    if (tree) *tree = t;
+    else kmf_msg_node_free(t);
 }

@@ -161,3 +161,23 @@ void mcopyApplication_forget();
 // is 0. Texts into `copied` and `not_copied` (MCOPY_TEXT_UNITS each).
 void mcopy_result_lines(std::uint16_t copied, std::uint16_t not_copied, bool moving, ucs2_char* copied_text,
                         ucs2_char* not_copied_text, const ucs2_char** line1, const ucs2_char** line2);
+
+// What the copy menu reads of a phonebook reply (memory status 0x04, read
+// 0x08, property 0x22): its status sub-block, the memory's capacity and
+// used count, the location of the entry read and the memory in use; each
+// with whether the reply held it. Unreadable replies give `parsed` false.
+struct McopyReply {
+    bool parsed = false;
+    bool has_status = false;
+    std::uint8_t status = 0;
+    bool has_memory = false;
+    std::uint16_t capacity = 0, used = 0;
+    bool has_record = false;
+    std::uint16_t location = 0;
+    bool has_default_memory = false;
+    std::uint8_t default_memory = 0;
+};
+struct kmf_msg_node;
+// Reads the reply's payload `p`; the parsed tree into `*tree` when given
+// (the caller frees it), else freed here.
+void mcopy_reply_examine(const std::uint8_t* p, McopyReply* out, kmf_msg_node** tree = nullptr);

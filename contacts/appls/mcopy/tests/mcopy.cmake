@@ -5,6 +5,7 @@
 r740_test(NAME contacts_mcopy_tests
   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/mcopyone_test.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/mcopyone_fuzz_entry.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/mcopy_fuzz_entry.cpp
     ${PROJECT_SOURCE_DIR}/wap_services/appls/tests_shared/object_recorder.cpp
     ${PROJECT_SOURCE_DIR}/ui_platform/dialogs/tests/dialog_harness.cpp
     ${PROJECT_SOURCE_DIR}/contacts/appls/common/tests/pb_test_phone.cpp
@@ -33,6 +34,19 @@ r740_fuzz_target(NAME contacts_mcopy_fuzz
   LIBS contacts_mcopy r740_standins COVERAGE contacts_mcopy)
 if(TARGET contacts_mcopy_fuzz)
   target_compile_options(contacts_mcopy_fuzz PRIVATE -fno-sanitize-recover=undefined)
+endif()
+
+# The phonebook's replies (memory status 0x04, entry read 0x08, property
+# 0x22) into the copy menu's own reading (the entry is replayed by
+# contacts_mcopy_tests):
+#   cmake --preset fuzz && cmake --build --preset fuzz --target contacts_mcopy_menu_fuzz
+#   mkdir -p corpus && build/fuzz/contacts/appls/mcopy/contacts_mcopy_menu_fuzz corpus -max_len=512 -max_total_time=60
+r740_fuzz_target(NAME contacts_mcopy_menu_fuzz
+  SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/mcopy_fuzz.cpp ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/mcopy_fuzz_entry.cpp
+  INCLUDES ${CMAKE_CURRENT_SOURCE_DIR}/fuzz
+  LIBS contacts_mcopy r740_standins COVERAGE contacts_mcopy)
+if(TARGET contacts_mcopy_menu_fuzz)
+  target_compile_options(contacts_mcopy_menu_fuzz PRIVATE -fno-sanitize-recover=undefined)
 endif()
 
 # The copy to the SIM memory of the phonebook server, made in the UI task,
@@ -73,5 +87,6 @@ if(TARGET PkgConfig::OSMOGSM)
       ${PROJECT_SOURCE_DIR}/wap_services/appls/tests_shared ${PROJECT_SOURCE_DIR}/standins)
     add_dependencies(contacts_mcopy_menu_sim_tests language_pack)
   endif()
-  r740_test_timeout(NAME contacts_mcopy_menu_sim_tests TIMEOUT 300 CASES McopySimCard.EmptySource McopySimCard.FullTargetAndFailedReads)
+  r740_test_timeout(NAME contacts_mcopy_menu_sim_tests TIMEOUT 300 CASES McopySimCard.EmptySource McopySimCard.FullTargetAndFailedReads McopySimCard.CopyAllRun McopySimCard.OneByOne
+    McopySimCard.RunEnds)
 endif()

@@ -100,10 +100,63 @@ std::uint16_t SimUsed() {
 }
 std::uint16_t PhoneUsed() { return sec_card::InUiValue([] { return PbMemPhone.base.used; }); }
 
+// The phonebook server's indication that it has read the card's memories
+// (0x3C, after every SIM memory it initialises). Until then the SIM server
+// may be held in a synchronous card read for the phonebook, and its task's
+// queue, which every phonebook indication also reaches, would overflow with
+// the 0x1E indications of the test's writes and lose a request.
+// The same object is the second client of the run's scenarios: the status
+// of its last write (0xFF: none answered, 0: written).
+int g_sim_loaded = 0;
+std::uint8_t g_client_status = 0xFF;
+OocWord LoadedIn(void*, std::uint16_t, OocWord, OocWord payload, OocWord key) {
+    auto* p = ooc_as<std::uint8_t>(payload);
+    if (p && static_cast<std::uint16_t>(key) == (PB_RESOURCE << 8 | PB_SIM_LOADED_IND)) ++g_sim_loaded;
+    if (p && static_cast<std::uint16_t>(key) == (PB_RESOURCE << 8 | PB_WRITE_RESP)) {
+        kmf_msg_node* n = nullptr;
+        g_client_status = 0;
+        if (kmf_msg_parse(p, &n) && n)
+            if (kmf_sb_node* st = kmf_sb_find(n, PB_SB_STATUS, nullptr)) g_client_status = kmf_sb_bytes(st)[4];
+        if (n) kmf_msg_node_free(n);
+    }
+    return 0;
+}
+const OocEvent kLoadedEvents[] = {{CL_MESSAGE_IN, LoadedIn}, {0, nullptr}};
+const OocClass kLoadedClass = {&kLoadedClass, &ConnLayer_Class, kLoadedEvents, 1, sizeof(ConnLayer), "SimLoaded"};
+ConnLayer g_loaded{nullptr, 0, 0, COMMMGR_NOT_REGISTERED_INDEX};
+const std::uint16_t kLoadedKeys[] = {0xFFFF, PB_RESOURCE << 8 | PB_SIM_LOADED_IND, 0};
+const std::uint16_t* const kLoadedLists[] = {kLoadedKeys, nullptr};
+void ListenForLoaded() {
+    g_sim_loaded = 0;
+    g_loaded = ConnLayer{&kLoadedClass, 0, 0, COMMMGR_NOT_REGISTERED_INDEX};
+    ASSERT_NE(CM_ComMgr_Register(&g_loaded, 0, 0), 0);
+    CM_ComMgr_SetSubscriptions(&g_loaded, kLoadedLists);
+    CM_ComMgr_SetReady(&g_loaded);
+}
+
 mcopyApplication* App() { return mcopyApplication_instance(); }
+
+// A step of a scenario run at the copy-one delegate's `g_hook_at`-th result
+// of a run, before the copy menu takes it (UI task): the copy menu is given
+// a class of the test's that runs it and then the menu's own handling.
+unsigned g_hook_at = 0, g_results = 0;
+void (*g_hook)() = nullptr;
+extern const OocClass kHookedClass;
+OocWord HookedResult(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3) {
+    if (++g_results == g_hook_at && g_hook) g_hook();
+    return ooc_send_super(&kHookedClass, o, id, a1, a2, a3);
+}
+const OocEvent kHookedEvents[] = {{MCOPYONE_RESULT, HookedResult}, {0, nullptr}};
+const OocClass kHookedClass = {&kHookedClass, &mcopyApplication_Class, kHookedEvents, 1,
+                               sizeof(mcopyApplication), "McopyHooked"};
+void HookAt(unsigned result, void (*hook)()) {
+    g_results = 0, g_hook_at = result, g_hook = hook;
+    reinterpret_cast<OocObject*>(App())->cls = &kHookedClass;
+}
 std::uint8_t State() { return sec_card::InUiValue([] { return App() ? App()->g.state : std::uint8_t{0xFF}; }); }
 
 void Make() {
+    ListenForLoaded();
     pb_test_phone::ServerInUiTask();
     erase_test::UpWith(false);
     // The code state 0: the copy sub-menu opens at once, each time.
@@ -150,9 +203,13 @@ void OpenSubMenu() {
 }
 // Direction, then the method list's item `method` and the keep-or-move
 // list's item `keep_move`; yes to the question.
-void RunAll(std::uint16_t direction, unsigned method, unsigned keep_move) {
+// `listed`, when given, runs once the method list shows (the memories'
+// status taken, nothing reserved yet).
+void RunAll(std::uint16_t direction, unsigned method, unsigned keep_move, void (*listed)() = nullptr) {
     Activate(direction);
     ASSERT_TRUE(Until([&] { return ListShows(direction == MCOPY_CODE_TO_SIM ? 3 : 2); })) << "state " << +State();
+    if (listed) listed();
+    ASSERT_FALSE(::testing::Test::HasFatalFailure());
     for (unsigned i = 0; i < method; ++i) Key(0xE008);
     Key(0xE003);
     ASSERT_TRUE(Until([] { return ListShows(2) && App()->list_level == 1; })) << "state " << +State();
@@ -178,6 +235,28 @@ std::u16string Number(unsigned i, unsigned k) {
     s.push_back(static_cast<char16_t>('0' + i % 10));
     s.push_back(static_cast<char16_t>('0' + k));
     return s;
+}
+// One phone entry with `numbers`, sent by `from` (in the UI task).
+void SendWriteNow(ConnLayer* from, const std::u16string& name, const std::vector<std::u16string>& numbers) {
+    kmf_msg_node* n = kmf_msg_node_new(PB_WRITE_REQ);
+    kmf_sb_node* seq = kmf_sb_seq_new();
+    std::uint8_t* h = kmf_sb_bytes(seq);
+    h[PB_REC_MEMORY] = PB_MEM_PHONE;
+    pb_put16(h + PB_REC_LOCATION, PB_LOCATION_ANY);
+    pb_sb_name_to_seq(reinterpret_cast<const ucs2_char*>(name.c_str()), seq, 0x80);
+    std::uint8_t index = 1;
+    for (const std::u16string& number : numbers) {
+        pb_sb_number_to_seq(reinterpret_cast<const ucs2_char*>(number.c_str()), index, seq, 0x80);
+        index = static_cast<std::uint8_t>(index + 2);
+    }
+    kmf_sb_append(n, seq);
+    std::uint8_t* m = nullptr;
+    ASSERT_TRUE(kmf_msg_build(n, &m));
+    kmf_msg_node_free(n);
+    CM_ComMgr_SendToResource(PB_RESOURCE, from, m);
+}
+void SendWrite(ConnLayer* from, const std::u16string& name, const std::vector<std::u16string>& numbers) {
+    InUi([&] { SendWriteNow(from, name, numbers); });
 }
 void WriteTwoNumbers(unsigned from, unsigned to) {
     const std::uint16_t before = PhoneUsed();
@@ -265,6 +344,15 @@ void Boot() {
         std::memcpy(m, complete, sizeof complete);
         CM_ComMgr_SendInd(sec_card::rec::Object(sec_card::kMtc), m);
     });
+    // Read, and no memory waiting for another reading of the card.
+    ASSERT_TRUE(Until([] {
+        return sec_card::InUiValue([] {
+            PbLogicalMemory* m = nullptr;
+            for (std::uint8_t i = 0; pb_mem_by_index(i, PB_ACCESS_NONE_5, &m) == PB_STATUS_OK && m; ++i)
+                if (m->access >= PB_ACCESS_INITIALISED && m->access <= PB_ACCESS_INITIALISING) return false;
+            return g_sim_loaded > 0;
+        });
+    })) << "the card's memories read";
     ASSERT_TRUE(Until([] { return SimUsed() == g_used; })) << "the SIM's entries: " << SimUsed() << " (0xFFFF: not ready)";
     ASSERT_TRUE(Until([] { return State() == MCOPY_IDLE; }));
 }
@@ -412,6 +500,180 @@ void CopyAllRun() {
     EXPECT_EQ(MenuSent(0x06), dones + 1);
     InUi([] { erase_test::Down(); });
 }
+
+// The ends of a copy-all run from the phone to the card, as a table. Each
+// entry "Pat NN" has one number; every `long_every`-th a number of 24
+// digits, more than a SIM record holds, which the run skips (it stays in
+// the phone memory when moving). A progress notification (0xFE stop, 0xF4
+// cancel) is sent once `after` entries are handled; `extra` entries are
+// written once the memories' status was taken (keeping all stops at the
+// count of that status, the extra entries not copied); meanwhile a second
+// client's write to the phone memory is refused with status 33 (both
+// memories reserved for the run), and once the run is over it is taken.
+struct RunCase {
+    const char* what;
+    unsigned entries, long_every;
+    bool move;
+    std::uint16_t notify;
+    unsigned after, extra;
+};
+std::u16string LongNumber(unsigned i) { return Number(i, 0) + u"123456789012345678"; }
+bool IsLong(const RunCase& c, unsigned i) { return c.long_every && i % c.long_every == 0; }
+
+void RunEnds(const RunCase& c) {
+    SCOPED_TRACE(c.what);
+    for (unsigned i = 1; i <= c.entries; ++i) {
+        const std::uint16_t before = PhoneUsed();
+        SendWrite(pb_test_phone::Writer(), Name(i), {IsLong(c, i) ? LongNumber(i) : Number(i, 1)});
+        ASSERT_TRUE(Until([before] { return PhoneUsed() == before + 1; })) << "entry " << i;
+    }
+    OpenSubMenu();
+    ASSERT_FALSE(::testing::Test::HasFatalFailure());
+    const int dones = MenuSent(0x06);
+    const int panels = sec_card::InUiValue([] { return int{App()->result_panels}; });
+    static const RunCase* s_case;
+    s_case = &c;
+    g_client_status = 0xFF;
+    // At the copy of the entry `after` (the first when 0): the second
+    // client's write, and the notification when the case has one.
+    InUi([] {
+        HookAt(s_case->after ? s_case->after : 1, [] {
+            SendWriteNow(&g_loaded, u"Other", {u"0409"});
+            if (s_case->notify) ooc_send(App(), PANELAPP_NOTIFIED, s_case->notify, 0, 0);
+        });
+    });
+    RunAll(MCOPY_CODE_TO_SIM, 1, c.move ? 1 : 0, [] {
+        for (unsigned i = 1; i <= s_case->extra; ++i) {
+            const std::uint16_t before = PhoneUsed();
+            SendWrite(pb_test_phone::Writer(), Name(60 + i), {Number(60 + i, 1)});
+            ASSERT_TRUE(Until([before] { return PhoneUsed() == before + 1; })) << "extra entry " << i;
+        }
+        InUi([] { EXPECT_EQ(App()->total_count, s_case->entries); });
+    });
+    ASSERT_FALSE(::testing::Test::HasFatalFailure());
+    const bool results = c.notify != MCOPY_PROGRESS_NTF_CANCEL;
+    ASSERT_TRUE(Until([results] { return State() == (results ? MCOPY_RESULT : MCOPY_IDLE); })) << "state " << +State();
+    ASSERT_TRUE(Until([] { return sec_card::InUiValue([] { return g_client_status; }) != 0xFF; }));
+    EXPECT_EQ(g_client_status, PB_STATUS_RESERVED) << "the phone memory reserved for the run";
+    unsigned longs = 0;
+    for (unsigned i = 1; i <= c.entries; ++i) longs += IsLong(c, i) ? 1 : 0;
+    const unsigned handled = sec_card::InUiValue([] { return unsigned{App()->processed_count}; });
+    // A cancel ends the run before the entry in work is counted: it was
+    // written all the same (the notification cases have no long numbers).
+    const unsigned copied = c.notify == MCOPY_PROGRESS_NTF_CANCEL ? handled + 1
+                            : c.notify                           ? handled
+                                                                 : c.entries - longs;
+    if (c.notify) {
+        // Stopped after the entry in work, counted; cancelled before it is.
+        EXPECT_EQ(handled, c.notify == MCOPY_PROGRESS_NTF_CANCEL ? c.after - 1 : c.after);
+    } else {
+        // Each entry handled once: a move ends when the reading comes back
+        // to the entries left in the source, not before.
+        EXPECT_EQ(handled, c.entries);
+    }
+    EXPECT_EQ(SimUsed(), copied);
+    EXPECT_EQ(PhoneUsed(), (c.move ? c.entries - copied : c.entries) + c.extra);
+    InUi([&] { EXPECT_EQ(App()->copy_request, nullptr) << "freed"; });
+    if (results) {
+        InUi([&] {
+            EXPECT_EQ(App()->shown_copied, copied);
+            EXPECT_EQ(App()->shown_not_copied, c.entries - copied);
+        });
+        EXPECT_EQ(sec_card::InUiValue([] { return int{App()->result_panels}; }), panels + 1);
+        InUi([] { ooc_send(App(), PANELAPP_NOTIFIED, MCOPY_RESULT_NTF_LEAVE, 0, 0); });
+        ASSERT_TRUE(Until([] { return State() == MCOPY_IDLE; })) << "state " << +State();
+    } else {
+        EXPECT_EQ(sec_card::InUiValue([] { return int{App()->result_panels}; }), panels) << "no result panel";
+    }
+    EXPECT_EQ(MenuSent(0x06), dones + 1);
+    // Both memories given back: the second client's write is taken now.
+    g_client_status = 0xFF;
+    SendWrite(&g_loaded, u"Other", {u"0409"});
+    ASSERT_TRUE(Until([] { return sec_card::InUiValue([] { return g_client_status; }) != 0xFF; }));
+    EXPECT_EQ(g_client_status, 0);
+}
+
+const RunCase kRunCases[] = {
+    {"move all, two entries left over", 8, 3, true, 0, 0, 0},
+    {"keep all, up to the used count", 5, 0, false, 0, 0, 2},
+    {"keep all, stopped", 30, 0, false, MCOPY_PROGRESS_NTF_STOP, 2, 0},
+    {"move all, cancelled", 30, 0, true, MCOPY_PROGRESS_NTF_CANCEL, 2, 0},
+};
+unsigned g_run_case = 0;
+void RunEndsCase() {
+    Boot();
+    ASSERT_FALSE(::testing::Test::HasFatalFailure());
+    RunEnds(kRunCases[g_run_case]);
+    InUi([] { erase_test::Down(); });
+}
+
+// One by one from the phone to the card: the browser of the phone memory
+// (title 2086); its first entry chosen; keep in the copy's own list; the
+// entry on the card, the phone entry kept, note A 1791; the browser again
+// at the entry handled (its position kept); back in the browser leaves the
+// menu (0x06), nothing more copied.
+bool BrowserIdle() {
+    return sec_card::InUiValue([] {
+        auto* b = App() ? static_cast<mbrApplication*>(App()->browser) : nullptr;
+        return App()->g.state == MCOPY_BROWSING && b && mbr_exists() && b->g.state == MBR_S_IDLE && !b->busy &&
+               b->panel_ready;
+    });
+}
+void OneByOne() {
+    Boot();
+    ASSERT_FALSE(::testing::Test::HasFatalFailure());
+    for (unsigned i = 1; i <= 3; ++i) {
+        const std::uint16_t before = PhoneUsed();
+        SendWrite(pb_test_phone::Writer(), Name(i), {Number(i, 1)});
+        ASSERT_TRUE(Until([before] { return PhoneUsed() == before + 1; })) << "entry " << i;
+    }
+    OpenSubMenu();
+    ASSERT_FALSE(::testing::Test::HasFatalFailure());
+    Activate(MCOPY_CODE_TO_SIM);
+    ASSERT_TRUE(Until([] { return ListShows(3); })) << "state " << +State();
+    Key(0xE003);  // one by one
+    ASSERT_TRUE(Until(BrowserIdle)) << "state " << +State();
+    InUi([] {
+        EXPECT_EQ(App()->browse_params->memory, PB_MEM_PHONE);
+        EXPECT_EQ(App()->pass_position, 0);
+    });
+    InUi([] { ooc_send(App()->browser, PANELAPP_NOTIFIED, MBR_NTF_SELECT, 0, 0); });
+    // The copy's own keep-or-move list (mode 5: the first copy of the flow).
+    ASSERT_TRUE(Until([] {
+        return sec_card::InUiValue([] {
+            auto* c = static_cast<mcopyoneApplication*>(App()->copy_one_deleg);
+            return App()->g.state == MCOPY_COPYING_ONE && c && c->g.state == MCOPYONE_IN_LIST &&
+                   DialogOfClass(&opt_delegApplication_Class) != nullptr;
+        });
+    })) << "state " << +State();
+    InUi([] { EXPECT_EQ(App()->copy_request->mode, MCOPYONE_ASK); });
+    Key(0xE003);  // keep
+    ASSERT_TRUE(Until([] { return NoteWith(MCOPY_TXT_DONE_COPY); })) << "state " << +State();
+    EXPECT_EQ(SimUsed(), 1);
+    EXPECT_EQ(PhoneUsed(), 3) << "kept";
+    const std::vector<Adn> adns = CardAdns();
+    ASSERT_EQ(adns.size(), 1u);
+    EXPECT_EQ(adns[0].name, "Pat 01");
+    EXPECT_EQ(adns[0].number, "0401011");
+    Key(0xE003);  // the note ends
+    ASSERT_TRUE(Until(BrowserIdle)) << "state " << +State();
+    InUi([] {
+        EXPECT_EQ(App()->pass_position, 1);
+        EXPECT_EQ(App()->last_outcome, 8);
+        EXPECT_EQ(App()->first_copy, 0) << "the next copy of the flow is not the first";
+        EXPECT_EQ(App()->total_count, 3);
+    });
+    const int dones = MenuSent(0x06);
+    InUi([] { ooc_send(App()->browser, PANELAPP_NOTIFIED, MBR_NTF_BACK, 0, 0); });
+    ASSERT_TRUE(Until([] { return State() == MCOPY_IDLE; })) << "state " << +State();
+    EXPECT_EQ(SimUsed(), 1) << "nothing more copied";
+    EXPECT_EQ(MenuSent(0x06), dones + 1);
+    InUi([] {
+        EXPECT_EQ(App()->copy_request, nullptr) << "freed";
+        EXPECT_EQ(App()->browse_position, nullptr) << "freed";
+    });
+    InUi([] { erase_test::Down(); });
+}
 }  // namespace mcopy_sim
 
 void OnCard(unsigned used, void (*scenario)()) {
@@ -422,7 +684,13 @@ void OnCard(unsigned used, void (*scenario)()) {
 }
 TEST(McopySimCard, EmptySource) { OnCard(0, mcopy_sim::EmptySource); }
 TEST(McopySimCard, FullTargetAndFailedReads) { OnCard(mcopy_sim::kRecords, mcopy_sim::FullTarget); }
-// Not run yet: CopyAllRun passes, but now and then the first copy-one
-// delegate's SIM request (its search or its write) is never answered by the
-// SIM side, the SIM memory held (access 1 or 250); until the cause is found
-// the run would hang the suite.
+TEST(McopySimCard, CopyAllRun) { OnCard(0, mcopy_sim::CopyAllRun); }
+// Each case on a phone of its own.
+TEST(McopySimCard, RunEnds) {
+    for (unsigned i = 0; i < std::size(mcopy_sim::kRunCases); ++i) {
+        mcopy_sim::g_run_case = i;
+        OnCard(0, mcopy_sim::RunEndsCase);
+        if (HasFailure()) break;
+    }
+}
+TEST(McopySimCard, OneByOne) { OnCard(0, mcopy_sim::OneByOne); }

@@ -18,6 +18,8 @@
 #include "kmf_msg.h"
 #include "kmf_params.h"
 #include "mcopyone.h"
+#include "mcopy.h"
+#include "mcopy_fuzz_entry.h"
 #include "mcopyone_fuzz_entry.h"
 #include "note_panels.h"
 #include "object_recorder.h"
@@ -707,5 +709,62 @@ void FuzzReplay() {
         }
 }
 TEST(McopyoneOnPhone, FuzzEntryReplay) { OnPhone(FuzzReplay); }
+
+// The copy menu's reading of the replies it examines, as a table: the
+// values it acts on, and nothing of a reply that does not parse; then the
+// fuzz entry's replay on each and on every prefix of each.
+void MenuReplies() {
+    struct Case {
+        const char* what;
+        std::vector<std::uint8_t> bytes;
+        bool parsed, has_status;
+        std::uint8_t status;
+        bool has_memory;
+        std::uint16_t capacity, used;
+        bool has_record;
+        std::uint16_t location;
+        bool has_default;
+        std::uint8_t default_memory;
+    };
+    std::vector<Case> cases;
+    InUi([&] {
+        kmf_msg_node* n = kmf_msg_node_new(PB_MEMORY_STATUS_RESP);
+        kmf_sb_node* m = kmf_sb_new(PB_SB_MEMORY_STATUS);
+        pb_put16(kmf_sb_bytes(m) + PB_MST_CAPACITY, 80);
+        pb_put16(kmf_sb_bytes(m) + PB_MST_USED, 12);
+        kmf_sb_append(n, m);
+        cases.push_back({"memory status", Built(n), true, false, 0, true, 80, 12, false, 0, false, 0});
+        cases.push_back({"entry read", ReadReply(Entry(u"Ann", u"0401", PB_MEM_SIM, 7)), true, false, 0, false, 0, 0,
+                         true, 7, false, 0});
+        cases.push_back({"read failed", ReadReply(nullptr, 0x3B), true, true, 0x3B, false, 0, 0, false, 0, false, 0});
+        n = kmf_msg_node_new(PB_PROPERTY_GET_RESP);
+        kmf_sb_node* v = kmf_sb_new(PB_SB_DEFAULT_MEMORY);
+        kmf_sb_bytes(v)[PB_SB_VALUE] = PB_MEM_SIM;
+        kmf_sb_append(n, v);
+        cases.push_back({"memory in use", Built(n), true, false, 0, false, 0, 0, false, 0, true, PB_MEM_SIM});
+    });
+    cases.push_back({"cut header", {0, PB_MEMORY_STATUS_RESP, 0}, false, false, 0, false, 0, 0, false, 0, false, 0});
+    for (const Case& c : cases) {
+        InUi([&] {
+            std::uint8_t* p = Message(c.bytes);
+            McopyReply r;
+            mcopy_reply_examine(p, &r);
+            CM_KMFMes_Free(p);
+            EXPECT_EQ(r.parsed, c.parsed) << c.what;
+            EXPECT_EQ(r.has_status, c.has_status) << c.what;
+            EXPECT_EQ(r.status, c.status) << c.what;
+            EXPECT_EQ(r.has_memory, c.has_memory) << c.what;
+            EXPECT_EQ(r.capacity, c.capacity) << c.what;
+            EXPECT_EQ(r.used, c.used) << c.what;
+            EXPECT_EQ(r.has_record, c.has_record) << c.what;
+            EXPECT_EQ(r.location, c.location) << c.what;
+            EXPECT_EQ(r.has_default_memory, c.has_default) << c.what;
+            EXPECT_EQ(r.default_memory, c.default_memory) << c.what;
+        });
+        for (std::size_t cut = 0; cut <= c.bytes.size(); ++cut)
+            InUi([&] { EXPECT_EQ(mcopy_fuzz_one(c.bytes.data(), cut), 0) << c.what << " cut at " << cut; });
+    }
+}
+TEST(McopyOnPhone, MenuRepliesAndFuzzEntryReplay) { OnPhone(MenuReplies); }
 
 }  // namespace mcopyone_test
