@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "MemSaveApplication.h"
+#include "msave_wrapper.h"
 #include "NumberChooser.h"
 #include "SimTrace.h"
 #include "blank_app.h"
@@ -365,8 +366,10 @@ void SettingRead(App* a, const std::uint8_t* p) {
     if (!q) return End(a, SPDMEM_ABANDONED);
     *q = ConfqDelegQuestion{};
     q->question = TEXT_ID(SPDMEM_TXT_ACTIVATE_Q);
-    q->first = TEXT_ID(SPDMEM_TXT_SOFT_YES);
-    q->second = TEXT_ID(SPDMEM_TXT_SOFT_LATER);
+    // The plain question's yes (answer 1) is key B, whose label is `first`:
+    // "Yes" there, "No" on key A (answer 2, asked again in a later run).
+    q->first = TEXT_ID(SPDMEM_TXT_KEY_YES);
+    q->second = TEXT_ID(SPDMEM_TXT_KEY_NO);
     StartQuery(a, CONFQ_DELEG_QUESTION, q, SPDMEM_QUERY_ACTIVATE);
 }
 void SettingWritten(App* a, const std::uint8_t* p) {
@@ -526,9 +529,27 @@ void EntryBack(App* a) {
     a->keep_selection = 1;
     ShowList(a);
 }
-void Save(App* a) {
+SpdmemSaver g_saver = nullptr;
+// The save application's record of a typed number: a new entry in the
+// memory in use, number type 10, a new field, saved without notes.
+void* SaveParams(App* a) {
+    auto* p = static_cast<MemSaveParams*>(os_block_alloc(sizeof(MemSaveParams)));
+    if (!p) return nullptr;
+    std::memset(p, 0, sizeof *p);
+    p->requester = a;
+    p->number = Dup(a->input);
+    p->location = 0xFFFF;
+    p->entry_header = 255;
+    p->memory = PB_MEM_DEFAULT;
+    p->sub_type = 10;
+    p->field_index = 128;
+    p->kind = MEMSAVE_KIND_SILENT;
+    return p;
+}
+// The same in the save application's stand-in's record.
+void* StandinParams(App* a) {
     auto* r = static_cast<MEMSAVE_REQUEST*>(os_block_alloc(sizeof(MEMSAVE_REQUEST)));
-    if (!r) return End(a, SPDMEM_FAILED);
+    if (!r) return nullptr;
     std::memset(r, 0, sizeof *r);
     r->requester = a;
     r->number = Dup(a->input);
@@ -538,17 +559,29 @@ void Save(App* a) {
     r->numberType = 10;
     r->flags = 128;
     r->kind = 11;
-    void* saver = mem_save_application_object();
+    return r;
+}
+void Save(App* a) {
+    void* saver = g_saver ? g_saver() : mem_save_application_object();
+    void* r = g_saver ? SaveParams(a) : StandinParams(a);
+    if (!r) return End(a, SPDMEM_FAILED);
     a->g.state = SPDMEM_S_SAVE;
     ShowBlank(a);
     if (!saver) {
-        Drop(r->number);
+        if (g_saver) {
+            Drop(static_cast<MemSaveParams*>(r)->number);
+        } else {
+            Drop(static_cast<MEMSAVE_REQUEST*>(r)->number);
+        }
         os_block_dealloc(r);
         Trace("spdmem: no save application\n");
         return End(a, SPDMEM_FAILED);
     }
     ooc_send(saver, SPDMEM_SAVE_REQ, ooc_ptr(r), 0, 0);
 }
+// The answer's bytes (the save application's MemSaveAnswer and its
+// stand-in's record alike): location, entry header, memory, how it was
+// left, status, field index.
 void Saved(App* a, OocWord kind, MEMSAVE_RESULT* answer) {
     std::uint8_t bytes[8] = {};
     if (answer) {
@@ -913,8 +946,45 @@ void ListNotified(App* a, std::uint16_t code, OocWord v) {
         default: return;
     }
 }
+// The number entry's text line shows the number typed so far.
+void ShowInput(App* a) { ooc_send(a, PANELAPP_COMMAND, SPDMEM_CMD_TEXT, 0, ooc_ptr(a->input)); }
+unsigned InputLength(const App* a) {
+    unsigned n = 0;
+    while (n < std::size(a->input) && a->input[n]) ++n;
+    return n;
+}
+// The longest number the entry takes: the phonebook's number field.
+constexpr unsigned kInputMax = 40;
+
+void EntryNotified(App* a, std::uint16_t code, OocWord v);
+// A key of the number entry: a character typed (the search is no longer
+// offered once there is one), the last one taken back (offered again on an
+// empty entry), the number confirmed or, on an empty entry, the search.
+void EntryKey(App* a, std::uint16_t code, OocWord v) {
+    const unsigned n = InputLength(a);
+    switch (code) {
+        case SPDMEM_NTF_CHARACTER:
+            if (n >= kInputMax) return;
+            a->input[n] = static_cast<ucs2_char>(v);
+            a->input[n + 1] = 0;
+            if (n == 0) EntryNotified(a, 184, 0);
+            return ShowInput(a);
+        case SPDMEM_NTF_ENTRY_DELETE:
+            if (n == 0) return EntryNotified(a, SPDMEM_NTF_ENTRY_BACK, 0);
+            a->input[n - 1] = 0;
+            if (n == 1) EntryNotified(a, 187, 0);
+            return ShowInput(a);
+        case SPDMEM_NTF_ENTRY_OK:
+            if (n == 0) return EntryNotified(a, SPDMEM_NTF_SEARCH, 0);
+            return EntryNotified(a, SPDMEM_NTF_NUMBER, ooc_ptr(a->input));
+        default: return;
+    }
+}
 void EntryNotified(App* a, std::uint16_t code, OocWord v) {
     switch (code) {
+        case SPDMEM_NTF_CHARACTER:
+        case SPDMEM_NTF_ENTRY_DELETE:
+        case SPDMEM_NTF_ENTRY_OK: return EntryKey(a, code, v);
         case 184: a->search_enabled = 0; return;
         case 187: a->search_enabled = 1; return;
         case SPDMEM_NTF_SEARCH:
@@ -1186,3 +1256,5 @@ void* spdmemApplication_create(OocWord object, void* owner) {
     return o;
 }
 spdmemApplication* spdmem_instance() { return g_live; }
+
+void spdmem_saver_hook_set(SpdmemSaver saver) { g_saver = saver; }

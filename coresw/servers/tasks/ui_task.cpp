@@ -55,6 +55,7 @@
 #include "mfetch_browser_hook.h"
 #include "msave_dlg.h"
 #include "msave_dlg_hook.h"
+#include "msave_wrapper.h"
 #include "mfind.h"
 #include "mselect.h"
 #include "msg_sett_app.h"
@@ -445,6 +446,13 @@ void UI_TASK_entry() {
     // their hook; the save dialog's users below it start the dialog so.
     mfetch_browser_hook_set(mbrApplication_create);
     msave_dlg_hook_set(msave_dlgApplication_create);
+    // The speed dials save a typed number through the save application
+    // when it is of this task (its start table holds the save functions'
+    // object); else through its stand-in.
+    bool saves = false;
+    for (const CM_StartEntry* e = g_ui_commgr.start; e && e->create; ++e) saves = saves || e->object == MSAVE_APP_OBJECT;
+    const SpdmemSaver saver = []() -> void* { return MemSaveApplication_object(); };
+    spdmem_saver_hook_set(saves ? saver : nullptr);
     for (;;) {
         const SimWord word = os_msg_receive();
         // The UI timers deliver the kernel's constant event blocks (no
