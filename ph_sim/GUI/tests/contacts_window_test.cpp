@@ -6,11 +6,6 @@
 
 #include "SimConfig.h"
 #include "editor_app.h"
-#pragma push_macro("slots")
-#undef slots
-#include "mcopy.h"
-#include "mcopyone.h"
-#pragma pop_macro("slots")
 #include "ui_task_runner.h"
 
 #include <QElapsedTimer>
@@ -334,9 +329,17 @@ void CallMadeAndEnded(PhoneView* view, const std::function<bool()>& dial, const 
 //     menus when it dialled);
 //   - "3#" typed then puts the number of location 3 into the idle editor;
 //     the clear key held shows the idle screen;
-//   - Menu, Contacts, Speed dials: the eight keys' lines; Back: the Contacts
-//     menu; Caller groups: the five groups' default names; the first
-//     group: its settings list; Back twice: the Contacts menu;
+//   - Menu, Contacts, Speed dials: the eight keys' lines; down: the free
+//     key 3; its left soft key: the number entry of key 3; a number typed
+//     and confirmed: the save application asks the name; the empty name
+//     accepted: the phone entry saved, position 3 written, its note, then
+//     the question whether speed dialling is to be on; yes: its note, the
+//     list with the number on key 3; Back: the Contacts menu; Speed dials
+//     again: the list read back with the number on key 3; down, the call
+//     key: CALL_CREATE_INITIATED_IND with that number, the call connected
+//     and ended as above;
+//   - Menu, Contacts, Caller groups: the five groups' default names; the
+//     first group: its settings list; Back twice: the Contacts menu;
 //   - Menu, Contacts, Erase one: the list; its first name (Adam) chosen:
 //     the question with the name; OK: the note of the name erased, then
 //     the list again without it; Back: the Contacts menu. Function key 8
@@ -389,63 +392,6 @@ TEST_F(WindowTest, ThePhonebookOnTheBootedPhone) {
         // The clear key held empties the editor.
         CHECK_THAT(KeyShows(view, 0xE006, "idle_registered"), "the clear key held");
 
-        if (std::getenv("R740_COPY")) {
-        // ---- Copy all of the SIM's names to the phone, kept on the SIM ----
-        CHECK_THAT(ToContacts(view), "Menu, Contacts");
-        for (int i = 0; i < 11; ++i) CHECK_THAT(Press(kDown), "down to Copy");
-        SHOWS("pb_contacts_menu_at_copy", "the Contacts menu at Copy");
-        CHECK_THAT(Press(kLeftSoftKey), "Copy chosen");
-        SHOWS("pb_copy_directions", "the two directions");
-        CHECK_THAT(Press(kDown) && Press(kLeftSoftKey), "SIM to phone chosen");
-        SHOWS("pb_copy_methods", "one by one or all");
-        CHECK_THAT(Press(kDown) && Press(kLeftSoftKey), "all chosen");
-        SHOWS("pb_copy_keep_or_move", "keep or move");
-        CHECK_THAT(Press(kLeftSoftKey), "keep chosen");
-        SHOWS("pb_copy_query", "the copy confirmed first");
-        CHECK_THAT(Press(kLeftSoftKey), "OK");
-        if (std::getenv("R740_DIAG")) {
-            for (int i = 0; i < 10; ++i) {
-                QElapsedTimer t;
-                t.start();
-                PumpUntil([&] { return t.elapsed() > 500; });
-                OnUi([] {
-                    mcopyApplication* m = mcopyApplication_instance();
-                    mcopyoneApplication* o = mcopyone_instance();
-                    FILE* f = std::fopen("/tmp/pbboot2_diag.txt", "a");
-                    if (!f) return;
-                    std::fprintf(f, "DIAG mcopy state %d menu %d run %d copied %d processed %d total %d rc %d panel %d one %d\n",
-                                 m ? m->g.state : -1, m ? m->menu_state : -1, m ? m->run_mode : -1, m ? m->copied_count : -1,
-                                 m ? m->processed_count : -1, m ? m->total_count : -1, m ? m->request_count : -1,
-                                 m ? m->g.panel_state : -1, o ? o->g.state : -1);
-                    std::fclose(f);
-                });
-            }
-        }
-        SHOWS("pb_copy_progress", "the progress of the copy");
-        SHOWS("pb_copy_result", "the result: 12 copied");
-        CHECK_THAT(Press(kLeftSoftKey), "OK on the result");
-        SHOWS("pb_copy_methods_again", "the methods again");
-        CHECK_THAT(Press(kRightSoftKey), "Back on the methods");
-        SHOWS("pb_copy_directions_at_sim", "the directions again at SIM to phone");
-        CHECK_THAT(Press(kRightSoftKey), "Back on the directions");
-        SHOWS("pb_contacts_menu_at_copy", "the Contacts menu again at Copy");
-        CHECK_THAT(BackToIdle(view), "back to the idle screen");
-        SHOWS("idle_registered", "the idle screen after the copy");
-
-        // ---- The memory status of the phone: the copies ----
-        CHECK_THAT(ToContacts(view) && Press(kDown) && Press(kDown) && Press(kDown) && Press(kLeftSoftKey),
-                   "Menu, Contacts, Memory status");
-        SHOWS("pb_status_memories", "the two memories");
-        CHECK_THAT(Press(kLeftSoftKey), "the phone chosen");
-        SHOWS("pb_status_phone", "the phone's counts after the copy: 12 used");
-        CHECK_THAT(Press(kRightSoftKey), "Back on the counts");
-        SHOWS("pb_status_memories", "the two memories again at the phone");
-        CHECK_THAT(Press(kRightSoftKey), "Back on the memories");
-        SHOWS("pb_contacts_menu_at_status", "the Contacts menu at Memory status");
-        CHECK_THAT(BackToIdle(view), "back to the idle screen");
-        SHOWS("idle_registered", "the idle screen after the phone's memory status");
-
-        }
         // ---- Speed dials: a typed number saved on the free key 3 ----
         CHECK_THAT(ToContacts(view), "Menu, Contacts");
         for (int i = 0; i < 12; ++i) CHECK_THAT(Press(kDown), "down to the speed dials");
@@ -572,6 +518,63 @@ TEST_F(WindowTest, ThePhonebookOnTheBootedPhone) {
         SHOWS("pb_contacts_menu_at_status", "the Contacts menu at Memory status");
         CHECK_THAT(BackToIdle(view), "back to the idle screen");
         SHOWS("idle_registered", "the idle screen after the memory status");
+    }, true, home)),
+                ::testing::ExitedWithCode(0), "");
+}
+
+// The copy of the SIM's names to the phone on the booted phone with the
+// same card: Menu, Contacts, Copy: the two directions; SIM to phone: the
+// methods; all: keep or move; keep: the question; OK: the progress, then
+// the result (12 copied); OK: the methods again; Back twice: the Contacts
+// menu at Copy; Back and the clear key: the idle screen. Memory status, the
+// phone: its counts, the 12 copies. Skipped unless R740_PB_COPY is set: the
+// copy-all run ends (12 entries handled, the result panel requested) but
+// the LCD stays on the copy sub-menu from the question on, and no key
+// changes it any more.
+TEST_F(WindowTest, ThePhonebookCopyOnTheBootedPhone) {
+    if (!std::getenv("R740_PB_COPY"))
+        GTEST_SKIP() << "the copy-all run's progress and result panels are not drawn on the booted phone";
+    const std::string home = PhonebookCardHome();
+    ASSERT_FALSE(home.empty()) << "the run folder's card has no EF ADN";
+    EXPECT_EXIT((jvm_ui_runner::Use("WindowTestRunner", 0x1E75), PowerOnChild([] {
+        if (std::getenv("R740_EXPLORE")) g_waitBoundMs = 15000;
+        PhoneView* view = RegisteredIdleScreen();
+        // ---- Copy all of the SIM's names to the phone, kept on the SIM ----
+        CHECK_THAT(ToContacts(view), "Menu, Contacts");
+        for (int i = 0; i < 11; ++i) CHECK_THAT(Press(kDown), "down to Copy");
+        SHOWS("pb_contacts_menu_at_copy", "the Contacts menu at Copy");
+        CHECK_THAT(Press(kLeftSoftKey), "Copy chosen");
+        SHOWS("pb_copy_directions", "the two directions");
+        CHECK_THAT(Press(kDown) && Press(kLeftSoftKey), "SIM to phone chosen");
+        SHOWS("pb_copy_methods", "one by one or all");
+        CHECK_THAT(Press(kDown) && Press(kLeftSoftKey), "all chosen");
+        SHOWS("pb_copy_keep_or_move", "keep or move");
+        CHECK_THAT(Press(kLeftSoftKey), "keep chosen");
+        SHOWS("pb_copy_query", "the copy confirmed first");
+        CHECK_THAT(Press(kLeftSoftKey), "OK");
+        SHOWS("pb_copy_progress", "the progress of the copy");
+        SHOWS("pb_copy_result", "the result: 12 copied");
+        CHECK_THAT(Press(kLeftSoftKey), "OK on the result");
+        SHOWS("pb_copy_methods_again", "the methods again");
+        CHECK_THAT(Press(kRightSoftKey), "Back on the methods");
+        SHOWS("pb_copy_directions_at_sim", "the directions again at SIM to phone");
+        CHECK_THAT(Press(kRightSoftKey), "Back on the directions");
+        SHOWS("pb_contacts_menu_at_copy", "the Contacts menu again at Copy");
+        CHECK_THAT(BackToIdle(view), "back to the idle screen");
+        SHOWS("idle_registered", "the idle screen after the copy");
+
+        // ---- The memory status of the phone: the copies ----
+        CHECK_THAT(ToContacts(view) && Press(kDown) && Press(kDown) && Press(kDown) && Press(kLeftSoftKey),
+                   "Menu, Contacts, Memory status");
+        SHOWS("pb_status_memories", "the two memories");
+        CHECK_THAT(Press(kLeftSoftKey), "the phone chosen");
+        SHOWS("pb_status_phone", "the phone's counts after the copy: 12 used");
+        CHECK_THAT(Press(kRightSoftKey), "Back on the counts");
+        SHOWS("pb_status_memories", "the two memories again at the phone");
+        CHECK_THAT(Press(kRightSoftKey), "Back on the memories");
+        SHOWS("pb_contacts_menu_at_status", "the Contacts menu at Memory status");
+        CHECK_THAT(BackToIdle(view), "back to the idle screen");
+        SHOWS("idle_registered", "the idle screen after the phone's memory status");
     }, true, home)),
                 ::testing::ExitedWithCode(0), "");
 }
