@@ -953,8 +953,10 @@ unsigned InputLength(const App* a) {
     while (n < std::size(a->input) && a->input[n]) ++n;
     return n;
 }
-// The longest number the entry takes: the phonebook's number field.
-constexpr unsigned kInputMax = 40;
+// The longest number the entry takes: as many characters as the save
+// application keeps of a number.
+constexpr unsigned kInputMax = MEMSAVE_APP_NUMBER_MAX;
+static_assert(kInputMax < std::size(spdmemApplication{}.input));
 
 void EntryNotified(App* a, std::uint16_t code, OocWord v);
 // A key of the number entry: a character typed (the search is no longer
