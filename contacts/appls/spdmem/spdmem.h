@@ -52,7 +52,7 @@ constexpr std::uint16_t SPDMEM_TXT_LINE = 2809, SPDMEM_TXT_FREE = 2804, SPDMEM_T
                         SPDMEM_TXT_NO_ENTRIES = 2491, SPDMEM_TXT_BUSY = 2231, SPDMEM_TXT_NOT_FOUND = 2468,
                         SPDMEM_TXT_NO_NUMBER = 541, SPDMEM_TXT_SOFT_SELECT = 2731, SPDMEM_TXT_SOFT_BACK = 2776,
                         SPDMEM_TXT_SOFT_ASSIGN = 2730, SPDMEM_TXT_SOFT_OPTIONS = 2767, SPDMEM_TXT_SOFT_OK = 2746,
-                        SPDMEM_TXT_SOFT_NO = 2765, SPDMEM_TXT_SOFT_YES = 2763, SPDMEM_TXT_SOFT_LATER = 2795,
+                        SPDMEM_TXT_SOFT_NO = 2765, SPDMEM_TXT_KEY_NO = 2763, SPDMEM_TXT_KEY_YES = 2795,
                         SPDMEM_TXT_LIST_TITLE = 2126, SPDMEM_TXT_BROWSER_TITLE = 2123;
 
 // States.
@@ -238,6 +238,10 @@ enum : std::uint16_t {
     SPDMEM_NTF_VIEW_BACK = 190,
     SPDMEM_NTF_VIEW_CALL = 197,
     SPDMEM_NTF_UP = 220, SPDMEM_NTF_DOWN = 221,
+    // The number entry's own keys: the left soft key (the typed number
+    // confirmed, or the search on an empty entry) and the right soft and
+    // clear keys (the last character taken back, or back on an empty entry).
+    SPDMEM_NTF_ENTRY_OK = 222, SPDMEM_NTF_ENTRY_DELETE = 223,
     SPDMEM_NTF_NOTE_ENDED = 65,
 };
 extern const PANEL_DEFINITION spdmem_list_panel;

@@ -365,8 +365,10 @@ void SettingRead(App* a, const std::uint8_t* p) {
     if (!q) return End(a, SPDMEM_ABANDONED);
     *q = ConfqDelegQuestion{};
     q->question = TEXT_ID(SPDMEM_TXT_ACTIVATE_Q);
-    q->first = TEXT_ID(SPDMEM_TXT_SOFT_YES);
-    q->second = TEXT_ID(SPDMEM_TXT_SOFT_LATER);
+    // The plain question's yes (answer 1) is key B, whose label is `first`:
+    // "Yes" there, "No" on key A (answer 2, asked again in a later run).
+    q->first = TEXT_ID(SPDMEM_TXT_KEY_YES);
+    q->second = TEXT_ID(SPDMEM_TXT_KEY_NO);
     StartQuery(a, CONFQ_DELEG_QUESTION, q, SPDMEM_QUERY_ACTIVATE);
 }
 void SettingWritten(App* a, const std::uint8_t* p) {
@@ -904,8 +906,47 @@ void ListNotified(App* a, std::uint16_t code, OocWord v) {
         default: return;
     }
 }
+// The number entry's text line shows the number typed so far.
+void ShowInput(App* a) { ooc_send(a, PANELAPP_COMMAND, SPDMEM_CMD_TEXT, 0, ooc_ptr(a->input)); }
+unsigned InputLength(const App* a) {
+    unsigned n = 0;
+    while (n < std::size(a->input) && a->input[n]) ++n;
+    return n;
+}
+// The longest number the entry takes: as many characters as the save
+// application keeps of a number.
+constexpr unsigned kInputMax = MEMSAVE_APP_NUMBER_MAX;
+static_assert(kInputMax < std::size(spdmemApplication{}.input));
+
+void EntryNotified(App* a, std::uint16_t code, OocWord v);
+// A key of the number entry: a character typed (the search is no longer
+// offered once there is one), the last one taken back (offered again on an
+// empty entry), the number confirmed or, on an empty entry, the search.
+void EntryKey(App* a, std::uint16_t code, OocWord v) {
+    const unsigned n = InputLength(a);
+    switch (code) {
+        case SPDMEM_NTF_CHARACTER:
+            if (n >= kInputMax) return;
+            a->input[n] = static_cast<ucs2_char>(v);
+            a->input[n + 1] = 0;
+            if (n == 0) EntryNotified(a, 184, 0);
+            return ShowInput(a);
+        case SPDMEM_NTF_ENTRY_DELETE:
+            if (n == 0) return EntryNotified(a, SPDMEM_NTF_ENTRY_BACK, 0);
+            a->input[n - 1] = 0;
+            if (n == 1) EntryNotified(a, 187, 0);
+            return ShowInput(a);
+        case SPDMEM_NTF_ENTRY_OK:
+            if (n == 0) return EntryNotified(a, SPDMEM_NTF_SEARCH, 0);
+            return EntryNotified(a, SPDMEM_NTF_NUMBER, ooc_ptr(a->input));
+        default: return;
+    }
+}
 void EntryNotified(App* a, std::uint16_t code, OocWord v) {
     switch (code) {
+        case SPDMEM_NTF_CHARACTER:
+        case SPDMEM_NTF_ENTRY_DELETE:
+        case SPDMEM_NTF_ENTRY_OK: return EntryKey(a, code, v);
         case 184: a->search_enabled = 0; return;
         case 187: a->search_enabled = 1; return;
         case SPDMEM_NTF_SEARCH:

@@ -1,7 +1,8 @@
 // The speed dials' panels on the phonebook lists' layout: the list (a
 // heading, eight rows, the soft key), the number entry and the number view
 // (a heading and a text line); their keys become the application's
-// notifications.
+// notifications. The number entry's digits, '*' and '#' are typed into the
+// application's number, which its text line shows.
 #include "spdmem.h"
 #include "text.h"
 #include "ui_types.h"
@@ -36,8 +37,9 @@ NOTIFY(kSelectUp, SPDMEM_NTF_SELECT_UP)
 NOTIFY(kBack, SPDMEM_NTF_BACK)
 NOTIFY(kOptions, SPDMEM_NTF_OPTIONS)
 NOTIFY(kEnd, SPDMEM_NTF_END)
-NOTIFY(kSearch, SPDMEM_NTF_SEARCH)
-NOTIFY(kEntryBack, SPDMEM_NTF_ENTRY_BACK)
+NOTIFY(kCall, SPDMEM_NTF_CALL)
+NOTIFY(kEntryOk, SPDMEM_NTF_ENTRY_OK)
+NOTIFY(kEntryDelete, SPDMEM_NTF_ENTRY_DELETE)
 NOTIFY(kViewBack, SPDMEM_NTF_VIEW_BACK)
 NOTIFY(kViewCall, SPDMEM_NTF_VIEW_CALL)
 #undef NOTIFY
@@ -72,6 +74,7 @@ const PANEL_MAP_ENTRY kListMap[] = {
     {0xE008 | UI_KEY_PRESS, UI_KIND_EVENT, kDown},
     {0xE009 | UI_KEY_PRESS, UI_KIND_EVENT, kSelect},
     {0xE003 | UI_KEY_PRESS, UI_KIND_EVENT, kOptions},
+    {0xE005 | UI_KEY_PRESS, UI_KIND_EVENT, kCall},
     {0xE009 | UI_KEY_RELEASE, UI_KIND_EVENT, kSelectUp},
     {0xE004 | UI_KEY_PRESS, UI_KIND_EVENT, kBack},
     {0xE006 | UI_KEY_PRESS, UI_KIND_EVENT, kBack},
@@ -94,9 +97,21 @@ const PANEL_MAP_ENTRY kEntryMap[] = {
     {SPDMEM_CMD_HEADING, UI_KIND_COMMAND, kHeading},
     {SPDMEM_CMD_TEXT, UI_KIND_COMMAND, kText},
     {SPDMEM_CMD_SOFTKEY, UI_KIND_COMMAND, kSoftKeyShort},
-    {0xE003 | UI_KEY_PRESS, UI_KIND_EVENT, kSearch},
-    {0xE004 | UI_KEY_PRESS, UI_KIND_EVENT, kEntryBack},
-    {0xE006 | UI_KEY_PRESS, UI_KIND_EVENT, kEntryBack},
+    {0xE003 | UI_KEY_PRESS, UI_KIND_EVENT, kEntryOk},
+    {0xE004 | UI_KEY_PRESS, UI_KIND_EVENT, kEntryDelete},
+    {0xE006 | UI_KEY_PRESS, UI_KIND_EVENT, kEntryDelete},
+    {'0' | UI_KEY_PRESS, UI_KIND_EVENT, kC0},
+    {'1' | UI_KEY_PRESS, UI_KIND_EVENT, kC1},
+    {'2' | UI_KEY_PRESS, UI_KIND_EVENT, kC2},
+    {'3' | UI_KEY_PRESS, UI_KIND_EVENT, kC3},
+    {'4' | UI_KEY_PRESS, UI_KIND_EVENT, kC4},
+    {'5' | UI_KEY_PRESS, UI_KIND_EVENT, kC5},
+    {'6' | UI_KEY_PRESS, UI_KIND_EVENT, kC6},
+    {'7' | UI_KEY_PRESS, UI_KIND_EVENT, kC7},
+    {'8' | UI_KEY_PRESS, UI_KIND_EVENT, kC8},
+    {'9' | UI_KEY_PRESS, UI_KIND_EVENT, kC9},
+    {'*' | UI_KEY_PRESS, UI_KIND_EVENT, kCStar},
+    {'#' | UI_KEY_PRESS, UI_KIND_EVENT, kCHash},
     {0xE002 | UI_KEY_RELEASE, UI_KIND_EVENT | PANEL_MAP_LAST, kEnd},
     {0, 0, nullptr},
 };

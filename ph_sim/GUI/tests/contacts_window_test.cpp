@@ -182,9 +182,16 @@ bool RedKey() {
     return PumpUntil([releases] { return kbd_power_key_releases() > releases; });
 }
 
+// The folder the pictures of goldens not there yet go to while goldens are
+// made: R740_EXPLORE_DIR, else /tmp/ss.
+std::string ExploreDir() {
+    const char* dir = std::getenv("R740_EXPLORE_DIR");
+    return dir && *dir ? dir : "/tmp/ss";
+}
+
 // While goldens are made (R740_EXPLORE set), a golden not there yet is the
 // picture the LCD comes to rest on (unchanged for a second), written to
-// /tmp/ss; else the LCD becomes the golden.
+// the explore folder; else the LCD becomes the golden.
 std::string Shows(PhoneView* view, const std::string& name) {
     if (std::getenv("R740_EXPLORE") && !fs::exists(std::string(R740_GOLDEN_DIR) + "/" + name + ".png")) {
         UiAtRest();
@@ -198,8 +205,8 @@ std::string Shows(PhoneView* view, const std::string& name) {
             }
             return still.elapsed() > 1000;
         });
-        fs::create_directories("/tmp/ss");
-        seen.save(QString::fromStdString("/tmp/ss/" + name + ".png"));
+        fs::create_directories(ExploreDir());
+        seen.save(QString::fromStdString(ExploreDir() + "/" + name + ".png"));
         return "";
     }
     return LcdBecomes(view, name);
@@ -213,12 +220,13 @@ std::string ShowsNote(PhoneView* view, const std::string& name) {
         int n = 0;
         QElapsedTimer t;
         t.start();
-        fs::create_directories("/tmp/ss");
+        const std::string dir = ExploreDir();
+        fs::create_directories(dir);
         PumpUntil([&] {
             if (LcdShown(view) != seen) {
                 seen = LcdShown(view);
-                seen.copy(0, 20, 128, 80).save(QString::fromStdString("/tmp/ss/" + name + "." + std::to_string(n) + ".png"));
-                seen.save(QString::fromStdString("/tmp/ss/" + name + "." + std::to_string(n++) + ".full.png"));
+                seen.copy(0, 20, 128, 80).save(QString::fromStdString(dir + "/" + name + "." + std::to_string(n) + ".png"));
+                seen.save(QString::fromStdString(dir + "/" + name + "." + std::to_string(n++) + "." + std::to_string(t.elapsed()) + ".full.png"));
             }
             return t.elapsed() > 4000;
         });
@@ -232,8 +240,9 @@ std::string ShowsNote(PhoneView* view, const std::string& name) {
 // `key` held until the note area shows the golden (a note up for its own
 // time may be gone once the key is up); in explore mode as ShowsNote.
 bool KeyNote(PhoneView* view, std::uint16_t key, const std::string& name) {
-    if (std::getenv("R740_EXPLORE") && !fs::exists(std::string(R740_GOLDEN_DIR) + "/" + name + ".png"))
+    if (std::getenv("R740_EXPLORE") && !fs::exists(std::string(R740_GOLDEN_DIR) + "/" + name + ".png")) {
         return MatrixKey(view, key) && ShowsNote(view, name).empty();
+    }
     return KeyShowsNote(view, key, name);
 }
 
@@ -272,6 +281,39 @@ bool ToContacts(PhoneView* view) { return Keys(view, {kLeftSoftKey, kDown, kLeft
         CHECK_THAT(mismatch.empty(), what << ": " << mismatch);        \
     } while (0)
 
+// The call `dial` makes: CALL_CREATE_INITIATED_IND with `number`, the
+// outgoing call screen (golden `outgoing`); the network's keys 12 and 11
+// alert and connect it (the in-call screen, golden `connected`), the red
+// key ends it (CALL_RELEASE_IND of the call) and the idle screen comes
+// back.
+void CallMadeAndEnded(PhoneView* view, const std::function<bool()>& dial, const std::string& number_text,
+                      const std::string& whose, const std::string& outgoing, const std::string& connected) {
+    const std::size_t before = InCallHeard().size();
+    CHECK_THAT(dial(), "the call dialled");
+    const std::vector<std::uint8_t> initiated = InCallHears(kCallCreateInitiatedInd, before);
+    const std::vector<std::uint8_t> number = CalledNumber(number_text);
+    CHECK_THAT(initiated.size() >= 4 + number.size() && std::equal(number.begin(), number.end(), initiated.begin() + 4),
+               "CALL_CREATE_INITIATED_IND with " << whose << ", heard" << Bytes(initiated));
+    if (initiated.size() <= 2) return;
+    const std::uint8_t call = initiated[2];
+    SHOWS(outgoing, "the call being set up");
+    CHECK_THAT(NetworkKey(12), "network key 12");
+    CHECK_THAT(!InCallHears(kCallAlertingInd, before).empty(), "CALL_ALERTING_IND");
+    CHECK_THAT(NetworkKey(11), "network key 11");
+    CHECK_THAT(!InCallHears(kCallConnectedInd, before).empty(), "CALL_CONNECTED_IND");
+    SHOWS(connected, "the in-call screen of the connected call");
+    const std::size_t connected_at = InCallHeard().size();
+    CHECK_THAT(RedKey(), "the red key");
+    CHECK_THAT(PumpUntil([&] {
+                   const auto heard = InCallHeard();
+                   for (std::size_t i = connected_at; i < heard.size(); ++i)
+                       if (heard[i].size() > 2 && heard[i][1] == kCallReleaseInd && heard[i][2] == call) return true;
+                   return false;
+               }),
+               "CALL_RELEASE_IND of the call");
+    SHOWS("idle_registered", "the idle screen once the call has ended");
+}
+
 // The booted phone with a card of twelve names, as a user meets the
 // phonebook, one step after another:
 //   - Menu, Contacts: the Contacts menu at Find; Find: the list of the
@@ -287,9 +329,17 @@ bool ToContacts(PhoneView* view) { return Keys(view, {kLeftSoftKey, kDown, kLeft
 //     menus when it dialled);
 //   - "3#" typed then puts the number of location 3 into the idle editor;
 //     the clear key held shows the idle screen;
-//   - Menu, Contacts, Speed dials: the eight keys' lines; Back: the Contacts
-//     menu; Caller groups: the five groups' default names; the first
-//     group: its settings list; Back twice: the Contacts menu;
+//   - Menu, Contacts, Speed dials: the eight keys' lines; down: the free
+//     key 3; its left soft key: the number entry of key 3; a number typed
+//     and confirmed: the save application asks the name; the empty name
+//     accepted: the phone entry saved, position 3 written, its note, then
+//     the question whether speed dialling is to be on; yes: its note, the
+//     list with the number on key 3; Back: the Contacts menu; Speed dials
+//     again: the list read back with the number on key 3; down, the call
+//     key: CALL_CREATE_INITIATED_IND with that number, the call connected
+//     and ended as above;
+//   - Menu, Contacts, Caller groups: the five groups' default names; the
+//     first group: its settings list; Back twice: the Contacts menu;
 //   - Menu, Contacts, Erase one: the list; its first name (Adam) chosen:
 //     the question with the name; OK: the note of the name erased, then
 //     the list again without it; Back: the Contacts menu. Function key 8
@@ -311,6 +361,9 @@ TEST_F(WindowTest, ThePhonebookOnTheBootedPhone) {
     const std::string home = PhonebookCardHome();
     ASSERT_FALSE(home.empty()) << "the run folder's card has no EF ADN";
     EXPECT_EXIT((jvm_ui_runner::Use("WindowTestRunner", 0x1E75), PowerOnChild([] {
+        // While goldens are made, a golden that no longer matches costs a
+        // shorter wait.
+        if (std::getenv("R740_EXPLORE")) g_waitBoundMs = 15000;
         PhoneView* view = RegisteredIdleScreen();
         CHECK_THAT(PumpUntil([] { return InPhone(CallServerReady) == 1; }), "the call server takes calls");
 
@@ -327,33 +380,8 @@ TEST_F(WindowTest, ThePhonebookOnTheBootedPhone) {
         SHOWS("pb_find_next_letter", "the list again at the same name");
 
         // ---- The call key dials the entry ----
-        const std::size_t before = InCallHeard().size();
-        CHECK_THAT(MatrixKey(view, kCallKey), "the call key");
-        const std::vector<std::uint8_t> initiated = InCallHears(kCallCreateInitiatedInd, before);
-        const std::vector<std::uint8_t> number = CalledNumber("0411000010");
-        CHECK_THAT(initiated.size() >= 4 + number.size() &&
-                       std::equal(number.begin(), number.end(), initiated.begin() + 4),
-                   "CALL_CREATE_INITIATED_IND with Bella's number, heard" << Bytes(initiated));
-        if (initiated.size() > 2) {
-            const std::uint8_t call = initiated[2];
-            SHOWS("pb_call_outgoing", "the call being set up");
-            CHECK_THAT(NetworkKey(12), "network key 12");
-            CHECK_THAT(!InCallHears(kCallAlertingInd, before).empty(), "CALL_ALERTING_IND");
-            CHECK_THAT(NetworkKey(11), "network key 11");
-            CHECK_THAT(!InCallHears(kCallConnectedInd, before).empty(), "CALL_CONNECTED_IND");
-            SHOWS("pb_incall_connected", "the in-call screen of the connected call");
-            const std::size_t connected = InCallHeard().size();
-            CHECK_THAT(RedKey(), "the red key");
-            CHECK_THAT(PumpUntil([&] {
-                           const auto heard = InCallHeard();
-                           for (std::size_t i = connected; i < heard.size(); ++i)
-                               if (heard[i].size() > 2 && heard[i][1] == kCallReleaseInd && heard[i][2] == call)
-                                   return true;
-                           return false;
-                       }),
-                       "CALL_RELEASE_IND of the call");
-            SHOWS("idle_registered", "the idle screen once the call has ended");
-        }
+        CallMadeAndEnded(view, [view] { return MatrixKey(view, kCallKey); }, "0411000010", "Bella's number",
+                         "pb_call_outgoing", "pb_incall_connected");
 
         // ---- "3#" on the idle screen ----
         CHECK_THAT(TypeOnTheMatrix(view, "3#"), "3# typed");
@@ -364,15 +392,41 @@ TEST_F(WindowTest, ThePhonebookOnTheBootedPhone) {
         // The clear key held empties the editor.
         CHECK_THAT(KeyShows(view, 0xE006, "idle_registered"), "the clear key held");
 
-        // ---- Speed dials and caller groups ----
+        // ---- Speed dials: a typed number saved on the free key 3 ----
         CHECK_THAT(ToContacts(view), "Menu, Contacts");
         for (int i = 0; i < 12; ++i) CHECK_THAT(Press(kDown), "down to the speed dials");
         SHOWS("pb_contacts_menu_at_speed_dials", "the Contacts menu at Speed dials");
         CHECK_THAT(Press(kLeftSoftKey), "Speed dials chosen");
         SHOWS("pb_speed_dials", "the eight speed dials");
+        CHECK_THAT(Press(kDown), "down to key 3");
+        SHOWS("pb_speed_dials_at_3", "the free key 3 highlighted");
+        CHECK_THAT(Press(kLeftSoftKey), "key 3 chosen");
+        SHOWS("pb_speed_dial_entry", "the number entry of key 3");
+        CHECK_THAT(TypeOnTheMatrix(view, "0422333444"), "a number typed");
+        SHOWS("pb_speed_dial_entry_typed", "the number typed");
+        CHECK_THAT(Press(kLeftSoftKey), "the number confirmed");
+        SHOWS("pb_speed_dial_name", "the save's name asked, empty");
+        CHECK_THAT(KeyNote(view, kLeftSoftKey, "pb_speed_dial_assigned_note"),
+                   "the empty name accepted: the note of key 3 assigned, "
+                       << GoldenMismatch(LcdNoteArea(view), "pb_speed_dial_assigned_note"));
+        SHOWS("pb_speed_dial_activate", "speed dialling to be switched on");
+        CHECK_THAT(KeyNote(view, kRightSoftKey, "pb_speed_dial_on_note"),
+                   "yes: the note of speed dialling on, " << GoldenMismatch(LcdNoteArea(view), "pb_speed_dial_on_note"));
+        SHOWS("pb_speed_dials_3_assigned", "the list with the number on key 3");
         CHECK_THAT(Press(kRightSoftKey), "Back on the speed dials");
         SHOWS("pb_contacts_menu_at_speed_dials", "the Contacts menu again at Speed dials");
-        CHECK_THAT(Press(kDown) && Press(kLeftSoftKey), "Caller groups chosen");
+        // Opened again, the list reads key 3 back from the speed-dial memory.
+        CHECK_THAT(Press(kLeftSoftKey), "Speed dials chosen again");
+        SHOWS("pb_speed_dials_3_read", "the list read again, the number on key 3");
+        CHECK_THAT(Press(kDown), "down to key 3");
+        SHOWS("pb_speed_dials_3_read_at_3", "key 3 highlighted");
+        CallMadeAndEnded(view, [] { return Press(kCallKey); }, "0422333444", "the number of key 3",
+                         "pb_speed_dial_call_outgoing", "pb_speed_dial_incall");
+
+        // ---- Caller groups ----
+        CHECK_THAT(ToContacts(view), "Menu, Contacts");
+        for (int i = 0; i < 13; ++i) CHECK_THAT(Press(kDown), "down to the caller groups");
+        CHECK_THAT(Press(kLeftSoftKey), "Caller groups chosen");
         SHOWS("pb_caller_groups", "the five caller groups");
         CHECK_THAT(Press(kLeftSoftKey), "the first group chosen");
         SHOWS("pb_caller_group_settings", "the first group's settings");
@@ -464,6 +518,63 @@ TEST_F(WindowTest, ThePhonebookOnTheBootedPhone) {
         SHOWS("pb_contacts_menu_at_status", "the Contacts menu at Memory status");
         CHECK_THAT(BackToIdle(view), "back to the idle screen");
         SHOWS("idle_registered", "the idle screen after the memory status");
+    }, true, home)),
+                ::testing::ExitedWithCode(0), "");
+}
+
+// The copy of the SIM's names to the phone on the booted phone with the
+// same card: Menu, Contacts, Copy: the two directions; SIM to phone: the
+// methods; all: keep or move; keep: the question; OK: the progress, then
+// the result (12 copied); OK: the methods again; Back twice: the Contacts
+// menu at Copy; Back and the clear key: the idle screen. Memory status, the
+// phone: its counts, the 12 copies. Skipped unless R740_PB_COPY is set: the
+// copy-all run ends (12 entries handled, the result panel requested) but
+// the LCD stays on the copy sub-menu from the question on, and no key
+// changes it any more.
+TEST_F(WindowTest, ThePhonebookCopyOnTheBootedPhone) {
+    if (!std::getenv("R740_PB_COPY"))
+        GTEST_SKIP() << "the copy-all run's progress and result panels are not drawn on the booted phone";
+    const std::string home = PhonebookCardHome();
+    ASSERT_FALSE(home.empty()) << "the run folder's card has no EF ADN";
+    EXPECT_EXIT((jvm_ui_runner::Use("WindowTestRunner", 0x1E75), PowerOnChild([] {
+        if (std::getenv("R740_EXPLORE")) g_waitBoundMs = 15000;
+        PhoneView* view = RegisteredIdleScreen();
+        // ---- Copy all of the SIM's names to the phone, kept on the SIM ----
+        CHECK_THAT(ToContacts(view), "Menu, Contacts");
+        for (int i = 0; i < 11; ++i) CHECK_THAT(Press(kDown), "down to Copy");
+        SHOWS("pb_contacts_menu_at_copy", "the Contacts menu at Copy");
+        CHECK_THAT(Press(kLeftSoftKey), "Copy chosen");
+        SHOWS("pb_copy_directions", "the two directions");
+        CHECK_THAT(Press(kDown) && Press(kLeftSoftKey), "SIM to phone chosen");
+        SHOWS("pb_copy_methods", "one by one or all");
+        CHECK_THAT(Press(kDown) && Press(kLeftSoftKey), "all chosen");
+        SHOWS("pb_copy_keep_or_move", "keep or move");
+        CHECK_THAT(Press(kLeftSoftKey), "keep chosen");
+        SHOWS("pb_copy_query", "the copy confirmed first");
+        CHECK_THAT(Press(kLeftSoftKey), "OK");
+        SHOWS("pb_copy_progress", "the progress of the copy");
+        SHOWS("pb_copy_result", "the result: 12 copied");
+        CHECK_THAT(Press(kLeftSoftKey), "OK on the result");
+        SHOWS("pb_copy_methods_again", "the methods again");
+        CHECK_THAT(Press(kRightSoftKey), "Back on the methods");
+        SHOWS("pb_copy_directions_at_sim", "the directions again at SIM to phone");
+        CHECK_THAT(Press(kRightSoftKey), "Back on the directions");
+        SHOWS("pb_contacts_menu_at_copy", "the Contacts menu again at Copy");
+        CHECK_THAT(BackToIdle(view), "back to the idle screen");
+        SHOWS("idle_registered", "the idle screen after the copy");
+
+        // ---- The memory status of the phone: the copies ----
+        CHECK_THAT(ToContacts(view) && Press(kDown) && Press(kDown) && Press(kDown) && Press(kLeftSoftKey),
+                   "Menu, Contacts, Memory status");
+        SHOWS("pb_status_memories", "the two memories");
+        CHECK_THAT(Press(kLeftSoftKey), "the phone chosen");
+        SHOWS("pb_status_phone", "the phone's counts after the copy: 12 used");
+        CHECK_THAT(Press(kRightSoftKey), "Back on the counts");
+        SHOWS("pb_status_memories", "the two memories again at the phone");
+        CHECK_THAT(Press(kRightSoftKey), "Back on the memories");
+        SHOWS("pb_contacts_menu_at_status", "the Contacts menu at Memory status");
+        CHECK_THAT(BackToIdle(view), "back to the idle screen");
+        SHOWS("idle_registered", "the idle screen after the phone's memory status");
     }, true, home)),
                 ::testing::ExitedWithCode(0), "");
 }
