@@ -556,6 +556,51 @@ void ModeFourSaveLeft() {
 }
 TEST(SpdmemTest, ModeFourSaveLeftReturnsToTheEntryOrFails) { OnPhone(ModeFourSaveLeft); }
 
+// The number entry's own keys (mode 4, key 7): characters up to the 48 the
+// save application keeps (the 49th is not taken), the search withdrawn
+// once there is one and offered again when the last is taken back; the
+// left soft key hands the number to the save (left with Back: the entry
+// again, empty); taking back on an empty entry goes back (result 0).
+std::u16string Input() {
+    std::u16string t;
+    InUi([&] {
+        if (App()) t = reinterpret_cast<const char16_t*>(App()->input);
+    });
+    return t;
+}
+void EntryKeys() {
+    Start(SPDMEM_MODE_KEY, 7);
+    WaitState(SPDMEM_S_ENTRY, "the number entry");
+    ASSERT_TRUE(SettleUntil(PanelUp, 40));
+    const auto key = [](std::uint16_t code, char16_t c = 0) {
+        InUi([code, c] {
+            ooc_send(App(), PANELAPP_NOTIFIED, code, 0, static_cast<OocWord>(c));
+        });
+    };
+    std::u16string typed;
+    for (unsigned i = 0; i < 49; ++i) {
+        const char16_t c = static_cast<char16_t>(u'0' + i % 10);
+        key(SPDMEM_NTF_CHARACTER, c);
+        if (i < 48) typed += c;
+    }
+    EXPECT_EQ(Input(), typed) << "48 characters, the 49th not taken";
+    InUi([] { EXPECT_EQ(App()->search_enabled, 0); });
+    for (unsigned i = 0; i < 48; ++i) key(SPDMEM_NTF_ENTRY_DELETE);
+    EXPECT_EQ(Input(), u"");
+    InUi([] { EXPECT_EQ(App()->search_enabled, 1); });
+    EXPECT_EQ(State(), SPDMEM_S_ENTRY);
+    for (char16_t c : std::u16string(u"0406")) key(SPDMEM_NTF_CHARACTER, c);
+    key(SPDMEM_NTF_ENTRY_OK);
+    WaitState(SPDMEM_S_SAVE, "the save");
+    ASSERT_TRUE(memsave_drive::Leave(1)) << "the name asked";
+    ASSERT_TRUE(memsave_drive::WaitIdle());
+    WaitState(SPDMEM_S_ENTRY, "the number entry again");
+    EXPECT_EQ(Input(), u"") << "the entry starts anew";
+    key(SPDMEM_NTF_ENTRY_DELETE);
+    Finished(SPDMEM_BACK, "back from the empty entry");
+}
+TEST(SpdmemTest, NumberEntryKeys) { OnPhone(EntryKeys); }
+
 // The search from the number entry (mode 4, key 2): the memory in use
 // asked, the browser lists the phonebook, an entry picked; the number
 // choice (mode 99 for the entry) answers its second number's index; the
