@@ -87,6 +87,6 @@ if(TARGET PkgConfig::OSMOGSM)
       ${PROJECT_SOURCE_DIR}/wap_services/appls/tests_shared ${PROJECT_SOURCE_DIR}/standins)
     add_dependencies(contacts_mcopy_menu_sim_tests language_pack)
   endif()
-  r740_test_timeout(NAME contacts_mcopy_menu_sim_tests TIMEOUT 300 CASES McopySimCard.EmptySource McopySimCard.FullTargetAndFailedReads McopySimCard.CopyAllRun McopySimCard.OneByOne
+  r740_test_timeout(NAME contacts_mcopy_menu_sim_tests TIMEOUT 300 CASES McopySimCard.EmptySource McopySimCard.FullTargetAndFailedReads McopySimCard.CopyAllRun McopySimCard.OneByOne McopySimCard.OneByOneMoveEmptiesTheSource
     McopySimCard.RunEnds)
 endif()

@@ -674,6 +674,50 @@ void OneByOne() {
     });
     InUi([] { erase_test::Down(); });
 }
+
+// One by one, the phone's only entry moved to the SIM: the copy's own list
+// at move, the entry on the card and gone from the phone; the status after
+// the copy finds the source empty: note A 2477 (moved), then note B 2468,
+// then the sub-menu again (no menu message 0x06, nothing held).
+void OneByOneMoveEmptiesTheSource() {
+    Boot();
+    ASSERT_FALSE(::testing::Test::HasFatalFailure());
+    SendWrite(pb_test_phone::Writer(), Name(1), {Number(1, 1)});
+    ASSERT_TRUE(Until([] { return PhoneUsed() == 1; }));
+    OpenSubMenu();
+    ASSERT_FALSE(::testing::Test::HasFatalFailure());
+    Activate(MCOPY_CODE_TO_SIM);
+    ASSERT_TRUE(Until([] { return ListShows(3); })) << "state " << +State();
+    Key(0xE003);  // one by one
+    ASSERT_TRUE(Until(BrowserIdle)) << "state " << +State();
+    InUi([] { ooc_send(App()->browser, PANELAPP_NOTIFIED, MBR_NTF_SELECT, 0, 0); });
+    ASSERT_TRUE(Until([] {
+        return sec_card::InUiValue([] {
+            auto* c = static_cast<mcopyoneApplication*>(App()->copy_one_deleg);
+            return App()->g.state == MCOPY_COPYING_ONE && c && c->g.state == MCOPYONE_IN_LIST &&
+                   DialogOfClass(&opt_delegApplication_Class) != nullptr;
+        });
+    })) << "state " << +State();
+    const int dones = MenuSent(0x06);
+    Key(0xE008);  // down to move
+    Key(0xE003);
+    ASSERT_TRUE(Until([] { return NoteWith(MCOPY_TXT_MOVED); })) << "state " << +State();
+    EXPECT_EQ(SimUsed(), 1);
+    EXPECT_EQ(PhoneUsed(), 0) << "moved";
+    const std::vector<Adn> adns = CardAdns();
+    ASSERT_EQ(adns.size(), 1u);
+    EXPECT_EQ(adns[0].name, "Pat 01");
+    InUi([] { EXPECT_EQ(App()->g.state, MCOPY_NOTE_EMPTY); });
+    ASSERT_TRUE(Until([] { return NoteWith(MCOPY_TXT_EMPTY); })) << "state " << +State();
+    ASSERT_TRUE(Until([] { return !NoteShows() && State() != MCOPY_NOTE_EMPTY; })) << "state " << +State();
+    EXPECT_EQ(MenuSent(0x06), dones) << "the sub-menu, not the menus closed";
+    InUi([] {
+        EXPECT_EQ(App()->copy_request, nullptr) << "freed";
+        EXPECT_EQ(App()->browse_position, nullptr) << "freed";
+        EXPECT_EQ(App()->browser, nullptr);
+    });
+    InUi([] { erase_test::Down(); });
+}
 }  // namespace mcopy_sim
 
 void OnCard(unsigned used, void (*scenario)()) {
@@ -694,3 +738,4 @@ TEST(McopySimCard, RunEnds) {
     }
 }
 TEST(McopySimCard, OneByOne) { OnCard(0, mcopy_sim::OneByOne); }
+TEST(McopySimCard, OneByOneMoveEmptiesTheSource) { OnCard(0, mcopy_sim::OneByOneMoveEmptiesTheSource); }
