@@ -12,6 +12,7 @@
 #include "sim_cache.h"
 #include "sim_msg.h"
 #include "sim_trace.h"
+#include "upl_number.h"
 #include "ucs2.h"
 
 namespace {
@@ -998,4 +999,36 @@ int sim_srv_strings_unpack(const std::uint8_t* message, char* string1, char* str
     UnpackOne(message, n, 10, message[8], string1, size);
     UnpackOne(message, n, 10 + 2u * message[8], message[9], string2, size);
     return 1;
+}
+
+// ---- Information-number records ----
+
+namespace {
+
+int InfoNumReadDefault(std::uint16_t record, std::uint8_t* name_length, std::uint8_t* name,
+                       std::uint8_t* number_length, char* number) {
+    return sim_upl_info_num_send(record, name_length, name, number_length, number);
+}
+const SimSrvInfoNumCard kInfoNumCard{upl_info_num_count, upl_info_num_levels, InfoNumReadDefault};
+SimSrvInfoNumCard g_info_num_card = kInfoNumCard;
+
+}  // namespace
+
+void sim_srv_info_num_card_set(const SimSrvInfoNumCard* card) {
+    g_info_num_card = kInfoNumCard;
+    if (!card) return;
+    if (card->count) g_info_num_card.count = card->count;
+    if (card->table) g_info_num_card.table = card->table;
+    if (card->read) g_info_num_card.read = card->read;
+}
+
+std::uint8_t sim_srv_info_num_count() {
+    return g_info_num_card.table() ? g_info_num_card.count() : 0;
+}
+
+const std::uint8_t* sim_srv_info_num_table() { return sim_srv_info_num_count() ? g_info_num_card.table() : nullptr; }
+
+int sim_srv_info_num_read(std::uint16_t record, std::uint8_t* name_length, std::uint8_t* name,
+                          std::uint8_t* number_length, char* number) {
+    return g_info_num_card.read(record, name_length, name, number_length, number);
 }

@@ -345,6 +345,32 @@ std::uint16_t sim_srv_strings_size(const char* string1, const char* string2);
 // than its length bytes.
 int sim_srv_strings_unpack(const std::uint8_t* message, char* string1, char* string2, std::uint16_t size);
 
+// ---- Information-number records ----
+
+// What the information numbers service reads of the card's information
+// numbers file: the record count N and the status table, one entry-status
+// byte per record (index 0 for record 1; 0 for a record not in use), both
+// filled by the upper layer at the card's start-up; and the read of one
+// record (1-based): the upper layer writes the actual lengths and the
+// characters (8-bit name, 8-bit number digits; a number part without digits
+// is the single byte 0xFF) into the buffers, whose sizes the length bytes
+// give, and reports the end with the internal event 0x0729 (0xAA: read).
+struct SimSrvInfoNumCard {
+    std::uint8_t (*count)() = nullptr;
+    const std::uint8_t* (*table)() = nullptr;
+    // 1 when the read was handed to the upper layer.
+    int (*read)(std::uint16_t record, std::uint8_t* name_length, std::uint8_t* name, std::uint8_t* number_length,
+                char* number) = nullptr;
+};
+// Null, or a null member: the upper layer's own (upl_info_num_count,
+// upl_info_num_levels, sim_upl_info_num_send).
+void sim_srv_info_num_card_set(const SimSrvInfoNumCard* card);
+// N, and the table (null while N is 0).
+std::uint8_t sim_srv_info_num_count();
+const std::uint8_t* sim_srv_info_num_table();
+int sim_srv_info_num_read(std::uint16_t record, std::uint8_t* name_length, std::uint8_t* name,
+                          std::uint8_t* number_length, char* number);
+
 // ---- Framework calls ----
 
 // The communication-manager calls the server makes; tests and the fuzz

@@ -1,6 +1,7 @@
 #include "sim_start.h"
 
 #include "gsm_lib.h"
+#include "info_num_service.h"
 #include "sim_cache.h"
 #include "sim_server.h"
 #include "sim_simulator_if.h"
@@ -46,6 +47,7 @@ void sim_server_services_install() {
     srv_apdu_install();
     srv_sms_install();
     srv_atk_install();
+    info_num_service_install();
 }
 
 void SIM_Server_create(std::uint16_t object) {

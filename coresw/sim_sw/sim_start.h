@@ -15,15 +15,15 @@
 // SIM_SRV_OBJECT): installs the service classes built so far in their
 // slots (the plain class in the rest), names the server's state as what the
 // card simulator reads of the server and the data cache's home PLMN as the
-// GSM library's, and creates the server (sim_srv_create). A class installed
-// before the call in a slot of none of those services (the information
-// numbers service's) is kept.
+// GSM library's, and creates the server (sim_srv_create), whose
+// construction creates the services, the information numbers service among
+// them.
 void SIM_Server_create(std::uint16_t object);
 
 // The service classes of SIM_Server_create, alone: the plain class in the
 // slots of the functions not served yet, then the common GSM, CPHS and
-// operator services, the code services, the card data services and the
-// advice-of-charge services.
+// operator services, the code services, the card data services, the
+// advice-of-charge services and the information numbers service.
 void sim_server_services_install();
 
 // 1 when the raw service table that the card start-up read shows services 51

@@ -112,7 +112,6 @@
 #include "rz_optionslist.h"
 #include "rz_selectlist.h"
 #include "rz_widgetif.h"
-#include "InfoNumService.h"
 #include "sim_server.h"
 #include "sim_start.h"
 #include "wim_seed.h"
@@ -321,8 +320,8 @@ std::uint16_t g_ui_numbers[] = {246, 247, 248, 249, 250, 251, 252, 253, 254, 255
                                 280, 281, 282, 283, 284, 285, 286, 287, 288, 289, 290, 291, 292, 293, 294, 295, 0};
 CM_ComMgrInstance g_ui_commgr = {&g_ui_dyn, g_ui_list, kUiStart, g_ui_numbers, "CM_UI", 206, 0, 17};
 }  // namespace
-// The SIM server (object 50) of group 4, "SIM", with its services; the
-// information numbers service among them is a stand-in of its own.
+// The SIM server (object 50) of group 4, "SIM", with its services, the
+// information numbers service among them.
 namespace {
 // Call control by the SIM reads USSD strings by their cell broadcast
 // coding and tells SS strings by the dial-string parser.
@@ -334,7 +333,6 @@ bool DialStringParsed(const char* text) {
     return true;
 }
 void SimServerCreate(std::uint16_t object) {
-    info_num_service_standin_install();
     UplCallControlCalls calls;
     calls.dcs_alphabet = cb_dcs_alphabet;
     calls.dial_string_parsed = DialStringParsed;

@@ -7,7 +7,6 @@
 #include <cstring>
 #include <utility>
 
-#include "InfoNumService.h"
 #include "kmf_msg.h"
 #include "os_cpu.h"
 #include "sim_msg.h"

@@ -47,9 +47,8 @@ extern const CM_TaskLoopConfig& kServerLoop;
 extern const CM_TaskLoopConfig& kClientLoop;
 
 // The SIM server task as the phone runs it: the server created by the
-// create function of the phone's start table, with the information numbers
-// service's stand-in installed first as the phone does; the start (0xC012)
-// once the client sends kGo.
+// create function of the phone's start table with its services; the start
+// (0xC012) once the client sends kGo.
 void ServerPlace();
 
 // What reached the client's objects, in order.

@@ -1,11 +1,9 @@
 // SIM_SERVER_TASK's place in a test's run: the task loop of `loop`, the
-// information numbers service's stand-in installed first as the phone does,
-// the SIM server made and ready, and started when the task receives `go`;
+// SIM server made with its services as the phone makes it and ready, and started when the task receives `go`;
 // the task's messages handled for good (interrupt nesting as the phone's
 // task loop keeps it).
 #pragma once
 
-#include "InfoNumService.h"
 #include "cm_commgr.h"
 #include "cm_taskloop.h"
 #include "os.h"
@@ -17,7 +15,6 @@ namespace simcard {
 
 [[noreturn]] inline void run_sim_server_place(const CM_TaskLoopConfig& loop, SimWord go) {
     CM_TaskLoop_Init(loop);
-    info_num_service_standin_install();
     SIM_Server_create(SIM_SRV_OBJECT);
     CM_ComMgr_SetReady(sim_srv_server());
     CM_ComMgr_UpdateSubscriptions();

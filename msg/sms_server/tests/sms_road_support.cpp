@@ -13,7 +13,6 @@
 #include <string>
 #include <thread>
 
-#include "InfoNumService.h"
 #include "SimConfig.h"
 #include "SimDevice.h"
 #include "cm_commgr.h"
@@ -321,7 +320,6 @@ ConnLayer g_terminal{nullptr, 0, 0, COMMMGR_NOT_REGISTERED_INDEX};
 
 void SimServerPlace() {
     CM_TaskLoop_Init(kSimLoop);
-    info_num_service_standin_install();
     SIM_Server_create(SIM_SRV_OBJECT);
     CM_ComMgr_SetReady(sim_srv_server());
     g_terminal.cls = &kTerminalClass;

@@ -19,7 +19,6 @@
 #include <string>
 #include <vector>
 
-#include "InfoNumService.h"
 #include "ToneServer.h"
 #include "cm_commgr.h"
 #include "cm_taskloop.h"
@@ -67,9 +66,8 @@ inline srv_tasks::Pair<8>& Managers() {
     return pair;
 }
 
-// The SIM server created by the phone's create function, the information
-// numbers service's stand-in installed first as the phone does; started at
-// kGo.
+// The SIM server created by the phone's create function with its services;
+// started at kGo.
 inline void SimServerPlace() { simcard::run_sim_server_place(Managers().server.loop, kGo); }
 
 // ---- The run ----
