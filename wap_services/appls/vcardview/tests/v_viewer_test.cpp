@@ -1,8 +1,8 @@
 // The vCard and vCalendar viewer on a running UI task with the versit and
 // confirmation query stand-ins and the tests' phonebook: the cards of a vCard shown
 // one at a time with their options, saving (new, replacing after the
-// question, failing), vCalendar objects, parse failures and parsed cards
-// from another device. One phone per case.
+// question, failing), vCalendar objects, parse failures and parsed runs
+// that do not read. One phone per case.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -277,23 +277,23 @@ void Ends() {
     ASSERT_TRUE(DialogsGone());
 }
 
-// Parsed cards carry a pointer: taken from this device only. From another
-// device the pointer is not followed and the vCard counts as not parsed.
-void CardsOnlyFromThisDevice() {
+// Parsed cards are read from the answer's bytes, from whichever device it
+// comes: a run that counts more cards than it carries counts as not parsed.
+void CardsOnlyFromTheirBytes() {
     InUi([] {
         App()->state = VVIEWER_PARSE;
         CLProxy sender;
         CLProxy_Init(&sender, &CLProxyAuto_Class, VERSIT_SERVER_OBJECT, VERSIT_SERVER_RESOURCE, 0, 1 << 2);
-        VCS_VCARD_PARSED_MSG m{};
-        m.id = VCS_VCARD_PARSED;
-        m.data.count = 1;
-        m.data.cards = reinterpret_cast<PbCardNode*>(std::uintptr_t{0x10});  // not of this device
-        std::uint8_t* p = CM_KMFMes_Alloc(sizeof m);
-        std::memcpy(p, &m, sizeof m);
+        PbEntryData r{};
+        r.byte3 = 1;
+        r.sequence = kmf_sb_seq_new();
+        std::uint8_t* p = pb_entry_data_pack(PB_ENTRY_DATA_PARSED, &r);
+        pb_entry_data_clear(&r);
+        p[3] = 2;  // two cards counted, one carried
         ooc_send(App(), CL_MESSAGE_IN, ooc_ptr(&sender), ooc_ptr(p), VCS_KEY_VCARD_PARSED);
     });
     ASSERT_TRUE(Idle());
-    EXPECT_EQ(App()->cards.cards, nullptr);
+    EXPECT_EQ(App()->cards, nullptr);
     EXPECT_EQ(NoteTexts(), std::vector<std::uint16_t>{VVIEWER_TXT_VCARD_FAILED});
 }
 
@@ -395,7 +395,7 @@ const Case kCases[] = {
     {"Saves", Saves},
     {"ReplaceAnsweredBack", ReplaceAnsweredBack},
     {"Ends", Ends},
-    {"CardsOnlyFromThisDevice", CardsOnlyFromThisDevice},
+    {"CardsOnlyFromTheirBytes", CardsOnlyFromTheirBytes},
     {"BusyDropsObjects", BusyDropsObjects},
     {"DispatchedObjects", DispatchedObjects},
 };
