@@ -121,6 +121,17 @@ void versit_server_standin_vcard_answer(std::uint8_t status, const std::vector<V
     g_cards = cards;
 }
 
+bool versit_server_standin_card_received(kmf_sb_node* card) {
+    PbEntryData r{};
+    r.tid = 1;
+    r.extra[0] = 1;
+    r.sequence = card;
+    std::uint8_t* m = pb_entry_data_pack(PB_ENTRY_DATA_RECEIVED, &r);
+    if (!m) return false;
+    CM_ComMgr_SendInd(&g_server, m);
+    return true;
+}
+
 void versit_server_standin_send_answer(std::uint8_t status) {
     std::lock_guard<std::mutex> lock(g_lock);
     g_sendStatus = status;

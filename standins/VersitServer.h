@@ -4,7 +4,8 @@
 // parsed cards as field sequences; a card to send (1) by 0x5D02 with a
 // status and, when accepted, the result indication 0x5D03 (transaction 100,
 // delivered); a cancel (8) by 0x5D09; an answer to a received card (5) is
-// recorded. A vCalendar request (message 45, PbEntry_PackRaw) is answered
+// recorded; a received card is announced with the indication 0x5D04 as a
+// test says. A vCalendar request (message 45, PbEntry_PackRaw) is answered
 // by 0x5D2C with a status.
 #pragma once
 
@@ -51,6 +52,10 @@ void versit_server_standin_vcalendar_answer(std::uint8_t status, bool asStatus =
 // The status of the answer 0x5D02 to a card to send (default 0: accepted,
 // followed by 0x5D03 delivered).
 void versit_server_standin_send_answer(std::uint8_t status);
+// Sends the indication 0x5D04 of a received card (transaction 1, receive
+// mode 0, part count 1) with the card's field sequence (the test's); to be
+// called in the server's task. False when it could not be packed.
+bool versit_server_standin_card_received(kmf_sb_node* card);
 // The requests seen: the message id and, for a vCard to parse and a
 // vCalendar, the object's bytes, for other ids the whole payload.
 struct VersitRequestSeen {
