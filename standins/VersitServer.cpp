@@ -98,7 +98,7 @@ std::uint16_t MessageIn(StandinServer* self, void* sender, std::uint8_t* p, std:
     default: break;
     }
     standin_server_answer(self, sender, answer);
-    if (result) standin_server_answer(self, sender, result);
+    if (result) CM_ComMgr_SendInd(&g_server, result);
     return 0;
 }
 

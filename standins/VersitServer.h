@@ -2,8 +2,8 @@
 // it is sent and answers as a test sets. Its vCard messages are those of
 // pb_entry_data.h: a vCard to parse (6) is answered by 0x5D07 with the
 // parsed cards as field sequences; a card to send (1) by 0x5D02 with a
-// status and, when accepted, the result indication 0x5D03 (transaction 100,
-// delivered); a cancel (8) by 0x5D09; an answer to a received card (5) is
+// status and, when accepted, the result indication 0x5D03 to its
+// subscribers (transaction 100, delivered); a cancel (8) by 0x5D09; an answer to a received card (5) is
 // recorded; a received card is announced with the indication 0x5D04 as a
 // test says. A vCalendar request (message 45, PbEntry_PackRaw) is answered
 // by 0x5D2C with a status.
@@ -50,7 +50,7 @@ void versit_server_standin_vcard_answer(std::uint8_t status, const std::vector<V
 // 0x5D2E instead of 0x5D2C.
 void versit_server_standin_vcalendar_answer(std::uint8_t status, bool asStatus = false);
 // The status of the answer 0x5D02 to a card to send (default 0: accepted,
-// followed by 0x5D03 delivered).
+// followed by the indication 0x5D03 delivered).
 void versit_server_standin_send_answer(std::uint8_t status);
 // Sends the indication 0x5D04 of a received card (transaction 1, receive
 // mode 0, part count 1) with the card's field sequence (the test's); to be

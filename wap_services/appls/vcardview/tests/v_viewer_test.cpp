@@ -387,12 +387,12 @@ void DispatchedObjects() {
     });
 }
 
-const std::uint16_t kReceivedKeys[] = {0xFFFF, PB_ENTRY_DATA_KEY_RECEIVED, 0};
-const std::uint16_t* const kReceivedSubscriptions[] = {kReceivedKeys, nullptr};
+const std::uint16_t kVersitKeys[] = {0xFFFF, PB_ENTRY_DATA_KEY_SEND_RESULT, PB_ENTRY_DATA_KEY_RECEIVED, 0};
+const std::uint16_t* const kVersitSubscriptions[] = {kVersitKeys, nullptr};
 
 // The versit server the viewer's fixture runs answers a card to send with
-// its acceptance and, when accepted, the delivery; a cancel with its end;
-// it announces a received card to its subscribers.
+// its acceptance and, when accepted, the delivery to its subscribers; a
+// cancel with its end; it announces a received card to its subscribers.
 void VersitSendAndCancel() {
     constexpr std::uint16_t kSender = 0x13A;
     std::uint8_t* routes = object_recorder::Routes();
@@ -410,6 +410,8 @@ void VersitSendAndCancel() {
         routes[kSender] = static_cast<std::uint8_t>(os_running_task_get());
         object_recorder::UseRoutes();
         ASSERT_NE(object_recorder::Register(0, kSender, 0), 0);
+        CM_ComMgr_SetSubscriptions(object_recorder::Object(0), kVersitSubscriptions);
+        CM_ComMgr_UpdateSubscriptions();
     });
     using Seen = std::vector<std::pair<std::uint16_t, std::vector<std::uint8_t>>>;
     const auto seen = [] {
@@ -436,8 +438,6 @@ void VersitSendAndCancel() {
 
     object_recorder::Clear();
     InUi([] {
-        CM_ComMgr_SetSubscriptions(object_recorder::Object(0), kReceivedSubscriptions);
-        CM_ComMgr_UpdateSubscriptions();
         kmf_sb_node* card = kmf_sb_seq_new();
         EXPECT_TRUE(versit_server_standin_card_received(card));
         kmf_sb_seq_free(card);
