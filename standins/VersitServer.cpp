@@ -16,69 +16,93 @@ std::uint8_t g_calendarStatus = 0;
 bool g_calendarAsStatus = false;
 StandinServer g_server;
 
-bool Set(PbEntryField* f, const std::u16string& s, std::uint8_t type) {
-    return PbEntry_FieldSet(f, reinterpret_cast<const ucs2_char*>(s.c_str()), type);
-}
+std::uint8_t g_sendStatus = 0;
 
-PbCardNode* Cards(const std::vector<VersitCard>& cards) {
-    PbCardNode* first = nullptr;
-    PbCardNode** tail = &first;
+// The cards as the field sequences of a parsed run, chained.
+kmf_sb_node* Cards(const std::vector<VersitCard>& cards) {
+    kmf_sb_node* first = nullptr;
+    kmf_sb_node** tail = &first;
+    const auto add = [](kmf_sb_node* seq, std::uint8_t type, std::uint8_t id, const std::u16string& text,
+                        std::uint8_t numberType) {
+        if (kmf_sb_node* sb = PbEntry_TextSb(type, id, reinterpret_cast<const ucs2_char*>(text.c_str()),
+                                             static_cast<std::uint32_t>(text.size()), numberType))
+            kmf_sb_seq_append(seq, sb);
+    };
     for (const VersitCard& c : cards) {
-        PbCardNode* n = PbEntry_CardNew();
-        if (!n) break;
-        *tail = n;
-        tail = &n->next;
-        Set(&n->card.name, c.name, 0);
-        for (const auto& [text, type] : c.numbers)
-            if (n->card.numberCount < PB_ENTRY_NUMBERS_MAX) Set(&n->card.numbers[n->card.numberCount++], text, type);
-        for (const auto& [text, type] : c.texts)
-            if (n->card.textCount < PB_ENTRY_TEXTS_MAX) Set(&n->card.texts[n->card.textCount++], text, type);
+        kmf_sb_node* seq = kmf_sb_seq_new();
+        if (!seq) break;
+        *tail = seq;
+        tail = &seq->next;
+        std::uint8_t id = 1;
+        if (!c.name.empty()) add(seq, PB_FT_NAME, id++, c.name, 0);
+        for (const auto& [text, type] : c.numbers) add(seq, PB_FT_NUMBER, id++, text, type);
+        for (const auto& [text, type] : c.texts) add(seq, PbEntry_TextFieldType(type), id++, text, 0);
     }
     return first;
 }
 
+std::uint8_t* HeadOnly(std::uint8_t tid, std::uint8_t id, std::uint8_t status) {
+    PbEntryData r{};
+    r.tid = tid;
+    r.byte2 = status;
+    return pb_entry_data_pack(id, &r);
+}
+
 std::uint16_t MessageIn(StandinServer* self, void* sender, std::uint8_t* p, std::uint16_t) {
-    std::uint8_t id = 0;
-    const std::uint8_t* data = nullptr;
-    std::uint32_t length = 0;
-    const bool ok = PbEntry_UnpackRaw(p, &id, &data, &length);
-    const std::uint8_t tid = kmf_payload_available(p) ? p[0] : 0;
+    const std::uint32_t available = kmf_payload_available(p);
+    if (available < 2) return 0;
+    const std::uint8_t tid = p[0];
+    const std::uint8_t msg = p[1];
     std::uint8_t* answer = nullptr;
+    std::uint8_t* result = nullptr;
     std::lock_guard<std::mutex> lock(g_lock);
-    if (ok) g_requests.push_back({id, std::string(reinterpret_cast<const char*>(data), length)});
-    if (ok && id == VCS_VCARD_PARSE_REQ) {
-        answer = CM_KMFMes_Alloc(sizeof(VCS_VCARD_PARSED_MSG));
-        if (answer) {
-            VCS_VCARD_PARSED_MSG m{};
-            m.tid = tid;
-            m.id = VCS_VCARD_PARSED;
-            m.data.status = g_cardStatus;
-            m.data.cards = g_cardStatus ? nullptr : Cards(g_cards);
-            for (PbCardNode* n = m.data.cards; n; n = n->next) ++m.data.count;
-            std::memcpy(answer, &m, sizeof m);
-        }
-    } else if (ok && id == VCS_VCALENDAR_REQ) {
+    if (msg == VCS_VCALENDAR_REQ) {
+        std::uint8_t id = 0;
+        const std::uint8_t* data = nullptr;
+        std::uint32_t length = 0;
+        if (!PbEntry_UnpackRaw(p, &id, &data, &length)) return 0;
+        g_requests.push_back({id, std::string(reinterpret_cast<const char*>(data), length)});
         answer = CM_KMFMes_Alloc(VCS_VCALENDAR_MSG_SIZE);
         if (answer) {
             answer[0] = tid;
             answer[1] = g_calendarAsStatus ? VCS_VCALENDAR_STATUS : VCS_VCALENDAR_DONE;
             answer[2] = g_calendarStatus;
         }
+        standin_server_answer(self, sender, answer);
+        return 0;
+    }
+    PbEntryData in{};
+    if (!pb_entry_data_unpack(p, &in)) return 0;  // dropped
+    if (msg == PB_ENTRY_DATA_VCARD)
+        g_requests.push_back({msg, std::string(reinterpret_cast<const char*>(in.data), pb_entry_data_length(&in))});
+    else
+        g_requests.push_back({msg, std::string(reinterpret_cast<const char*>(p), available)});
+    pb_entry_data_clear(&in);
+    switch (msg) {
+    case PB_ENTRY_DATA_VCARD: {
+        PbEntryData r{};
+        r.tid = tid;
+        r.id = PB_ENTRY_DATA_PARSED;
+        r.byte2 = g_cardStatus;
+        r.sequence = g_cardStatus ? nullptr : Cards(g_cards);
+        for (kmf_sb_node* s = r.sequence; s; s = s->next) ++r.byte3;
+        answer = pb_entry_data_pack(PB_ENTRY_DATA_PARSED, &r);
+        pb_entry_data_clear(&r);
+        break;
+    }
+    case PB_ENTRY_DATA_SEND:
+        answer = HeadOnly(tid, PB_ENTRY_DATA_SEND_ACCEPT, g_sendStatus);
+        if (g_sendStatus == 0) result = HeadOnly(PB_ENTRY_DATA_RESULT_TID, PB_ENTRY_DATA_SEND_RESULT, 0);
+        break;
+    case PB_ENTRY_DATA_CANCEL: answer = HeadOnly(tid, PB_ENTRY_DATA_CANCELLED, 0); break;
+    default: break;
     }
     standin_server_answer(self, sender, answer);
+    if (result) CM_ComMgr_SendInd(&g_server, result);
     return 0;
 }
 
-
 }  // namespace
-
-bool vcs_vcard_parsed_unpack(const std::uint8_t* payload, PbEntryData* out) {
-    if (!payload || kmf_payload_available(payload) < sizeof(VCS_VCARD_PARSED_MSG)) return false;
-    VCS_VCARD_PARSED_MSG m;
-    std::memcpy(&m, payload, sizeof m);
-    *out = m.data;
-    return true;
-}
 
 void* versit_server_standin_create(std::uint16_t object) {
     standin_server_create(&g_server, object, VERSIT_SERVER_RESOURCE, MessageIn);
@@ -95,6 +119,22 @@ void versit_server_standin_vcard_answer(std::uint8_t status, const std::vector<V
     std::lock_guard<std::mutex> lock(g_lock);
     g_cardStatus = status;
     g_cards = cards;
+}
+
+bool versit_server_standin_card_received(kmf_sb_node* card) {
+    PbEntryData r{};
+    r.tid = 1;
+    r.extra[0] = 1;
+    r.sequence = card;
+    std::uint8_t* m = pb_entry_data_pack(PB_ENTRY_DATA_RECEIVED, &r);
+    if (!m) return false;
+    CM_ComMgr_SendInd(&g_server, m);
+    return true;
+}
+
+void versit_server_standin_send_answer(std::uint8_t status) {
+    std::lock_guard<std::mutex> lock(g_lock);
+    g_sendStatus = status;
 }
 
 void versit_server_standin_vcalendar_answer(std::uint8_t status, bool asStatus) {
@@ -115,4 +155,5 @@ void versit_server_standin_reset() {
     g_cards.clear();
     g_calendarStatus = 0;
     g_calendarAsStatus = false;
+    g_sendStatus = 0;
 }

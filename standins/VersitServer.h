@@ -1,13 +1,12 @@
 // Stand-in for the versit server (resource 0x5D): it records the objects
-// it is sent and answers as a test sets. A vCard parse request (phonebook
-// entry data of kind 6, PbEntry_PackRaw) is answered by 0x5D07 with the
-// parsed cards; a vCalendar request (message 45, the same layout) by 0x5D2C
-// with a status.
-//
-// The answer 0x5D07 carries a chain of card nodes of this device: its
-// pointer is pointer-sized, in host byte order, and a receiver takes it
-// only from an object of its own device; the chain then passes to the
-// receiver (PbEntry_CardsFree).
+// it is sent and answers as a test sets. Its vCard messages are those of
+// pb_entry_data.h: a vCard to parse (6) is answered by 0x5D07 with the
+// parsed cards as field sequences; a card to send (1) by 0x5D02 with a
+// status and, when accepted, the result indication 0x5D03 to its
+// subscribers (transaction 100, delivered); a cancel (8) by 0x5D09; an answer to a received card (5) is
+// recorded; a received card is announced with the indication 0x5D04 as a
+// test says. A vCalendar request (message 45, PbEntry_PackRaw) is answered
+// by 0x5D2C with a status.
 #pragma once
 
 #include <cstdint>
@@ -15,33 +14,23 @@
 #include <vector>
 
 #include "pb_entry.h"
+#include "pb_entry_data.h"
 
 constexpr std::uint8_t VERSIT_SERVER_RESOURCE = 0x5D;
 // The object the name service gives for the resource.
 constexpr std::uint16_t VERSIT_SERVER_OBJECT = 0x2D;
 
 constexpr std::uint8_t VCS_VCARD_PARSE_REQ = PB_ENTRY_DATA_VCARD;  // 6
-constexpr std::uint8_t VCS_VCARD_PARSED = 0x07;
+constexpr std::uint8_t VCS_VCARD_PARSED = PB_ENTRY_DATA_PARSED;     // 7
 constexpr std::uint8_t VCS_VCALENDAR_REQ = 45;
 constexpr std::uint8_t VCS_VCALENDAR_DONE = 0x2C;
 constexpr std::uint8_t VCS_VCALENDAR_STATUS = 0x2E;
-constexpr std::uint16_t VCS_KEY_VCARD_PARSED = 0x5D07;
+constexpr std::uint16_t VCS_KEY_VCARD_PARSED = PB_ENTRY_DATA_KEY_PARSED;  // 0x5D07
 constexpr std::uint16_t VCS_KEY_VCALENDAR_DONE = 0x5D2C;
 constexpr std::uint16_t VCS_KEY_VCALENDAR_STATUS = 0x5D2E;
 
-// 0x5D07: the parsed cards (phonebook entry data of the parsed kind).
-struct VCS_VCARD_PARSED_MSG {
-    std::uint8_t tid;
-    std::uint8_t id;
-    std::uint8_t zero[6];
-    PbEntryData data;
-};
 // 0x5D2C and 0x5D2E: {transaction, id, status (0 handled)}.
 constexpr std::uint32_t VCS_VCALENDAR_MSG_SIZE = 3;
-
-// The parsed cards of an answer, or false for a message too short to be
-// one.
-bool vcs_vcard_parsed_unpack(const std::uint8_t* payload, PbEntryData* out);
 
 // Creates and registers the server in the running task; null when it could
 // not be registered.
@@ -60,6 +49,15 @@ void versit_server_standin_vcard_answer(std::uint8_t status, const std::vector<V
 // The status of vCalendar answers (default 0) and whether they come as
 // 0x5D2E instead of 0x5D2C.
 void versit_server_standin_vcalendar_answer(std::uint8_t status, bool asStatus = false);
+// The status of the answer 0x5D02 to a card to send (default 0: accepted,
+// followed by the indication 0x5D03 delivered).
+void versit_server_standin_send_answer(std::uint8_t status);
+// Sends the indication 0x5D04 of a received card (transaction 1, receive
+// mode 0, part count 1) with the card's field sequence (the test's); to be
+// called in the server's task. False when it could not be packed.
+bool versit_server_standin_card_received(kmf_sb_node* card);
+// The requests seen: the message id and, for a vCard to parse and a
+// vCalendar, the object's bytes, for other ids the whole payload.
 struct VersitRequestSeen {
     std::uint8_t id;
     std::string data;

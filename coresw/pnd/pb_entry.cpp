@@ -106,34 +106,59 @@ bool PbEntry_FieldSet(PbEntryField* field, const ucs2_char* text, std::uint8_t t
     return true;
 }
 
-bool PbEntry_FromCard(PbEntry* entry, const PbCardNode* card) {
+namespace {
+
+// A copy of the text of a field sub-block, read up to its terminator within
+// the sub-block's bytes.
+bool TextFieldSet(PbEntryField* field, const kmf_sb_node* sb, std::uint8_t type) {
+    FieldFree(*field);
+    field->type = type;
+    const std::uint8_t* b = kmf_sb_bytes(sb);
+    const std::uint32_t at = PbEntry_TextAt(kmf_sb_id(sb));
+    const std::uint32_t capacity = kmf_sb_table_size(kmf_sb_id(sb));
+    const std::uint32_t length = kmf_sb_length_field(b);
+    const std::uint32_t bytes = length ? std::min(length, capacity) : capacity;
+    std::uint32_t n = 0;
+    while (at + 2 * n + 1 < bytes && (b[at + 2 * n] | b[at + 2 * n + 1]) != 0) ++n;
+    auto* copy = static_cast<ucs2_char*>(os_block_alloc((n + 1) * sizeof(ucs2_char)));
+    if (!copy) return false;
+    if (n) std::memcpy(copy, b + at, n * sizeof(ucs2_char));
+    copy[n] = 0;
+    field->text = copy;
+    field->length = static_cast<std::uint16_t>(std::min<std::uint32_t>(n, 0xFFFF));
+    return true;
+}
+
+}  // namespace
+
+std::uint8_t PbEntry_TextType(std::uint8_t fieldType) {
+    switch (fieldType) {
+    case PB_FT_EMAIL: return 2;
+    case PB_FT_POSTAL_ADDRESS: return 3;
+    case PB_FT_NOTE: return 4;
+    default: return 5;
+    }
+}
+
+bool PbEntry_FromSequence(PbEntry* entry, const kmf_sb_node* sequence) {
     PbEntry_Clear(entry);
-    if (!card) return true;
-    const PbEntry& c = card->card;
-    bool ok = PbEntry_FieldSet(&entry->name, c.name.text, c.name.type);
-    entry->numberCount = std::min<std::uint8_t>(c.numberCount, PB_ENTRY_NUMBERS_MAX);
-    for (int i = 0; ok && i < entry->numberCount; ++i)
-        ok = PbEntry_FieldSet(&entry->numbers[i], c.numbers[i].text, c.numbers[i].type);
-    entry->textCount = std::min<std::uint8_t>(c.textCount, PB_ENTRY_TEXTS_MAX);
-    for (int i = 0; ok && i < entry->textCount; ++i)
-        ok = PbEntry_FieldSet(&entry->texts[i], c.texts[i].text, c.texts[i].type);
+    if (!sequence || kmf_sb_id(sequence) != KMF_SB_SEQUENCE) return true;
+    bool ok = true;
+    bool named = false;
+    for (const kmf_sb_node* e = kmf_sb_seq_first(sequence); e && ok; e = e->next) {
+        const std::uint8_t id = kmf_sb_id(e);
+        if (id == PB_FT_NAME && !named) {
+            ok = TextFieldSet(&entry->name, e, 0);
+            named = true;
+        } else if (id == PB_FT_NUMBER && entry->numberCount < PB_ENTRY_NUMBERS_MAX) {
+            ok = TextFieldSet(&entry->numbers[entry->numberCount++], e, kmf_sb_bytes(e)[5]);
+        } else if ((id == PB_FT_EMAIL || id == PB_FT_POSTAL_ADDRESS || id == PB_FT_NOTE || id == PB_FT_URL) &&
+                   entry->textCount < PB_ENTRY_TEXTS_MAX) {
+            ok = TextFieldSet(&entry->texts[entry->textCount++], e, PbEntry_TextType(id));
+        }
+    }
     if (!ok) PbEntry_Clear(entry);
     return ok;
-}
-
-PbCardNode* PbEntry_CardNew() {
-    auto* n = static_cast<PbCardNode*>(os_block_alloc(sizeof(PbCardNode)));
-    if (n) std::memset(n, 0, sizeof *n);
-    return n;
-}
-
-void PbEntry_CardsFree(PbCardNode* cards) {
-    while (cards) {
-        PbCardNode* next = cards->next;
-        PbEntry_Clear(&cards->card);
-        os_block_dealloc(cards);
-        cards = next;
-    }
 }
 
 std::uint8_t PbEntry_TextFieldType(std::uint8_t type) {

@@ -112,27 +112,9 @@ struct PbEntry {
     PbEntryField texts[PB_ENTRY_TEXTS_MAX];
 };
 
-// A parsed card: one node of the chain the versit server hands over (phone
-// memory; the chain and its texts pass to the receiver).
-struct PbCardNode {
-    PbCardNode* next;
-    PbEntry card;
-};
-
-// Phonebook entry data of the parsed kind: a status (0 parsed), the number
-// of cards and their chain.
-struct PbEntryData {
-    std::uint8_t status;
-    std::uint8_t count;
-    PbCardNode* cards;
-};
-
-// Kinds of phonebook entry data.
-constexpr std::uint8_t PB_ENTRY_DATA_VCARD = 6;     // a vCard to parse
-constexpr std::uint8_t PB_ENTRY_DATA_PARSED = 7;    // PbEntryData
-
-// Phonebook entry data of raw bytes: {transaction 0, id (the kind or a
-// message id), 2 bytes 0, u32 length, the bytes}.
+// Raw data for the versit server's vCalendar request (message 45, which the
+// vCard messages' codec does not carry): {transaction 0, id, 2 bytes 0, u32
+// length, the bytes}.
 struct PbEntryRawHeader {
     std::uint8_t tid;
     std::uint8_t id;
@@ -153,12 +135,14 @@ void PbEntry_Free(PbEntry* entry);
 // Sets a field to a copy of `text` (null: no text); false when memory is
 // short (the field is then empty).
 bool PbEntry_FieldSet(PbEntryField* field, const ucs2_char* text, std::uint8_t type);
-// The entry refilled with copies of a card's name and fields; false when
-// memory is short (the entry is then cleared).
-bool PbEntry_FromCard(PbEntry* entry, const PbCardNode* card);
-// A new card node (zeroed) and the freeing of a chain with its texts.
-PbCardNode* PbEntry_CardNew();
-void PbEntry_CardsFree(PbCardNode* cards);
+// The entry refilled with copies of the name, the numbers and the texts of
+// a record's field sequence (null: an empty entry); texts are read within
+// their sub-blocks only. False when memory is short (the entry is then
+// cleared).
+bool PbEntry_FromSequence(PbEntry* entry, const kmf_sb_node* sequence);
+// The type of a text field in an entry from its phonebook field type (the
+// inverse of PbEntry_TextFieldType; a web address is 5).
+std::uint8_t PbEntry_TextType(std::uint8_t fieldType);
 // The phonebook field type of a text field's type.
 std::uint8_t PbEntry_TextFieldType(std::uint8_t type);
 // Where the text of a text field sub-block starts.

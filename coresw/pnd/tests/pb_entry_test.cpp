@@ -102,14 +102,15 @@ TEST(PbEntry, AnswersRecordLocationAndStatus) {
 }
 
 TEST(PbEntry, RawDataIsReadOnlyWithinItsMessage) {
+    constexpr std::uint8_t kVcalendar = 45;
     const std::uint8_t bytes[] = {1, 2, 3, 4, 5};
-    std::uint8_t* p = PbEntry_PackRaw(PB_ENTRY_DATA_VCARD, bytes, sizeof bytes);
+    std::uint8_t* p = PbEntry_PackRaw(kVcalendar, bytes, sizeof bytes);
     ASSERT_NE(p, nullptr);
     std::uint8_t id = 0;
     const std::uint8_t* data = nullptr;
     std::uint32_t length = 0;
     ASSERT_TRUE(PbEntry_UnpackRaw(p, &id, &data, &length));
-    EXPECT_EQ(id, PB_ENTRY_DATA_VCARD);
+    EXPECT_EQ(id, kVcalendar);
     EXPECT_EQ(length, 5u);
     EXPECT_EQ(std::memcmp(data, bytes, 5), 0);
     // A count one past the message's end is refused; the count of its end
@@ -130,24 +131,36 @@ TEST(PbEntry, RawDataIsReadOnlyWithinItsMessage) {
     CM_KMFMes_Free(short_msg);
 }
 
-TEST(PbEntry, CardCopiedIntoAnEntryAndFreedWithItsChain) {
-    PbCardNode* first = PbEntry_CardNew();
-    PbCardNode* second = PbEntry_CardNew();
-    ASSERT_TRUE(first && second);
-    first->next = second;
-    ASSERT_TRUE(PbEntry_FieldSet(&first->card.name, U(u"Cecil"), 0));
-    first->card.numberCount = 1;
-    ASSERT_TRUE(PbEntry_FieldSet(&first->card.numbers[0], U(u"555"), 0x81));
+// A card's field sequence into an entry: the name, the numbers with their
+// types, the texts with theirs; a text that fills its sub-block without a
+// terminator is read within the sub-block.
+TEST(PbEntry, SequenceCopiedIntoAnEntry) {
+    kmf_sb_node* seq = kmf_sb_seq_new();
+    kmf_sb_seq_append(seq, PbEntry_TextSb(PB_FT_NAME, 1, U(u"Cecil"), 5, 0));
+    kmf_sb_seq_append(seq, PbEntry_TextSb(PB_FT_NUMBER, 2, U(u"555"), 3, 0x81));
+    kmf_sb_seq_append(seq, PbEntry_TextSb(PB_FT_NOTE, 3, U(u"n"), 1, 0));
+    kmf_sb_node* full = kmf_sb_new(PB_FT_EMAIL);
+    const std::uint32_t capacity = kmf_sb_table_size(PB_FT_EMAIL);
+    std::memset(kmf_sb_bytes(full) + 6, 'x', capacity - 6);
+    kmf_sb_seq_append(seq, full);
     PbEntry* e = PbEntry_New();
-    ASSERT_TRUE(PbEntry_FromCard(e, first));
+    ASSERT_TRUE(PbEntry_FromSequence(e, seq));
     EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(e->name.text), e->name.length), u"Cecil");
-    EXPECT_EQ(e->numberCount, 1);
+    ASSERT_EQ(e->numberCount, 1);
     EXPECT_EQ(e->numbers[0].type, 0x81);
-    EXPECT_NE(e->numbers[0].text, first->card.numbers[0].text);
-    PbEntry_CardsFree(first);
+    EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(e->numbers[0].text)), u"555");
+    ASSERT_EQ(e->textCount, 2);
+    EXPECT_EQ(e->texts[0].type, 4);
+    EXPECT_EQ(e->texts[1].type, 2);
+    EXPECT_EQ(e->texts[1].length, (capacity - 6) / 2);
+    EXPECT_EQ(PbEntry_TextFieldType(e->texts[0].type), PB_FT_NOTE);
+    ASSERT_TRUE(PbEntry_FromSequence(e, nullptr));
+    EXPECT_EQ(e->name.text, nullptr);
+    kmf_sb_seq_free(seq);
     PbEntry_Free(e);
     EXPECT_EQ(PbEntry_TextFieldType(3), PB_FT_POSTAL_ADDRESS);
-    EXPECT_EQ(PbEntry_TextFieldType(4), PB_FT_NOTE);
+    EXPECT_EQ(PbEntry_TextType(PB_FT_URL), 5);
+    EXPECT_EQ(PbEntry_TextFieldType(5), PB_FT_URL);
 }
 
 }  // namespace

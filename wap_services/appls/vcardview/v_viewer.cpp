@@ -32,10 +32,6 @@ VViewer* A(void* o) { return static_cast<VViewer*>(o); }
 
 void Unexpected(int line) { host::assert_report("FALSE", __FILE__, line); }
 
-bool FromThisDevice(void* sender) {
-    return sender && (!CL_IsProxy(sender) || (static_cast<CLProxy*>(sender)->zolari_device & 0xFC) == ZN_DEV_OWN);
-}
-
 void ToBrowser(std::uint16_t event) {
     void* object = CM_ComMgr_ObjectByAddress(zn_address_make(ZN_DEV_OWN, kBrowserApplication));
     if (!object) return;
@@ -74,8 +70,7 @@ void FreeAll(VViewer* a) {
     a->objectLength = 0;
     FreeList(a);
     FreeConfirm(a);
-    PbEntry_CardsFree(a->cards.cards);
-    a->cards = PbEntryData{0, 0, nullptr};
+    pb_entry_data_free(&a->cards);
     PbEntry_Free(a->entry);
     a->entry = nullptr;
     a->cardCount = 0;
@@ -83,10 +78,35 @@ void FreeAll(VViewer* a) {
     a->location = -1;
 }
 
-const PbCardNode* Card(const VViewer* a, unsigned n) {
-    const PbCardNode* c = a->cards.cards;
+// The field sequence of card n.
+const kmf_sb_node* Card(const VViewer* a, unsigned n) {
+    const kmf_sb_node* c = a->cards ? a->cards->sequence : nullptr;
     while (c && n--) c = c->next;
     return c;
+}
+
+// Whether a card has fields besides its name.
+bool HasFields(const kmf_sb_node* card) {
+    if (!card) return false;
+    for (const kmf_sb_node* e = kmf_sb_seq_first(card); e; e = e->next)
+        switch (kmf_sb_id(e)) {
+        case PB_FT_NUMBER:
+        case PB_FT_EMAIL:
+        case PB_FT_POSTAL_ADDRESS:
+        case PB_FT_NOTE:
+        case PB_FT_URL: return true;
+        default: break;
+        }
+    return false;
+}
+
+// The vCard to parse, with the object's bytes.
+std::uint8_t* ParseRequest(const VViewer* a) {
+    if (a->objectLength > 0xFFFF) return nullptr;
+    PbEntryData r{};
+    pb_entry_data_length_set(&r, static_cast<std::uint16_t>(a->objectLength));
+    r.data = a->object;  // stays the viewer's
+    return pb_entry_data_pack(PB_ENTRY_DATA_VCARD, &r);
 }
 
 bool Send(VViewer* a, std::uint8_t resource, std::uint8_t* m) {
@@ -111,7 +131,7 @@ void Show(VViewer* a) {
 // The list of the current card's fields; false when it cannot be built.
 bool CardList(VViewer* a) {
     FreeList(a);
-    if (!a->entry || !PbEntry_FromCard(a->entry, Card(a, a->current))) return false;
+    if (!a->entry || !PbEntry_FromSequence(a->entry, Card(a, a->current))) return false;
     OptListDelegStart* r = NewList();
     if (!r) return false;
     const PbEntry& e = *a->entry;
@@ -211,26 +231,24 @@ void Dispatched(VViewer* a, const std::uint8_t* p) {
     ContDisp_FreeDispatchInd(ind);
 }
 
-void CardsParsed(VViewer* a, void* sender, const std::uint8_t* p) {
-    PbEntryData data{};
-    if (!FromThisDevice(sender) || !vcs_vcard_parsed_unpack(p, &data)) {
-        // Pointers from elsewhere are not followed.
-        if (a->state == VVIEWER_PARSE) VViewer_Go(a, VVIEWER_CARD_FAILED);
-        return;
-    }
+void CardsParsed(VViewer* a, const std::uint8_t* p) {
     if (a->state != VVIEWER_PARSE) {
-        PbEntry_CardsFree(data.cards);
         Unexpected(__LINE__);
         return;
     }
-    if (data.status != 0) {
-        PbEntry_CardsFree(data.cards);
+    PbEntryData* data = pb_entry_data_new();
+    // A run that does not read (a sequence past the message's end, or fewer
+    // than it counts) is not parsed.
+    if (!data || !pb_entry_data_unpack(p, data) || data->byte2 != 0) {
+        pb_entry_data_free(&data);
         VViewer_Go(a, VVIEWER_CARD_FAILED);
         return;
     }
     a->cards = data;
     a->entry = PbEntry_New();
-    a->cardCount = data.count;
+    unsigned count = 0;
+    for (const kmf_sb_node* s = data->sequence; s; s = s->next) ++count;
+    a->cardCount = static_cast<std::uint8_t>(count);
     a->current = 0;
     VViewer_Go(a, VVIEWER_CARD);
 }
@@ -257,9 +275,7 @@ void Written(VViewer* a, const std::uint8_t* p) {
         return;
     }
     if (PbAnswer_Has(p, PB_SB_STATUS) || PbAnswer_Has(p, PB_SB_WRITE_FAILED)) {
-        const PbCardNode* first = a->cards.cards;
-        const bool fields = first && (first->card.numberCount || first->card.textCount);
-        if (fields)
+        if (HasFields(Card(a, 0)))
             Note(a, &kNoteThird, VVIEWER_TXT_MEMORY_FULL);
         else
             Note(a, &kNoteStandard, VVIEWER_TXT_NOT_SAVED);
@@ -280,7 +296,7 @@ OocWord Construct(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3)
     a->listDialog = nullptr;
     a->replaceText = nullptr;
     a->confirm = nullptr;
-    a->cards = PbEntryData{0, 0, nullptr};
+    a->cards = nullptr;
     a->entry = nullptr;
     a->blankScreen = nullptr;
     a->location = -1;
@@ -319,7 +335,7 @@ OocWord MessageIn(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3)
     if (!p) return 0;
     switch (key) {
         case CONTDISP_DISPATCH_IND: Dispatched(a, p); break;
-        case VCS_KEY_VCARD_PARSED: CardsParsed(a, ooc_as<void>(a1), p); break;
+        case VCS_KEY_VCARD_PARSED: CardsParsed(a, p); break;
         case VCS_KEY_VCALENDAR_DONE:
         case VCS_KEY_VCALENDAR_STATUS:
             if (a->state == VVIEWER_VCALENDAR) {
@@ -459,7 +475,7 @@ void VViewer_Go(VViewer* a, std::uint8_t state) {
     a->state = state;
     switch (state) {
         case VVIEWER_PARSE:
-            if (!Send(a, VERSIT_SERVER_RESOURCE, PbEntry_PackRaw(VCS_VCARD_PARSE_REQ, a->object, a->objectLength)))
+            if (!Send(a, VERSIT_SERVER_RESOURCE, ParseRequest(a)))
                 VViewer_Go(a, VVIEWER_CARD_FAILED);
             return;
         case VVIEWER_CARD:

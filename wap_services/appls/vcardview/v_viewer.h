@@ -11,6 +11,7 @@
 
 #include "confq_deleg.h"
 #include "pb_entry.h"
+#include "pb_entry_data.h"
 #include "opt_app.h"
 #include "panel_app.h"
 
@@ -86,7 +87,7 @@ struct VViewer {
     void* listDialog;          // its dialog while it is up
     ucs2_char* replaceText;    // the question of the replace query
     ConfqDelegStart* confirm;  // while the replace question is up
-    PbEntryData cards;
+    PbEntryData* cards;  // the parsed run (0x5D07) while its cards are shown
     PbEntry* entry;
     void* blankScreen;
     std::int32_t location;  // -1 a new entry

@@ -1,8 +1,9 @@
 // The vCard and vCalendar viewer on a running UI task with the versit and
 // confirmation query stand-ins and the tests' phonebook: the cards of a vCard shown
 // one at a time with their options, saving (new, replacing after the
-// question, failing), vCalendar objects, parse failures and parsed cards
-// from another device. One phone per case.
+// question, failing), vCalendar objects, parse failures and parsed runs
+// that do not read; the versit stand-in's other vCard messages. One phone
+// per case.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -18,6 +19,7 @@
 #include "host/fatal.h"
 #include "kmf_msg.h"
 #include "object_recorder.h"
+#include "pb_entry_data.h"
 #include "os.h"
 #include "rzx_mem_ujx.h"
 #include "v_viewer.h"
@@ -277,23 +279,23 @@ void Ends() {
     ASSERT_TRUE(DialogsGone());
 }
 
-// Parsed cards carry a pointer: taken from this device only. From another
-// device the pointer is not followed and the vCard counts as not parsed.
-void CardsOnlyFromThisDevice() {
+// Parsed cards are read from the answer's bytes, from whichever device it
+// comes: a run that counts more cards than it carries counts as not parsed.
+void CardsOnlyFromTheirBytes() {
     InUi([] {
         App()->state = VVIEWER_PARSE;
         CLProxy sender;
         CLProxy_Init(&sender, &CLProxyAuto_Class, VERSIT_SERVER_OBJECT, VERSIT_SERVER_RESOURCE, 0, 1 << 2);
-        VCS_VCARD_PARSED_MSG m{};
-        m.id = VCS_VCARD_PARSED;
-        m.data.count = 1;
-        m.data.cards = reinterpret_cast<PbCardNode*>(std::uintptr_t{0x10});  // not of this device
-        std::uint8_t* p = CM_KMFMes_Alloc(sizeof m);
-        std::memcpy(p, &m, sizeof m);
+        PbEntryData r{};
+        r.byte3 = 1;
+        r.sequence = kmf_sb_seq_new();
+        std::uint8_t* p = pb_entry_data_pack(PB_ENTRY_DATA_PARSED, &r);
+        pb_entry_data_clear(&r);
+        p[3] = 2;  // two cards counted, one carried
         ooc_send(App(), CL_MESSAGE_IN, ooc_ptr(&sender), ooc_ptr(p), VCS_KEY_VCARD_PARSED);
     });
     ASSERT_TRUE(Idle());
-    EXPECT_EQ(App()->cards.cards, nullptr);
+    EXPECT_EQ(App()->cards, nullptr);
     EXPECT_EQ(NoteTexts(), std::vector<std::uint16_t>{VVIEWER_TXT_VCARD_FAILED});
 }
 
@@ -385,6 +387,70 @@ void DispatchedObjects() {
     });
 }
 
+const std::uint16_t kVersitKeys[] = {0xFFFF, PB_ENTRY_DATA_KEY_SEND_RESULT, PB_ENTRY_DATA_KEY_RECEIVED, 0};
+const std::uint16_t* const kVersitSubscriptions[] = {kVersitKeys, nullptr};
+
+// The versit server the viewer's fixture runs answers a card to send with
+// its acceptance and, when accepted, the delivery to its subscribers; a
+// cancel with its end; it announces a received card to its subscribers.
+void VersitSendAndCancel() {
+    constexpr std::uint16_t kSender = 0x13A;
+    std::uint8_t* routes = object_recorder::Routes();
+    const auto send = [](std::uint8_t tid, std::uint8_t id) {
+        InUi([tid, id] {
+            PbEntryData r{};
+            r.tid = tid;
+            r.byte3 = id == PB_ENTRY_DATA_SEND ? 1 : 0;
+            r.sequence = id == PB_ENTRY_DATA_SEND ? kmf_sb_seq_new() : nullptr;
+            CM_ComMgr_SendToResource(VERSIT_SERVER_RESOURCE, object_recorder::Object(0), pb_entry_data_pack(id, &r));
+            pb_entry_data_clear(&r);
+        });
+    };
+    InUi([routes] {
+        routes[kSender] = static_cast<std::uint8_t>(os_running_task_get());
+        object_recorder::UseRoutes();
+        ASSERT_NE(object_recorder::Register(0, kSender, 0), 0);
+        CM_ComMgr_SetSubscriptions(object_recorder::Object(0), kVersitSubscriptions);
+        CM_ComMgr_UpdateSubscriptions();
+    });
+    using Seen = std::vector<std::pair<std::uint16_t, std::vector<std::uint8_t>>>;
+    const auto seen = [] {
+        Seen out;
+        for (const auto& m : object_recorder::Messages(0)) out.emplace_back(m.key, m.payload);
+        return out;
+    };
+    send(7, PB_ENTRY_DATA_SEND);
+    ASSERT_TRUE(SettleUntil([] { return object_recorder::Messages(0).size() >= 2; }));
+    EXPECT_EQ(seen(), (Seen{{PB_ENTRY_DATA_KEY_SEND_ACCEPT, {7, 2, 0, 0}}, {PB_ENTRY_DATA_KEY_SEND_RESULT, {100, 3, 0, 0}}}));
+    // Refused: no delivery follows.
+    object_recorder::Clear();
+    versit_server_standin_send_answer(1);
+    send(8, PB_ENTRY_DATA_SEND);
+    send(9, PB_ENTRY_DATA_CANCEL);
+    send(10, PB_ENTRY_DATA_RECEIVED_ANSWER);  // recorded, not answered
+    ASSERT_TRUE(SettleUntil([] { return object_recorder::Messages(0).size() >= 2; }));
+    Settle();
+    EXPECT_EQ(seen(), (Seen{{PB_ENTRY_DATA_KEY_SEND_ACCEPT, {8, 2, 1, 0}}, {PB_ENTRY_DATA_KEY_CANCELLED, {9, 9, 0, 0}}}));
+    std::vector<std::uint8_t> ids;
+    for (const VersitRequestSeen& r : versit_server_standin_requests()) ids.push_back(r.id);
+    EXPECT_EQ(ids, (std::vector<std::uint8_t>{PB_ENTRY_DATA_SEND, PB_ENTRY_DATA_SEND, PB_ENTRY_DATA_CANCEL,
+                                               PB_ENTRY_DATA_RECEIVED_ANSWER}));
+
+    object_recorder::Clear();
+    InUi([] {
+        kmf_sb_node* card = kmf_sb_seq_new();
+        EXPECT_TRUE(versit_server_standin_card_received(card));
+        kmf_sb_seq_free(card);
+    });
+    ASSERT_TRUE(SettleUntil([] { return !object_recorder::Messages(0).empty(); }));
+    const object_recorder::Message m = object_recorder::Messages(0).at(0);
+    EXPECT_EQ(m.key, PB_ENTRY_DATA_KEY_RECEIVED);
+    ASSERT_EQ(m.payload.size(), 8u + 16u);
+    EXPECT_EQ((std::vector<std::uint8_t>(m.payload.begin(), m.payload.begin() + 5)),
+              (std::vector<std::uint8_t>{1, PB_ENTRY_DATA_RECEIVED, 0, 0, 1}));
+    EXPECT_EQ(m.payload[8], KMF_SB_SEQUENCE);
+}
+
 struct Case {
     const char* name;
     void (*run)();
@@ -395,9 +461,10 @@ const Case kCases[] = {
     {"Saves", Saves},
     {"ReplaceAnsweredBack", ReplaceAnsweredBack},
     {"Ends", Ends},
-    {"CardsOnlyFromThisDevice", CardsOnlyFromThisDevice},
+    {"CardsOnlyFromTheirBytes", CardsOnlyFromTheirBytes},
     {"BusyDropsObjects", BusyDropsObjects},
     {"DispatchedObjects", DispatchedObjects},
+    {"VersitSendAndCancel", VersitSendAndCancel},
 };
 
 class VViewerTest : public ::testing::TestWithParam<Case> {};
