@@ -4,9 +4,10 @@
 // process), the real browser and notes; keys into the group list. A SIM
 // entry keeps its group as a mark at the end of its alpha identifier, the
 // name padded up to it: a name that fills the identifier gives up its last
-// character to the mark, which is the name the card changed. What the card
-// holds is read from the card simulator, the entries' fields back through
-// the phonebook server.
+// character to the mark, which is the name the card changed; a card
+// without alpha identifiers has no room for it. What the card holds is
+// read from the card simulator, the entries' fields back through the
+// phonebook server.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -364,14 +365,57 @@ void Members() {
     });
 }
 
-void OnCard(void (*scenario)()) {
+// ---- No room for the mark ----
+
+// A card whose records have no alpha identifier: a nameless entry's group
+// has no room on it. The server refuses the field write with its "too
+// long" status (54), not with 47 (no space, note B 1841), which it gives
+// only for a new record in a full memory: result 3 without a note; the
+// card and the entry as they were.
+void NoRoom() {
+    adn_card::PhoneUp(Make, 1);
+    ASSERT_FALSE(::testing::Test::HasFatalFailure());
+    pb_test_phone::UiUp();
+    Choose(1, 5, 1);
+    Finished(CLIG_FAILED);
+    EXPECT_EQ(Shown(), std::vector<std::uint16_t>{});
+    const Read read = ReadBack(1);
+    EXPECT_TRUE(read.record);
+    EXPECT_FALSE(read.grouped);
+    EXPECT_EQ(adn_card::Decode(adn_card::OnCard(1), 0), (adn_card::Adn{"", "0401"}));
+    // The same field write of the test's own: the server's status.
+    static std::uint8_t s_status = 0;
+    pb_reader::Send(
+        [] {
+            kmf_msg_node* n = kmf_msg_node_new(PB_FIELD_WRITE_REQ);
+            n->header[PB_HDR_MEMORY] = PB_MEM_SIM;
+            pb_put16(n->header + PB_HDR_LOCATION, 1);
+            kmf_sb_node* group = kmf_sb_new(PB_FT_CALLER_GROUP);
+            kmf_sb_bytes(group)[4] = CLIG_NOT_STORED;
+            kmf_sb_bytes(group)[5] = 1;
+            kmf_sb_append(n, group);
+            return n;
+        },
+        [](const std::uint8_t* p) { s_status = clig_reply_status(p); });
+    ASSERT_TRUE(sec_card::CardUntil(pb_reader::Answered));
+    EXPECT_EQ(s_status, 54);
+    InUi([] {
+        NoteApp_log_hook_set(nullptr);
+        erase_test::Down();
+    });
+}
+
+void OnCard(void (*scenario)(), const simcard::Card& card = AdnCard()) {
     PhoneExtras extras;
     extras.ui_start.push_back({UI_SERVICE_NOTES, 0, NoteApp_create});
     UsePhoneExtras(extras);
-    sec_card::Run(AdnCard(), scenario);
+    sec_card::Run(card, scenario);
 }
 
 }  // namespace clig_sim
 
 TEST(CligSimCard, EntryModeOnSimEntries) { clig_sim::OnCard(clig_sim::EntryMode); }
 TEST(CligSimCard, MembersAddedFromTheSim) { clig_sim::OnCard(clig_sim::Members); }
+TEST(CligSimCard, NoRoomForTheGroupOnTheCard) {
+    clig_sim::OnCard(clig_sim::NoRoom, adn_card::Card({{"", "0401"}}, clig_sim::kRecords, 0));
+}
