@@ -150,10 +150,17 @@ std::uint8_t EntryGroup(const App* a, std::uint8_t* location) {
     *location = kmf_sb_bytes(f)[4];
     return kmf_sb_bytes(f)[5];
 }
+// Whether two entries' names are the same, whole (an entry's name is up to
+// 50 characters); an entry without a name matches any.
 bool SameName(const kmf_sb_node* x, const kmf_sb_node* y) {
-    const CligGroupRecord a = clig_group_record(x), b = clig_group_record(y);
-    if (!a.has_name || !b.has_name) return true;
-    return ucs2_strcmp(a.name, b.name) == 0;
+    constexpr unsigned kUnits = 51;
+    kmf_sb_node* a = x ? kmf_sb_seq_find(const_cast<kmf_sb_node*>(x), PB_FT_NAME) : nullptr;
+    kmf_sb_node* b = y ? kmf_sb_seq_find(const_cast<kmf_sb_node*>(y), PB_FT_NAME) : nullptr;
+    if (!a || !b) return true;
+    ucs2_char s[kUnits], t[kUnits];
+    CFrame_FieldText(a, 6, PB_FT_NAME, s, kUnits);
+    CFrame_FieldText(b, 6, PB_FT_NAME, t, kUnits);
+    return ucs2_strcmp(s, t) == 0;
 }
 
 // ---- Group table ----

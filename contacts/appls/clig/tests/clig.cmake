@@ -35,3 +35,17 @@ r740_fuzz_target(NAME contacts_clig_fuzz
 if(TARGET contacts_clig_fuzz)
   target_compile_options(contacts_clig_fuzz PRIVATE -fno-sanitize-recover=undefined)
 endif()
+
+# The caller groups of SIM entries on the phonebook server over the SIM
+# server on the simulated card (ten records, 14-byte alpha identifiers; the
+# SIM tasks in the run's process): an entry's group written and erased, a
+# name the card cuts for the group's mark, a member added from the SIM as
+# the memory in use; a card without alpha identifiers, which has no room
+# for the group.
+include(${PROJECT_SOURCE_DIR}/contacts/appls/common/tests/card_test.cmake)
+contacts_card_test(NAME contacts_clig_sim_tests
+  SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/clig_sim_test.cpp
+    ${PROJECT_SOURCE_DIR}/contacts/appls/common/tests/pb_reader.cpp
+  LIBS contacts_clig
+  CASES CligSimCard.EntryModeOnSimEntries CligSimCard.MembersAddedFromTheSim
+    CligSimCard.NoRoomForTheGroupOnTheCard)
