@@ -296,15 +296,7 @@ void DownTo(std::uint16_t location) {
 void Members() {
     Boot();
     ASSERT_FALSE(::testing::Test::HasFatalFailure());
-    pb_reader::Send(
-        [] {
-            kmf_msg_node* n = kmf_msg_node_new(PB_PROPERTY_SET_REQ);
-            kmf_sb_node* in_use = kmf_sb_new(PB_SB_DEFAULT_MEMORY);
-            kmf_sb_bytes(in_use)[4] = PB_MEM_SIM;
-            kmf_sb_append(n, in_use);
-            return n;
-        },
-        nullptr);
+    pb_reader::Send([] { return pb_reader::MemoryInUseRequest(PB_MEM_SIM); }, nullptr);
     ASSERT_TRUE(sec_card::CardUntil(pb_reader::Answered));
     ASSERT_EQ(sec_card::InUiValue([] { return pb_default_memory_get(); }), PB_MEM_SIM);
     g_browses = 0;

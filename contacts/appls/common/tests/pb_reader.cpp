@@ -62,4 +62,12 @@ void Ask(std::uint8_t memory, std::uint16_t location, Parse parse) {
 
 bool Answered() { return g_have; }
 
+kmf_msg_node* MemoryInUseRequest(std::uint8_t memory) {
+    kmf_msg_node* n = kmf_msg_node_new(PB_PROPERTY_SET_REQ);
+    kmf_sb_node* sb = kmf_sb_new(PB_SB_DEFAULT_MEMORY);
+    kmf_sb_bytes(sb)[4] = memory;
+    kmf_sb_append(n, sb);
+    return n;
+}
+
 }  // namespace pb_reader

@@ -21,5 +21,7 @@ void Ask(std::uint8_t memory, std::uint16_t location, Parse parse);
 void Send(const std::function<kmf_msg_node*()>& make, Parse parse);
 // Whether the reply to the last request has come.
 bool Answered();
+// The property request that makes `memory` the memory in use (for Send).
+kmf_msg_node* MemoryInUseRequest(std::uint8_t memory);
 
 }  // namespace pb_reader

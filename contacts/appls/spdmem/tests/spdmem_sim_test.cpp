@@ -57,15 +57,7 @@ void Boot() {
     adn_card::PhoneUp(Make, 3);
     ASSERT_FALSE(::testing::Test::HasFatalFailure());
     pb_test_phone::UiUp(kSettingsObject);
-    pb_reader::Send(
-        [] {
-            kmf_msg_node* n = kmf_msg_node_new(PB_PROPERTY_SET_REQ);
-            kmf_sb_node* sb = kmf_sb_new(PB_SB_DEFAULT_MEMORY);
-            kmf_sb_bytes(sb)[4] = PB_MEM_SIM;
-            kmf_sb_append(n, sb);
-            return n;
-        },
-        nullptr);
+    pb_reader::Send([] { return pb_reader::MemoryInUseRequest(PB_MEM_SIM); }, nullptr);
     ASSERT_TRUE(sec_card::CardUntil(pb_reader::Answered));
     ASSERT_EQ(sec_card::InUiValue([] { return pb_default_memory_get(); }), PB_MEM_SIM);
 }
