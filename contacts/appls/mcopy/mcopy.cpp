@@ -122,9 +122,10 @@ void NoteText(App* a, std::uint8_t state, char kind, std::uint16_t text) {
     ooc_send(a, PANELAPP_NOTE_1, ooc_ptr(mea_note_kind(kind)), ooc_ptr(a->note_attrs), 0);
 }
 
-// The waiting panels before a list or the progress and the progress panel
-// itself give way to the next panel requested; the waiting panel after a
-// one-by-one copy and the result panel are given up first.
+// The waiting panels (while the memories' status is taken, after a list)
+// and the progress panel give way to the next panel requested; the waiting
+// panel after a one-by-one copy and the result panel are given up before
+// another one opens.
 bool Replaceable(std::uint8_t content) {
     return content == kContentWait || content == kContentList || content == kContentProgress;
 }
