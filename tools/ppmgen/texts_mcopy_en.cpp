@@ -15,8 +15,9 @@ void add_mcopy_texts(std::vector<std::u16string>& texts) {
     put_if_untold(texts, 1841, "Memory full");
     put_if_untold(texts, 2379, "Security code needed");
     put_if_untold(texts, 801, "Copy");
-    put_if_untold(texts, 931, "Phone to SIM");
-    put_if_untold(texts, 932, "SIM to phone");
+    // The copy sub-menu's two rows (their menu codes are 931 and 932).
+    put_if_untold(texts, 2951, "Phone to SIM");
+    put_if_untold(texts, 2952, "SIM to phone");
     // The copy menu: its lists, question, progress, result panel and notes.
     put_if_untold(texts, 2069, "Copy");
     put_if_untold(texts, 1798, "One by one");

@@ -122,7 +122,17 @@ void NoteText(App* a, std::uint8_t state, char kind, std::uint16_t text) {
     ooc_send(a, PANELAPP_NOTE_1, ooc_ptr(mea_note_kind(kind)), ooc_ptr(a->note_attrs), 0);
 }
 
-void Close(App* a) { GenApp_ReleasePanel(&a->g); }
+// The waiting panels (while the memories' status is taken, after a list)
+// and the progress panel give way to the next panel requested; the waiting
+// panel after a one-by-one copy and the result panel are given up before
+// another one opens.
+bool Replaceable(std::uint8_t content) {
+    return content == kContentWait || content == kContentList || content == kContentProgress;
+}
+void Close(App* a) {
+    if (a->g.panel_state == SM_PANEL_OPEN_REPLACEABLE) GenApp_RequestPanel(&a->g, SM_REQUEST_GIVE_UP, 0, nullptr, 0);
+    else GenApp_ReleasePanel(&a->g);
+}
 void Panel(App* a, std::uint8_t content, const PANEL_DEFINITION* d) {
     if (a->g.panel_owner == content && a->g.panel_state != SM_PANEL_NONE && a->g.panel_state != SM_PANEL_CLOSING)
         return;
@@ -939,12 +949,22 @@ OocWord Notified(void* o, std::uint16_t id, OocWord code, OocWord v1, OocWord v2
     return GenApp_PanelNotified(o, id, code, v1, v2);
 }
 OocWord Ignored(void*, std::uint16_t, OocWord, OocWord, OocWord) { return 0; }
+// A filled panel takes the state its content asks for: a replaceable one is
+// closed by the next request for another panel (a releasable one would keep
+// that request waiting until it is given up).
+OocWord Opened(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3) {
+    GenApp* g = GenApp_Of(o);
+    GenApp_PanelOpened(o, id, a1, a2, a3);
+    if (g->panel_state == SM_PANEL_OPEN_RELEASABLE && Replaceable(g->panel_owner))
+        g->panel_state = SM_PANEL_OPEN_REPLACEABLE;
+    return 0;
+}
 
 const OocEvent kEvents[] = {
     {OOC_CONSTRUCT, Construct},
     {CL_START, CFrame_Start},
     {CL_MESSAGE_IN, CFrame_MessageIn},
-    {PANELAPP_OPENED, GenApp_PanelOpened},
+    {PANELAPP_OPENED, Opened},
     {PANELAPP_NOTIFIED, Notified},
     {PANELAPP_CLOSED, GenApp_PanelClosed},
     {CFRAME_MENU_VALUE, Ignored},

@@ -6,6 +6,11 @@
 
 #include "SimConfig.h"
 #include "editor_app.h"
+// Qt's keyword macro stays out of the UI platform's headers.
+#pragma push_macro("slots")
+#undef slots
+#include "mcopy.h"
+#pragma pop_macro("slots")
 #include "ui_task_runner.h"
 
 #include <QElapsedTimer>
@@ -340,9 +345,17 @@ void CallMadeAndEnded(PhoneView* view, const std::function<bool()>& dial, const 
 //     and ended as above;
 //   - Menu, Contacts, Caller groups: the five groups' default names; the
 //     first group: its settings list; Back twice: the Contacts menu;
-//   - Menu, Contacts, Erase one: the list; its first name (Adam) chosen:
-//     the question with the name; OK: the note of the name erased, then
-//     the list again without it; Back: the Contacts menu. Function key 8
+//   - Menu, Contacts, Copy: the two directions; SIM to phone: the methods;
+//     all: keep or move; keep: the question; OK: the copy-all run (its
+//     progress is up for too short a time to be seen for sure), then the
+//     result, 12 copied; OK: the methods again; Back twice: the Contacts
+//     menu at Copy; Back and the clear key: the idle screen. Memory status,
+//     the phone: its share used, the 12 copies and the speed dial's entry;
+//     Back twice: the Contacts menu at Memory status;
+//   - Menu, Contacts, Erase one: the list, each name twice (the phone's
+//     copy first); the second Adam (the SIM's) chosen: the question with
+//     the name; OK: the note of the name erased, then the list again with
+//     one Adam; Back: the Contacts menu. Function key 8
 //     saves the card: EF ADN's location 2 is empty, the others are kept.
 //     Back shows the main menu at Contacts, the clear key the idle screen;
 //   - Menu, Contacts, List view: the three views; view 2 (large font):
@@ -437,10 +450,55 @@ TEST_F(WindowTest, ThePhonebookOnTheBootedPhone) {
         CHECK_THAT(BackToIdle(view), "back to the idle screen");
         SHOWS("idle_registered", "the idle screen after the caller groups");
 
+        // ---- Copy all of the SIM's names to the phone, kept on the SIM ----
+        CHECK_THAT(ToContacts(view), "Menu, Contacts");
+        for (int i = 0; i < 11; ++i) CHECK_THAT(Press(kDown), "down to Copy");
+        SHOWS("pb_contacts_menu_at_copy", "the Contacts menu at Copy");
+        CHECK_THAT(Press(kLeftSoftKey), "Copy chosen");
+        SHOWS("pb_copy_directions", "the two directions");
+        CHECK_THAT(Press(kDown) && Press(kLeftSoftKey), "SIM to phone chosen");
+        SHOWS("pb_copy_methods", "one by one or all");
+        CHECK_THAT(Press(kDown) && Press(kLeftSoftKey), "all chosen");
+        SHOWS("pb_copy_keep_or_move", "keep or move");
+        CHECK_THAT(Press(kLeftSoftKey), "keep chosen");
+        SHOWS("pb_copy_query", "the copy confirmed first");
+        CHECK_THAT(Press(kLeftSoftKey), "OK");
+        SHOWS("pb_copy_result", "the result: 12 copied");
+        int copied = -1, not_copied = -1;
+        CHECK_THAT(OnUi([&] {
+                       const mcopyApplication* a = mcopyApplication_instance();
+                       copied = a ? a->shown_copied : -1;
+                       not_copied = a ? a->shown_not_copied : -1;
+                   }) && copied == 12 && not_copied == 0,
+                   "the run's counts: " << copied << " copied, " << not_copied << " not copied");
+        CHECK_THAT(Press(kLeftSoftKey), "OK on the result");
+        SHOWS("pb_copy_methods_again", "the methods again, at all");
+        CHECK_THAT(Press(kRightSoftKey), "Back on the methods");
+        SHOWS("pb_copy_directions_at_sim", "the directions again at SIM to phone");
+        CHECK_THAT(Press(kRightSoftKey), "Back on the directions");
+        SHOWS("pb_contacts_menu_at_copy", "the Contacts menu again at Copy");
+        CHECK_THAT(BackToIdle(view), "back to the idle screen");
+        SHOWS("idle_registered", "the idle screen after the copy");
+
+        // ---- The memory status of the phone: the copies ----
+        CHECK_THAT(ToContacts(view) && Press(kDown) && Press(kDown) && Press(kDown) && Press(kLeftSoftKey),
+                   "Menu, Contacts, Memory status");
+        SHOWS("pb_status_memories", "the two memories");
+        CHECK_THAT(Press(kLeftSoftKey), "the phone chosen");
+        SHOWS("pb_status_phone", "the phone's share used: the 12 copies and the speed dial's entry");
+        CHECK_THAT(Press(kRightSoftKey), "Back on the counts");
+        SHOWS("pb_status_memories", "the two memories again at the phone");
+        CHECK_THAT(Press(kRightSoftKey), "Back on the memories");
+        SHOWS("pb_contacts_menu_at_status_list", "the Contacts menu at Memory status, the list view's value as before");
+        CHECK_THAT(BackToIdle(view), "back to the idle screen");
+        SHOWS("idle_registered", "the idle screen after the phone's memory status");
+
         // ---- Erase one ----
         CHECK_THAT(ToContacts(view) && Press(kDown) && Press(kLeftSoftKey), "Menu, Contacts, Erase one");
-        SHOWS("pb_erase_one_list", "the list to erase from");
-        CHECK_THAT(Press(kLeftSoftKey), "the first name chosen");
+        SHOWS("pb_erase_one_list", "the list to erase from: each name twice, the phone's copy first");
+        CHECK_THAT(Press(kDown), "down to the SIM's Adam");
+        SHOWS("pb_erase_one_list_at_sim", "the second Adam highlighted");
+        CHECK_THAT(Press(kLeftSoftKey), "the SIM's Adam chosen");
         SHOWS("pb_erase_one_query", "the erase confirmed first");
         // The note is up for its own time: looked for while the key is down.
         CHECK_THAT(KeyNote(view, kLeftSoftKey, "pb_erase_one_note"),
@@ -518,63 +576,6 @@ TEST_F(WindowTest, ThePhonebookOnTheBootedPhone) {
         SHOWS("pb_contacts_menu_at_status", "the Contacts menu at Memory status");
         CHECK_THAT(BackToIdle(view), "back to the idle screen");
         SHOWS("idle_registered", "the idle screen after the memory status");
-    }, true, home)),
-                ::testing::ExitedWithCode(0), "");
-}
-
-// The copy of the SIM's names to the phone on the booted phone with the
-// same card: Menu, Contacts, Copy: the two directions; SIM to phone: the
-// methods; all: keep or move; keep: the question; OK: the progress, then
-// the result (12 copied); OK: the methods again; Back twice: the Contacts
-// menu at Copy; Back and the clear key: the idle screen. Memory status, the
-// phone: its counts, the 12 copies. Skipped unless R740_PB_COPY is set: the
-// copy-all run ends (12 entries handled, the result panel requested) but
-// the LCD stays on the copy sub-menu from the question on, and no key
-// changes it any more.
-TEST_F(WindowTest, ThePhonebookCopyOnTheBootedPhone) {
-    if (!std::getenv("R740_PB_COPY"))
-        GTEST_SKIP() << "the copy-all run's progress and result panels are not drawn on the booted phone";
-    const std::string home = PhonebookCardHome();
-    ASSERT_FALSE(home.empty()) << "the run folder's card has no EF ADN";
-    EXPECT_EXIT((jvm_ui_runner::Use("WindowTestRunner", 0x1E75), PowerOnChild([] {
-        if (std::getenv("R740_EXPLORE")) g_waitBoundMs = 15000;
-        PhoneView* view = RegisteredIdleScreen();
-        // ---- Copy all of the SIM's names to the phone, kept on the SIM ----
-        CHECK_THAT(ToContacts(view), "Menu, Contacts");
-        for (int i = 0; i < 11; ++i) CHECK_THAT(Press(kDown), "down to Copy");
-        SHOWS("pb_contacts_menu_at_copy", "the Contacts menu at Copy");
-        CHECK_THAT(Press(kLeftSoftKey), "Copy chosen");
-        SHOWS("pb_copy_directions", "the two directions");
-        CHECK_THAT(Press(kDown) && Press(kLeftSoftKey), "SIM to phone chosen");
-        SHOWS("pb_copy_methods", "one by one or all");
-        CHECK_THAT(Press(kDown) && Press(kLeftSoftKey), "all chosen");
-        SHOWS("pb_copy_keep_or_move", "keep or move");
-        CHECK_THAT(Press(kLeftSoftKey), "keep chosen");
-        SHOWS("pb_copy_query", "the copy confirmed first");
-        CHECK_THAT(Press(kLeftSoftKey), "OK");
-        SHOWS("pb_copy_progress", "the progress of the copy");
-        SHOWS("pb_copy_result", "the result: 12 copied");
-        CHECK_THAT(Press(kLeftSoftKey), "OK on the result");
-        SHOWS("pb_copy_methods_again", "the methods again");
-        CHECK_THAT(Press(kRightSoftKey), "Back on the methods");
-        SHOWS("pb_copy_directions_at_sim", "the directions again at SIM to phone");
-        CHECK_THAT(Press(kRightSoftKey), "Back on the directions");
-        SHOWS("pb_contacts_menu_at_copy", "the Contacts menu again at Copy");
-        CHECK_THAT(BackToIdle(view), "back to the idle screen");
-        SHOWS("idle_registered", "the idle screen after the copy");
-
-        // ---- The memory status of the phone: the copies ----
-        CHECK_THAT(ToContacts(view) && Press(kDown) && Press(kDown) && Press(kDown) && Press(kLeftSoftKey),
-                   "Menu, Contacts, Memory status");
-        SHOWS("pb_status_memories", "the two memories");
-        CHECK_THAT(Press(kLeftSoftKey), "the phone chosen");
-        SHOWS("pb_status_phone", "the phone's counts after the copy: 12 used");
-        CHECK_THAT(Press(kRightSoftKey), "Back on the counts");
-        SHOWS("pb_status_memories", "the two memories again at the phone");
-        CHECK_THAT(Press(kRightSoftKey), "Back on the memories");
-        SHOWS("pb_contacts_menu_at_status", "the Contacts menu at Memory status");
-        CHECK_THAT(BackToIdle(view), "back to the idle screen");
-        SHOWS("idle_registered", "the idle screen after the phone's memory status");
     }, true, home)),
                 ::testing::ExitedWithCode(0), "");
 }

@@ -959,13 +959,15 @@ MENU_ELEMENT g_sdmem_row = {&g_sdmem_state, g_sdmem_items, menu_pack(kSpeedDials
 // Copy (801, object 0xB0): a sub-menu whose "Select" (kind 2, position 1,
 // the default) reports 801 to the copy application, which checks the
 // security code and lets it open (request 0x11); its two rows, phone to
-// SIM (931) and SIM to phone (932), report their codes to it.
-constexpr std::uint16_t kMcopyApp = 0xB0, kCopyMenu = 801;
+// SIM (code 931) and SIM to phone (code 932), report their codes to it;
+// the rows' labels are texts of their own.
+constexpr std::uint16_t kMcopyApp = 0xB0, kCopyMenu = 801, kCopyToSim = 931, kCopyToPhone = 932;
+constexpr std::uint16_t kTextCopyToSim = 2951, kTextCopyToPhone = 2952;
 MENU_ELEMENT_STATE g_copy_states[3];
 MENU_ITEM_DATA g_copy_data[3][2] = {
     {{Text(801), 0, 0}, {Text(kTextSelect), kMcopyApp, 0}},
-    {{Text(931), 0, 0}, {Text(kTextSelect), kMcopyApp, 0}},
-    {{Text(932), 0, 0}, {Text(kTextSelect), kMcopyApp, 0}}};
+    {{Text(kTextCopyToSim), 0, 0}, {Text(kTextSelect), kMcopyApp, 0}},
+    {{Text(kTextCopyToPhone), 0, 0}, {Text(kTextSelect), kMcopyApp, 0}}};
 MENU_ITEM g_copy_items[3][3] = {
     {{&g_copy_data[0][0], 0, 0, menu_item_kind_byte(1, 1, false), menu_item_type_byte(0, 0)},
      {&g_copy_data[0][1], 1, kSelectFlags | kEnter, menu_item_kind_byte(2, 1, false), menu_item_type_byte(0, 1)},
@@ -977,8 +979,10 @@ MENU_ITEM g_copy_items[3][3] = {
      {&g_copy_data[2][1], 1, kSelectFlags, menu_item_kind_byte(2, 1, false), menu_item_type_byte(0, 1)},
      CONTACTS_BACK}};
 MENU_ELEMENT g_copy_rows[2] = {
-    {&g_copy_states[1], g_copy_items[1], menu_pack(931, MENU_TYPE_ENTRY, 0), nullptr, nullptr, nullptr, nullptr, 0},
-    {&g_copy_states[2], g_copy_items[2], menu_pack(932, MENU_TYPE_ENTRY, 0), nullptr, nullptr, nullptr, nullptr, 0}};
+    {&g_copy_states[1], g_copy_items[1], menu_pack(kCopyToSim, MENU_TYPE_ENTRY, 0), nullptr, nullptr, nullptr, nullptr,
+     0},
+    {&g_copy_states[2], g_copy_items[2], menu_pack(kCopyToPhone, MENU_TYPE_ENTRY, 0), nullptr, nullptr, nullptr,
+     nullptr, 0}};
 MENU_ELEMENT* g_copy_children[] = {&g_copy_rows[0], &g_copy_rows[1], nullptr};
 MENU_ELEMENT g_copy_menu = {&g_copy_states[0], g_copy_items[0], menu_pack(kCopyMenu, MENU_TYPE_SUBMENU, 0),
                             g_copy_children, nullptr, nullptr, nullptr, 0};

@@ -26,6 +26,7 @@ extern "C" {
 #include "menu_server.h"
 #include "note_app.h"
 #include "opt_app.h"
+#include "panel.h"
 #include "pb_lmem.h"
 #include "pb_memif.h"
 #include "pb_notes.h"
@@ -36,6 +37,7 @@ extern "C" {
 #include "sim_simulator.h"
 #include "text.h"
 #include "ui_services.h"
+#include "wgt_label.h"
 
 namespace mcopy_sim {
 
@@ -441,6 +443,17 @@ void FullTarget() {
     InUi([] { erase_test::Down(); });
 }
 
+// The first line of the copy menu's result panel while that panel is open
+// and in front of every other panel; "(none)" otherwise.
+std::u16string ResultShown() {
+    return sec_card::InUiValue([] {
+        auto* panel = static_cast<Panel*>(PanelOf(App()));
+        auto* line = static_cast<LabelWidget*>(ChildOf(App(), 1));
+        if (!panel || !line || !ChildOf(App(), 3) || !panel_in_front(panel)) return std::u16string(u"(none)");
+        return Str(line->base.text.text);
+    });
+}
+
 // 30 phone entries of two numbers each (PB_WRITE_REQ), copied all to the
 // SIM and kept: 60 SIM entries, the second number's under the name with 1,
 // every name within the card's 14 bytes, the numbers as libosmocore
@@ -471,6 +484,13 @@ void CopyAllRun() {
         EXPECT_EQ(App()->result_line2, nullptr) << "one line";
         EXPECT_EQ(App()->copy_request, nullptr) << "freed";
     });
+    // The result panel is the one in front, its first line the count: the
+    // waiting panel left over from the keep-or-move list is gone.
+    const std::u16string result = Formatted(MCOPY_TXT_COPIED_N, 30);
+    EXPECT_TRUE(Until([&] { return ResultShown() == result; })) << "the result panel shows " << [] {
+        const std::u16string shown = ResultShown();
+        return std::string(shown.begin(), shown.end());
+    }();
     const std::vector<Adn> adns = CardAdns();
     ASSERT_EQ(adns.size(), 60u);
     const auto number_of = [&](const std::string& n) {
@@ -498,6 +518,11 @@ void CopyAllRun() {
     InUi([] { ooc_send(App(), PANELAPP_NOTIFIED, MCOPY_RESULT_NTF_LEAVE, 0, 0); });
     ASSERT_TRUE(Until([] { return State() == MCOPY_IDLE; })) << "state " << +State();
     EXPECT_EQ(MenuSent(0x06), dones + 1);
+    // Nothing of the run keeps a panel: neither the menu nor the copy-one
+    // delegate, which is gone.
+    EXPECT_TRUE(Until([] {
+        return sec_card::InUiValue([] { return PanelOf(App()) == nullptr && mcopyone_instance() == nullptr; });
+    }));
     InUi([] { erase_test::Down(); });
 }
 
