@@ -19,7 +19,10 @@
 #include "pb_field.h"
 #include "pb_test_phone.h"
 #include "ui_scenario.h"
+#include "text.h"
 #include "ui_services.h"
+
+#include <string>
 
 namespace ownnum_cases {
 
@@ -189,6 +192,113 @@ TEST(OwnnumFlow, MenuMessageSixTwiceForSetUpAndFinished) {
     for (g_dial = 0; g_dial < static_cast<int>(std::size(kDials)); ++g_dial) {
         SCOPED_TRACE(kDials[g_dial].answer);
         RunCase(Calling);
+    }
+}
+
+// ---- Browser failures and notes ----
+
+// A browser result fed while the application browses; `numbered` entries
+// carry a number field, others only a name.
+void FeedResult(std::uint32_t failed, std::int32_t kind, std::int32_t error, std::uint8_t empty, bool entry,
+                bool numbered) {
+    InUi([&] {
+        auto* a = own_number_displayApplication_instance();
+        a->g.state = a->app_state = OWNNUM_S_BROWSING;
+        auto* r = static_cast<MbrResult*>(os_block_alloc(sizeof(MbrResult)));
+        std::memset(r, 0, sizeof *r);
+        r->failed = failed;
+        r->kind = kind;
+        r->error = error;
+        r->empty = empty;
+        if (entry) {
+            kmf_sb_node* seq = kmf_sb_seq_new();
+            kmf_sb_node* name = kmf_sb_new(PB_FT_NAME);
+            const char16_t me[] = u"Me";
+            std::memcpy(kmf_sb_bytes(name) + 6, me, sizeof me);
+            kmf_sb_bytes(name)[5] = 1;
+            kmf_sb_seq_append(seq, name);
+            if (numbered) {
+                kmf_sb_node* number = kmf_sb_new(PB_FT_NUMBER);
+                const char16_t digits[] = u"0301234567";
+                std::memcpy(kmf_sb_bytes(number) + 10, digits, sizeof digits);
+                kmf_sb_seq_append(seq, number);
+            }
+            r->entry = seq;
+        }
+        ooc_send1(a, MBR_RESULT, ooc_ptr(r));
+    });
+    Settle();
+}
+struct BrowseCase {
+    const char* what;
+    std::uint32_t failed;
+    std::int32_t kind, error;
+    std::uint8_t empty;
+    bool entry, numbered;
+    std::uint8_t state;      // after the result
+    std::uint16_t note;      // its note's text, 0 none
+    std::size_t menu_dones;  // menu messages 6 at once
+};
+const BrowseCase kBrowses[] = {
+    {"empty memory", 1, 4, 38, 1, false, false, OWNNUM_S_IDLE, 0, 0},
+    {"no entries", 1, 4, 38, 0, false, false, OWNNUM_S_ERROR_NOTE, 2491, 0},
+    {"no entries (39)", 1, 4, 39, 0, false, false, OWNNUM_S_ERROR_NOTE, 2491, 0},
+    {"busy", 1, 4, 51, 0, false, false, OWNNUM_S_ERROR_NOTE, 2471, 0},
+    {"other failure", 1, 4, 50, 0, false, false, OWNNUM_S_ERROR_NOTE, 2372, 0},
+    {"key 6 goes back", 0, 1, 0, 0, true, true, OWNNUM_S_IDLE, 0, 0},
+    {"leave", 0, 4, 0, 0, true, true, OWNNUM_S_IDLE, 0, 1},
+    {"view without a number", 0, 0, 0, 0, true, false, OWNNUM_S_NO_NUMBER_NOTE, 2310, 0},
+    {"view without an entry", 0, 2, 0, 0, false, false, OWNNUM_S_NO_NUMBER_NOTE, 2310, 0},
+    {"view", 0, 0, 0, 0, true, true, OWNNUM_S_NUMBER_VIEW, 0, 0},
+};
+int g_browse = 0;
+void Browsing() {
+    const BrowseCase& c = kBrowses[g_browse];
+    ASSERT_TRUE(SettleUntil(SimAsked, 40));
+    Answer({0, 0, 0x03});
+    ASSERT_EQ(State(), OWNNUM_S_IDLE);
+    rec::Clear();
+    FeedResult(c.failed, c.kind, c.error, c.empty, c.entry, c.numbered);
+    EXPECT_EQ(State(), c.state);
+    EXPECT_EQ(MenuMessages(6).size(), c.menu_dones);
+    InUi([&] {
+        auto* a = own_number_displayApplication_instance();
+        if (c.note) EXPECT_EQ(a->note_attrs[2], ooc_ptr(TEXT_ID(c.note)));
+        if (c.state == OWNNUM_S_NUMBER_VIEW) {
+            EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(a->view_number)), u"0301234567");
+            EXPECT_EQ(a->view_name_attrs[2], ooc_ptr(a->view_name));
+            EXPECT_EQ(a->view_image, OWNNUM_DEFAULT_IMAGE);
+            EXPECT_EQ(a->keep_browse, 1);
+        }
+        if (c.state == OWNNUM_S_ERROR_NOTE) {
+            EXPECT_EQ(a->entry, nullptr);
+            EXPECT_EQ(a->keep_browse, 0);
+        }
+    });
+    if (c.state == OWNNUM_S_ERROR_NOTE) {
+        // The note ended by the end key leaves the menus; idle either way.
+        InUi([] { ooc_send(own_number_displayApplication_instance(), PANELAPP_NOTIFIED, OWNNUM_NTF_NOTE_END, 1, 0); });
+        Settle();
+        EXPECT_EQ(State(), OWNNUM_S_IDLE);
+        EXPECT_EQ(MenuMessages(6).size(), 1u);
+    }
+    if (c.state == OWNNUM_S_NUMBER_VIEW) {
+        // The end key on the number view leaves the menus.
+        ASSERT_TRUE(SettleUntil([] {
+            bool open = false;
+            InUi([&] { open = own_number_displayApplication_instance()->g.panel_state == SM_PANEL_OPEN_RELEASABLE; });
+            return open;
+        }, 40)) << "the number view opens";
+        InUi([] { ooc_send(own_number_displayApplication_instance(), PANELAPP_NOTIFIED, OWNNUM_NTF_LEAVE, 0, 0); });
+        Settle();
+        EXPECT_EQ(State(), OWNNUM_S_IDLE);
+        EXPECT_EQ(MenuMessages(6).size(), 1u);
+    }
+}
+TEST(OwnnumFlow, BrowserResultsAndNotes) {
+    for (g_browse = 0; g_browse < static_cast<int>(std::size(kBrowses)); ++g_browse) {
+        SCOPED_TRACE(kBrowses[g_browse].what);
+        RunCase(Browsing);
     }
 }
 
