@@ -22,3 +22,12 @@ if(TARGET contacts_ownnum_tests)
     ${PROJECT_SOURCE_DIR}/ujx_ui/ujx_ui_gsm/appls/tests)
   add_dependencies(contacts_ownnum_tests language_pack)
 endif()
+
+# The own numbers on the phonebook server over the SIM server on the
+# simulated card (the SIM tasks in the run's process): the card's own
+# number listed and called.
+include(${PROJECT_SOURCE_DIR}/contacts/appls/common/tests/card_test.cmake)
+contacts_card_test(NAME contacts_ownnum_sim_tests
+  SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/ownnum_sim_test.cpp
+  LIBS contacts_ownnum
+  CASES OwnnumSimCard.OwnNumberListedAndCalled)
