@@ -1,0 +1,33 @@
+# The own numbers' service bits of the service table; the flows on a
+# running UI task (the common dialogs' harness) with the menu server and
+# the SIM server as recorders and the dialler's double.
+r740_test(NAME contacts_ownnum_tests
+  SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/ownnum_test.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/tests/ownnum_flow_test.cpp
+    ${PROJECT_SOURCE_DIR}/msg/apps/common/tests/confq_test_keys.cpp
+    ${PROJECT_SOURCE_DIR}/wap_services/appls/tests_shared/object_recorder.cpp
+    ${PROJECT_SOURCE_DIR}/ui_platform/dialogs/tests/dialog_harness.cpp
+    ${PROJECT_SOURCE_DIR}/contacts/appls/common/tests/pb_test_phone.cpp
+    ${PROJECT_SOURCE_DIR}/ui_platform/servers/panel/tests/service_recorder.cpp
+    ${PROJECT_SOURCE_DIR}/coresw/cl/cm/tests/fw_test_support.cpp
+    ${PROJECT_SOURCE_DIR}/coresw/os/tests/kernel_harness.cpp
+  LIBS contacts_ownnum msg_sms_query_driver phone_start group_starter ppmgen_lib ppmgen_collate r740_standins)
+if(TARGET contacts_ownnum_tests)
+  target_include_directories(contacts_ownnum_tests PRIVATE ${PROJECT_SOURCE_DIR}/ui_platform/dialogs/tests
+    ${PROJECT_SOURCE_DIR}/contacts/appls/common/tests ${PROJECT_SOURCE_DIR}/msg/apps/common/tests
+    ${PROJECT_SOURCE_DIR}/ui_platform/servers/panel/tests ${PROJECT_SOURCE_DIR}/coresw/os/tests
+    ${PROJECT_SOURCE_DIR}/coresw/cl/cm/tests ${PROJECT_SOURCE_DIR}/coresw/pmm/tests
+    ${PROJECT_SOURCE_DIR}/standins ${PROJECT_SOURCE_DIR}/coresw/servers/tasks ${PROJECT_SOURCE_DIR}/tools/ppmgen
+    ${PROJECT_SOURCE_DIR}/wap_services/appls/tests_shared ${PROJECT_SOURCE_DIR}/ujx_ui/ujx_ui_gsm/appls
+    ${PROJECT_SOURCE_DIR}/ujx_ui/ujx_ui_gsm/appls/tests)
+  add_dependencies(contacts_ownnum_tests language_pack)
+endif()
+
+# The own numbers on the phonebook server over the SIM server on the
+# simulated card (the SIM tasks in the run's process): the card's own
+# number listed and called.
+include(${PROJECT_SOURCE_DIR}/contacts/appls/common/tests/card_test.cmake)
+contacts_card_test(NAME contacts_ownnum_sim_tests
+  SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/ownnum_sim_test.cpp
+  LIBS contacts_ownnum
+  CASES OwnnumSimCard.OwnNumberListedAndCalled)
