@@ -59,6 +59,15 @@ CHARACTER(kCStar, '*')
 CHARACTER(kCHash, '#')
 #undef CHARACTER
 
+// The dial pad's keys, each its character's handler (list and entry).
+#define SPDMEM_DIAL_KEYS                                                                              \
+    {'0' | UI_KEY_PRESS, UI_KIND_EVENT, kC0}, {'1' | UI_KEY_PRESS, UI_KIND_EVENT, kC1},               \
+        {'2' | UI_KEY_PRESS, UI_KIND_EVENT, kC2}, {'3' | UI_KEY_PRESS, UI_KIND_EVENT, kC3},           \
+        {'4' | UI_KEY_PRESS, UI_KIND_EVENT, kC4}, {'5' | UI_KEY_PRESS, UI_KIND_EVENT, kC5},           \
+        {'6' | UI_KEY_PRESS, UI_KIND_EVENT, kC6}, {'7' | UI_KEY_PRESS, UI_KIND_EVENT, kC7},           \
+        {'8' | UI_KEY_PRESS, UI_KIND_EVENT, kC8}, {'9' | UI_KEY_PRESS, UI_KIND_EVENT, kC9},           \
+        {'*' | UI_KEY_PRESS, UI_KIND_EVENT, kCStar}, {'#' | UI_KEY_PRESS, UI_KIND_EVENT, kCHash},
+
 const PANEL_MAP_ENTRY kListMap[] = {
     {SPDMEM_CMD_HEADING, UI_KIND_COMMAND, kHeading},
     {SPDMEM_CMD_ROW + 0, UI_KIND_COMMAND, kRow0},
@@ -78,18 +87,7 @@ const PANEL_MAP_ENTRY kListMap[] = {
     {0xE009 | UI_KEY_RELEASE, UI_KIND_EVENT, kSelectUp},
     {0xE004 | UI_KEY_PRESS, UI_KIND_EVENT, kBack},
     {0xE006 | UI_KEY_PRESS, UI_KIND_EVENT, kBack},
-    {'0' | UI_KEY_PRESS, UI_KIND_EVENT, kC0},
-    {'1' | UI_KEY_PRESS, UI_KIND_EVENT, kC1},
-    {'2' | UI_KEY_PRESS, UI_KIND_EVENT, kC2},
-    {'3' | UI_KEY_PRESS, UI_KIND_EVENT, kC3},
-    {'4' | UI_KEY_PRESS, UI_KIND_EVENT, kC4},
-    {'5' | UI_KEY_PRESS, UI_KIND_EVENT, kC5},
-    {'6' | UI_KEY_PRESS, UI_KIND_EVENT, kC6},
-    {'7' | UI_KEY_PRESS, UI_KIND_EVENT, kC7},
-    {'8' | UI_KEY_PRESS, UI_KIND_EVENT, kC8},
-    {'9' | UI_KEY_PRESS, UI_KIND_EVENT, kC9},
-    {'*' | UI_KEY_PRESS, UI_KIND_EVENT, kCStar},
-    {'#' | UI_KEY_PRESS, UI_KIND_EVENT, kCHash},
+    SPDMEM_DIAL_KEYS
     {0xE002 | UI_KEY_RELEASE, UI_KIND_EVENT | PANEL_MAP_LAST, kEnd},
     {0, 0, nullptr},
 };
@@ -100,18 +98,7 @@ const PANEL_MAP_ENTRY kEntryMap[] = {
     {0xE003 | UI_KEY_PRESS, UI_KIND_EVENT, kEntryOk},
     {0xE004 | UI_KEY_PRESS, UI_KIND_EVENT, kEntryDelete},
     {0xE006 | UI_KEY_PRESS, UI_KIND_EVENT, kEntryDelete},
-    {'0' | UI_KEY_PRESS, UI_KIND_EVENT, kC0},
-    {'1' | UI_KEY_PRESS, UI_KIND_EVENT, kC1},
-    {'2' | UI_KEY_PRESS, UI_KIND_EVENT, kC2},
-    {'3' | UI_KEY_PRESS, UI_KIND_EVENT, kC3},
-    {'4' | UI_KEY_PRESS, UI_KIND_EVENT, kC4},
-    {'5' | UI_KEY_PRESS, UI_KIND_EVENT, kC5},
-    {'6' | UI_KEY_PRESS, UI_KIND_EVENT, kC6},
-    {'7' | UI_KEY_PRESS, UI_KIND_EVENT, kC7},
-    {'8' | UI_KEY_PRESS, UI_KIND_EVENT, kC8},
-    {'9' | UI_KEY_PRESS, UI_KIND_EVENT, kC9},
-    {'*' | UI_KEY_PRESS, UI_KIND_EVENT, kCStar},
-    {'#' | UI_KEY_PRESS, UI_KIND_EVENT, kCHash},
+    SPDMEM_DIAL_KEYS
     {0xE002 | UI_KEY_RELEASE, UI_KIND_EVENT | PANEL_MAP_LAST, kEnd},
     {0, 0, nullptr},
 };

@@ -644,6 +644,14 @@ bool BrowserIdle() {
                b->panel_ready;
     });
 }
+// The copy-one delegate's own keep-or-move list is up.
+bool CopyOwnListShows() {
+    return sec_card::InUiValue([] {
+        auto* c = static_cast<mcopyoneApplication*>(App()->copy_one_deleg);
+        return App()->g.state == MCOPY_COPYING_ONE && c && c->g.state == MCOPYONE_IN_LIST &&
+               DialogOfClass(&opt_delegApplication_Class) != nullptr;
+    });
+}
 void OneByOne() {
     Boot();
     ASSERT_FALSE(::testing::Test::HasFatalFailure());
@@ -664,13 +672,7 @@ void OneByOne() {
     });
     InUi([] { ooc_send(App()->browser, PANELAPP_NOTIFIED, MBR_NTF_SELECT, 0, 0); });
     // The copy's own keep-or-move list (mode 5: the first copy of the flow).
-    ASSERT_TRUE(Until([] {
-        return sec_card::InUiValue([] {
-            auto* c = static_cast<mcopyoneApplication*>(App()->copy_one_deleg);
-            return App()->g.state == MCOPY_COPYING_ONE && c && c->g.state == MCOPYONE_IN_LIST &&
-                   DialogOfClass(&opt_delegApplication_Class) != nullptr;
-        });
-    })) << "state " << +State();
+    ASSERT_TRUE(Until(CopyOwnListShows)) << "state " << +State();
     InUi([] { EXPECT_EQ(App()->copy_request->mode, MCOPYONE_ASK); });
     Key(0xE003);  // keep
     ASSERT_TRUE(Until([] { return NoteWith(MCOPY_TXT_DONE_COPY); })) << "state " << +State();
@@ -716,13 +718,7 @@ void OneByOneMoveEmptiesTheSource() {
     Key(0xE003);  // one by one
     ASSERT_TRUE(Until(BrowserIdle)) << "state " << +State();
     InUi([] { ooc_send(App()->browser, PANELAPP_NOTIFIED, MBR_NTF_SELECT, 0, 0); });
-    ASSERT_TRUE(Until([] {
-        return sec_card::InUiValue([] {
-            auto* c = static_cast<mcopyoneApplication*>(App()->copy_one_deleg);
-            return App()->g.state == MCOPY_COPYING_ONE && c && c->g.state == MCOPYONE_IN_LIST &&
-                   DialogOfClass(&opt_delegApplication_Class) != nullptr;
-        });
-    })) << "state " << +State();
+    ASSERT_TRUE(Until(CopyOwnListShows)) << "state " << +State();
     const int dones = MenuSent(0x06);
     Key(0xE008);  // down to move
     Key(0xE003);
