@@ -520,17 +520,28 @@ void Fill(GenApp* g, std::uint8_t content) {
 
 void Freeing(GenApp* g) {
     App* a = Self(g);
-    // Dialogs still running for this instance end with it.
-    for (void** d : {&a->opt_deleg, &a->query_deleg, &a->centre_deleg}) {
-        if (*d) ooc_send(*d, GEN_APP_TERMINATE, 0, 0, 0);
-        *d = nullptr;
+    // Dialogs still running for this instance end with it, told first that
+    // nobody hears their end any more (they close their panels after the
+    // instance has gone).
+    if (auto* l = static_cast<opt_delegApplication*>(a->opt_deleg)) {
+        l->frame.caller = nullptr;
+        ooc_send(l, GEN_APP_TERMINATE, 0, 0, 0);
     }
+    if (auto* q = static_cast<query_delegApplication*>(a->query_deleg)) {
+        q->owner = nullptr;
+        ooc_send(q, GEN_APP_TERMINATE, 0, 0, 0);
+    }
+    if (auto* c = static_cast<scnumApplication*>(a->centre_deleg)) {
+        c->owner = nullptr;
+        ooc_send(c, GEN_APP_TERMINATE, 0, 0, 0);
+    }
+    a->opt_deleg = a->query_deleg = a->centre_deleg = nullptr;
     FreeHeld(a);
 }
 
 const std::uint16_t kNoEvents[] = {0};
 const std::uint16_t kIndications[] = {0xFFFF, PB_ENTRY_DATA_KEY_SEND_RESULT, 0};
-const std::uint16_t* const kSubscriptions[] = {kNoEvents, kIndications};
+const std::uint16_t* const kSubscriptions[] = {kNoEvents, kIndications, nullptr};
 
 const CFrameRoute kRoutes[] = {
     {CFrameKey(CFRAME_RES_PHONEBOOK, PB_READ_RESP), BCARD_S_READING, kEvReadReply},
