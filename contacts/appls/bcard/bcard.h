@@ -25,6 +25,7 @@
 #include "opt_app.h"
 #include "pb_entry_data.h"
 #include "query_deleg.h"
+#include "scnum_app.h"
 #include "sm_runtime.h"
 #include "ucs2.h"
 #include "ui_types.h"
@@ -63,13 +64,6 @@ struct BcardStart {
 };
 static_assert(sizeof(BcardStart) == 8 && offsetof(BcardStart, location) == 2 &&
               offsetof(BcardStart, transports) == 4);
-
-// The record of the message-centre number application's start: mode 1
-// (ask), set 1.
-struct BcardCentreParams {
-    OocWord mode;
-    OocWord set;
-};
 
 // Result codes of 0x9A51.
 enum : std::uint8_t {
@@ -145,7 +139,7 @@ struct bcardApplication {
     ucs2_char* recipient;  // BCARD_RECIPIENT_UNITS
     OptListDelegStart* list_params;
     QueryParams* query_params;
-    BcardCentreParams* centre_params;
+    ScnumRequest* centre_params;  // mode 0 (the stored number), set 1
     const BcardStart* start;
     kmf_sb_node* fields;   // the entry's field sequence
     ucs2_char* centre;     // the message-centre number (owned)

@@ -238,7 +238,7 @@ void ListOutcome(App* a, std::uint8_t outcome) {
 
 void AskCentre(App* a) {
     if (!SM_Alloc(&a->centre_params)) return AfterTransport(a);
-    a->centre_params->mode = 1;
+    a->centre_params->mode = SCNUM_MODE_STORED;
     a->centre_params->set = 1;
     FreeCentre(a);
     a->centre_deleg = scnumApplication_create(0, a);

@@ -210,7 +210,7 @@ void Centre(const char16_t* number, const char* what) {
     WaitState(BCARD_S_CENTRE_NUMBER, what);
     InUi([&] {
         ASSERT_NE(g_card->centre_deleg, nullptr);
-        EXPECT_EQ(g_card->centre_params->mode, 1u);
+        EXPECT_EQ(g_card->centre_params->mode, SCNUM_MODE_STORED);
         EXPECT_EQ(g_card->centre_params->set, 1u);
         ooc_send(g_card->centre_deleg, GEN_APP_TERMINATE, 0, 0, 0);
         if (!number) return (void)ooc_send(g_card, BCARD_CENTRE_BACK, 0, 0, 0);
