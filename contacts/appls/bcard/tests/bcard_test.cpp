@@ -30,6 +30,8 @@
 #include "text.h"
 #include "ui_scenario.h"
 #include "ui_services.h"
+#include "wgt_anim.h"
+#include "wgt_core.h"
 
 namespace bcard_test {
 
@@ -449,6 +451,15 @@ void SendingPanel() {
             InUi([&] { open = bcard_exists() && PanelOf(g_card) && g_card->g.panel_state == SM_PANEL_OPEN_REPLACEABLE; });
             return open;
         }, 40)) << "the sending panel";
+        InUi([] {
+            // Its text 1519 over the sending animation.
+            void* label = ChildOf(g_card, 1);
+            void* animation = ChildOf(g_card, 2);
+            ASSERT_NE(label, nullptr);
+            ASSERT_NE(animation, nullptr);
+            EXPECT_EQ(CoreWidget_GetWord(label, ATTR_TEXT), ooc_ptr(TEXT_ID(BCARD_TXT_SENDING)));
+            EXPECT_EQ(CoreWidget_GetWord(animation, ATTR_ANIM_ID), BCARD_SENDING_ANIMATION);
+        });
         Key(c.key);
         if (c.status >= 0) {
             EXPECT_EQ(State(), BCARD_S_SENDING_HIDDEN);
