@@ -87,7 +87,17 @@ void PhonebookIn(int slot, void* self, OocWord sender, const std::uint8_t* paylo
 
 // ---- The phone ----
 
+unsigned g_blocks = 0;  // the phone's blocks in use before the card
+// Whether the blocks are compared at the end: not for the first card of a
+// phone (the UI services make a block at their first use and keep it), nor
+// after a key on the sending panel (the key's release reaches the panel
+// server once the panel the press closed has gone: its blocks are not the
+// card's).
+bool g_warm = false;
+bool g_check_blocks = true;
+
 void Up() {
+    g_warm = false;
     versit_server_standin_reset();
     service_recorder::reset();
     InUi([] {
@@ -142,6 +152,8 @@ void Start(const Flow& f) {
     versit_server_standin_reset();
     rec::Clear();
     ClearResults();
+    Settle();
+    g_blocks = LiveBlocks();
     OnResult([](const Result& r) {
         if (r.event != BCARD_RESULT) return;
         g_reported = true;
@@ -168,6 +180,10 @@ void WaitReported(const char* what) {
     ASSERT_TRUE(SettleUntil([] { return g_reported && !bcard_exists(); }, 40))
         << what << ": state " << int(State()) << ", reported " << g_reported;
     InUi([] { EXPECT_EQ(GenApp_LiveCount(), 0u) << "every dialog gone"; });
+    Settle();
+    if (g_warm && g_check_blocks) EXPECT_EQ(LiveBlocks(), g_blocks) << what << ": every block given back";
+    g_warm = true;
+    g_check_blocks = true;
 }
 
 // The options list, shown and filled.
@@ -210,6 +226,10 @@ void Choose(int item) {
 // application's back; u"-": its exit) in its place.
 void Centre(const char16_t* number, const char* what) {
     WaitState(BCARD_S_CENTRE_NUMBER, what);
+    // The number application ended from outside keeps its blank delegate
+    // and its buffers (only its own end frees them): the card's blocks are
+    // not compared.
+    g_check_blocks = false;
     InUi([&] {
         ASSERT_NE(g_card->centre_deleg, nullptr);
         EXPECT_EQ(g_card->centre_params->mode, SCNUM_MODE_STORED);
@@ -427,17 +447,19 @@ void SendingPanel() {
     struct Case {
         const char* what;
         std::uint16_t key;
-        int status;  // -1: none sent
+        bool by_key;  // the key pressed, else the panel's notification given
+        int status;   // -1: none sent
         OocWord note_value;
         std::uint16_t note;
         OocWord result;
     };
     const Case cases[] = {
-        {"cancelled", kBack, -1, 2, BCARD_TXT_CANCELLED, BCARD_BACK},
-        {"cancelled, note left with exit", kBack, -1, 1, BCARD_TXT_CANCELLED, BCARD_EXIT},
-        {"left, delivered", kEnd, 0, 2, BCARD_TXT_SENT, BCARD_SENT},
-        {"left, failed", kEnd, 1, 2, BCARD_TXT_NOT_SENT, BCARD_FAILED},
-        {"left, other status", kEnd, 7, 2, BCARD_TXT_NOT_SENT, BCARD_EXIT},
+        {"cancelled", kBack, true, -1, 2, BCARD_TXT_CANCELLED, BCARD_BACK},
+        {"cancelled, note left with exit", kBack, false, -1, 1, BCARD_TXT_CANCELLED, BCARD_EXIT},
+        {"left, delivered", kEnd, true, 0, 2, BCARD_TXT_SENT, BCARD_SENT},
+        {"left, delivered (notification)", kEnd, false, 0, 2, BCARD_TXT_SENT, BCARD_SENT},
+        {"left, failed", kEnd, false, 1, 2, BCARD_TXT_NOT_SENT, BCARD_FAILED},
+        {"left, other status", kEnd, false, 7, 2, BCARD_TXT_NOT_SENT, BCARD_EXIT},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -460,7 +482,14 @@ void SendingPanel() {
             EXPECT_EQ(CoreWidget_GetWord(label, ATTR_TEXT), ooc_ptr(TEXT_ID(BCARD_TXT_SENDING)));
             EXPECT_EQ(CoreWidget_GetWord(animation, ATTR_ANIM_ID), BCARD_SENDING_ANIMATION);
         });
-        Key(c.key);
+        if (c.by_key) {
+            Key(c.key);
+            g_check_blocks = false;
+        } else {
+            InUi([&] {
+                ooc_send(g_card, PANELAPP_NOTIFIED, c.key == kBack ? BCARD_NTF_CANCEL : BCARD_NTF_LEAVE, 0, 0);
+            });
+        }
         if (c.status >= 0) {
             EXPECT_EQ(State(), BCARD_S_SENDING_HIDDEN);
             InUi([&] { EXPECT_TRUE(versit_server_standin_send_result_now(static_cast<std::uint8_t>(c.status))); });
@@ -481,7 +510,7 @@ void SendingPanel() {
     EXPECT_EQ(State(), BCARD_S_LIST);
     Choose(0);
     WaitState(BCARD_S_SENDING, "sending");
-    Key(kBack);
+    InUi([] { ooc_send(g_card, PANELAPP_NOTIFIED, BCARD_NTF_CANCEL, 0, 0); });
     WaitNote(BCARD_TXT_CANCELLED, "cancelled");
     InUi([] { EXPECT_TRUE(versit_server_standin_send_result_now(0)); });
     Settle();
@@ -526,6 +555,28 @@ void TextMessage() {
         WaitReported("reported");
         EXPECT_EQ(g_result, BCARD_SENT);
     }
+}
+
+// Another message-centre number application running: the card goes
+// without a centre (the block's centre empty), the recipient still asked.
+void CentreBusy() {
+    void* other = nullptr;
+    InUi([&] { other = scnumApplication_create(0, Caller()); });
+    ASSERT_NE(other, nullptr);
+    Start(Flow{kAnn, BCARD_OFFER_SMS});
+    ShownList("transport list");
+    Choose(0);
+    Recipient(u"0301", 0, "recipient");
+    WaitNote(BCARD_TXT_SENT, "sent");
+    const auto sends = Sends();
+    ASSERT_EQ(sends.size(), 1u);
+    EXPECT_EQ(sends[0].kind, PB_ENTRY_DATA_ADDRESS_SMS);
+    EXPECT_EQ(sends[0].centre, u"");
+    EXPECT_EQ(sends[0].recipient, u"0301");
+    EndNote(2);
+    WaitReported("reported");
+    EXPECT_EQ(g_result, BCARD_SENT);
+    InUi([&] { ooc_send(other, GEN_APP_TERMINATE, 0, 0, 0); });
 }
 
 // A centre number of 20 characters would be cut to another centre: note C
@@ -625,14 +676,19 @@ void OwnerEnds() {
 TEST(BcardFlow, OutcomesOfAnInfraredCard) { OnPhone(Outcomes); }
 TEST(BcardFlow, ReadFailureAndLeftLists) {
     OnPhone([] {
-        ReadFails();
         LeftLists();
+        ReadFails();
         OwnerEnds();
     });
 }
 TEST(BcardFlow, ScopeList) { OnPhone(Scope); }
 TEST(BcardFlow, SendingPanelCancelAndLeave) { OnPhone(SendingPanel); }
-TEST(BcardFlow, TextMessageAddressing) { OnPhone(TextMessage); }
+TEST(BcardFlow, TextMessageAddressing) {
+    OnPhone([] {
+        TextMessage();
+        CentreBusy();
+    });
+}
 TEST(BcardFlow, CentreNumberOfTwentyIsNotCut) { OnPhone(CentreTooLong); }
 TEST(BcardFlow, TextMessageBackAndExit) { OnPhone(TextMessageBack); }
 
