@@ -64,3 +64,12 @@ struct VersitRequestSeen {
 };
 std::vector<VersitRequestSeen> versit_server_standin_requests();
 void versit_server_standin_reset();
+
+// ---- Test view: the result of a card sent ----
+// Whether the indication 0x5D03 follows an accepted card at once (default)
+// and the status it carries (default 0 delivered, 1 failed). Held back, a
+// test sends it with versit_server_standin_send_result_now (in the
+// server's task; false when it could not be packed).
+void versit_server_standin_send_result(bool at_once, std::uint8_t status);
+bool versit_server_standin_send_result_now(std::uint8_t status);
+// ---- End of the test view of the result ----
