@@ -239,6 +239,18 @@ void Next(App* a) {
     Enter(a, BCARDREC_S_IDLE);
 }
 
+// The card's name for the discard query: at most 20 characters, or text
+// 929 without a name.
+ucs2_char* Title(App* a) {
+    ucs2_char* title = Units(&a->title, BCARDREC_TITLE_UNITS);
+    if (title && !FieldText(a->card, PB_FT_NAME, 6, title, BCARDREC_TITLE_UNITS)) {
+        const ucs2_char* t = text_get(TEXT_ID(BCARDREC_TXT_NO_NAME), text_current_language);
+        ucs2_strncpy(title, t, BCARDREC_TITLE_UNITS - 1);
+        title[BCARDREC_TITLE_UNITS - 1] = 0;
+    }
+    return title;
+}
+
 void Show(App* a) {
     kmf_sb_node* card = a->card;
     // The numbers as the phonebook takes them.
@@ -259,14 +271,7 @@ void Show(App* a) {
         std::memset(b + 10, 0, units * 2);
         std::memcpy(b + 10, text, left * 2);
     }
-    ucs2_char* title = Units(&a->title, BCARDREC_TITLE_UNITS);
-    if (title) {
-        if (!FieldText(card, PB_FT_NAME, 6, title, BCARDREC_TITLE_UNITS)) {
-            const ucs2_char* t = text_get(TEXT_ID(BCARDREC_TXT_NO_NAME), text_current_language);
-            ucs2_strncpy(title, t, BCARDREC_TITLE_UNITS - 1);
-            title[BCARDREC_TITLE_UNITS - 1] = 0;
-        }
-    }
+    Title(a);
     auto* p = static_cast<AdmStart*>(os_block_alloc(sizeof(AdmStart)));
     if (!p) {
         SimTraceWrite("bcardrec: no memory for the entry view\n");
@@ -305,7 +310,9 @@ void Ask(App* a, bool from_announcement) {
     }
     std::memset(q, 0, sizeof *q);
     q->question = TEXT_ID(BCARDREC_TXT_DISCARD_Q);
-    q->zero = ooc_ptr(a->title ? a->title : Units(&a->title, BCARDREC_TITLE_UNITS));
+    // Asked from the announcement the card has not been shown yet: its name
+    // is taken here as well.
+    q->zero = ooc_ptr(Title(a));
     q->first = TEXT_ID(BCARDREC_TXT_OK);
     q->second = TEXT_ID(BCARDREC_TXT_BACK);
     a->confq_params = q;

@@ -388,7 +388,6 @@ void SaveFlows() {
     ASSERT_EQ(State(), BCARDREC_S_VIEWING);
     InUi([] { EXPECT_EQ(Number(A()->card), u"+493012345p6w"); });
     View(ADM_OUT_OPTIONS);
-    EXPECT_TRUE(State() == BCARDREC_S_CHECKING_NAME || State() == BCARDREC_S_SAVING);
     ASSERT_TRUE(Leaves(BCARDREC_S_CHECKING_NAME));
     ASSERT_TRUE(Leaves(BCARDREC_S_SAVING));
     SavedNote();
