@@ -24,10 +24,8 @@
 #include "pb_protocol.h"
 #include "pb_reader.h"
 #include "pb_test_phone.h"
-#include "ppm_writer.h"
 #include "soft_notif_appl.h"
 #include "text.h"
-#include "texts_en.h"
 #include "ui_scenario.h"
 
 namespace bcardrec_cases {
@@ -139,20 +137,7 @@ bool PanelOpen(std::uint8_t state) {
     }, 40);
 }
 
-// The English texts of the language pack as the phone's texts (the
-// record's first text is id 176).
-ppmgen::Bytes g_texts;
-const std::uint8_t* g_text_list[1];
-
 void UpUi() {
-    InUi([] {
-        const std::vector<std::u16string> all = ppmgen::english_texts();
-        const std::vector<std::u16string> texts(all.begin() + 176, all.end());
-        g_texts = ppmgen::text_record(text_current_language, texts, ppmgen::TextRecordOptions{},
-                                      ppmgen::default_code_table());
-        g_text_list[0] = g_texts.data();
-        text_records_use_for_test(g_text_list, 1);
-    });
     pb_test_phone::UiUp(kSettingsObject);
     versit_server_standin_reset();
     tone_server_standin_reset();
@@ -177,7 +162,6 @@ void Down() {
         bcardrecApplication_forget();
         versit_server_standin_delete();
         tone_server_standin_delete();
-        text_records_use_for_test(nullptr, 0);
     });
 }
 void OnPhone(void (*body)()) { pb_test_phone::OnPhone(UpUi, body, Down, kSettingsObject); }
@@ -311,7 +295,11 @@ void Discards() {
             EXPECT_EQ(q->second, TEXT_ID(BCARDREC_TXT_BACK));
             ASSERT_NE(A()->title, nullptr);
             EXPECT_EQ(q->zero, ooc_ptr(A()->title));
-            EXPECT_EQ(Str(A()->title), u"(No name)");
+            // The language pack's text (the program runs beside the pack).
+            std::u16string no_name = Str(text_get(TEXT_ID(BCARDREC_TXT_NO_NAME), text_current_language));
+            if (no_name.size() > 20) no_name.resize(20);
+            EXPECT_FALSE(no_name.empty());
+            EXPECT_EQ(Str(A()->title), no_name);
         });
         QueryAnswer(c.answer);
         EXPECT_EQ(State(), c.state);
@@ -340,7 +328,18 @@ void Discards() {
         });
     }
 }
-TEST(BcardrecFlow, DiscardQueryAnswers) { OnPhone(Discards); }
+// The query's name: at most 20 characters of the card's name.
+void TitleLimit() {
+    Discards();
+    for (const std::u16string name : {std::u16string(20, u'n'), std::u16string(21, u'n')}) {
+        Announce({name, {u"1"}, {}}, 0, 31);
+        Notify(BCARDREC_NTF_SHOW, SoftNotif());
+        ASSERT_EQ(State(), BCARDREC_S_VIEWING);
+        InUi([] { EXPECT_EQ(Str(A()->title), std::u16string(20, u'n')); });
+        View(BCARDREC_ADM_DONE);
+    }
+}
+TEST(BcardrecFlow, DiscardQueryAnswers) { OnPhone(TitleLimit); }
 
 // ---- Saving into the phone memory ----
 
