@@ -28,7 +28,7 @@ int bcardrec_fuzz_one(const std::uint8_t* data, std::size_t size) {
     for (std::size_t i = 0; i < units && in[i]; ++i)
         if (Kept(Mapped(in[i]))) want.push_back(Mapped(in[i]));
     if (want.size() >= units) want.resize(units - 1);
-    if (want.size() != left || std::memcmp(want.data(), text.data(), left * 2) != 0) __builtin_trap();
+    if (want != std::vector<ucs2_char>(text.begin(), text.begin() + left)) __builtin_trap();
     std::vector<ucs2_char> again = text;
     if (bcardrec_clean_number(again.data(), static_cast<unsigned>(units)) != left || again != text) __builtin_trap();
     return 0;

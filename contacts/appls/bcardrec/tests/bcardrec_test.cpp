@@ -57,6 +57,7 @@ TEST(BcardrecNumber, FuzzEntryReplay) {
         {'+', 0, '4', 0, ' ', 0, ',', 0, 'W', 0},
         {'1', 0, '2', 0, '3', 0},
         {0xFF, 0xFF, 0x30, 0x00, 0x00, 0x00, 'P', 0},
+        {0xFF, 0xFF, 0x81},  // nothing kept of one unit
         {'x'},
         {},
     };
