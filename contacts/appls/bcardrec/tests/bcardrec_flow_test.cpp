@@ -331,7 +331,7 @@ void Discards() {
 // The query's name: at most 20 characters of the card's name.
 void TitleLimit() {
     Discards();
-    for (const std::u16string name : {std::u16string(20, u'n'), std::u16string(21, u'n')}) {
+    for (const std::u16string& name : {std::u16string(20, u'n'), std::u16string(21, u'n')}) {
         Announce({name, {u"1"}, {}}, 0, 31);
         Notify(BCARDREC_NTF_SHOW, SoftNotif());
         ASSERT_EQ(State(), BCARDREC_S_VIEWING);

@@ -6,6 +6,8 @@
 
 #include "bcardrec.h"
 #include "bcardrec_fuzz_entry.h"
+#include "cm_commgr.h"
+#include "tasks.h"
 
 namespace {
 
@@ -62,6 +64,18 @@ TEST(BcardrecNumber, FuzzEntryReplay) {
         {},
     };
     for (const auto& in : inputs) EXPECT_EQ(bcardrec_fuzz_one(in.data(), in.size()), 0);
+}
+
+// Object 0xA4 of the UI task is the reception, made at start-up.
+TEST(BcardrecStart, MadeAtStartUpAsObjectA4) {
+    unsigned seen = 0;
+    for (const CM_StartEntry* e = tasks::ui_task_start_table(); e->create; ++e) {
+        if (e->object != BCARDREC_OBJECT) continue;
+        ++seen;
+        EXPECT_EQ(e->create, &bcardrecApplication_create);
+        EXPECT_EQ(e->flags & 1, 0);
+    }
+    EXPECT_EQ(seen, 1u);
 }
 
 }  // namespace
