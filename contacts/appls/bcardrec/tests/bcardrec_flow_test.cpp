@@ -24,6 +24,7 @@
 #include "pb_protocol.h"
 #include "pb_reader.h"
 #include "pb_test_phone.h"
+#include "service_recorder.h"
 #include "soft_notif_appl.h"
 #include "text.h"
 #include "ui_scenario.h"
@@ -142,6 +143,7 @@ void UpUi() {
     versit_server_standin_reset();
     tone_server_standin_reset();
     adm_standin_reset();
+    service_recorder::reset();
     InUi([] {
         const auto here = static_cast<std::uint8_t>(os_running_task_get());
         std::uint8_t* routes = rec::Routes();
@@ -174,13 +176,20 @@ void SixWhileShown() {
     EXPECT_EQ(State(), BCARDREC_S_ANNOUNCED);
     EXPECT_EQ(Answers(), (std::vector<std::pair<std::uint8_t, std::uint8_t>>{{10, 2}}));
     EXPECT_EQ(ToneRequests().plays, 1u);
-    InUi([] { EXPECT_EQ(A()->notif_attrs[2], ooc_ptr(TEXT_ID(BCARDREC_TXT_RECEIVED))); });
+    // The soft notification asked of its service with text 1513.
+    {
+        const std::vector<PANEL_MSG_SERVICE> asked = service_recorder::requests(UI_SERVICE_SOFT_NOTIFICATIONS);
+        ASSERT_EQ(asked.size(), 1u);
+        EXPECT_EQ(asked[0].a1, SoftNotif());
+        EXPECT_EQ(ooc_as<const AttrWord>(asked[0].a2)[2], ooc_ptr(TEXT_ID(BCARDREC_TXT_RECEIVED)));
+    }
     // A notification of another description changes nothing.
     Notify(BCARDREC_NTF_SHOW, 0);
     EXPECT_EQ(State(), BCARDREC_S_ANNOUNCED);
     Notify(BCARDREC_NTF_SHOW, SoftNotif());
     EXPECT_EQ(State(), BCARDREC_S_VIEWING);
     EXPECT_EQ(ToneRequests().stops, 1u);
+
     EXPECT_TRUE(adm_standin_running());
     for (std::uint8_t i = 1; i <= 6; ++i) Announce({u"Card " + std::u16string(1, u'0' + i), {u"2"}, {}}, 0, 10 + i);
     const std::vector<std::pair<std::uint8_t, std::uint8_t>> want{{10, 2}, {11, 2}, {12, 2}, {13, 2},
