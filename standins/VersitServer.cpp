@@ -138,6 +138,29 @@ bool versit_server_standin_card_received(kmf_sb_node* card) {
     return true;
 }
 
+// ---- Test view of the business card reception ----
+bool versit_server_standin_card_received_as(kmf_sb_node* card, std::uint8_t mode, std::uint8_t tid) {
+    PbEntryData r{};
+    r.tid = tid;
+    r.byte2 = mode;
+    r.extra[0] = 1;
+    r.sequence = card;
+    std::uint8_t* m = pb_entry_data_pack(PB_ENTRY_DATA_RECEIVED, &r);
+    if (!m) return false;
+    CM_ComMgr_SendInd(&g_server, m);
+    return true;
+}
+
+std::vector<std::pair<std::uint8_t, std::uint8_t>> versit_server_standin_received_answers() {
+    std::lock_guard<std::mutex> lock(g_lock);
+    std::vector<std::pair<std::uint8_t, std::uint8_t>> out;
+    for (const VersitRequestSeen& r : g_requests)
+        if (r.id == PB_ENTRY_DATA_RECEIVED_ANSWER && r.data.size() >= 3)
+            out.emplace_back(static_cast<std::uint8_t>(r.data[0]), static_cast<std::uint8_t>(r.data[2]));
+    return out;
+}
+// ---- End of the business card reception's test view ----
+
 void versit_server_standin_send_answer(std::uint8_t status) {
     std::lock_guard<std::mutex> lock(g_lock);
     g_sendStatus = status;

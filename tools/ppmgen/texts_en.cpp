@@ -1526,6 +1526,7 @@ std::vector<std::u16string> english_texts() {
     add_spdmem_texts(texts);
     add_ownnum_texts(texts);
     add_bcard_texts(texts);
+    add_bcardrec_texts(texts);
     add_cb_app_texts(texts);
     add_cb_read_texts(texts);
     add_cb_dlg_texts(texts);

@@ -24,6 +24,7 @@
 #include "mcopyone.h"
 #include "spdmem.h"
 #include "ownnum.h"
+#include "bcardrec.h"
 #include "msave_app.h"
 #include "merase_app.h"
 #include "mstat_app.h"
@@ -210,7 +211,9 @@ const CM_StartEntry kUiStart[] = {
     {UWNAPPL_OBJECT, 1, uwnapplApplication_create}, {WRM_OBJECT, 1, wrmApplication_create},
     {WUTAPPL_OBJECT, 0, wutapplApplication_create}, {WAPSHORTCUT_OBJECT, 0, wapshortcut_appApplication_create},
     M(148), {SSL_UI_OBJECT, 0, ssl_uiApplication_create}, {HTTP_UI_OBJECT, 0, http_uiApplication_create}, M(152), M(154), M(157), M(158), M(159), M(160),
-    M(162), M(164),
+    M(162),
+    // The business card reception (0xA4).
+    {BCARDREC_OBJECT, 0, bcardrecApplication_create},
     // The phonebook's caller groups in the Contacts menu (0xA5), made when
     // the menu first starts them.
     {CLIGCTRL_OBJECT, 1, cligctrlApplication_create},
