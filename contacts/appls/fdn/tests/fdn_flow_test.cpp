@@ -1,0 +1,448 @@
+// The fixed dialling numbers on a running UI task: the menu entry by the
+// SIM's service table and the fixed-dialling state, the switch behind PIN2,
+// the browser's results and notes, the SIM's sizes for the queries, and a
+// browser that cannot be made.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "cm_commgr.h"
+#include "dial_common_double.h"
+#include "dialog_harness.h"
+#include "fdn.h"
+#include "kmf_msg.h"
+#include "kmf_params.h"
+#include "mbr_browser.h"
+#include "menu_server.h"
+#include "note_app.h"
+#include "object_recorder.h"
+#include "os_mem.h"
+#include "pb_field.h"
+#include "pb_test_phone.h"
+#include "text.h"
+#include "ui_services.h"
+
+namespace fdn_cases {
+
+using namespace dialog_test;
+namespace rec = object_recorder;
+using Bytes = std::vector<std::uint8_t>;
+
+enum Slot { kMenu, kSim, kSec, kPb };
+constexpr std::uint16_t kSimRecorder = 0x13E, kSecRecorder = 0x47, kPbRecorder = 0x45;
+
+void Up() {
+    InUi([] {
+        const auto here = static_cast<std::uint8_t>(os_running_task_get());
+        std::uint8_t* routes = rec::Routes();
+        for (std::uint16_t o : {MENU_SERVER_OBJECT, FDN_OBJECT, kSimRecorder, kSecRecorder, kPbRecorder}) routes[o] = here;
+        rec::UseRoutes();
+        ASSERT_NE(rec::Register(kMenu, MENU_SERVER_OBJECT, MENU_SERVER_RESOURCE), 0);
+        ASSERT_NE(rec::Register(kSim, kSimRecorder, CFRAME_RES_SIM), 0);
+        ASSERT_NE(rec::Register(kSec, kSecRecorder, CFRAME_RES_SECURITY), 0);
+        ASSERT_NE(rec::Register(kPb, kPbRecorder, CFRAME_RES_PHONEBOOK), 0);
+        rec::Clear();
+        ASSERT_TRUE(dial_double::Create());
+        dial_double::Reset();
+        fdnApplication_forget();
+        fdnApplication_create(FDN_OBJECT);
+        ooc_send0(fdnApplication_instance(), CL_START);
+    });
+    Settle();
+}
+void Down() {
+    InUi([] {
+        dial_double::Delete();
+        fdnApplication_forget();
+    });
+}
+void RunCase(void (*body)()) {
+    static void (*s_body)() = nullptr;
+    s_body = body;
+    PhoneExtras x;
+    x.ui_start.push_back({UI_SERVICE_NOTES, 0, NoteApp_create});
+    UsePhoneExtras(x);
+    Run([] {
+        Up();
+        if (!::testing::Test::HasFatalFailure()) s_body();
+        Down();
+    });
+}
+
+std::uint8_t State() {
+    std::uint8_t s = 0xFF;
+    InUi([&] { s = fdnApplication_instance()->app_state; });
+    return s;
+}
+OocWord NoteText() {
+    OocWord t = 0;
+    InUi([&] { t = fdnApplication_instance()->note_attrs[2]; });
+    return t;
+}
+std::vector<Bytes> Sent(Slot slot, std::uint8_t id) {
+    std::vector<Bytes> out;
+    for (const rec::Message& m : rec::Messages(slot))
+        if (m.payload.size() >= 2 && m.payload[1] == id) out.push_back(m.payload);
+    return out;
+}
+std::vector<std::uint8_t> MenuIds() {
+    std::vector<std::uint8_t> out;
+    for (const rec::Message& m : rec::Messages(kMenu))
+        if (m.payload.size() >= 2) out.push_back(m.payload[1]);
+    return out;
+}
+void From(Slot slot, std::uint8_t resource, const Bytes& payload) {
+    InUi([&] { rec::SendFrom(rec::Object(slot), resource, FDN_OBJECT, payload); });
+    Settle();
+}
+// The value text a menu message 3 sets.
+OocWord ValueOf(const Bytes& m) {
+    OocWord v = 0;
+    if (m.size() >= offsetof(MENU_ITEM_VALUE_REQ, value) + sizeof v)
+        std::memcpy(&v, m.data() + offsetof(MENU_ITEM_VALUE_REQ, value), sizeof v);
+    return v;
+}
+OocWord Text(std::uint16_t id) { return ooc_ptr(TEXT_ID(id)); }
+void EndNote(OocWord v1 = 2, OocWord v2 = 2) {
+    InUi([&] { ooc_send(fdnApplication_instance(), PANELAPP_NOTIFIED, FDN_NTF_NOTE_END, v1, v2); });
+    Settle();
+}
+void Select(std::uint16_t code) { From(kMenu, MENU_SERVER_RESOURCE, {0, 0, static_cast<std::uint8_t>(code >> 8), static_cast<std::uint8_t>(code), 1, 0}); }
+void Observed(std::uint16_t code, std::uint8_t type) {
+    From(kMenu, MENU_SERVER_RESOURCE, {0, 2, static_cast<std::uint8_t>(code >> 8), static_cast<std::uint8_t>(code), 0, type});
+}
+
+// ---- The menu entry ----
+
+struct EntryCase {
+    const char* what;
+    Bytes table;           // the service table's bytes
+    std::uint8_t state;    // the fixed-dialling state answered (when asked)
+    bool offered;
+    std::uint16_t value;   // the value text, 0: none set
+    std::uint16_t current; // menu code marked current
+};
+const EntryCase kEntries[] = {
+    {"allocated and activated, on", {0x30, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 46, true, 1900, 939},
+    {"allocated and activated, off", {0xFF, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 47, true, 1898, 940},
+    {"not available answered", {0x3F}, 36, true, 1898, 940},
+    {"allocated only", {0x1F, 0xFF, 0xFF, 0xFF}, 0, false, 0, 0},
+    {"activated only", {0x2F, 0xFF}, 0, false, 0, 0},
+    {"no table", {}, 0, false, 0, 0},
+};
+int g_entry = 0;
+void MenuEntry() {
+    const EntryCase& c = kEntries[g_entry];
+    EXPECT_EQ(State(), FDN_S_IDLE);
+    // Another menu or another type changes nothing.
+    Observed(0x0891, 1);
+    Observed(FDN_MENU, 2);
+    EXPECT_TRUE(rec::Messages(kSim).empty());
+    EXPECT_EQ(State(), FDN_S_IDLE);
+    Observed(FDN_MENU, 1);
+    ASSERT_EQ(Sent(kSim, 0x13), (std::vector<Bytes>{{0, 0x13, 0x11}}));
+    EXPECT_EQ(State(), FDN_S_SERVICE_CHECK);
+    Bytes reply{0, 0x14, 0x11, 1};
+    reply.insert(reply.end(), c.table.begin(), c.table.end());
+    From(kSim, CFRAME_RES_SIM, reply);
+    ASSERT_EQ(Sent(kMenu, 5).size(), 1u);
+    EXPECT_EQ(Sent(kMenu, 5)[0], (Bytes{0, 5, 0x00, 0x51, static_cast<std::uint8_t>(c.offered ? 0 : 1), 0, 0, 0}));
+    if (!c.offered) {
+        EXPECT_TRUE(Sent(kSim, 0x58).empty());
+        EXPECT_TRUE(Sent(kMenu, 3).empty());
+        EXPECT_EQ(State(), FDN_S_IDLE);
+        return;
+    }
+    ASSERT_EQ(Sent(kSim, 0x58), (std::vector<Bytes>{{0, 0x58, 0x09}}));
+    From(kSim, CFRAME_RES_SIM, {0, 0x59, 0x09, c.state});
+    ASSERT_EQ(Sent(kMenu, 3).size(), 1u);
+    EXPECT_EQ(ValueOf(Sent(kMenu, 3)[0]), Text(c.value));
+    EXPECT_EQ(Sent(kMenu, 3)[0][4], 1);
+    ASSERT_EQ(Sent(kMenu, 12).size(), 1u);
+    EXPECT_EQ(Sent(kMenu, 12)[0],
+              (Bytes{0, 12, static_cast<std::uint8_t>(c.current >> 8), static_cast<std::uint8_t>(c.current), 0, 0, 0, 0}));
+    EXPECT_EQ(State(), FDN_S_IDLE);
+}
+TEST(FdnFlow, MenuEntryByServiceThreeAndTheState) {
+    for (g_entry = 0; g_entry < static_cast<int>(std::size(kEntries)); ++g_entry) {
+        SCOPED_TRACE(kEntries[g_entry].what);
+        RunCase(MenuEntry);
+    }
+}
+
+// ---- The switch ----
+
+struct SwitchCase {
+    const char* what;
+    std::uint16_t code;         // 939 on, 940 off
+    bool given;                 // PIN2 accepted
+    std::uint8_t reason;        // of a refusal
+    std::uint8_t status;        // the SIM's answer
+    std::uint16_t value, note;  // the value text and the note after the answer
+};
+const SwitchCase kSwitches[] = {
+    {"on", FDN_MENU_ON, true, 0, 30, 1900, 1901},
+    {"on refused by the SIM", FDN_MENU_ON, true, 0, 0x16, 1898, 1899},
+    {"off", FDN_MENU_OFF, true, 0, 0x1F, 1898, 1899},
+    {"off refused: the card stays on", FDN_MENU_OFF, true, 0, 30, 1900, 1901},
+    {"PIN2 left with exit", FDN_MENU_ON, false, 15, 0, 0, 0},
+    {"PIN2 wrong", FDN_MENU_ON, false, 8, 0, 0, 0},
+};
+int g_switch = 0;
+void Switching() {
+    const SwitchCase& c = kSwitches[g_switch];
+    Select(c.code);
+    ASSERT_EQ(Sent(kSec, 0x0A), (std::vector<Bytes>{{0, 0x0A, 4, 0}}));
+    EXPECT_EQ(State(), FDN_S_PIN2_CHECK);
+    rec::Clear();
+    if (!c.given) {
+        From(kSec, CFRAME_RES_SECURITY, {0, 0x0C, c.reason});
+        EXPECT_TRUE(Sent(kSim, 0x0B).empty());
+        const std::vector<std::uint8_t> ids = MenuIds();
+        if (c.reason == 15) {
+            EXPECT_EQ(ids, (std::vector<std::uint8_t>{6, 12}));
+            EXPECT_EQ(Sent(kMenu, 6)[0], (Bytes{0, 6, 0, 0}));
+        } else {
+            EXPECT_EQ(ids, (std::vector<std::uint8_t>{12}));
+        }
+        InUi([&] {
+            EXPECT_EQ(fdnApplication_instance()->code_reply[1], 0x0C);
+            EXPECT_EQ(fdnApplication_instance()->code_reply[2], c.reason);
+        });
+        EXPECT_EQ(State(), FDN_S_IDLE);
+        return;
+    }
+    From(kSec, CFRAME_RES_SECURITY, {0, 0x0B});
+    ASSERT_EQ(Sent(kSim, 0x0B), (std::vector<Bytes>{{0, 0x0B, 0x09, 0, static_cast<std::uint8_t>(c.code == FDN_MENU_ON)}}));
+    EXPECT_EQ(State(), FDN_S_SWITCHING);
+    From(kSim, CFRAME_RES_SIM, {0, 0x0C, 0x09, c.status});
+    ASSERT_EQ(Sent(kMenu, 3).size(), 1u);
+    EXPECT_EQ(ValueOf(Sent(kMenu, 3)[0]), Text(c.value));
+    EXPECT_EQ(State(), FDN_S_NOTE);
+    EXPECT_EQ(NoteText(), Text(c.note));
+    EndNote();
+    EXPECT_EQ(State(), FDN_S_IDLE);
+}
+TEST(FdnFlow, SwitchBehindPin2) {
+    for (g_switch = 0; g_switch < static_cast<int>(std::size(kSwitches)); ++g_switch) {
+        SCOPED_TRACE(kSwitches[g_switch].what);
+        RunCase(Switching);
+    }
+}
+
+// ---- The browser's results ----
+
+void FeedResult(std::uint32_t failed, std::int32_t kind, std::int32_t error, std::uint8_t empty) {
+    InUi([&] {
+        auto* a = fdnApplication_instance();
+        a->g.state = a->app_state = FDN_S_BROWSING;
+        auto* r = static_cast<MbrResult*>(os_block_alloc(sizeof(MbrResult)));
+        std::memset(r, 0, sizeof *r);
+        r->failed = failed;
+        r->kind = kind;
+        r->error = error;
+        r->empty = empty;
+        r->entry_location = 4;
+        if (!failed) {
+            kmf_sb_node* seq = kmf_sb_seq_new();
+            kmf_sb_node* name = kmf_sb_new(PB_FT_NAME);
+            kmf_sb_node* number = kmf_sb_new(PB_FT_NUMBER);
+            const char16_t home[] = u"Home";
+            const char16_t digits[] = u"0789";
+            std::memcpy(kmf_sb_bytes(name) + 6, home, sizeof home);
+            std::memcpy(kmf_sb_bytes(number) + 10, digits, sizeof digits);
+            kmf_sb_seq_append(seq, name);
+            kmf_sb_seq_append(seq, number);
+            r->entry = seq;
+            r->position = static_cast<MbrPosition*>(os_block_alloc(sizeof(MbrPosition)));
+            *r->position = MbrPosition{1, FDN_MEMORY, 4, 0, 0, -1, 0};
+        }
+        ooc_send1(a, MBR_RESULT, ooc_ptr(r));
+    });
+    Settle();
+}
+struct BrowseCase {
+    const char* what;
+    std::uint32_t failed;
+    std::int32_t kind, error;
+    std::uint8_t empty;
+    std::uint8_t state;  // after the result
+    std::uint16_t note;  // 0 none
+};
+const BrowseCase kBrowses[] = {
+    {"empty memory ends quietly", 1, 4, 38, 1, FDN_S_IDLE, 0},
+    {"no entries (38)", 1, 4, 38, 0, FDN_S_NOTE, 2491},
+    {"no entries (39)", 1, 4, 39, 0, FDN_S_NOTE, 2491},
+    {"empty (39) ends quietly", 1, 4, 39, 1, FDN_S_IDLE, 0},
+    {"reserved", 1, 4, 33, 0, FDN_S_NOTE, 2231},
+    {"nothing found", 1, 4, 48, 0, FDN_S_NOTE, 1892},
+    {"other failure", 1, 4, 50, 0, FDN_S_NOTE, 2316},
+    {"key 6", 0, 1, 0, 0, FDN_S_IDLE, 0},
+    {"back", 0, 4, 0, 0, FDN_S_IDLE, 0},
+    {"view", 0, 2, 0, 0, FDN_S_NUMBER_VIEW, 0},
+    {"options", 0, 0, 0, 0, FDN_S_OPTIONS, 0},
+};
+int g_browse = 0;
+void Browsing() {
+    const BrowseCase& c = kBrowses[g_browse];
+    FeedResult(c.failed, c.kind, c.error, c.empty);
+    EXPECT_EQ(State(), c.state);
+    if (c.note) EXPECT_EQ(NoteText(), Text(c.note));
+    if (c.state == FDN_S_NOTE) {
+        EndNote(1, 0);
+        EXPECT_EQ(State(), FDN_S_IDLE);
+    }
+    if (c.state == FDN_S_NUMBER_VIEW) {
+        InUi([] {
+            auto* a = fdnApplication_instance();
+            EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(a->number)), u"0789");
+            EXPECT_EQ(a->title_text[2], ooc_ptr(a->name));
+            EXPECT_EQ(a->location, 4);
+        });
+        ASSERT_TRUE(SettleUntil([] {
+            bool open = false;
+            InUi([&] { open = fdnApplication_instance()->g.panel_state == SM_PANEL_OPEN_RELEASABLE; });
+            return open;
+        }, 40)) << "the number view opens";
+        // The call key on the view: the menus close, the dialler gets the
+        // entry, any answer ends the flow with the list cleared.
+        rec::Clear();
+        dial_double::AnswerWith(4);
+        InUi([] { ooc_send(fdnApplication_instance(), PANELAPP_NOTIFIED, FDN_NTF_CALL, 0, 0); });
+        Settle();
+        const auto seen = dial_double::Requests();
+        ASSERT_EQ(seen.size(), 1u);
+        EXPECT_EQ(seen[0].number, u"0789");
+        EXPECT_EQ(seen[0].name, u"Home");
+        EXPECT_EQ(Sent(kMenu, 6).size(), 1u);
+        EXPECT_EQ(State(), FDN_S_IDLE);
+        InUi([] { EXPECT_EQ(fdnApplication_instance()->location, -1); });
+    }
+    if (c.state == FDN_S_OPTIONS) {
+        InUi([] {
+            auto* a = fdnApplication_instance();
+            ASSERT_NE(a->options_params, nullptr);
+            EXPECT_EQ(a->options_params->count, 5);
+            EXPECT_EQ(a->options_params->items[4], TEXT_ID(1894));
+            EXPECT_NE(a->browse_position, nullptr);
+        });
+        // Exit from the list: idle with the list cleared.
+        InUi([] { ooc_send1(fdnApplication_instance(), OPT_DELEG_KEY, 17); });
+        Settle();
+        EXPECT_EQ(State(), FDN_S_OPTIONS_CLOSING);
+        InUi([] { ooc_send(fdnApplication_instance()->options, GEN_APP_TERMINATE, 0, 0, 0); });
+        ASSERT_TRUE(SettleUntil([] { return State() == FDN_S_IDLE; }, 40));
+        InUi([] { EXPECT_EQ(fdnApplication_instance()->browse_position, nullptr); });
+    }
+}
+TEST(FdnFlow, BrowserResultsAndNotes) {
+    for (g_browse = 0; g_browse < static_cast<int>(std::size(kBrowses)); ++g_browse) {
+        SCOPED_TRACE(kBrowses[g_browse].what);
+        RunCase(Browsing);
+    }
+}
+
+// ---- The SIM's sizes for the queries ----
+
+struct SizeCase {
+    std::uint8_t answer;  // byte 4 of the name-size answer
+    std::uint16_t name_max;
+};
+const SizeCase kSizes[] = {{49, 49}, {50, 50}, {51, 50}, {255, 50}};
+int g_size = 0;
+void Sizing() {
+    const SizeCase& c = kSizes[g_size];
+    // An edit accepted by PIN2 from the options list.
+    InUi([] {
+        auto* a = fdnApplication_instance();
+        a->g.state = a->app_state = FDN_S_PIN2_CHECK;
+        a->pin2_for = FDN_FOR_ITEM;
+        a->choice = 2;
+        a->location = 4;
+        const char16_t name[] = u"Home";
+        std::memcpy(a->name, name, sizeof name);
+    });
+    From(kSec, CFRAME_RES_SECURITY, {0, 0x0B});
+    ASSERT_EQ(Sent(kSim, 0x23), (std::vector<Bytes>{{0, 0x23, 0x6F, 0}}));
+    EXPECT_EQ(State(), FDN_S_SIZES);
+    From(kSim, CFRAME_RES_SIM, {0, 0x24, 0x6F, 1, 20});
+    ASSERT_EQ(Sent(kSim, 0x23).size(), 2u);
+    EXPECT_EQ(Sent(kSim, 0x23)[1], (Bytes{0, 0x23, 0x1C, 0}));
+    From(kSim, CFRAME_RES_SIM, {0, 0x24, 0x1C, 1, c.answer});
+    EXPECT_EQ(State(), FDN_S_QUERY);
+    InUi([&] {
+        auto* a = fdnApplication_instance();
+        EXPECT_EQ(a->name_max, c.name_max);
+        EXPECT_EQ(a->number_max, 48);
+        ASSERT_NE(a->query_params, nullptr);
+        EXPECT_EQ(a->query_params->max_length, 48) << "the number comes first";
+        EXPECT_EQ(a->query_params->buffer, a->number);
+        // Leave with exit: an edit from the options list ends with the list cleared.
+        ooc_send1(a, QUERY_DELEG_NO_WORD, QUERY_LEFT);
+    });
+    Settle();
+    EXPECT_EQ(State(), FDN_S_IDLE);
+    InUi([] {
+        auto* a = fdnApplication_instance();
+        if (a->query) ooc_send(a->query, GEN_APP_TERMINATE, 0, 0, 0);
+    });
+    Settle();
+}
+TEST(FdnFlow, NameSizeAtMostFifty) {
+    for (g_size = 0; g_size < static_cast<int>(std::size(kSizes)); ++g_size) {
+        SCOPED_TRACE(kSizes[g_size].answer);
+        RunCase(Sizing);
+    }
+}
+
+// ---- A browser that cannot be made ----
+
+void NoBrowser() {
+    void* other = nullptr;
+    InUi([&] { other = mbrApplication_create(0, rec::Object(kPb)); });
+    ASSERT_NE(other, nullptr);
+    Select(FDN_MENU_LIST);
+    ASSERT_EQ(Sent(kSim, 0x58).size(), 1u);
+    From(kSim, CFRAME_RES_SIM, {0, 0x59, 0x09, 46});
+    ASSERT_EQ(Sent(kPb, 0x03).size(), 1u);
+    EXPECT_EQ(Sent(kPb, 0x03)[0].at(3), FDN_MEMORY);
+    EXPECT_EQ(State(), FDN_S_MEM_STATUS);
+    // Two of 20 used.
+    Bytes reply;
+    InUi([&] {
+        kmf_msg_node* node = kmf_msg_node_new(0x04);
+        kmf_sb_node* sb = kmf_sb_new(16);
+        const std::uint16_t total = 20, used = 2;
+        std::memcpy(kmf_sb_bytes(sb) + 4, &total, 2);
+        std::memcpy(kmf_sb_bytes(sb) + 6, &used, 2);
+        kmf_sb_append(node, sb);
+        std::uint8_t* m = nullptr;
+        ASSERT_TRUE(kmf_msg_build(node, &m));
+        kmf_msg_node_free(node);
+        reply.assign(m, m + CM_KMFMes_GetLength(m));
+        CM_KMFMes_Free(m);
+    });
+    From(kPb, CFRAME_RES_PHONEBOOK, reply);
+    EXPECT_EQ(State(), FDN_S_NOTE);
+    EXPECT_EQ(NoteText(), Text(FDN_TXT_BUSY));
+    EndNote();
+    EXPECT_EQ(State(), FDN_S_IDLE);
+    InUi([&] { ooc_send(other, GEN_APP_TERMINATE, 0, 0, 0); });
+    Settle();
+}
+TEST(FdnFlow, BrowserNotMadeGivesNoteAndIdle) { RunCase(NoBrowser); }
+
+// ---- The service bits ----
+
+TEST(FdnService, BothBitsOfServiceThree) {
+    const std::uint8_t both[] = {0x30}, allocated[] = {0x10}, activated[] = {0x20}, others[] = {0xCF};
+    EXPECT_TRUE(fdn_service_offered(both, 1));
+    EXPECT_FALSE(fdn_service_offered(allocated, 1));
+    EXPECT_FALSE(fdn_service_offered(activated, 1));
+    EXPECT_FALSE(fdn_service_offered(others, 1));
+    EXPECT_FALSE(fdn_service_offered(both, 0));
+}
+
+}  // namespace fdn_cases
