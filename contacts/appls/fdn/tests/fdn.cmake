@@ -22,3 +22,12 @@ if(TARGET contacts_fdn_tests)
     ${PROJECT_SOURCE_DIR}/ujx_ui/ujx_ui_gsm/appls/tests)
   add_dependencies(contacts_fdn_tests language_pack)
 endif()
+
+# On the phonebook server over the SIM server on the simulated card, with
+# the real security server and its code query: the PIN2 typed switches
+# fixed dialling on, an added entry is in the card's EF FDN.
+include(${PROJECT_SOURCE_DIR}/contacts/appls/common/tests/card_test.cmake)
+contacts_card_test(NAME contacts_fdn_sim_tests
+  SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/fdn_sim_test.cpp
+  LIBS contacts_fdn
+  CASES FdnSimCard.Pin2SwitchesOnAndAnEntryIsSavedOnTheCard)
