@@ -25,9 +25,10 @@ endif()
 
 # On the phonebook server over the SIM server on the simulated card, with
 # the real security server and its code query: the PIN2 typed switches
-# fixed dialling on, an added entry is in the card's EF FDN.
+# fixed dialling on, an added entry is in the card's EF FDN, the call
+# server refuses a number outside the list.
 include(${PROJECT_SOURCE_DIR}/contacts/appls/common/tests/card_test.cmake)
 contacts_card_test(NAME contacts_fdn_sim_tests
   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/fdn_sim_test.cpp
-  LIBS contacts_fdn
+  LIBS contacts_fdn call_server
   CASES FdnSimCard.Pin2SwitchesOnAndAnEntryIsSavedOnTheCard)

@@ -3,7 +3,8 @@
 // card's state sets its text (off); the PIN2 typed into the code query lets
 // the switch turn fixed dialling on (note 1901, text 1900, the card's state
 // on); an entry saved through the save service lands in the card's EF FDN,
-// which the card's save writes out.
+// which the card's save writes out; the call server then refuses a number
+// outside the list.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -11,14 +12,17 @@
 #include <vector>
 
 #include "adn_card.h"
+#include "call_msg.h"
 #include "cm_commgr.h"
 #include "dial_common_double.h"
 #include "dialog_harness.h"
 #include "erase_servers.h"
 #include "fdn.h"
+#include "gsm_call_server.h"
 #include "menu_server.h"
 #include "note_app.h"
 #include "panel_app.h"
+#include "pb_lmem.h"
 #include "pb_test_phone.h"
 #include "sec_apps_steps.h"
 #include "sec_card_fixture.h"
@@ -42,8 +46,16 @@ std::uint8_t MtcState() { return 3; }
 std::uint8_t MtcTarget() { return 0; }
 const SecurityServerSources kSources = {StartupReason, MtcState, MtcTarget};
 
+// The call server (object 0x46) in the UI task, and a client of it.
+constexpr std::uint16_t kCallServerObject = 0x46, kCallClientObject = 0x53;
+constexpr int kCallClient = 7;
+
 void Make() {
     pb_test_phone::ServerInUiTask();
+    GSMCallServer* calls = gsm_call_server_create(kCallServerObject);
+    ASSERT_NE(calls, nullptr);
+    ooc_send0(calls, CL_START);
+    ASSERT_NE(sec_card::rec::Register(kCallClient, kCallClientObject, 0), 0);
     ASSERT_NE(security_server_create(ZN_OBJ_SECURITY_SERV), nullptr);
     sec_queryApplication_create(SEC_QUERY_OBJECT);
     ASSERT_NE(sec_query_get(), nullptr);
@@ -83,6 +95,23 @@ bool QueryEntryOpen() {
     return sec_card::CardUntil([] {
         return sec_card::InUiValue([] { return sec_query_get()->panel_state == SM_PANEL_OPEN_REPLACEABLE; });
     });
+}
+
+// The call server's answers to the client's request `tid`.
+std::vector<Bytes> CallAnswers(std::uint8_t tid) {
+    return sec_card::InUiValue([tid] {
+        std::vector<Bytes> out;
+        for (const sec_card::rec::Message& m : sec_card::rec::Messages(kCallClient))
+            if (m.payload.size() >= 2 && m.payload[0] == tid) out.push_back(m.payload);
+        return out;
+    });
+}
+void CallTo(std::uint8_t tid, const char* number) {
+    Bytes b{tid, CALL_CREATE_REQ, static_cast<std::uint8_t>(std::strlen(number))};
+    for (const char* c = number; *c; ++c) b.push_back(0), b.push_back(static_cast<std::uint8_t>(*c));
+    b.push_back(5);
+    b.push_back(0);
+    InUi([&] { sec_card::rec::SendFrom(sec_card::rec::Object(kCallClient), CALL_RESOURCE, kCallServerObject, b); });
 }
 
 void SwitchOnAndSave() {
@@ -142,6 +171,23 @@ void SwitchOnAndSave() {
         << "the save: state " << +State();
     InUi([] { EXPECT_EQ(App()->save_kind, MEMSAVE_SAVED); });
     adn_card::Save();
+
+    // With fixed dialling on, the call server refuses a number outside the
+    // list once the phonebook has the card's list.
+    ASSERT_TRUE(sec_card::CardUntil([] {
+        return sec_card::InUiValue([] { return PbMemFdn.base.access == PB_ACCESS_READY && PbMemFdn.base.used == 2; });
+    })) << "the phonebook's fixed dialling list";
+    // The call server knows the state: on.
+    ASSERT_TRUE(sec_card::CardUntil([] {
+        return sec_card::InUiValue([] {
+            const GSMCallServer* c = gsm_call_server();
+            return c && c->fixed_dialling == 1 && (c->base.restriction & GSM_CALL_RESTRICT_FDN_UNKNOWN) == 0;
+        });
+    })) << "the call server's fixed-dialling state";
+    CallTo(31, "0555");
+    ASSERT_TRUE(sec_card::CardUntil([] { return !CallAnswers(31).empty(); })) << "the call server's answer";
+    EXPECT_EQ(CallAnswers(31).front(),
+              (Bytes{31, CALL_TERMINATED_RESP, 0, CALL_CAUSE_TYPE_PHONE, GSM_CALL_CAUSE_FDN, 0, 0}));
     InUi([] {
         if (App()->browser) ooc_send(App()->browser, GEN_APP_TERMINATE, 0, 0, 0);
     });
@@ -169,6 +215,8 @@ TEST(FdnSimCard, Pin2SwitchesOnAndAnEntryIsSavedOnTheCard) {
     extras.ui_start.push_back({UI_SERVICE_NOTES, 0, NoteApp_create});
     extras.routes.push_back({fdn_sim::kSettingsObject, ui_scenario::kUi});
     extras.routes.push_back({FDN_OBJECT, ui_scenario::kUi});
+    extras.routes.push_back({fdn_sim::kCallServerObject, ui_scenario::kUi});
+    extras.routes.push_back({fdn_sim::kCallClientObject, ui_scenario::kUi});
     dialog_test::UsePhoneExtras(extras);
     simcard::Card card = adn_card::Card({{"Ann", "0401"}});
     simcard::Ef* sst = card.ef(0x6F38);
