@@ -149,7 +149,7 @@ enum : std::uint8_t {
     FDN_NOTE_IDLE = 1, FDN_NOTE_OFF, FDN_NOTE_EMPTY, FDN_NOTE_FULL, FDN_NOTE_NAME, FDN_NOTE_NUMBER, FDN_NOTE_SAVE,
 };
 // What a memory status goes on with.
-enum : std::uint8_t { FDN_MEMSTAT_OPEN = 1, FDN_MEMSTAT_ADD };
+enum : std::uint8_t { FDN_MEMSTAT_OPEN = 1, FDN_MEMSTAT_ADD, FDN_MEMSTAT_REOPEN };
 
 extern const OocClass fdnApplication_Class;
 void fdnApplication_create(std::uint16_t object);

@@ -243,7 +243,11 @@ void MemStatus(App* a, const std::uint8_t* p) {
         if (f == Fill::kFull) return NoteB(a, FDN_TXT_FULL, FDN_NOTE_FULL);
         return AddFlow(a);
     }
-    if (f == Fill::kEmpty) return NoteB(a, FDN_TXT_EMPTY, FDN_NOTE_EMPTY);
+    if (f == Fill::kEmpty) {
+        // Back in the list after an add: a list still empty ends the flow.
+        if (a->memstat_for == FDN_MEMSTAT_REOPEN) return Idle(a);
+        return NoteB(a, FDN_TXT_EMPTY, FDN_NOTE_EMPTY);
+    }
     Browse(a);
 }
 
@@ -578,7 +582,7 @@ void QueryAccepted(App* a) {
     NameQuery(a);
 }
 void NumberBack(App* a) {
-    if (a->adding) return OpenList(a, FDN_MEMSTAT_OPEN);
+    if (a->adding) return OpenList(a, FDN_MEMSTAT_REOPEN);
     BackToList(a);
 }
 void QueryLeft(App* a, OocWord value) {
@@ -653,7 +657,7 @@ void Save(App* a) {
     ooc_send(MemSaveApplication_object(), MEMSAVE_APP_SAVE, ooc_ptr(s), 0, 0);
 }
 void AfterSave(App* a) {
-    if (a->adding) return OpenList(a, FDN_MEMSTAT_OPEN);
+    if (a->adding) return OpenList(a, FDN_MEMSTAT_REOPEN);
     Browse(a);
 }
 void SaveAnswer(App* a, OocWord kind, MemSaveAnswer* answer) {
@@ -880,7 +884,7 @@ OocWord Ignored(void*, std::uint16_t, OocWord, OocWord, OocWord) { return 0; }
 OocWord MenuObserved(void* o, std::uint16_t, OocWord code, OocWord message, OocWord) {
     App* a = static_cast<App*>(o);
     const auto* m = reinterpret_cast<const std::uint8_t*>(message);
-    if (!a->ready || code != FDN_MENU || !m || m[5] != 1) return 0;
+    if (!a->ready || code != FDN_MENU || !m || kmf_payload_available(m) < 6 || m[5] != 1) return 0;
     if (a->app_state != FDN_S_IDLE) return 0;
     MenuUpdate(a);
     return 0;

@@ -434,6 +434,157 @@ void NoBrowser() {
 }
 TEST(FdnFlow, BrowserNotMadeGivesNoteAndIdle) { RunCase(NoBrowser); }
 
+// ---- The save service's answers ----
+
+struct SaveCase {
+    const char* what;
+    std::uint8_t kind, status, left_how;
+    std::uint8_t adding;
+    std::uint8_t state;        // after the answer
+    OocWord note;              // its note's text id, 0 none, 1 the formatted text
+    std::uint8_t query_for;    // after the note's end: the query asked again (0 number, 1 name), 0xFF none
+    std::uint16_t max_length;  // of that query
+};
+const SaveCase kSaves[] = {
+    {"saved, adding: the list again from its memory status", 0, 1, 0, 1, FDN_S_MEM_STATUS, 0, 0xFF, 0},
+    {"left with exit", 2, 0, 128, 1, FDN_S_IDLE, 0, 0xFF, 0},
+    {"name too long: the name again at full length", 1, 54, 0, 1, FDN_S_NOTE, 1, 1, 50},
+    {"number too long: the number again at full length", 1, 57, 0, 0, FDN_S_NOTE, 1, 0, 48},
+    {"other refusal", 1, 47, 0, 1, FDN_S_NOTE, 928, 0xFF, 0},
+};
+int g_save = 0;
+void SaveAnswers() {
+    const SaveCase& c = kSaves[g_save];
+    InUi([&] {
+        auto* a = fdnApplication_instance();
+        a->g.state = a->app_state = FDN_S_SAVING;
+        a->adding = c.adding;
+        a->pin2_for = FDN_FOR_ITEM;
+        a->choice = c.adding ? 1 : 2;
+        a->name_max = 12;
+        a->number_max = 20;
+        auto* answer = static_cast<MemSaveAnswer*>(os_block_alloc(sizeof(MemSaveAnswer)));
+        *answer = MemSaveAnswer{3, 1, FDN_MEMORY, c.left_how, c.status, 0};
+        ooc_send2(a, MEMSAVE_APP_ANSWER, c.kind, ooc_ptr(answer));
+    });
+    Settle();
+    EXPECT_EQ(State(), c.state);
+    if (c.state == FDN_S_MEM_STATUS) {
+        ASSERT_EQ(Sent(kPb, 0x03).size(), 1u);
+        InUi([] { EXPECT_EQ(fdnApplication_instance()->location, 3); });
+        // Still empty: the flow ends without the empty list's note.
+        Bytes reply;
+        InUi([&] {
+            kmf_msg_node* node = kmf_msg_node_new(0x04);
+            kmf_sb_node* sb = kmf_sb_new(16);
+            const std::uint16_t total = 20, used = 0;
+            std::memcpy(kmf_sb_bytes(sb) + 4, &total, 2);
+            std::memcpy(kmf_sb_bytes(sb) + 6, &used, 2);
+            kmf_sb_append(node, sb);
+            std::uint8_t* m = nullptr;
+            ASSERT_TRUE(kmf_msg_build(node, &m));
+            kmf_msg_node_free(node);
+            reply.assign(m, m + CM_KMFMes_GetLength(m));
+            CM_KMFMes_Free(m);
+        });
+        From(kPb, CFRAME_RES_PHONEBOOK, reply);
+        EXPECT_EQ(State(), FDN_S_IDLE);
+        return;
+    }
+    if (c.state != FDN_S_NOTE) return;
+    if (c.note == 1) {
+        InUi([&] {
+            auto* a = fdnApplication_instance();
+            EXPECT_EQ(a->note_attrs[2], ooc_ptr(a->note_text));
+            const std::u16string text(reinterpret_cast<const char16_t*>(a->note_text));
+            EXPECT_NE(text.find(c.status == 54 ? u"12" : u"20"), std::u16string::npos) << "the SIM's maximum";
+        });
+    } else {
+        EXPECT_EQ(NoteText(), Text(static_cast<std::uint16_t>(c.note)));
+    }
+    EndNote();
+    if (c.query_for == 0xFF) {
+        EXPECT_EQ(State(), FDN_S_IDLE);
+        return;
+    }
+    EXPECT_EQ(State(), FDN_S_QUERY);
+    InUi([&] {
+        auto* a = fdnApplication_instance();
+        EXPECT_EQ(a->query_for, c.query_for);
+        ASSERT_NE(a->query_params, nullptr);
+        EXPECT_EQ(a->query_params->max_length, c.max_length);
+        EXPECT_EQ(a->name_again, 1);
+        EXPECT_EQ(a->number_again, c.query_for == 0 ? 1 : 0);
+        EXPECT_EQ(a->save_answer, nullptr);
+        ooc_send1(a, QUERY_DELEG_NO_WORD, QUERY_LEFT);
+    });
+    Settle();
+    EXPECT_EQ(State(), FDN_S_IDLE);
+    InUi([] {
+        auto* a = fdnApplication_instance();
+        if (a->query) ooc_send(a->query, GEN_APP_TERMINATE, 0, 0, 0);
+    });
+    Settle();
+}
+TEST(FdnFlow, SaveAnswersAndLengthNotes) {
+    for (g_save = 0; g_save < static_cast<int>(std::size(kSaves)); ++g_save) {
+        SCOPED_TRACE(kSaves[g_save].what);
+        RunCase(SaveAnswers);
+    }
+}
+
+// ---- The erase delegates' results ----
+
+struct EraseCase {
+    const char* what;
+    bool all;
+    OocWord result, emptied;
+    bool browses;  // back to the list, else idle with the list cleared
+};
+const EraseCase kErases[] = {
+    {"the last entry erased", false, 0, 1, false},
+    {"erased, entries left", false, 0, 0, true},
+    {"not erased", false, 1, 0, true},
+    {"left with exit", false, 2, 2, false},
+    {"all erased", true, 1, 0, false},
+    {"nothing erased", true, 2, 0, true},
+    {"erase all left", true, 4, 0, false},
+};
+int g_erase = 0;
+void EraseResults() {
+    const EraseCase& c = kErases[g_erase];
+    InUi([&] {
+        auto* a = fdnApplication_instance();
+        a->g.state = a->app_state = c.all ? FDN_S_ERASE_ALL : FDN_S_ERASE_ONE;
+        a->location = 4;
+        a->browse_position = static_cast<MbrPosition*>(os_block_alloc(sizeof(MbrPosition)));
+        *a->browse_position = MbrPosition{1, FDN_MEMORY, 4, 0, 0, -1, 0};
+        if (c.all) ooc_send1(a, MEA_RESULT, c.result);
+        else ooc_send(a, MEO_RESULT, 0, c.result, c.emptied);
+    });
+    Settle();
+    EXPECT_EQ(State(), c.browses ? FDN_S_BROWSING : FDN_S_IDLE);
+    InUi([&] {
+        auto* a = fdnApplication_instance();
+        if (c.browses) {
+            ASSERT_NE(a->browser_params, nullptr);
+            EXPECT_EQ(a->browser_params->position != nullptr, true) << "reopened at the position";
+            EXPECT_EQ(a->browser_params->start_location, -1);
+            ooc_send(a->browser, GEN_APP_TERMINATE, 0, 0, 0);
+        } else {
+            EXPECT_EQ(a->browse_position, nullptr);
+            EXPECT_EQ(a->location, -1);
+        }
+    });
+    Settle();
+}
+TEST(FdnFlow, EraseResults) {
+    for (g_erase = 0; g_erase < static_cast<int>(std::size(kErases)); ++g_erase) {
+        SCOPED_TRACE(kErases[g_erase].what);
+        RunCase(EraseResults);
+    }
+}
+
 // ---- The service bits ----
 
 TEST(FdnService, BothBitsOfServiceThree) {
