@@ -28,7 +28,7 @@ constexpr std::uint8_t FDN_MEMORY = 7;
 constexpr std::uint16_t FDN_MENU = 0x0889;
 constexpr std::uint16_t FDN_MENU_ROW = 0x0051;
 constexpr std::uint16_t FDN_MENU_ON = 939, FDN_MENU_OFF = 940;
-constexpr std::uint16_t FDN_MENU_LIST = 0x0052;
+constexpr std::uint16_t FDN_MENU_LIST = 0x0852;
 constexpr std::uint8_t FDN_MENU_VALUE_SLOT = 1;
 
 // States.

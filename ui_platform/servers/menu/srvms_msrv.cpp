@@ -973,10 +973,10 @@ MENU_ELEMENT g_ownnum_row = {&g_ownnum_state, g_ownnum_items, menu_pack(kOwnNumb
 // fixed dialling application hears, which then offers or withdraws the
 // on/off menu (0x0051) by the SIM's service table and sets its value text
 // (slot 1) and current choice; the on/off menu holds On (939) and Off (940),
-// and the list row (0x0052) opens the fixed dialling list. Each "Select"
+// and the list row (0x0852) opens the fixed dialling list. Each "Select"
 // (kind 2, position 1) reports the row's code to the application; the
 // sub-menus' "Select" enters them without a report.
-constexpr std::uint16_t kFdnApp = 0xAE, kFdnMenu = 0x0889, kFdnSwitchMenu = 0x0051, kFdnListItem = 0x0052;
+constexpr std::uint16_t kFdnApp = 0xAE, kFdnMenu = 0x0889, kFdnSwitchMenu = 0x0051, kFdnListItem = 0x0852;
 constexpr std::uint16_t kFdnOn = 939, kFdnOff = 940;
 const MENU_OBSERVER kFdnMenuWatch[] = {{0, 0, 1, kFdnApp, 0, MENU_OBSERVER_LAST}};
 MENU_ELEMENT_STATE g_fdn_states[5];
@@ -1012,8 +1012,8 @@ MENU_ELEMENT g_fdn_rows[2] = {
     {&g_fdn_states[4], g_fdn_items[4], menu_pack(kFdnListItem, MENU_TYPE_ENTRY, 0), nullptr, nullptr, nullptr, nullptr,
      0}};
 MENU_ELEMENT* g_fdn_children[] = {&g_fdn_rows[0], &g_fdn_rows[1], nullptr};
-MENU_ELEMENT g_fdn_menu = {&g_fdn_states[0], g_fdn_items[0], menu_pack(kFdnMenu, MENU_TYPE_SUBMENU, 0), g_fdn_children,
-                           nullptr, nullptr, kFdnMenuWatch, 0};
+MENU_ELEMENT g_fdn_menu = {&g_fdn_states[0], g_fdn_items[0], menu_pack(kFdnMenu, MENU_TYPE_SUBMENU | MENU_TYPE_LIST_B, 0),
+                           g_fdn_children, nullptr, nullptr, kFdnMenuWatch, 0};
 // Copy (801, object 0xB0): a sub-menu whose "Select" (kind 2, position 1,
 // the default) reports 801 to the copy application, which checks the
 // security code and lets it open (request 0x11); its two rows, phone to

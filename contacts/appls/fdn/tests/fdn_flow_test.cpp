@@ -22,6 +22,7 @@
 #include "pb_field.h"
 #include "pb_test_phone.h"
 #include "text.h"
+#include "srvms.h"
 #include "ui_services.h"
 
 namespace fdn_cases {
@@ -583,6 +584,54 @@ TEST(FdnFlow, EraseResults) {
         SCOPED_TRACE(kErases[g_erase].what);
         RunCase(EraseResults);
     }
+}
+
+// ---- The menu rows ----
+
+const MENU_ELEMENT* Child(const MENU_ELEMENT* parent, std::uint16_t id) {
+    for (MENU_ELEMENT* const* c = parent ? parent->children : nullptr; c && *c; ++c)
+        if (menu_id(*c) == id) return *c;
+    return nullptr;
+}
+const MENU_ELEMENT* Find(MENU_ELEMENT* const* list, std::uint16_t id) {
+    for (MENU_ELEMENT* const* c = list; c && *c; ++c) {
+        if (menu_id(*c) == id) return *c;
+        if (const MENU_ELEMENT* e = Find((*c)->children, id)) return e;
+    }
+    return nullptr;
+}
+bool ReportsTo(const MENU_ELEMENT* e, std::uint16_t object) {
+    for (const MENU_ITEM* i = e->items; i; ++i) {
+        if ((i->flags & MENU_ITEM_REPORT) && i->data && i->data->object == object) return true;
+        if (i->kind & 0x08) break;
+    }
+    return false;
+}
+// Contacts holds the fixed-dialling menu, whose opening the application
+// hears; in it the on/off menu with On and Off and the list row, which
+// report to the application.
+TEST(FdnMenu, RowsUnderContacts) {
+    const MENU_ELEMENT* contacts = Find(MenuServer_phone_tree(), 0x0891);
+    ASSERT_NE(contacts, nullptr);
+    const MENU_ELEMENT* menu = Child(contacts, FDN_MENU);
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu_type(menu), MENU_TYPE_SUBMENU);
+    ASSERT_NE(menu_type_byte(menu) & MENU_TYPE_LIST_B, 0);
+    ASSERT_NE(menu->observers_b, nullptr);
+    EXPECT_EQ(menu->observers_b[0].code, 1);
+    EXPECT_EQ(menu->observers_b[0].object, FDN_OBJECT);
+    const MENU_ELEMENT* row = Child(menu, FDN_MENU_ROW);
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(menu_type(row), MENU_TYPE_SUBMENU);
+    for (std::uint16_t id : {FDN_MENU_ON, FDN_MENU_OFF}) {
+        const MENU_ELEMENT* choice = Child(row, id);
+        ASSERT_NE(choice, nullptr) << id;
+        EXPECT_TRUE(ReportsTo(choice, FDN_OBJECT)) << id;
+    }
+    const MENU_ELEMENT* list = Child(menu, FDN_MENU_LIST);
+    ASSERT_NE(list, nullptr);
+    EXPECT_TRUE(ReportsTo(list, FDN_OBJECT));
+    EXPECT_EQ(Find(MenuServer_phone_tree(), FDN_MENU_LIST), list) << "the list row's code is its own";
 }
 
 // ---- The service bits ----
