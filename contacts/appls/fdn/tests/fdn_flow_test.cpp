@@ -115,6 +115,25 @@ void Observed(std::uint16_t code, std::uint8_t type) {
     From(kMenu, MENU_SERVER_RESOURCE, {0, 2, static_cast<std::uint8_t>(code >> 8), static_cast<std::uint8_t>(code), 0, type});
 }
 
+// The phonebook's memory-status reply (sub-block 16, host order) to the
+// application.
+void MemStatusReply(std::uint16_t total, std::uint16_t used) {
+    Bytes reply;
+    InUi([&] {
+        kmf_msg_node* node = kmf_msg_node_new(0x04);
+        kmf_sb_node* sb = kmf_sb_new(16);
+        std::memcpy(kmf_sb_bytes(sb) + 4, &total, 2);
+        std::memcpy(kmf_sb_bytes(sb) + 6, &used, 2);
+        kmf_sb_append(node, sb);
+        std::uint8_t* m = nullptr;
+        ASSERT_TRUE(kmf_msg_build(node, &m));
+        kmf_msg_node_free(node);
+        reply.assign(m, m + CM_KMFMes_GetLength(m));
+        CM_KMFMes_Free(m);
+    });
+    From(kPb, CFRAME_RES_PHONEBOOK, reply);
+}
+
 // ---- The menu entry ----
 
 struct EntryCase {
@@ -345,6 +364,73 @@ TEST(FdnFlow, BrowserResultsAndNotes) {
     }
 }
 
+// ---- Opening the list ----
+
+struct OpenCase {
+    const char* what;
+    std::uint8_t state;           // the fixed-dialling state answered
+    bool off_note_exit;           // the note of 1889 left with exit
+    std::uint16_t used;           // of 20, when the memory status is asked
+    bool empty_note_exit;         // the note of 1892 left with exit
+    std::uint8_t after;           // the state at the end
+};
+const OpenCase kOpens[] = {
+    {"on, entries: the browser", 46, false, 2, false, FDN_S_BROWSING},
+    {"on, full: the browser", 46, false, 20, false, FDN_S_BROWSING},
+    {"off: the note, then the list all the same", 47, false, 2, false, FDN_S_BROWSING},
+    {"off, the note left with exit", 47, true, 0, false, FDN_S_IDLE},
+    {"empty: the note, then PIN2 for an add", 46, false, 0, false, FDN_S_PIN2_CHECK},
+    {"empty, the note left with exit", 46, false, 0, true, FDN_S_IDLE},
+};
+int g_open = 0;
+void Opening() {
+    const OpenCase& c = kOpens[g_open];
+    Select(FDN_MENU_LIST);
+    From(kSim, CFRAME_RES_SIM, {0, 0x59, 0x09, c.state});
+    if (c.state != FDN_STATE_ON) {
+        EXPECT_EQ(State(), FDN_S_NOTE);
+        EXPECT_EQ(NoteText(), Text(FDN_TXT_IS_OFF));
+        EndNote(c.off_note_exit ? 1 : 2, 2);
+        if (c.off_note_exit) {
+            EXPECT_TRUE(Sent(kPb, 0x03).empty());
+            EXPECT_EQ(State(), c.after);
+            return;
+        }
+    }
+    ASSERT_EQ(Sent(kPb, 0x03).size(), 1u);
+    EXPECT_EQ(State(), FDN_S_MEM_STATUS);
+    MemStatusReply(20, c.used);
+    if (c.used == 0) {
+        EXPECT_EQ(NoteText(), Text(FDN_TXT_EMPTY));
+        EndNote(c.empty_note_exit ? 1 : 2, 2);
+    }
+    EXPECT_EQ(State(), c.after);
+    if (c.after == FDN_S_PIN2_CHECK) {
+        EXPECT_EQ(Sent(kSec, 0x0A), (std::vector<Bytes>{{0, 0x0A, 4, 0}}));
+        From(kSec, CFRAME_RES_SECURITY, {0, 0x0C, 8});
+        EXPECT_EQ(State(), FDN_S_IDLE);
+        EXPECT_TRUE(Sent(kMenu, 6).empty());
+    }
+    if (c.after == FDN_S_BROWSING) {
+        InUi([] {
+            auto* a = fdnApplication_instance();
+            ASSERT_NE(a->browser_params, nullptr);
+            EXPECT_EQ(a->browser_params->memory, FDN_MEMORY);
+            EXPECT_EQ(a->browser_params->order, 1u);
+            EXPECT_EQ(a->browser_params->title, reinterpret_cast<std::uintptr_t>(TEXT_ID(2054)));
+            EXPECT_EQ(a->browser_params->start_location, -1);
+            ooc_send(a->browser, GEN_APP_TERMINATE, 0, 0, 0);
+        });
+        Settle();
+    }
+}
+TEST(FdnFlow, OpeningTheList) {
+    for (g_open = 0; g_open < static_cast<int>(std::size(kOpens)); ++g_open) {
+        SCOPED_TRACE(kOpens[g_open].what);
+        RunCase(Opening);
+    }
+}
+
 // ---- The SIM's sizes for the queries ----
 
 struct SizeCase {
@@ -411,21 +497,7 @@ void NoBrowser() {
     EXPECT_EQ(Sent(kPb, 0x03)[0].at(3), FDN_MEMORY);
     EXPECT_EQ(State(), FDN_S_MEM_STATUS);
     // Two of 20 used.
-    Bytes reply;
-    InUi([&] {
-        kmf_msg_node* node = kmf_msg_node_new(0x04);
-        kmf_sb_node* sb = kmf_sb_new(16);
-        const std::uint16_t total = 20, used = 2;
-        std::memcpy(kmf_sb_bytes(sb) + 4, &total, 2);
-        std::memcpy(kmf_sb_bytes(sb) + 6, &used, 2);
-        kmf_sb_append(node, sb);
-        std::uint8_t* m = nullptr;
-        ASSERT_TRUE(kmf_msg_build(node, &m));
-        kmf_msg_node_free(node);
-        reply.assign(m, m + CM_KMFMes_GetLength(m));
-        CM_KMFMes_Free(m);
-    });
-    From(kPb, CFRAME_RES_PHONEBOOK, reply);
+    MemStatusReply(20, 2);
     EXPECT_EQ(State(), FDN_S_NOTE);
     EXPECT_EQ(NoteText(), Text(FDN_TXT_BUSY));
     EndNote();
@@ -474,21 +546,7 @@ void SaveAnswers() {
         ASSERT_EQ(Sent(kPb, 0x03).size(), 1u);
         InUi([] { EXPECT_EQ(fdnApplication_instance()->location, 3); });
         // Still empty: the flow ends without the empty list's note.
-        Bytes reply;
-        InUi([&] {
-            kmf_msg_node* node = kmf_msg_node_new(0x04);
-            kmf_sb_node* sb = kmf_sb_new(16);
-            const std::uint16_t total = 20, used = 0;
-            std::memcpy(kmf_sb_bytes(sb) + 4, &total, 2);
-            std::memcpy(kmf_sb_bytes(sb) + 6, &used, 2);
-            kmf_sb_append(node, sb);
-            std::uint8_t* m = nullptr;
-            ASSERT_TRUE(kmf_msg_build(node, &m));
-            kmf_msg_node_free(node);
-            reply.assign(m, m + CM_KMFMes_GetLength(m));
-            CM_KMFMes_Free(m);
-        });
-        From(kPb, CFRAME_RES_PHONEBOOK, reply);
+        MemStatusReply(20, 0);
         EXPECT_EQ(State(), FDN_S_IDLE);
         return;
     }
