@@ -796,6 +796,12 @@ void Dispatch(GenApp* g, std::uint16_t event, OocWord x1, OocWord x2, OocWord x3
             return;
         case MBR_RESULT:
             if (a->app_state == FDN_S_BROWSING) return Browsed(a, ooc_as<MbrResult>(x1));
+            // A result no flow waits for is the receiver's all the same.
+            if (auto* r = ooc_as<MbrResult>(x1)) {
+                if (r->entry) kmf_sb_seq_free(r->entry);
+                if (r->position) os_block_dealloc(r->position);
+                os_block_dealloc(r);
+            }
             return;
         case DialCommonDone:
             if (a->app_state == FDN_S_CALLING) Called(a, x1);
@@ -819,7 +825,11 @@ void Dispatch(GenApp* g, std::uint16_t event, OocWord x1, OocWord x2, OocWord x3
             if (a->app_state == FDN_S_QUERY) QueryLeft(a, x1);
             return;
         case MFETCH_RESULT:
-            if (a->app_state == FDN_S_FETCH) Fetched(a, ooc_as<MfetchResult>(x1));
+            if (a->app_state == FDN_S_FETCH) return Fetched(a, ooc_as<MfetchResult>(x1));
+            if (auto* r = ooc_as<MfetchResult>(x1)) {
+                if (r->contact_data) kmf_sb_seq_free(r->contact_data);
+                os_block_dealloc(r);
+            }
             return;
         case MEMSAVE_APP_ANSWER:
             if (a->app_state == FDN_S_SAVING) return SaveAnswer(a, x1, ooc_as<MemSaveAnswer>(x2));
