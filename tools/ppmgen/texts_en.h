@@ -87,6 +87,9 @@ void add_spdmem_texts(std::vector<std::u16string>& texts);
 void add_ownnum_texts(std::vector<std::u16string>& texts);
 void add_bcard_texts(std::vector<std::u16string>& texts);
 void add_bcardrec_texts(std::vector<std::u16string>& texts);
+// The texts of the fixed dialling numbers (part of english_texts; ids with
+// a text already keep it).
+void add_fdn_texts(std::vector<std::u16string>& texts);
 // The texts of the cell broadcast application (part of english_texts; ids with a text already
 // keep it).
 void add_cb_app_texts(std::vector<std::u16string>& texts);

@@ -25,6 +25,7 @@
 #include "spdmem.h"
 #include "ownnum.h"
 #include "bcardrec.h"
+#include "fdn.h"
 #include "msave_app.h"
 #include "merase_app.h"
 #include "mstat_app.h"
@@ -232,7 +233,7 @@ const CM_StartEntry kUiStart[] = {
     // The phonebook's speed dials in the Contacts menu (0xAC), made when
     // the menu first starts them.
     {SDMEM_OBJECT, 1, sdmemApplication_create},
-    {OWNNUM_OBJECT, 0, own_number_displayApplication_create}, M(173), M(174), M(175),
+    {OWNNUM_OBJECT, 0, own_number_displayApplication_create}, M(173), {FDN_OBJECT, 0, fdnApplication_create}, M(175),
     // The phonebook's copy menu (0xB0).
     {MCOPY_OBJECT, 0, mcopyApplication_create},
     // The copy of one phonebook entry (0xB1), made when first addressed.
