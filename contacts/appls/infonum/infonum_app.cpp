@@ -204,8 +204,12 @@ void Cleanup(App* a) {
     a->window = nullptr;
     for (auto& l : a->lines) l = nullptr;
 }
+// The panel given up, whatever its state.
+void Release(App* a) {
+    if (a->g.panel_state != SM_PANEL_NONE) GenApp_CancelPanel(&a->g);
+}
 void IdleStep(App* a) {
-    if (a->g.panel_state != SM_PANEL_NONE) GenApp_ReleasePanel(&a->g);
+    Release(a);
     Enter(a, INFONUM_S_AVAILABLE);
     a->last_rest = kRestAvailable;
 }
@@ -264,8 +268,7 @@ void Refresh(App* a) {
 }
 void ShowList(App* a) {
     Enter(a, INFONUM_S_LIST);
-    if (a->list_shown && a->g.panel_owner == kContentList &&
-        (a->g.panel_state == SM_PANEL_OPEN_RELEASABLE || a->g.panel_state == SM_PANEL_OPEN_REPLACEABLE))
+    if (a->list_shown && a->g.panel_owner == kContentList && a->g.panel_state == SM_PANEL_OPEN_REPLACEABLE)
         return Refresh(a);
     a->list_shown = 1;
     GenApp_RequestPanel(&a->g, SM_REQUEST_OPEN_ANEW, kContentList, &kListPanel, 0);
@@ -427,7 +430,7 @@ void Dial(App* a) {
     const InfoNumSlot& s = a->window[a->current];
     Formatted(a->dial_name, a->dial_name_units, s.name, s.premium != 0);
     const dial_request request{a->dial_name, s.number, DIAL_CALL_KIND_VOICE, 0, a};
-    GenApp_ReleasePanel(&a->g);
+    Release(a);
     Enter(a, INFONUM_S_DIALLING);
     void* dialler = dial_gsm_common_find();
     if (!dialler) {
@@ -546,7 +549,7 @@ void Notified(GenApp* g, std::uint16_t code, OocWord, OocWord) { GenApp_Dispatch
 
 const std::uint16_t kLocal[] = {DialCommonDone, 0};
 const std::uint16_t kKeys[] = {0xFFFF, CFrameKey(CFRAME_RES_SIM, kStatusIndication), 0};
-const std::uint16_t* const kSubscriptions[] = {kLocal, kKeys};
+const std::uint16_t* const kSubscriptions[] = {kLocal, kKeys, nullptr};
 
 const CFrameRoute kRoutes[] = {
     {CFRAME_KEY_MENU_ACTIVATION, INFONUM_S_AVAILABLE, EV_MENU},
@@ -560,7 +563,7 @@ const CFrameRoute kRoutes[] = {
 
 const ContactsFrameKind kKind = {
     {&infonumApplication_Class, nullptr, offsetof(infonumApplication, stack), 4, false, kSubscriptions, 0,
-     SM_PANEL_OPEN_RELEASABLE, Dispatch, Fill, Notified, nullptr, nullptr},
+     SM_PANEL_OPEN_REPLACEABLE, Dispatch, Fill, Notified, nullptr, nullptr},
     kRoutes, EV_START, nullptr};
 
 OocWord Construct(void* o, std::uint16_t, OocWord a1, OocWord a2, OocWord a3) {

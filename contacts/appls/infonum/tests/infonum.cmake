@@ -1,1 +1,21 @@
-# tests
+# The information numbers on a running UI task (the common dialogs' harness)
+# with the menu, SIM and network servers as recorders, the SIM server's
+# recorder answering as the information numbers service moves, and the
+# dialler's double; the entry answer's limits.
+r740_test(NAME contacts_infonum_tests
+  SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/infonum_flow_test.cpp
+    ${PROJECT_SOURCE_DIR}/wap_services/appls/tests_shared/object_recorder.cpp
+    ${PROJECT_SOURCE_DIR}/ui_platform/dialogs/tests/dialog_harness.cpp
+    ${PROJECT_SOURCE_DIR}/ui_platform/servers/panel/tests/service_recorder.cpp
+    ${PROJECT_SOURCE_DIR}/coresw/cl/cm/tests/fw_test_support.cpp
+    ${PROJECT_SOURCE_DIR}/coresw/os/tests/kernel_harness.cpp
+  LIBS contacts_infonum sim_sw phone_start group_starter ppmgen_lib ppmgen_collate r740_standins)
+if(TARGET contacts_infonum_tests)
+  target_include_directories(contacts_infonum_tests PRIVATE ${PROJECT_SOURCE_DIR}/ui_platform/dialogs/tests
+    ${PROJECT_SOURCE_DIR}/ui_platform/servers/panel/tests ${PROJECT_SOURCE_DIR}/coresw/os/tests
+    ${PROJECT_SOURCE_DIR}/coresw/cl/cm/tests ${PROJECT_SOURCE_DIR}/standins
+    ${PROJECT_SOURCE_DIR}/coresw/servers/tasks ${PROJECT_SOURCE_DIR}/tools/ppmgen
+    ${PROJECT_SOURCE_DIR}/wap_services/appls/tests_shared ${PROJECT_SOURCE_DIR}/ujx_ui/ujx_ui_gsm/appls
+    ${PROJECT_SOURCE_DIR}/ujx_ui/ujx_ui_gsm/appls/tests)
+  add_dependencies(contacts_infonum_tests language_pack)
+endif()
