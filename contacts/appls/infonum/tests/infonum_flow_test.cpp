@@ -442,8 +442,7 @@ void NoEntries() {
     ASSERT_TRUE(SettleUntil([] { return State() == INFONUM_S_AVAILABLE; }, 40));
     Select();
     ASSERT_TRUE(SettleUntil([] { return State() == INFONUM_S_NO_ENTRIES_NOTE; }, 40));
-    ASSERT_TRUE(SettleUntil([] { return !rec::NoteTextIds().empty(); }, 40));
-    EXPECT_EQ(rec::NoteTextIds().front(), INFONUM_TXT_NO_ENTRIES);
+    InUi([] { EXPECT_EQ(App()->note_attrs[2], ooc_ptr(TEXT_ID(INFONUM_TXT_NO_ENTRIES))); });
     InUi([] { ooc_send(App(), PANELAPP_NOTIFIED, INFONUM_NTF_NOTE_END, 2, 0); });
     Settle();
     EXPECT_EQ(State(), INFONUM_S_AVAILABLE);
@@ -512,7 +511,7 @@ void Premium() {
     EXPECT_EQ(Highlighted(), u"Weather");
     std::u16string format;
     InUi([&] { format = U(text_get(TEXT_ID(INFONUM_TXT_PREMIUM), text_current_language)); });
-    ASSERT_NE(format.find(u"%U"), std::u16string::npos);
+    ASSERT_NE(format.find(u"%U"), std::u16string::npos) << std::string(format.begin(), format.end());
     const auto with = [&](const std::u16string& t) {
         std::u16string s = format;
         s.replace(s.find(u"%U"), 2, t);
