@@ -22,14 +22,15 @@ endif()
 
 # The information numbers on the phonebook server over the SIM server on the
 # simulated card (the SIM tasks in the run's process) with user setting 4
-# on: the card's tree listed, each screen equal to its picture, and called.
+# on: the card's tree listed, each screen equal to its picture, and called;
+# with the setting off (the built-in variant) the row hidden.
 find_package(PNG REQUIRED)
 include(${PROJECT_SOURCE_DIR}/contacts/appls/common/tests/card_test.cmake)
 contacts_card_test(NAME contacts_infonum_sim_tests
   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/infonum_sim_test.cpp
     ${PROJECT_SOURCE_DIR}/grafor/gdi/tests/golden.cpp
   LIBS contacts_infonum PNG::PNG
-  CASES InfonumSimCard.TheCardsTreeListedAndCalled)
+  CASES InfonumSimCard.TheCardsTreeListedAndCalled InfonumSimCard.TheRowHiddenWithTheFeatureOff)
 if(TARGET contacts_infonum_sim_tests)
   target_include_directories(contacts_infonum_sim_tests PRIVATE ${PROJECT_SOURCE_DIR}/grafor/gdi/tests)
   target_compile_definitions(contacts_infonum_sim_tests PRIVATE R740_GOLDEN_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests/golden")

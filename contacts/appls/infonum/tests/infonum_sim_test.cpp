@@ -100,11 +100,13 @@ std::uint16_t NetObject() { return static_cast<std::uint16_t>(zn_name_query(INFO
 // In the UI task before the card starts: the phonebook server, the
 // scripted security server, the feature's user setting, the network
 // server's recorder and the application waiting for the SIM's report.
+bool g_feature = true;
 void Make() {
     pb_test_phone::ServerInUiTask();
     erase_test::UpWith(false);
+    // The built-in variant has the feature off.
     ASSERT_EQ(user_setting_set(1), 0);
-    ASSERT_EQ(user_setting_field_set(4, 0, 0, 1), 0);
+    if (g_feature) ASSERT_EQ(user_setting_field_set(4, 0, 0, 1), 0);
     ASSERT_NE(rec::Register(kNetSlot, NetObject(), 0), 0);
     rec::SetHooks(NetHook, nullptr);
     infonumApplication_forget();
@@ -144,13 +146,51 @@ void Picture(const char* name) {
     EXPECT_TRUE(golden::MatchesGolden(name, gdi_lcd_disp));
 }
 
-void BrowseAndCall() {
+void Up() {
     InUi([] {
         std::uint8_t* routes = rec::Routes();
         routes[NetObject()] = static_cast<std::uint8_t>(os_running_task_get());
         rec::UseRoutes();
     });
     adn_card::PhoneUp(Make, 1, {INFONUM_OBJECT});
+}
+void Down() {
+    InUi([] {
+        rec::SetHooks(nullptr, nullptr);
+        dial_double::Delete();
+        infonumApplication_forget();
+        erase_test::Down();
+    });
+}
+
+// With the feature off the card's file is not read: the SIM's report hides
+// the row and the menu's selection is not served.
+void HiddenWithTheFeatureOff() {
+    Up();
+    ASSERT_FALSE(::testing::Test::HasFatalFailure());
+    ASSERT_TRUE(sec_card::CardUntil([] { return State() == INFONUM_S_UNAVAILABLE; }))
+        << "the card's report: state " << +State();
+    InUi([] {
+        EXPECT_EQ(App()->sim_status[2], INFONUM_SIM_SERVICE);
+        EXPECT_EQ(App()->sim_status[3], INFONUM_SIM_NOT_AVAILABLE);
+        std::vector<Bytes> hides;
+        for (const rec::Message& m : rec::Messages(sec_card::kMenu))
+            if (m.payload.size() >= 2 && m.payload[1] == 5) hides.push_back(m.payload);
+        EXPECT_EQ(hides, (std::vector<Bytes>{{0, 5, 0, INFONUM_MENU_CODE, 1, 0, 0, 0}}));
+        std::uint8_t* m = CM_KMFMes_Alloc(6);
+        const std::uint8_t b[6] = {0, 0, 0, INFONUM_MENU_CODE, 1, 0};
+        std::memcpy(m, b, sizeof b);
+        CFrame_Route(&App()->g, m, CFRAME_KEY_MENU_ACTIVATION);
+        CM_KMFMes_Free(m);
+    });
+    Settle();
+    EXPECT_EQ(State(), INFONUM_S_UNAVAILABLE);
+    EXPECT_TRUE(rec::Messages(kNetSlot).empty());
+    Down();
+}
+
+void BrowseAndCall() {
+    Up();
     ASSERT_FALSE(::testing::Test::HasFatalFailure());
     pb_test_phone::UiUp(kSettingsObject);
     InUi([] {
@@ -195,21 +235,22 @@ void BrowseAndCall() {
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0].number, u"1234");
     EXPECT_EQ(seen[0].name, u"Sport");
-    InUi([] {
-        rec::SetHooks(nullptr, nullptr);
-        dial_double::Delete();
-        infonumApplication_forget();
-        erase_test::Down();
-    });
+    Down();
 }
 
 }  // namespace infonum_sim
 
-TEST(InfonumSimCard, TheCardsTreeListedAndCalled) {
+namespace {
+void RunOnCard(bool feature, void (*scenario)()) {
     dialog_test::PhoneExtras extras;
     extras.ui_start.push_back({UI_SERVICE_NOTES, 0, NoteApp_create});
     extras.routes.push_back({infonum_sim::kSettingsObject, ui_scenario::kUi});
     extras.routes.push_back({INFONUM_OBJECT, ui_scenario::kUi});
     dialog_test::UsePhoneExtras(extras);
-    sec_card::Run(infonum_sim::InfoCard(), infonum_sim::BrowseAndCall);
+    infonum_sim::g_feature = feature;
+    sec_card::Run(infonum_sim::InfoCard(), scenario);
 }
+}  // namespace
+
+TEST(InfonumSimCard, TheCardsTreeListedAndCalled) { RunOnCard(true, infonum_sim::BrowseAndCall); }
+TEST(InfonumSimCard, TheRowHiddenWithTheFeatureOff) { RunOnCard(false, infonum_sim::HiddenWithTheFeatureOff); }
