@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "contacts_frame.h"
+#include "infonum_replies.h"
 #include "sm_runtime.h"
 #include "ucs2.h"
 #include "ui_types.h"
@@ -69,22 +70,6 @@ constexpr std::uint16_t INFONUM_TXT_CALL = 2732, INFONUM_TXT_OPEN = 2776;
 
 // The item layouts: an entry with a number (two lines) and one without.
 constexpr std::uint16_t INFONUM_LAYOUT_NUMBER = 1, INFONUM_LAYOUT_NAME = 2;
-
-// The last entry answer of the information numbers service.
-struct InfoNumEntry {
-    std::uint8_t status;  // 0x28 found, else none
-    std::uint8_t index;
-    std::uint8_t premium;
-    std::uint8_t network;
-    std::uint8_t name_length;
-    std::uint8_t number_length;
-    ucs2_char name[31];
-    ucs2_char number[16];
-};
-// An answer (message 0x38) of `length` bytes into `out`: found only when
-// its status is 0x28 and its name (at most 30) and number (at most 15)
-// lie inside it; otherwise status 0x29 with nothing else. 1 found, 0 not.
-int infonum_entry_unpack(const std::uint8_t* payload, std::uint32_t length, InfoNumEntry* out);
 
 // The next entry request: index, flags, steps, filter.
 struct InfoNumRequest {

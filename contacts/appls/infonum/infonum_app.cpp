@@ -39,7 +39,6 @@ constexpr std::uint8_t kContentWait = 1, kContentList = 2;
 constexpr std::uint8_t kCphsRequest = 0x2F, kCphsReply = 0x30, kCphsSelector = 0x3F;
 constexpr std::uint8_t kProfileRequest = 0x31, kProfileReply = 0x32, kProfileSelector = 0x3B;
 constexpr std::uint8_t kEntryRequest = 0x37, kEntryReply = 0x38, kEntrySelector = 0x0C;
-constexpr std::uint8_t kEntryFound = 0x28, kEntryNone = 0x29;
 constexpr std::uint8_t kStatusIndication = 0xEF;
 constexpr std::uint8_t kNetworkRequest = 0x00, kNetworkReply = 0x01;
 // Navigation flags of an entry request.
@@ -296,20 +295,13 @@ void SimStatus(App* a, const std::uint8_t* m, std::uint32_t length) {
     }
     if (m[3] == INFONUM_SIM_FAILED || m[3] == INFONUM_SIM_NOT_AVAILABLE) Unavailable(a);
 }
-std::uint32_t Word(const std::uint8_t* p) {
-    std::uint32_t w;
-    std::memcpy(&w, p, 4);
-    return w;
-}
 void Cphs(App* a, const std::uint8_t* m, std::uint32_t length) {
-    const bool positive = m && length >= 16 && m[2] == kCphsSelector && m[3] == 1 && (Word(m + 12) & 0x3) == 0x3;
-    if (!positive) return Unavailable(a);
+    if (!infonum_cphs_offers(m, length)) return Unavailable(a);
     Enter(a, INFONUM_S_LIST_CHECK);
     Send(a, CFRAME_RES_SIM, {0, kProfileRequest, kProfileSelector, 0, 0});
 }
 void Profile(App* a, const std::uint8_t* m, std::uint32_t length) {
-    const bool positive = m && length > 44 && m[2] == kProfileSelector && m[3] == 1 && m[44] == 1;
-    if (!positive) return Unavailable(a);
+    if (!infonum_profile_offers(m, length)) return Unavailable(a);
     IdleStep(a);
 }
 
@@ -339,22 +331,9 @@ void Open(App* a, std::uint16_t code) {
     GenApp_RequestPanel(&a->g, SM_REQUEST_OPEN_ANEW, kContentWait, &kWaitPanel, 0);
     Send(a, INFONUM_RES_NETWORK, {0, kNetworkRequest});
 }
-// The network server's registration answer: sub-blocks {id, length, data}
-// from byte 4, their count in byte 3; sub-block 0's byte 2 is the filter.
+// The network server's registration answer gives the filter.
 void Network(App* a, const std::uint8_t* m, std::uint32_t length) {
-    a->filter = 0;
-    if (m && length >= 4) {
-        std::uint32_t at = 4;
-        for (unsigned k = 0; k < m[3] && at + 2 <= length; ++k) {
-            const std::uint8_t id = m[at], size = m[at + 1];
-            if (size < 2 || at + size > length) break;
-            if (id == 0 && size > 2) {
-                a->filter = m[at + 2] == 1 ? 1 : 0;
-                break;
-            }
-            at += size;
-        }
-    }
+    a->filter = infonum_network_filter(m, length);
     EmptySlot(a->window[0]);
     EmptySlot(a->window[1]);
     a->current = 0;
@@ -596,26 +575,6 @@ const OocEvent kEvents[] = {
 };
 
 }  // namespace
-
-int infonum_entry_unpack(const std::uint8_t* m, std::uint32_t length, InfoNumEntry* out) {
-    std::memset(out, 0, sizeof *out);
-    out->status = kEntryNone;
-    if (!m || length < 9 || m[1] != kEntryReply || m[3] != kEntryFound) return 0;
-    const std::uint8_t n = m[7], k = m[8];
-    if (n > 30 || k > 15 || length < 9u + 2u * n + 2u * k) return 0;
-    out->status = kEntryFound;
-    out->index = m[4];
-    out->premium = m[5];
-    out->network = m[6];
-    out->name_length = n;
-    out->number_length = k;
-    for (unsigned i = 0; i < n; ++i) out->name[i] = static_cast<ucs2_char>(m[9 + 2 * i] << 8 | m[10 + 2 * i]);
-    const std::uint8_t* d = m + 9 + 2 * n;
-    for (unsigned i = 0; i < k; ++i) out->number[i] = static_cast<ucs2_char>(d[2 * i] << 8 | d[2 * i + 1]);
-    out->name[n] = 0;
-    out->number[k] = 0;
-    return 1;
-}
 
 const OocClass infonumApplication_Class = {&infonumApplication_Class, &PanelApp_Class, kEvents,
                                            static_cast<std::uint16_t>(std::size(kEvents) - 1),

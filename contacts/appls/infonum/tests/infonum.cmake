@@ -1,9 +1,11 @@
 # The information numbers on a running UI task (the common dialogs' harness)
 # with the menu, SIM and network servers as recorders, the SIM server's
 # recorder answering as the information numbers service moves, and the
-# dialler's double; the entry answer's limits.
+# dialler's double; the answers' limits and the fuzz entry's replay.
 r740_test(NAME contacts_infonum_tests
   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/infonum_flow_test.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/tests/infonum_replies_test.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/infonum_replies_fuzz_entry.cpp
     ${PROJECT_SOURCE_DIR}/wap_services/appls/tests_shared/object_recorder.cpp
     ${PROJECT_SOURCE_DIR}/ui_platform/dialogs/tests/dialog_harness.cpp
     ${PROJECT_SOURCE_DIR}/ui_platform/servers/panel/tests/service_recorder.cpp
@@ -16,7 +18,7 @@ if(TARGET contacts_infonum_tests)
     ${PROJECT_SOURCE_DIR}/coresw/cl/cm/tests ${PROJECT_SOURCE_DIR}/standins
     ${PROJECT_SOURCE_DIR}/coresw/servers/tasks ${PROJECT_SOURCE_DIR}/tools/ppmgen
     ${PROJECT_SOURCE_DIR}/wap_services/appls/tests_shared ${PROJECT_SOURCE_DIR}/ujx_ui/ujx_ui_gsm/appls
-    ${PROJECT_SOURCE_DIR}/ujx_ui/ujx_ui_gsm/appls/tests)
+    ${PROJECT_SOURCE_DIR}/ujx_ui/ujx_ui_gsm/appls/tests ${CMAKE_CURRENT_SOURCE_DIR}/fuzz)
   add_dependencies(contacts_infonum_tests language_pack)
 endif()
 
