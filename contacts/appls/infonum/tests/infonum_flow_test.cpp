@@ -435,6 +435,28 @@ void Leaves() {
 }
 TEST(InfonumFlow, BackOnTheTopLevelAndEndCloseTheView) { RunCase(Leaves); }
 
+// Select on the last record, an entry without number: its first child lies
+// past the file, the service answers none and the view closes without a
+// note.
+void LastRecordsChild() {
+    g_tree = {{"Call us", "100", 0x01}, {"More", "", 0x01}};
+    Opened();
+    ASSERT_FALSE(::testing::Test::HasFatalFailure());
+    Press(kDown);
+    ASSERT_EQ(Highlighted(), u"More");
+    g_entry_requests.clear();
+    Press(kSelect);
+    ASSERT_TRUE(SettleUntil([] { return State() == INFONUM_S_AVAILABLE; }, 40)) << Where();
+    ASSERT_EQ(g_entry_requests.size(), 1u);
+    EXPECT_EQ(g_entry_requests[0], (Bytes{0, 0x37, 0x0C, 0, 1, 0x08, 0, 0}));
+    InUi([] {
+        EXPECT_EQ(App()->window, nullptr);
+        EXPECT_EQ(App()->note_attrs[2], 0u);
+    });
+    EXPECT_TRUE(dial_double::Requests().empty());
+}
+TEST(InfonumFlow, TheFirstChildOfTheLastRecordClosesTheView) { RunCase(LastRecordsChild); }
+
 // A card without entries: note B 722 over the wait panel, then available.
 void NoEntries() {
     g_tree.clear();
