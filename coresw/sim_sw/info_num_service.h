@@ -21,7 +21,10 @@
 // bytes and one whose index is not a record of the file. A move that finds
 // no entry still reads the record it started from and then answers "none".
 // The upper layer's report on the file (0x0728) becomes the server's
-// indication {0, 0xEF, service type, status, server state, 1}.
+// indication {0, 0xEF, service type, status, server state, 1} by the
+// server's status table: the file's service type 0x0C with status 0x0B
+// (read), 0x0C (not read) or 0x24 (no file, or the feature off). Service
+// type 0x0D with 0x0B is the CPHS information's, not this file's.
 #pragma once
 
 #include <cstdint>

@@ -26,6 +26,7 @@
 #include "ownnum.h"
 #include "bcardrec.h"
 #include "fdn.h"
+#include "infonum.h"
 #include "msave_app.h"
 #include "merase_app.h"
 #include "mstat_app.h"
@@ -233,7 +234,9 @@ const CM_StartEntry kUiStart[] = {
     // The phonebook's speed dials in the Contacts menu (0xAC), made when
     // the menu first starts them.
     {SDMEM_OBJECT, 1, sdmemApplication_create},
-    {OWNNUM_OBJECT, 0, own_number_displayApplication_create}, M(173), {FDN_OBJECT, 0, fdnApplication_create}, M(175),
+    {OWNNUM_OBJECT, 0, own_number_displayApplication_create}, M(173), {FDN_OBJECT, 0, fdnApplication_create},
+    // The information numbers of the SIM (0xAF), made at start-up.
+    {INFONUM_OBJECT, 0, infonumApplication_create},
     // The phonebook's copy menu (0xB0).
     {MCOPY_OBJECT, 0, mcopyApplication_create},
     // The copy of one phonebook entry (0xB1), made when first addressed.

@@ -1014,6 +1014,19 @@ MENU_ELEMENT g_fdn_rows[2] = {
 MENU_ELEMENT* g_fdn_children[] = {&g_fdn_rows[0], &g_fdn_rows[1], nullptr};
 MENU_ELEMENT g_fdn_menu = {&g_fdn_states[0], g_fdn_items[0], menu_pack(kFdnMenu, MENU_TYPE_SUBMENU | MENU_TYPE_LIST_B, 0),
                            g_fdn_children, nullptr, nullptr, kFdnMenuWatch, 0};
+// Information numbers (114, object 0xAF): its "Select" (kind 2, position
+// 1, the default) reports slot 1 to the information numbers application,
+// which hides the row when the SIM has no information numbers.
+constexpr std::uint16_t kInfonumApp = 0xAF, kInfoNumbersItem = 114;
+MENU_ELEMENT_STATE g_infonum_state;
+MENU_ITEM_DATA g_infonum_data[2] = {{reinterpret_cast<OocWord>(u"Information numbers"), 0, 0},
+                                    {Text(kTextSelect), kInfonumApp, 0}};
+MENU_ITEM g_infonum_items[3] = {
+    {&g_infonum_data[0], 0, 0, menu_item_kind_byte(1, 1, false), menu_item_type_byte(0, 0)},
+    {&g_infonum_data[1], 1, kSelectFlags, menu_item_kind_byte(2, 1, false), menu_item_type_byte(0, 1)},
+    CONTACTS_BACK};
+MENU_ELEMENT g_infonum_row = {&g_infonum_state, g_infonum_items, menu_pack(kInfoNumbersItem, MENU_TYPE_ENTRY, 0),
+                              nullptr, nullptr, nullptr, nullptr, 0};
 // Copy (801, object 0xB0): a sub-menu whose "Select" (kind 2, position 1,
 // the default) reports 801 to the copy application, which checks the
 // security code and lets it open (request 0x11); its two rows, phone to
@@ -1048,7 +1061,7 @@ MENU_ELEMENT* g_contacts_children[] = {&g_find,          &g_find_search,   &g_er
                                        &g_memory_status, &g_memory_menu,   &g_view_menu,     &g_msave_rows[0],
                                        &g_msave_rows[1], &g_msave_rows[2], &g_msave_rows[3], &g_msave_rows[4],
                                        &g_copy_menu,     &g_sdmem_row,     &g_clig_row,      &g_ownnum_row,
-                                       &g_fdn_menu,      nullptr};
+                                       &g_fdn_menu,      &g_infonum_row,   nullptr};
 MENU_ITEM_DATA g_contacts_select = {Text(kTextSelect), 0, 0};
 MENU_ITEM g_contacts_item[] = {
     {&g_data_2, 0, 0x02, menu_item_kind_byte(1, 1, false), menu_item_type_byte(0, 0)},
