@@ -85,6 +85,7 @@ void add_spdmem_texts(std::vector<std::u16string>& texts);
 // The texts of the own numbers (part of english_texts; ids with a text
 // already keep it).
 void add_ownnum_texts(std::vector<std::u16string>& texts);
+void add_sdn_texts(std::vector<std::u16string>& texts);
 // The texts of the cell broadcast application (part of english_texts; ids with a text already
 // keep it).
 void add_cb_app_texts(std::vector<std::u16string>& texts);

@@ -1,0 +1,25 @@
+# The service numbers' checks of the SIM's replies; the flows on a running
+# UI task (the common dialogs' harness) with the phonebook server, the menu
+# server and the SIM server as recorders, the entry view's stand-in and the
+# dialler's double.
+r740_test(NAME contacts_sdn_tests
+  SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/sdn_test.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/tests/sdn_flow_test.cpp
+    ${PROJECT_SOURCE_DIR}/msg/apps/common/tests/confq_test_keys.cpp
+    ${PROJECT_SOURCE_DIR}/wap_services/appls/tests_shared/object_recorder.cpp
+    ${PROJECT_SOURCE_DIR}/ui_platform/dialogs/tests/dialog_harness.cpp
+    ${PROJECT_SOURCE_DIR}/contacts/appls/common/tests/pb_test_phone.cpp
+    ${PROJECT_SOURCE_DIR}/ui_platform/servers/panel/tests/service_recorder.cpp
+    ${PROJECT_SOURCE_DIR}/coresw/cl/cm/tests/fw_test_support.cpp
+    ${PROJECT_SOURCE_DIR}/coresw/os/tests/kernel_harness.cpp
+  LIBS contacts_sdn msg_sms_query_driver phone_start group_starter ppmgen_lib ppmgen_collate r740_standins)
+if(TARGET contacts_sdn_tests)
+  target_include_directories(contacts_sdn_tests PRIVATE ${PROJECT_SOURCE_DIR}/ui_platform/dialogs/tests
+    ${PROJECT_SOURCE_DIR}/contacts/appls/common/tests ${PROJECT_SOURCE_DIR}/msg/apps/common/tests
+    ${PROJECT_SOURCE_DIR}/ui_platform/servers/panel/tests ${PROJECT_SOURCE_DIR}/coresw/os/tests
+    ${PROJECT_SOURCE_DIR}/coresw/cl/cm/tests ${PROJECT_SOURCE_DIR}/coresw/pmm/tests
+    ${PROJECT_SOURCE_DIR}/standins ${PROJECT_SOURCE_DIR}/coresw/servers/tasks ${PROJECT_SOURCE_DIR}/tools/ppmgen
+    ${PROJECT_SOURCE_DIR}/wap_services/appls/tests_shared ${PROJECT_SOURCE_DIR}/ujx_ui/ujx_ui_gsm/appls
+    ${PROJECT_SOURCE_DIR}/ujx_ui/ujx_ui_gsm/appls/tests)
+  add_dependencies(contacts_sdn_tests language_pack)
+endif()
