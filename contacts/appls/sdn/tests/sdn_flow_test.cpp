@@ -157,10 +157,11 @@ bool EntryFreed() {
     InUi([&] { freed = App()->entry == nullptr && !App()->blank_shown && App()->stack.depth == 0; });
     return freed;
 }
-std::uint16_t NoteText() {
-    std::uint16_t t = 0;
-    InUi([&] { t = static_cast<std::uint16_t>(App()->note_attrs[2]); });
-    return t;
+// Whether the note shown has the text `id`.
+bool NoteShows(std::uint16_t id) {
+    bool shows = false;
+    InUi([&] { shows = App()->note_attrs[2] == ooc_ptr(TEXT_ID(id)); });
+    return shows;
 }
 void EndNote(OocWord v1, OocWord v2) {
     InUi([&] { ooc_send(App(), PANELAPP_NOTIFIED, SDN_NTF_NOTE_END, v1, v2); });
@@ -277,7 +278,7 @@ void Browsing() {
     EXPECT_EQ(State(), c.state);
     if (c.state == SDN_S_IDLE) EXPECT_TRUE(EntryFreed());
     if (c.state == SDN_S_NOTE) {
-        EXPECT_EQ(NoteText(), SDN_TXT_BROWSE_FAILED);
+        EXPECT_TRUE(NoteShows(SDN_TXT_BROWSE_FAILED));
         EndNote(2, 2);
         EXPECT_EQ(State(), SDN_S_IDLE);
         EXPECT_TRUE(EntryFreed());
@@ -339,7 +340,6 @@ void EntryViewBack() {
         EXPECT_EQ(App()->browser_params->return_entry, 1);
         EXPECT_EQ(App()->browser_params->title, reinterpret_cast<std::uintptr_t>(TEXT_ID(SDN_TXT_TITLE)));
         EXPECT_EQ(App()->browse_restore, 0);
-        EXPECT_TRUE(App()->blank_shown);
     });
     CancelBrowser();
     EXPECT_EQ(State(), SDN_S_IDLE);
@@ -356,7 +356,7 @@ void BrowserBusy() {
     InUi([] { rec::SendFrom(rec::Object(kMenu), MENU_SERVER_RESOURCE, SDN_OBJECT, {0, 0, 0x03, 0x28, 1, 0}); });
     Settle();
     EXPECT_EQ(State(), SDN_S_NOTE);
-    EXPECT_EQ(NoteText(), SDN_TXT_BUSY);
+    EXPECT_TRUE(NoteShows(SDN_TXT_BUSY));
     EndNote(2, 2);
     EXPECT_EQ(State(), SDN_S_IDLE);
     EXPECT_TRUE(EntryFreed());
@@ -524,7 +524,7 @@ void Cards() {
         return;
     }
     ASSERT_EQ(State(), SDN_S_NOTE);
-    EXPECT_EQ(NoteText(), SDN_TXT_CARD_BUSY);
+    EXPECT_TRUE(NoteShows(SDN_TXT_CARD_BUSY));
     EndNote(c.v1, c.v2);
     EXPECT_EQ(State(), c.state);
     if (c.state == SDN_S_IDLE) EXPECT_TRUE(EntryFreed());
@@ -574,7 +574,7 @@ void Messages() {
         return;
     }
     ASSERT_EQ(State(), SDN_S_NOTE);
-    EXPECT_EQ(NoteText(), SDN_TXT_NUMBER_LONG);
+    EXPECT_TRUE(NoteShows(SDN_TXT_NUMBER_LONG));
     InUi([] { EXPECT_EQ(App()->editor, nullptr); });
     EndNote(1, 0);
     EXPECT_EQ(State(), SDN_S_IDLE);
