@@ -23,3 +23,12 @@ if(TARGET contacts_sdn_tests)
     ${PROJECT_SOURCE_DIR}/ujx_ui/ujx_ui_gsm/appls/tests)
   add_dependencies(contacts_sdn_tests language_pack)
 endif()
+
+# The service numbers on the phonebook server over the SIM server on the
+# simulated card (the SIM tasks in the run's process): the row offered by
+# the card's service table, the card's service numbers listed and called.
+include(${PROJECT_SOURCE_DIR}/contacts/appls/common/tests/card_test.cmake)
+contacts_card_test(NAME contacts_sdn_sim_tests
+  SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/sdn_sim_test.cpp
+  LIBS contacts_sdn
+  CASES SdnSimCard.ServiceNumberListedAndCalled SdnSimCard.RowHiddenWithoutServiceEighteen)
