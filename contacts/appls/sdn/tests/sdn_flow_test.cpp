@@ -23,6 +23,7 @@
 #include "pb_field.h"
 #include "pb_protocol.h"
 #include "sdn.h"
+#include "sdn_fuzz_entry.h"
 #include "sms_editor.h"
 #include "text.h"
 #include "ui_scenario.h"
@@ -684,5 +685,23 @@ void CopyTargets() {
 }
 
 TEST(SdnFlow, CopyTargetByTheMemoryInUse) { RunCase(CopyTargets); }
+
+// ---- The fuzz entry's replay ----
+
+// Each reply kind at its length limits and beyond, and with no payload.
+void FuzzReplay() {
+    std::vector<std::vector<std::uint8_t>> inputs;
+    for (std::uint8_t kind = 0; kind < 4; ++kind)
+        for (std::size_t n : {0u, 1u, 3u, 11u, 12u, 15u, 16u, 27u, 28u, 60u}) {
+            std::vector<std::uint8_t> in(n + 1, 0xFF);
+            in[0] = kind;
+            inputs.push_back(in);
+        }
+    inputs.push_back({3, 0, 0x22, 0x15, 1, 0x15, 0, 0xFF, 0x7F});  // a sub-block claiming more than there is
+    InUi([&] {
+        for (const auto& in : inputs) sdn_fuzz_one(in.data(), in.size());
+    });
+}
+TEST(SdnFlow, FuzzEntryReplay) { RunCase(FuzzReplay); }
 
 }  // namespace sdn_cases
