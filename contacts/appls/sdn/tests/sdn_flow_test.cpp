@@ -22,6 +22,7 @@
 #include "os_mem.h"
 #include "pb_field.h"
 #include "pb_protocol.h"
+#include "pb_test_phone.h"
 #include "sdn.h"
 #include "sdn_fuzz_entry.h"
 #include "sms_editor.h"
@@ -685,6 +686,60 @@ void CopyTargets() {
 }
 
 TEST(SdnFlow, CopyTargetByTheMemoryInUse) { RunCase(CopyTargets); }
+
+// The copy into the phonebook: the memory in use asked of the phonebook
+// server (the phone memory), the copy started from memory 12 into it; copied gives note A 2339 and the
+// entry view again, refused note C 2341 and, left with exit, the end.
+struct CopyCase {
+    std::uint8_t status;
+    std::uint16_t note;
+    OocWord v1;
+    std::uint8_t state;
+};
+const CopyCase kCopies[] = {{MCOPYONE_COPIED, SDN_TXT_COPIED, 2, SDN_S_ENTRY_VIEW},
+                            {MCOPYONE_COPIED_CHANGED, SDN_TXT_COPIED, 1, SDN_S_IDLE},
+                            {MCOPYONE_NOT_COPIED, SDN_TXT_NOT_COPIED, 1, SDN_S_IDLE},
+                            {MCOPYONE_FULL, SDN_TXT_NOT_COPIED, 2, SDN_S_ENTRY_VIEW}};
+int g_copy = 0;
+void Copies() {
+    const CopyCase& c = kCopies[g_copy];
+    Ready();
+    InUi([] {
+        rec::Routes()[PB_SERVER_OBJECT] = static_cast<std::uint8_t>(os_running_task_get());
+        rec::UseRoutes();
+        pb_test_phone::ServerInUiTask();
+    });
+    ToOptions();
+    Choose(SDN_ACT_COPY);
+    ASSERT_TRUE(SettleUntil([] { return State() == SDN_S_COPYING; }, 40)) << "the memory in use: " << +State();
+    InUi([&] {
+        const McopyoneStart& p = App()->copy_params;
+        EXPECT_EQ(p.mode, MCOPYONE_COPY);
+        EXPECT_EQ(p.source_memory, SDN_MEMORY);
+        EXPECT_EQ(p.location, kLocation);
+        EXPECT_EQ(p.target_memory, PB_MEM_PHONE);
+        EXPECT_EQ(p.target_kind, 2);
+        // The copy's own work is its tests'; its answer here.
+        void* copier = App()->copier;
+        ASSERT_NE(copier, nullptr);
+        ooc_send0(copier, GEN_APP_TERMINATE);
+        McopyoneResult r{c.status, 0, 0, 0};
+        ooc_send(App(), MCOPYONE_RESULT, ooc_ptr(&r), 0, 0);
+    });
+    Settle();
+    ASSERT_EQ(State(), SDN_S_NOTE);
+    EXPECT_TRUE(NoteShows(c.note));
+    EndNote(c.v1, 0);
+    EXPECT_EQ(State(), c.state);
+    if (c.state == SDN_S_IDLE) EXPECT_TRUE(EntryFreed());
+    if (c.state == SDN_S_ENTRY_VIEW) InUi([] { ooc_send0(App()->entry_view, ADM_CANCEL_REQ); });
+}
+TEST(SdnFlow, CopyIntoThePhonebook) {
+    for (g_copy = 0; g_copy < static_cast<int>(std::size(kCopies)); ++g_copy) {
+        SCOPED_TRACE(g_copy);
+        RunCase(Copies);
+    }
+}
 
 // ---- The fuzz entry's replay ----
 
