@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "NumberChooser.h"
+#include "blank_app.h"
 #include "cm_commgr.h"
 #include "dial_common_double.h"
 #include "dialog_harness.h"
@@ -738,6 +739,47 @@ TEST(SdnFlow, CopyIntoThePhonebook) {
     for (g_copy = 0; g_copy < static_cast<int>(std::size(kCopies)); ++g_copy) {
         SCOPED_TRACE(g_copy);
         RunCase(Copies);
+    }
+}
+
+// A blank screen left by the user with a key of its own (back, a soft key,
+// the end key) has ended itself: the flow holds no reference to it after
+// its report, and the flow's end sends it nothing.
+struct BlankCase {
+    std::uint16_t notification;
+    std::uint16_t report;
+};
+const BlankCase kBlanks[] = {{BLANK_NTF_BACK, BLANK_DELEG_BACK},
+                             {BLANK_NTF_LEFT, BLANK_DELEG_LEFT},
+                             {BLANK_NTF_RIGHT, BLANK_DELEG_RIGHT},
+                             {BLANK_NTF_END_KEY, BLANK_DELEG_KEY}};
+int g_blank = 0;
+void BlankLeft() {
+    const BlankCase& c = kBlanks[g_blank];
+    Ready();
+    dial_double::AnswerWith(2);
+    Feed(0, 0, 0);
+    Answer(ADM_OUT_CALL);  // not placed: the entry view again, over the blank screen
+    ASSERT_EQ(State(), SDN_S_ENTRY_VIEW);
+    ASSERT_TRUE(SettleUntil([] {
+        bool up = false;
+        InUi([&] { up = App()->blank && PanelOf(App()->blank) != nullptr; });
+        return up;
+    }, 40)) << "the blank screen";
+    InUi([&] { ooc_send(App()->blank, PANELAPP_NOTIFIED, c.notification, 0, 0); });
+    Settle();
+    InUi([] {
+        EXPECT_EQ(App()->blank_shown, 0);
+        EXPECT_EQ(App()->blank, nullptr);
+    });
+    Answer(ADM_OUT_EXIT);
+    EXPECT_EQ(State(), SDN_S_IDLE);
+    EXPECT_TRUE(EntryFreed());
+}
+TEST(SdnFlow, BlankScreenLeftByTheUser) {
+    for (g_blank = 0; g_blank < static_cast<int>(std::size(kBlanks)); ++g_blank) {
+        SCOPED_TRACE(kBlanks[g_blank].notification);
+        RunCase(BlankLeft);
     }
 }
 
