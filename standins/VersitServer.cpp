@@ -18,6 +18,11 @@ StandinServer g_server;
 
 std::uint8_t g_sendStatus = 0;
 
+// ---- The result of a card sent (test view) ----
+bool g_resultAtOnce = true;
+std::uint8_t g_resultStatus = 0;
+// ---- End ----
+
 // The cards as the field sequences of a parsed run, chained.
 kmf_sb_node* Cards(const std::vector<VersitCard>& cards) {
     kmf_sb_node* first = nullptr;
@@ -92,7 +97,8 @@ std::uint16_t MessageIn(StandinServer* self, void* sender, std::uint8_t* p, std:
     }
     case PB_ENTRY_DATA_SEND:
         answer = HeadOnly(tid, PB_ENTRY_DATA_SEND_ACCEPT, g_sendStatus);
-        if (g_sendStatus == 0) result = HeadOnly(PB_ENTRY_DATA_RESULT_TID, PB_ENTRY_DATA_SEND_RESULT, 0);
+        if (g_sendStatus == 0 && g_resultAtOnce)
+            result = HeadOnly(PB_ENTRY_DATA_RESULT_TID, PB_ENTRY_DATA_SEND_RESULT, g_resultStatus);
         break;
     case PB_ENTRY_DATA_CANCEL: answer = HeadOnly(tid, PB_ENTRY_DATA_CANCELLED, 0); break;
     default: break;
@@ -132,6 +138,29 @@ bool versit_server_standin_card_received(kmf_sb_node* card) {
     return true;
 }
 
+// ---- Test view of the business card reception ----
+bool versit_server_standin_card_received_as(kmf_sb_node* card, std::uint8_t mode, std::uint8_t tid) {
+    PbEntryData r{};
+    r.tid = tid;
+    r.byte2 = mode;
+    r.extra[0] = 1;
+    r.sequence = card;
+    std::uint8_t* m = pb_entry_data_pack(PB_ENTRY_DATA_RECEIVED, &r);
+    if (!m) return false;
+    CM_ComMgr_SendInd(&g_server, m);
+    return true;
+}
+
+std::vector<std::pair<std::uint8_t, std::uint8_t>> versit_server_standin_received_answers() {
+    std::lock_guard<std::mutex> lock(g_lock);
+    std::vector<std::pair<std::uint8_t, std::uint8_t>> out;
+    for (const VersitRequestSeen& r : g_requests)
+        if (r.id == PB_ENTRY_DATA_RECEIVED_ANSWER && r.data.size() >= 3)
+            out.emplace_back(static_cast<std::uint8_t>(r.data[0]), static_cast<std::uint8_t>(r.data[2]));
+    return out;
+}
+// ---- End of the business card reception's test view ----
+
 void versit_server_standin_send_answer(std::uint8_t status) {
     std::lock_guard<std::mutex> lock(g_lock);
     g_sendStatus = status;
@@ -156,4 +185,21 @@ void versit_server_standin_reset() {
     g_calendarStatus = 0;
     g_calendarAsStatus = false;
     g_sendStatus = 0;
+    g_resultAtOnce = true;
+    g_resultStatus = 0;
 }
+
+// ---- Test view: the result of a card sent ----
+void versit_server_standin_send_result(bool at_once, std::uint8_t status) {
+    std::lock_guard<std::mutex> lock(g_lock);
+    g_resultAtOnce = at_once;
+    g_resultStatus = status;
+}
+
+bool versit_server_standin_send_result_now(std::uint8_t status) {
+    std::uint8_t* m = HeadOnly(PB_ENTRY_DATA_RESULT_TID, PB_ENTRY_DATA_SEND_RESULT, status);
+    if (!m) return false;
+    CM_ComMgr_SendInd(&g_server, m);
+    return true;
+}
+// ---- End of the test view of the result ----

@@ -56,6 +56,13 @@ void versit_server_standin_send_answer(std::uint8_t status);
 // mode 0, part count 1) with the card's field sequence (the test's); to be
 // called in the server's task. False when it could not be packed.
 bool versit_server_standin_card_received(kmf_sb_node* card);
+// ---- Test view of the business card reception ----
+// As versit_server_standin_card_received with the receive mode (head byte
+// 2) and the transaction id of the test's.
+bool versit_server_standin_card_received_as(kmf_sb_node* card, std::uint8_t mode, std::uint8_t tid);
+// The answers 5 to received cards seen so far: {transaction id, status}.
+std::vector<std::pair<std::uint8_t, std::uint8_t>> versit_server_standin_received_answers();
+// ---- End of the business card reception's test view ----
 // The requests seen: the message id and, for a vCard to parse and a
 // vCalendar, the object's bytes, for other ids the whole payload.
 struct VersitRequestSeen {
@@ -64,3 +71,12 @@ struct VersitRequestSeen {
 };
 std::vector<VersitRequestSeen> versit_server_standin_requests();
 void versit_server_standin_reset();
+
+// ---- Test view: the result of a card sent ----
+// Whether the indication 0x5D03 follows an accepted card at once (default)
+// and the status it carries (default 0 delivered, 1 failed). Held back, a
+// test sends it with versit_server_standin_send_result_now (in the
+// server's task; false when it could not be packed).
+void versit_server_standin_send_result(bool at_once, std::uint8_t status);
+bool versit_server_standin_send_result_now(std::uint8_t status);
+// ---- End of the test view of the result ----

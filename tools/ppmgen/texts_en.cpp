@@ -1525,6 +1525,9 @@ std::vector<std::u16string> english_texts() {
     add_mcopy_texts(texts);
     add_spdmem_texts(texts);
     add_ownnum_texts(texts);
+    add_bcard_texts(texts);
+    add_bcardrec_texts(texts);
+    add_fdn_texts(texts);
     add_sdn_texts(texts);
     add_cb_app_texts(texts);
     add_cb_read_texts(texts);

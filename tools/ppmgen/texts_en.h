@@ -85,6 +85,13 @@ void add_spdmem_texts(std::vector<std::u16string>& texts);
 // The texts of the own numbers (part of english_texts; ids with a text
 // already keep it).
 void add_ownnum_texts(std::vector<std::u16string>& texts);
+void add_bcard_texts(std::vector<std::u16string>& texts);
+void add_bcardrec_texts(std::vector<std::u16string>& texts);
+// The texts of the fixed dialling numbers (part of english_texts; ids with
+// a text already keep it).
+void add_fdn_texts(std::vector<std::u16string>& texts);
+// The texts of the service numbers (part of english_texts; ids with a text
+// already keep it).
 void add_sdn_texts(std::vector<std::u16string>& texts);
 // The texts of the cell broadcast application (part of english_texts; ids with a text already
 // keep it).

@@ -24,6 +24,8 @@
 #include "mcopyone.h"
 #include "spdmem.h"
 #include "ownnum.h"
+#include "bcardrec.h"
+#include "fdn.h"
 #include "sdn.h"
 #include "msave_app.h"
 #include "merase_app.h"
@@ -211,7 +213,9 @@ const CM_StartEntry kUiStart[] = {
     {UWNAPPL_OBJECT, 1, uwnapplApplication_create}, {WRM_OBJECT, 1, wrmApplication_create},
     {WUTAPPL_OBJECT, 0, wutapplApplication_create}, {WAPSHORTCUT_OBJECT, 0, wapshortcut_appApplication_create},
     M(148), {SSL_UI_OBJECT, 0, ssl_uiApplication_create}, {HTTP_UI_OBJECT, 0, http_uiApplication_create}, M(152), M(154), M(157), M(158), M(159), M(160),
-    M(162), M(164),
+    M(162),
+    // The business card reception (0xA4).
+    {BCARDREC_OBJECT, 0, bcardrecApplication_create},
     // The phonebook's caller groups in the Contacts menu (0xA5), made when
     // the menu first starts them.
     {CLIGCTRL_OBJECT, 1, cligctrlApplication_create},
@@ -230,7 +234,7 @@ const CM_StartEntry kUiStart[] = {
     // The phonebook's speed dials in the Contacts menu (0xAC), made when
     // the menu first starts them.
     {SDMEM_OBJECT, 1, sdmemApplication_create},
-    {OWNNUM_OBJECT, 0, own_number_displayApplication_create}, M(173), M(174), M(175),
+    {OWNNUM_OBJECT, 0, own_number_displayApplication_create}, M(173), {FDN_OBJECT, 0, fdnApplication_create}, M(175),
     // The phonebook's copy menu (0xB0).
     {MCOPY_OBJECT, 0, mcopyApplication_create},
     // The copy of one phonebook entry (0xB1), made when first addressed.

@@ -969,6 +969,51 @@ MENU_ITEM g_ownnum_items[3] = {
     CONTACTS_BACK};
 MENU_ELEMENT g_ownnum_row = {&g_ownnum_state, g_ownnum_items, menu_pack(kOwnNumbersItem, MENU_TYPE_ENTRY, 0), nullptr,
                              nullptr, nullptr, nullptr, 0};
+// Fixed dialling (0x0889, object 0xAE): a sub-menu whose opening (1) the
+// fixed dialling application hears, which then offers or withdraws the
+// on/off menu (0x0051) by the SIM's service table and sets its value text
+// (slot 1) and current choice; the on/off menu holds On (939) and Off (940),
+// and the list row (0x0852) opens the fixed dialling list. Each "Select"
+// (kind 2, position 1) reports the row's code to the application; the
+// sub-menus' "Select" enters them without a report.
+constexpr std::uint16_t kFdnApp = 0xAE, kFdnMenu = 0x0889, kFdnSwitchMenu = 0x0051, kFdnListItem = 0x0852;
+constexpr std::uint16_t kFdnOn = 939, kFdnOff = 940;
+const MENU_OBSERVER kFdnMenuWatch[] = {{0, 0, 1, kFdnApp, 0, MENU_OBSERVER_LAST}};
+MENU_ELEMENT_STATE g_fdn_states[5];
+MENU_ITEM_DATA g_fdn_data[5][2] = {
+    {{reinterpret_cast<OocWord>(u"Fixed dialling"), 0, 0}, {Text(kTextSelect), 0, 0}},
+    {{reinterpret_cast<OocWord>(u"Fixed dialling"), kFdnApp, 0}, {Text(kTextSelect), kFdnApp, 0}},
+    {{reinterpret_cast<OocWord>(u"On"), 0, 0}, {Text(kTextSelect), kFdnApp, 0}},
+    {{reinterpret_cast<OocWord>(u"Off"), 0, 0}, {Text(kTextSelect), kFdnApp, 0}},
+    {{reinterpret_cast<OocWord>(u"Number list"), 0, 0}, {Text(kTextSelect), kFdnApp, 0}}};
+MENU_ITEM g_fdn_items[5][3] = {
+    {{&g_fdn_data[0][0], 0, 0, menu_item_kind_byte(1, 1, false), menu_item_type_byte(0, 0)},
+     {&g_fdn_data[0][1], 1, MENU_ITEM_DEFAULT | kEnter, menu_item_kind_byte(2, 1, false), menu_item_type_byte(0, 1)},
+     CONTACTS_BACK},
+    {{&g_fdn_data[1][0], 1, 0, menu_item_kind_byte(1, 1, false), menu_item_type_byte(4, 1)},
+     {&g_fdn_data[1][1], 3, MENU_ITEM_DEFAULT | kEnter, menu_item_kind_byte(2, 1, false), menu_item_type_byte(0, 1)},
+     CONTACTS_BACK},
+    {{&g_fdn_data[2][0], 0, 0, menu_item_kind_byte(1, 1, false), menu_item_type_byte(0, 0)},
+     {&g_fdn_data[2][1], 1, kSelectFlags, menu_item_kind_byte(2, 1, false), menu_item_type_byte(0, 1)},
+     CONTACTS_BACK},
+    {{&g_fdn_data[3][0], 0, 0, menu_item_kind_byte(1, 1, false), menu_item_type_byte(0, 0)},
+     {&g_fdn_data[3][1], 1, kSelectFlags, menu_item_kind_byte(2, 1, false), menu_item_type_byte(0, 1)},
+     CONTACTS_BACK},
+    {{&g_fdn_data[4][0], 0, 0, menu_item_kind_byte(1, 1, false), menu_item_type_byte(0, 0)},
+     {&g_fdn_data[4][1], 1, kSelectFlags, menu_item_kind_byte(2, 1, false), menu_item_type_byte(0, 1)},
+     CONTACTS_BACK}};
+MENU_ELEMENT g_fdn_choices[2] = {
+    {&g_fdn_states[2], g_fdn_items[2], menu_pack(kFdnOn, MENU_TYPE_ENTRY, 0), nullptr, nullptr, nullptr, nullptr, 0},
+    {&g_fdn_states[3], g_fdn_items[3], menu_pack(kFdnOff, MENU_TYPE_ENTRY, 0), nullptr, nullptr, nullptr, nullptr, 0}};
+MENU_ELEMENT* g_fdn_switch_children[] = {&g_fdn_choices[0], &g_fdn_choices[1], nullptr};
+MENU_ELEMENT g_fdn_rows[2] = {
+    {&g_fdn_states[1], g_fdn_items[1], menu_pack(kFdnSwitchMenu, MENU_TYPE_SUBMENU, 0), g_fdn_switch_children, nullptr,
+     nullptr, nullptr, 0},
+    {&g_fdn_states[4], g_fdn_items[4], menu_pack(kFdnListItem, MENU_TYPE_ENTRY, 0), nullptr, nullptr, nullptr, nullptr,
+     0}};
+MENU_ELEMENT* g_fdn_children[] = {&g_fdn_rows[0], &g_fdn_rows[1], nullptr};
+MENU_ELEMENT g_fdn_menu = {&g_fdn_states[0], g_fdn_items[0], menu_pack(kFdnMenu, MENU_TYPE_SUBMENU | MENU_TYPE_LIST_B, 0),
+                           g_fdn_children, nullptr, nullptr, kFdnMenuWatch, 0};
 // Service numbers (0x0328, object 0xB3): its "Select" (kind 2, position
 // 1, the default) reports slot 1 to the service-number application, which
 // offers the row (hidden until then) when the SIM has service numbers.
@@ -1016,7 +1061,7 @@ MENU_ELEMENT* g_contacts_children[] = {&g_find,          &g_find_search,   &g_er
                                        &g_memory_status, &g_memory_menu,   &g_view_menu,     &g_msave_rows[0],
                                        &g_msave_rows[1], &g_msave_rows[2], &g_msave_rows[3], &g_msave_rows[4],
                                        &g_copy_menu,     &g_sdmem_row,     &g_clig_row,      &g_ownnum_row,
-                                       &g_sdn_row,       nullptr};
+                                       &g_fdn_menu,      &g_sdn_row,       nullptr};
 MENU_ITEM_DATA g_contacts_select = {Text(kTextSelect), 0, 0};
 MENU_ITEM g_contacts_item[] = {
     {&g_data_2, 0, 0x02, menu_item_kind_byte(1, 1, false), menu_item_type_byte(0, 0)},

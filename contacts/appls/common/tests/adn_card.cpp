@@ -123,6 +123,10 @@ std::vector<Bytes> Saved(const simcard::Phone& phone, unsigned count) {
     return simcard::saved_records(phone.card_data(), "6F3A", count);
 }
 
+std::vector<Bytes> SavedOf(const simcard::Phone& phone, const char* file, unsigned count) {
+    return simcard::saved_records(phone.card_data(), file, count);
+}
+
 void PhoneUp(void (*make)(), unsigned used, std::initializer_list<std::uint16_t> apps) {
     sec_card::PhoneUp(apps, make);
     ASSERT_FALSE(::testing::Test::HasFatalFailure());

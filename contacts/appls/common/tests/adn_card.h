@@ -62,6 +62,9 @@ void Save();
 // The first `count` records of EF ADN in the card data the run saved (after
 // the run, in the test's process).
 std::vector<Bytes> Saved(const simcard::Phone& phone, unsigned count);
+// The same for another file of the card's dialling numbers, by its id as
+// the saved data names it ("6F3B" the fixed dialling numbers, EF FDN).
+std::vector<Bytes> SavedOf(const simcard::Phone& phone, const char* file, unsigned count);
 
 // ---- The phone on the card ----
 
