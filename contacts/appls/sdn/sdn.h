@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "bcard.h"
 #include "contacts_frame.h"
 #include "mbr_browser.h"
 #include "mcopyone.h"
@@ -95,20 +96,6 @@ constexpr unsigned SDN_EDITOR_NUMBER_MAX = 21;
 // The entry view's mode for service numbers.
 constexpr std::uint16_t SDN_ENTRY_VIEW_MODE = 0x0013;
 
-// The business card's start record (0x9A50), the owner's until 0x9A51.
-struct SdnCardStart {
-    std::uint8_t read_type;
-    std::uint8_t memory;
-    std::uint16_t location;
-    std::uint32_t transports;  // bit 0 infrared, bit 1 text message
-};
-static_assert(sizeof(SdnCardStart) == 8 && offsetof(SdnCardStart, transports) == 4);
-constexpr std::uint16_t SDN_CARD_START = 0x9A50, SDN_CARD_RESULT = 0x9A51;
-// The business card's create (object number, owner): null while one runs.
-// Unset, no card can be made (the note of a running card).
-using SdnCardCreate = void* (*)(OocWord object, void* owner);
-void sdn_use_business_card(SdnCardCreate create);
-
 // The service number chosen in the browser (the application's while a flow
 // runs).
 struct SdnEntry {
@@ -147,7 +134,7 @@ struct sdnApplication {
     MbrListStart* browser_params;
     McopyoneStart copy_params;
     McopyoneResult copy_result;
-    SdnCardStart* card_params;
+    BcardStart* card_params;
     void* reply_to;
     std::uint8_t service_table[12];
     std::uint8_t options_outcome;

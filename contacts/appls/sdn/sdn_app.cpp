@@ -35,7 +35,6 @@ constexpr SimWord kSimStateAgain = 0xC1;
 
 App g_block;
 bool g_made = false;
-SdnCardCreate g_card_create = nullptr;
 
 // ---- The options tables: action codes by item ----
 const std::uint8_t kSixItems[] = {SDN_ACT_NUMBER_VIEW, SDN_ACT_NAME_VIEW, SDN_ACT_COPY,
@@ -573,26 +572,26 @@ void Edited(App* a, std::uint16_t event) {
 
 void Card(App* a) {
     Free(a->card_params);
-    a->card_params = static_cast<SdnCardStart*>(os_block_alloc(sizeof(SdnCardStart)));
+    a->card_params = static_cast<BcardStart*>(os_block_alloc(sizeof(BcardStart)));
     if (!a->card_params) return EndFlow(a, true);
     a->card_params->read_type = a->entry ? a->entry->kind : 0;
     a->card_params->memory = a->entry ? a->entry->memory : 0;
     a->card_params->location = a->entry ? a->entry->location : 0;
-    a->card_params->transports = a->messages_allowed ? 7 : 1;
-    a->card = g_card_create ? g_card_create(0, a) : nullptr;
+    a->card_params->transports = a->messages_allowed ? 7u : BCARD_OFFER_IR;  // 7: infrared and text message
+    a->card = bcardApplication_create(0, a);
     if (!a->card) {
         Free(a->card_params);
         return Note(a, 'B', SDN_TXT_CARD_BUSY, SDN_NOTE_ENTRY);
     }
     Enter(a, SDN_S_CARD);
-    ooc_send(a->card, SDN_CARD_START, ooc_ptr(a->card_params), 0, 0);
+    ooc_send(a->card, BCARD_START, ooc_ptr(a->card_params), 0, 0);
 }
 void Carded(App* a, OocWord result) {
     a->card = nullptr;
     Free(a->card_params);
     a->card_result = static_cast<std::uint16_t>(result);
-    if (result == 4) return Options(a, a->options_choice);
-    if (result == 5) return EndFlow(a, true);
+    if (result == BCARD_BACK) return Options(a, a->options_choice);
+    if (result == BCARD_EXIT) return EndFlow(a, true);
     BackToEntryView(a);
 }
 
@@ -684,7 +683,7 @@ void Dispatch(GenApp* g, std::uint16_t event, OocWord x1, OocWord x2, OocWord x3
         case SMSMO_RESULT:
             if (s == SDN_S_MESSAGE) Edited(a, event);
             return;
-        case SDN_CARD_RESULT:
+        case BCARD_RESULT:
             if (s == SDN_S_CARD) Carded(a, x1);
             return;
         case DialCommonDone:
@@ -747,7 +746,7 @@ const OocEvent kEvents[] = {
     {BLANK_DELEG_LEFT, CFrame_Event},
     {BLANK_DELEG_RIGHT, CFrame_Event},
     {BLANK_DELEG_BACK, CFrame_Event},
-    {SDN_CARD_RESULT, CFrame_Event},
+    {BCARD_RESULT, CFrame_Event},
     {SMSMO_BACK, CFrame_Event},
     {SMSMO_EXIT, CFrame_Event},
     {SMSMO_RESULT, CFrame_Event},
@@ -761,8 +760,6 @@ const OocEvent kEvents[] = {
 };
 
 }  // namespace
-
-void sdn_use_business_card(SdnCardCreate create) { g_card_create = create; }
 
 const OocClass sdnApplication_Class = {&sdnApplication_Class, &PanelApp_Class, kEvents,
                                        static_cast<std::uint16_t>(std::size(kEvents) - 1), sizeof(sdnApplication),

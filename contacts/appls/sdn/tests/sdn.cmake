@@ -42,7 +42,7 @@ r740_fuzz_target(NAME contacts_sdn_fuzz
   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/sdn_fuzz.cpp ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/sdn_fuzz_entry.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/sdn_replies.cpp
   INCLUDES ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/fuzz
-  LIBS contacts_mcopy contacts_spdmem contacts_mbr msg_sms_editor contacts_frame pnd_records r740_standins)
+  LIBS contacts_bcard contacts_mcopy contacts_spdmem contacts_mbr msg_sms_editor contacts_frame pnd_records r740_standins)
 if(TARGET contacts_sdn_fuzz)
   target_compile_options(contacts_sdn_fuzz PRIVATE -fno-sanitize-recover=undefined)
 endif()

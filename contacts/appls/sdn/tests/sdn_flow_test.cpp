@@ -41,21 +41,6 @@ constexpr std::uint16_t kSimRecorder = 0x13E;
 constexpr std::uint16_t kSelect = 0xE003, kDown = 0xE008;
 constexpr std::uint16_t kLocation = 3;
 
-// ---- The business card's double: records its start, answers nothing ----
-struct CardDouble {
-    const OocClass* cls;
-};
-std::vector<SdnCardStart> g_card_starts;
-bool g_card_busy = false;
-OocWord CardStart(void*, std::uint16_t, OocWord a1, OocWord, OocWord) {
-    if (const auto* s = ooc_as<const SdnCardStart>(a1)) g_card_starts.push_back(*s);
-    return 0;
-}
-const OocEvent kCardEvents[] = {{SDN_CARD_START, CardStart}, {0, nullptr}};
-const OocClass kCardClass = {&kCardClass, &Object_Class, kCardEvents, 1, sizeof(CardDouble), "TestBusinessCard"};
-CardDouble g_card{&kCardClass};
-void* CardCreate(OocWord, void*) { return g_card_busy ? nullptr : &g_card; }
-
 sdnApplication* App() { return sdnApplication_instance(); }
 
 void Up() {
@@ -70,9 +55,6 @@ void Up() {
         ASSERT_TRUE(dial_double::Create());
         dial_double::Reset();
         adm_standin_reset();
-        g_card_starts.clear();
-        g_card_busy = false;
-        sdn_use_business_card(CardCreate);
         sdnApplication_forget();
         sdnApplication_create(SDN_OBJECT);
         ooc_send0(App(), CL_START);
@@ -83,7 +65,6 @@ void Down() {
     InUi([] {
         dial_double::Delete();
         sdnApplication_forget();
-        sdn_use_business_card(nullptr);
     });
 }
 
@@ -440,6 +421,18 @@ TEST(SdnFlow, CallAnswers) {
 
 // ---- The customer service profile and the options ----
 
+// The running card's answer: the card ended (no report of its own), then
+// its result.
+void Card(OocWord result) {
+    InUi([&] {
+        void* card = App()->card;
+        ASSERT_NE(card, nullptr);
+        ooc_send0(card, GEN_APP_TERMINATE);
+        ooc_send(App(), BCARD_RESULT, result, 1, 0);
+    });
+    Settle();
+}
+
 // The profile check at the first options list only; with messages barred
 // five items, the fifth the business card with transports 1; back from
 // the card reopens the list with it highlighted.
@@ -471,13 +464,14 @@ void ProfileAndCard() {
     });
     Choose(4);
     ASSERT_EQ(State(), SDN_S_CARD);
-    ASSERT_EQ(g_card_starts.size(), 1u);
-    EXPECT_EQ(g_card_starts[0].transports, 1u);
-    EXPECT_EQ(g_card_starts[0].location, kLocation);
-    EXPECT_EQ(g_card_starts[0].memory, SDN_MEMORY);
-    EXPECT_EQ(g_card_starts[0].read_type, 2);
-    InUi([] { ooc_send1(App(), SDN_CARD_RESULT, 4); });
-    Settle();
+    InUi([] {
+        ASSERT_NE(App()->card_params, nullptr);
+        EXPECT_EQ(App()->card_params->transports, 1u);
+        EXPECT_EQ(App()->card_params->location, kLocation);
+        EXPECT_EQ(App()->card_params->memory, SDN_MEMORY);
+        EXPECT_EQ(App()->card_params->read_type, 2);
+    });
+    Card(BCARD_BACK);
     ASSERT_EQ(State(), SDN_S_OPTIONS);
     InUi([] {
         EXPECT_EQ(App()->options_params->selected, 4);
@@ -512,16 +506,16 @@ int g_card_case = 0;
 void Cards() {
     const CardCase& c = kCards[g_card_case];
     Ready();
-    g_card_busy = c.busy;
+    void* other = nullptr;
+    if (c.busy) InUi([&] { other = bcardApplication_create(0, Caller()); });
+    if (c.busy) ASSERT_NE(other, nullptr);
     ToOptions();
     InUi([] { EXPECT_EQ(App()->options_params->count, 6); });
     Choose(SDN_ACT_CARD);
     if (!c.busy) {
         ASSERT_EQ(State(), SDN_S_CARD);
-        ASSERT_EQ(g_card_starts.size(), 1u);
-        EXPECT_EQ(g_card_starts[0].transports, 7u);
-        InUi([] { ooc_send1(App(), SDN_CARD_RESULT, 5); });
-        Settle();
+        InUi([] { EXPECT_EQ(App()->card_params->transports, 7u); });
+        Card(BCARD_EXIT);
         EXPECT_EQ(State(), SDN_S_IDLE);
         EXPECT_TRUE(EntryFreed());
         return;
@@ -535,6 +529,8 @@ void Cards() {
         InUi([] { EXPECT_TRUE(App()->blank_shown); });
         InUi([] { ooc_send0(App()->entry_view, ADM_CANCEL_REQ); });
     }
+    InUi([&] { ooc_send0(other, GEN_APP_TERMINATE); });
+    Settle();
 }
 TEST(SdnFlow, BusinessCardAndItsNote) {
     for (g_card_case = 0; g_card_case < static_cast<int>(std::size(kCards)); ++g_card_case) {
