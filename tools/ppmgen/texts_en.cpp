@@ -1529,6 +1529,7 @@ std::vector<std::u16string> english_texts() {
     add_bcardrec_texts(texts);
     add_fdn_texts(texts);
     add_infonum_texts(texts);
+    add_sdn_texts(texts);
     add_cb_app_texts(texts);
     add_cb_read_texts(texts);
     add_cb_dlg_texts(texts);

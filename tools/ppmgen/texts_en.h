@@ -91,6 +91,9 @@ void add_bcardrec_texts(std::vector<std::u16string>& texts);
 // a text already keep it).
 void add_fdn_texts(std::vector<std::u16string>& texts);
 void add_infonum_texts(std::vector<std::u16string>& texts);
+// The texts of the service numbers (part of english_texts; ids with a text
+// already keep it).
+void add_sdn_texts(std::vector<std::u16string>& texts);
 // The texts of the cell broadcast application (part of english_texts; ids with a text already
 // keep it).
 void add_cb_app_texts(std::vector<std::u16string>& texts);

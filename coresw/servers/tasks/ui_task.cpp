@@ -27,6 +27,7 @@
 #include "bcardrec.h"
 #include "fdn.h"
 #include "infonum.h"
+#include "sdn.h"
 #include "msave_app.h"
 #include "merase_app.h"
 #include "mstat_app.h"
@@ -243,7 +244,8 @@ const CM_StartEntry kUiStart[] = {
     {MCOPYONE_OBJECT, 1, [](std::uint16_t o) { mcopyoneApplication_create(o, nullptr); }},
     // The phonebook's memory in use (0xB2).
     {MSELECT_OBJECT, 0, mselectApplication_create},
-    M(179),
+    // The Contacts menu's service numbers (0xB3).
+    {SDN_OBJECT, 0, sdnApplication_create},
     // The alternate line service (0xB4).
     {ALS_APP_OBJECT, 0, alsApplication_create},
     // The advice of charge application (0xB5).

@@ -1027,6 +1027,19 @@ MENU_ITEM g_infonum_items[3] = {
     CONTACTS_BACK};
 MENU_ELEMENT g_infonum_row = {&g_infonum_state, g_infonum_items, menu_pack(kInfoNumbersItem, MENU_TYPE_ENTRY, 0),
                               nullptr, nullptr, nullptr, nullptr, 0};
+// Service numbers (0x0328, object 0xB3): its "Select" (kind 2, position
+// 1, the default) reports slot 1 to the service-number application, which
+// offers the row (hidden until then) when the SIM has service numbers.
+constexpr std::uint16_t kSdnApp = 0xB3, kServiceNumbersItem = 0x0328;
+MENU_ELEMENT_STATE g_sdn_state = {0, MENU_STATE_HIDDEN, 0, 0, 0, 0};
+MENU_ITEM_DATA g_sdn_data[2] = {{reinterpret_cast<OocWord>(u"Service numbers"), 0, 0},
+                                {Text(kTextSelect), kSdnApp, 0}};
+MENU_ITEM g_sdn_items[3] = {
+    {&g_sdn_data[0], 0, 0, menu_item_kind_byte(1, 1, false), menu_item_type_byte(0, 0)},
+    {&g_sdn_data[1], 1, kSelectFlags, menu_item_kind_byte(2, 1, false), menu_item_type_byte(0, 1)},
+    CONTACTS_BACK};
+MENU_ELEMENT g_sdn_row = {&g_sdn_state, g_sdn_items, menu_pack(kServiceNumbersItem, MENU_TYPE_ENTRY, 0), nullptr,
+                          nullptr, nullptr, nullptr, 0};
 // Copy (801, object 0xB0): a sub-menu whose "Select" (kind 2, position 1,
 // the default) reports 801 to the copy application, which checks the
 // security code and lets it open (request 0x11); its two rows, phone to
@@ -1061,7 +1074,7 @@ MENU_ELEMENT* g_contacts_children[] = {&g_find,          &g_find_search,   &g_er
                                        &g_memory_status, &g_memory_menu,   &g_view_menu,     &g_msave_rows[0],
                                        &g_msave_rows[1], &g_msave_rows[2], &g_msave_rows[3], &g_msave_rows[4],
                                        &g_copy_menu,     &g_sdmem_row,     &g_clig_row,      &g_ownnum_row,
-                                       &g_fdn_menu,      &g_infonum_row,   nullptr};
+                                       &g_fdn_menu,      &g_sdn_row,       &g_infonum_row,   nullptr};
 MENU_ITEM_DATA g_contacts_select = {Text(kTextSelect), 0, 0};
 MENU_ITEM g_contacts_item[] = {
     {&g_data_2, 0, 0x02, menu_item_kind_byte(1, 1, false), menu_item_type_byte(0, 0)},
