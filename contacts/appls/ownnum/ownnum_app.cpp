@@ -5,6 +5,7 @@
 
 #include "SimTrace.h"
 #include "cm_commgr.h"
+#include "cm_timer.h"
 #include "dial_gsm.h"
 #include "kmf_msg.h"
 #include "note_panels.h"
@@ -79,10 +80,14 @@ void Note(App* a, std::uint16_t text, std::uint8_t state) {
 
 // ---- Availability ----
 
-void Start(App* a) {
-    a->keep_browse = 0;
-    a->position = nullptr;
-    a->entry = nullptr;
+// The SIM server's answer status while it has not read the card yet.
+constexpr std::uint8_t kSimNotReady = 0xFB;
+// The service table is asked for again this long after a "not ready"
+// answer (ticks of 5 ms): the UI task starts before the card is read.
+constexpr std::uint16_t kAskAgainTicks = 200;
+constexpr std::uint8_t kTimerAskAgain = 1;
+
+void AskTable(App* a) {
     std::uint8_t* m = CM_KMFMes_Alloc(3);
     if (!m) return Enter(a, OWNNUM_S_UNAVAILABLE);
     m[0] = 0;
@@ -90,6 +95,13 @@ void Start(App* a) {
     m[2] = 0x11;
     Enter(a, OWNNUM_S_SERVICE_CHECK);
     CM_ComMgr_SendToResource(CFRAME_RES_SIM, a, m);
+}
+
+void Start(App* a) {
+    a->keep_browse = 0;
+    a->position = nullptr;
+    a->entry = nullptr;
+    AskTable(a);
 }
 
 void MenuItem(App* a, bool shown) {
@@ -101,6 +113,9 @@ void MenuItem(App* a, bool shown) {
 }
 
 void ServiceTable(App* a, const std::uint8_t* payload, std::uint32_t length) {
+    // Not an answer about the card: the server has not read it yet.
+    if (payload && length >= 4 && payload[3] == kSimNotReady)
+        return GenApp_StartTimer(&a->g, kAskAgainTicks, kTimerAskAgain);
     std::memset(a->service_table, 0, sizeof a->service_table);
     if (payload && length > 4)
         std::memcpy(a->service_table, payload + 4, length - 4 < 12 ? length - 4 : 12);
@@ -292,6 +307,10 @@ void Dispatch(GenApp* g, std::uint16_t event, OocWord x1, OocWord x2, OocWord x3
     }
 }
 void Notified(GenApp* g, std::uint16_t code, OocWord, OocWord) { GenApp_Dispatch(g, EV_PANEL, code); }
+void TimerOut(GenApp* g, std::uint8_t purpose) {
+    App* a = Self(g);
+    if (purpose == kTimerAskAgain && a->app_state == OWNNUM_S_SERVICE_CHECK) AskTable(a);
+}
 
 const std::uint16_t kLocal[] = {DialCommonDone, 0};
 const std::uint16_t* const kSubscriptions[] = {kLocal, nullptr};
@@ -305,8 +324,8 @@ const CFrameRoute kRoutes[] = {
 };
 
 const ContactsFrameKind kKind = {
-    {&own_number_displayApplication_Class, nullptr, offsetof(own_number_displayApplication, stack), 3, false,
-     kSubscriptions, 0, SM_PANEL_OPEN_RELEASABLE, Dispatch, Fill, Notified, nullptr, nullptr},
+    {&own_number_displayApplication_Class, nullptr, offsetof(own_number_displayApplication, stack), 3, true,
+     kSubscriptions, 0, SM_PANEL_OPEN_RELEASABLE, Dispatch, Fill, Notified, TimerOut, nullptr},
     kRoutes, EV_START, nullptr};
 
 OocWord Construct(void* o, std::uint16_t, OocWord a1, OocWord a2, OocWord a3) {
@@ -335,6 +354,7 @@ const OocEvent kEvents[] = {
     {PANELAPP_OPENED, GenApp_PanelOpened},
     {CFRAME_MENU_VALUE, Ignored},
     {CFRAME_MENU_OBSERVED, Ignored},
+    {CM_TIMER_EXPIRY, GenApp_TimerExpired},
     {0, nullptr},
 };
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cm_commgr.h"
+#include "cm_timer.h"
 #include "dial_common_double.h"
 #include "dialog_harness.h"
 #include "kmf_msg.h"
@@ -127,6 +128,36 @@ void RunCase(void (*body)()) {
         Down();
     });
 }
+// The UI task starts before the SIM server has read the card: its "not
+// ready" answer (status 0xFB, the server's state) is no table; the table is
+// asked for again once the application's timer has run, and that answer
+// decides the row.
+void AskedAgainWhileTheCardIsRead() {
+    ASSERT_TRUE(SettleUntil(SimAsked, 40));
+    InUi([] { rec::SendFrom(rec::Object(kSim), CFRAME_RES_SIM, OWNNUM_OBJECT, {0, 0x14, 0x11, 0xFB, 2, 1}); });
+    std::uint32_t timer = 0;
+    ASSERT_TRUE(SettleUntil(
+        [&] {
+            InUi([&] {
+                const GenApp& g = own_number_displayApplication_instance()->g;
+                timer = g.timer_purpose != 0 ? g.timer : 0;
+            });
+            return timer != 0;
+        },
+        40))
+        << "a timer to ask again";
+    EXPECT_TRUE(MenuMessages(5).empty()) << "no row shown or hidden on a server not ready";
+    EXPECT_EQ(State(), OWNNUM_S_SERVICE_CHECK);
+    InUi([] { rec::Clear(); });
+    InUi([timer] { ooc_send(own_number_displayApplication_instance(), CM_TIMER_EXPIRY, timer, 1, 0); });
+    ASSERT_TRUE(SettleUntil(SimAsked, 40)) << "the service table asked for again";
+    Answer(kTables[0].table);
+    ASSERT_TRUE(SettleUntil([] { return !MenuMessages(5).empty(); }, 40));
+    EXPECT_EQ(MenuMessages(5).front(), (std::vector<std::uint8_t>{0, 5, 0, OWNNUM_MENU_CODE, 0, 0, 0, 0}));
+    EXPECT_EQ(State(), OWNNUM_S_IDLE);
+}
+TEST(OwnnumFlow, ServiceTableAskedAgainWhileTheSimIsNotReady) { RunCase(AskedAgainWhileTheCardIsRead); }
+
 TEST(OwnnumFlow, MenuRowByServiceNine) {
     for (g_case = 0; g_case < static_cast<int>(std::size(kTables)); ++g_case) {
         SCOPED_TRACE(g_case);
