@@ -170,6 +170,10 @@ void MenuUpdate(App* a) {
     Enter(a, FDN_S_SERVICE_CHECK);
 }
 void ServiceTable(App* a, const std::uint8_t* p, std::uint32_t n) {
+    // A SIM server that has not read the card yet (status 0xFB) says
+    // nothing about it: the entry stays as it is until the menu is opened
+    // again.
+    if (p && n >= 4 && p[3] == 0xFB) return Idle(a);
     std::memset(a->service_table, 0, sizeof a->service_table);
     if (p && n > 4) std::memcpy(a->service_table, p + 4, n - 4 < 12 ? n - 4 : 12);
     const bool offered = p && n > 4 && fdn_service_offered(p + 4, n - 4);

@@ -7,6 +7,7 @@
 #include "SimTrace.h"
 #include "blank_app.h"
 #include "cm_commgr.h"
+#include "cm_timer.h"
 #include "cm_taskloop.h"
 #include "dial_gsm.h"
 #include "kmf_msg.h"
@@ -183,7 +184,16 @@ void Start(App* a) {
     Enter(a, SDN_S_SERVICE_CHECK);
     Send(CFRAME_RES_SIM, a, {0, 0x13, 0x11});
 }
+// The SIM server's answer status while it has not read the card yet.
+constexpr std::uint8_t kSimNotReady = 0xFB;
+// The service table is asked for again this long after a "not ready"
+// answer (ticks of 5 ms): the UI task starts before the card is read.
+constexpr std::uint16_t kAskAgainTicks = 200;
+constexpr std::uint8_t kTimerAskAgain = 1;
+
 void ServiceTable(App* a, const std::uint8_t* p, std::uint32_t n) {
+    // Not an answer about the card: the server has not read it yet.
+    if (p && n >= 4 && p[3] == kSimNotReady) return GenApp_StartTimer(&a->g, kAskAgainTicks, kTimerAskAgain);
     std::memset(a->service_table, 0, sizeof a->service_table);
     if (p && n > 4) std::memcpy(a->service_table, p + 4, n - 4 < 12 ? n - 4 : 12);
     const std::uint8_t unavailable = sdn_service_offered(p, n) ? 0 : 1;
@@ -711,9 +721,14 @@ const CFrameRoute kRoutes[] = {
     {0, 0, 0},
 };
 
+void TimerOut(GenApp* g, std::uint8_t purpose) {
+    App* a = Self(g);
+    if (purpose == kTimerAskAgain && a->app_state == SDN_S_SERVICE_CHECK) Send(CFRAME_RES_SIM, a, {0, 0x13, 0x11});
+}
+
 const ContactsFrameKind kKind = {
-    {&sdnApplication_Class, nullptr, offsetof(sdnApplication, stack), 5, false, kSubscriptions, 0,
-     SM_PANEL_OPEN_RELEASABLE, Dispatch, Fill, Notified, nullptr, nullptr},
+    {&sdnApplication_Class, nullptr, offsetof(sdnApplication, stack), 5, true, kSubscriptions, 0,
+     SM_PANEL_OPEN_RELEASABLE, Dispatch, Fill, Notified, TimerOut, nullptr},
     kRoutes, EV_START, nullptr};
 
 OocWord Construct(void* o, std::uint16_t, OocWord a1, OocWord a2, OocWord a3) {
@@ -734,6 +749,7 @@ const OocEvent kEvents[] = {
     {OOC_CONSTRUCT, Construct},
     {CL_MESSAGE_IN, CFrame_MessageIn},
     {CL_START, CFrame_Start},
+    {CM_TIMER_EXPIRY, GenApp_TimerExpired},
     {DialCommonDone, CFrame_Event},
     {MBR_RESULT, CFrame_Event},
     {MCOPYONE_RESULT, CFrame_Event},

@@ -192,6 +192,20 @@ TEST(FdnFlow, MenuEntryByServiceThreeAndTheState) {
     }
 }
 
+// A SIM server that has not read the card yet says nothing about it: the
+// entry is neither withdrawn nor changed, and the next opening asks again.
+void NotReady() {
+    Observed(FDN_MENU, 1);
+    ASSERT_EQ(Sent(kSim, 0x13).size(), 1u);
+    From(kSim, CFRAME_RES_SIM, {0, 0x14, 0x11, 0xFB, 2, 1});
+    EXPECT_TRUE(Sent(kMenu, 5).empty()) << "the entry not withdrawn";
+    EXPECT_TRUE(Sent(kSim, 0x58).empty());
+    EXPECT_EQ(State(), FDN_S_IDLE);
+    Observed(FDN_MENU, 1);
+    EXPECT_EQ(Sent(kSim, 0x13).size(), 2u) << "asked again on the next opening";
+}
+TEST(FdnFlow, SimNotReadyLeavesTheEntry) { RunCase(NotReady); }
+
 // ---- The switch ----
 
 struct SwitchCase {

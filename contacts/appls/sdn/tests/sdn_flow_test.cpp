@@ -5,6 +5,8 @@
 // continuations.
 #include <gtest/gtest.h>
 
+#include "cm_timer.h"
+
 #include <cstring>
 #include <string>
 #include <vector>
@@ -232,6 +234,32 @@ TEST(SdnFlow, MenuRowByServiceEighteen) {
         RunCase(Availability);
     }
 }
+
+// The UI task starts before the SIM server has read the card: its "not
+// ready" answer is no table; the table is asked for again once the
+// application's timer has run.
+void NotReady() {
+    ASSERT_TRUE(SettleUntil([] { return !Sent(kSim, 0x13).empty(); }, 40));
+    FromSim({0, 0x14, 0x11, 0xFB, 2, 1});
+    std::uint32_t timer = 0;
+    ASSERT_TRUE(SettleUntil(
+        [&] {
+            InUi([&] { timer = App()->g.timer_purpose != 0 ? App()->g.timer : 0; });
+            return timer != 0;
+        },
+        40))
+        << "a timer to ask again";
+    EXPECT_EQ(State(), SDN_S_SERVICE_CHECK);
+    InUi([&] { EXPECT_NE(App()->ready, SDN_READY); });
+    EXPECT_TRUE(Sent(kMenu, 5).empty());
+    InUi([] { rec::Clear(); });
+    InUi([timer] { ooc_send(App(), CM_TIMER_EXPIRY, timer, 1, 0); });
+    ASSERT_TRUE(SettleUntil([] { return !Sent(kSim, 0x13).empty(); }, 40)) << "asked again";
+    FromSim(Table(0x0C));
+    EXPECT_EQ(State(), SDN_S_IDLE);
+    EXPECT_EQ(Sent(kMenu, 5), (std::vector<std::vector<std::uint8_t>>{{0, 5, 0x03, 0x28, 0, 0, 0, 0}}));
+}
+TEST(SdnFlow, ServiceTableAskedAgainWhileTheSimIsNotReady) { RunCase(NotReady); }
 
 // ---- The browser's results ----
 
