@@ -73,9 +73,65 @@ std::string AdnRecord(const Adn& e) {
     return out.str();
 }
 
+// The card's other numbers, in the records of EF ADN's form: the service
+// dialling numbers (EF SDN, a file the default card lacks: three records),
+// the subscriber's own number (EF MSISDN, record 1; record 2 stays empty)
+// and the fixed dialling numbers (EF FDN), fixed dialling off (EF ADN not
+// invalidated, as the default card has it).
+constexpr Adn kSdn[] = {{1, "Hotline", "0800111222"}, {2, "Taxi", "0800333444"}, {3, "Weather", "0800555666"}};
+constexpr Adn kMsisdn[] = {{1, "My number", "0412345678"}};
+constexpr Adn kFdn[] = {{1, "Office", "0411000001"}, {2, "Reception", "0411000100"}};
+constexpr int kSdnRecords = 3;
+
+// An EF's record lines: `entries` first, then empty records up to `count`.
+template <std::size_t N>
+std::vector<std::string> RecordLines(const Adn (&entries)[N], int count) {
+    std::vector<std::string> lines;
+    for (int r = 0; r < count; ++r)
+        lines.push_back(r < static_cast<int>(N) ? AdnRecord(entries[r]) : std::string(60, 'F'));
+    return lines;
+}
+
+// EF SST with services 3 (fixed dialling), 9 (own numbers) and 18 (service
+// dialling numbers) allocated and activated: bits 0x30 of byte 0, 0x03 of
+// byte 2 and 0x0C of byte 4 set in the card's table (the first two are set
+// on the default card already); empty when the line is no table.
+std::string ServiceTable(const std::string& hex) {
+    if (hex.size() < 10 || hex.size() % 2) return "";
+    std::vector<unsigned> bytes;
+    for (std::size_t i = 0; i < hex.size(); i += 2) bytes.push_back(std::stoul(hex.substr(i, 2), nullptr, 16));
+    bytes[0] |= 0x30;
+    bytes[2] |= 0x03;
+    bytes[4] |= 0x0C;
+    std::string out;
+    for (unsigned b : bytes) {
+        char text[3];
+        std::snprintf(text, sizeof text, "%02X", b);
+        out += text;
+    }
+    return out;
+}
+
+// The contents lines after an EF's header line, read off `in` (up to the
+// next header or comment, which stays to be read).
+std::vector<std::string> ContentLines(std::istream& in) {
+    std::vector<std::string> lines;
+    std::streampos at = in.tellg();
+    for (std::string next; std::getline(in, next);) {
+        if (next.empty() || next[0] == '!' || next.find(',') != std::string::npos) {
+            in.seekg(at);
+            break;
+        }
+        lines.push_back(next);
+        at = in.tellg();
+    }
+    return lines;
+}
+
 // A home of the phone's files of the test's own: the run folder's files
 // linked, the card's two files copies in which EF ADN has 15 records, the
-// first twelve the names above.
+// first twelve the names above, EF SDN, EF MSISDN and EF FDN the numbers
+// above and EF SST offers them.
 std::string PhonebookCardHome() {
     const fs::path home = fs::path(std::getenv("R740_TEST_SCRATCH")) / "phonebook-card-home";
     std::error_code ec;
@@ -86,16 +142,20 @@ std::string PhonebookCardHome() {
         if (name == "sim_data.txt" || name == "sim_file.txt") continue;
         fs::create_symlink(entry.path(), home / name, ec);
     }
-    // sim_file.txt: the EF's record count.
+    // sim_file.txt: EF ADN's record count; EF SDN after it.
     {
         std::ifstream in(std::string(R740_RUN_DIR) + "/sim_file.txt");
         std::ostringstream out;
         bool changed = false;
         for (std::string line; std::getline(in, line);) {
+            if (line.rfind("04,6F49,", 0) == 0) return "";
             if (line.rfind("04,6F3A,7F10,01,1E,", 0) == 0) {
                 char records[3];
                 std::snprintf(records, sizeof records, "%02X", kAdnRecords);
                 line = "04,6F3A,7F10,01,1E," + std::string(records) + ",00";
+                char sdn[32];
+                std::snprintf(sdn, sizeof sdn, "\n04,6F49,7F10,01,1E,%02X,00", kSdnRecords);
+                line += sdn;
                 changed = true;
             }
             out << line << "\n";
@@ -103,28 +163,36 @@ std::string PhonebookCardHome() {
         if (!changed) return "";
         std::ofstream(home / "sim_file.txt", std::ios::binary) << out.str();
     }
-    // sim_data.txt: the EF's contents after its header line.
+    // sim_data.txt: the EFs' contents after their header lines (the default
+    // card's records dropped); EF SDN's header (read with CHV1, updated by
+    // the administrator) and records after EF ADN's.
     std::ifstream in(std::string(R740_RUN_DIR) + "/sim_data.txt");
     std::ostringstream out;
-    bool found = false;
+    int found = 0;
     for (std::string line; std::getline(in, line);) {
         out << line << "\n";
-        if (line.rfind("6F3A,", 0) != 0) continue;
-        found = true;
-        // The default card's records are dropped (the lines up to the next
-        // header or comment).
-        std::streampos at = in.tellg();
-        for (std::string next; std::getline(in, next);) {
-            if (next.empty() || next[0] == '!' || next.find(',') != std::string::npos) {
-                in.seekg(at);
-                break;
-            }
-            at = in.tellg();
+        const std::string id = line.substr(0, 5);
+        std::vector<std::string> lines;
+        if (id == "6F3A,") {
+            ContentLines(in);
+            lines = RecordLines(kAdn, kAdnRecords);
+            lines.push_back("6F49,00,00,00,01,14,FF,44,00");
+            for (const std::string& r : RecordLines(kSdn, kSdnRecords)) lines.push_back(r);
+        } else if (id == "6F40,") {
+            lines = RecordLines(kMsisdn, static_cast<int>(ContentLines(in).size()));
+        } else if (id == "6F3B,") {
+            lines = RecordLines(kFdn, static_cast<int>(ContentLines(in).size()));
+        } else if (id == "6F38,") {
+            const std::vector<std::string> table = ContentLines(in);
+            if (table.size() != 1 || ServiceTable(table[0]).empty()) return "";
+            lines = {ServiceTable(table[0])};
+        } else {
+            continue;
         }
-        for (int r = 0; r < kAdnRecords; ++r)
-            out << (r < static_cast<int>(std::size(kAdn)) ? AdnRecord(kAdn[r]) : std::string(60, 'F')) << "\n";
+        ++found;
+        for (const std::string& l : lines) out << l << "\n";
     }
-    if (!found) return "";
+    if (found != 4) return "";
     std::ofstream(home / "sim_data.txt", std::ios::binary) << out.str();
     return home.string();
 }
@@ -372,7 +440,7 @@ void CallMadeAndEnded(PhoneView* view, const std::function<bool()>& dial, const 
 //     clear key: the idle screen.
 TEST_F(WindowTest, ThePhonebookOnTheBootedPhone) {
     const std::string home = PhonebookCardHome();
-    ASSERT_FALSE(home.empty()) << "the run folder's card has no EF ADN";
+    ASSERT_FALSE(home.empty()) << "the run folder's card lacks EF ADN, MSISDN, FDN or SST, or has EF SDN";
     EXPECT_EXIT((jvm_ui_runner::Use("WindowTestRunner", 0x1E75), PowerOnChild([] {
         // While goldens are made, a golden that no longer matches costs a
         // shorter wait.
