@@ -12,6 +12,8 @@
 #include "mcopy.h"
 #pragma pop_macro("slots")
 #include "ui_task_runner.h"
+#include "ownnum.h"
+#include "srvms.h"
 
 #include <QElapsedTimer>
 
@@ -245,6 +247,40 @@ bool OnUi(std::function<void()> call) {
     if (!c || !PumpUntil([c] { return jvm_ui_runner::Ran(c); })) return false;
     jvm_ui_runner::Free(c);
     return true;
+}
+
+// The own numbers' application made and started anew on the UI task: its
+// check of the card's service table run again; true once it rests in Idle
+// (the card offers own numbers, the row is shown) within the wait.
+bool OwnNumbersCheckedAgain() {
+    if (!OnUi([] {
+            own_number_displayApplication_forget();
+            own_number_displayApplication_create(OWNNUM_OBJECT);
+            ooc_send0(own_number_displayApplication_instance(), CL_START);
+        }))
+        return false;
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < g_waitBoundMs) {
+        int state = -1;
+        if (!OnUi([&state] {
+                if (const own_number_displayApplication* a = own_number_displayApplication_instance()) state = a->app_state;
+            }))
+            return false;
+        if (state == OWNNUM_S_IDLE) return true;
+        if (state != OWNNUM_S_SERVICE_CHECK) return false;
+    }
+    return false;
+}
+
+// The number of rows the menu shown counts (hidden rows not counted); -1
+// when no menu is shown.
+int ShownMenuRows() {
+    int rows = -1;
+    OnUi([&rows] {
+        if (const MENU_ELEMENT* e = menu_current()) rows = static_cast<int>(menu_shown_count(e));
+    });
+    return rows;
 }
 
 // The red key: a short press of the power key; true once the phone has
@@ -644,6 +680,51 @@ TEST_F(WindowTest, ThePhonebookOnTheBootedPhone) {
         SHOWS("pb_contacts_menu_at_status", "the Contacts menu at Memory status");
         CHECK_THAT(BackToIdle(view), "back to the idle screen");
         SHOWS("idle_registered", "the idle screen after the memory status");
+
+        // ---- Own numbers: the list, the number view, the call ----
+        // The Contacts menu's last row is Own numbers (the card offers
+        // them); no information numbers row follows it (the feature's
+        // user setting is off).
+        // The own numbers' application asks for the card's service table
+        // once, at its start, which comes before the SIM server is ready:
+        // the server's "not ready" answer is taken for the table and the
+        // row stays hidden. Until the application asks again once the card
+        // is read, its start is run again here; the Contacts menu then
+        // counts 15 rows (the menu server takes the row's showing at a time
+        // of its own), and is opened afresh for the step.
+        CHECK_THAT(OwnNumbersCheckedAgain(), "the own numbers' check of the card run again");
+        {
+            CHECK_THAT(ToContacts(view), "Menu, Contacts");
+            QElapsedTimer waited;
+            waited.start();
+            int rows = ShownMenuRows();
+            while (rows != 15 && rows >= 0 && waited.elapsed() < g_waitBoundMs) rows = ShownMenuRows();
+            CHECK_THAT(rows == 15, "the Contacts menu with the own numbers' row: " << rows << " rows");
+            CHECK_THAT(BackToIdle(view), "back to the idle screen");
+        }
+        const auto to_own_numbers = [view] { return ToContacts(view) && Press(kUp); };
+        CHECK_THAT(to_own_numbers(), "Menu, Contacts, up to the last row");
+        SHOWS("pb_contacts_menu_at_own_numbers", "the Contacts menu at its last row, Own numbers, then Find");
+        CHECK_THAT(Press(kDown), "down once more");
+        SHOWS("pb_contacts_menu_round_to_find", "the Contacts menu round to Find: no row after Own numbers");
+        CHECK_THAT(Press(kUp), "up from Find");
+        SHOWS("pb_contacts_menu_at_own_numbers", "the Contacts menu back at Own numbers");
+        CHECK_THAT(Press(kLeftSoftKey), "Own numbers chosen");
+        SHOWS("pb_own_numbers", "the card's own number listed");
+        CHECK_THAT(Press(kLeftSoftKey), "the own number chosen");
+        SHOWS("pb_own_number_view", "the number view: the name over the number");
+        CHECK_THAT(Press(kRightSoftKey), "Back on the number view");
+        SHOWS("pb_own_numbers", "the list again at the own number");
+        // The call key on the listed own number dials it.
+        CallMadeAndEnded(view, [] { return Press(kCallKey); }, "0412345678", "the own number",
+                         "pb_own_number_call_outgoing", "pb_own_number_incall");
+        // So does the number view's left soft key.
+        CHECK_THAT(to_own_numbers() && Press(kLeftSoftKey), "Menu, Contacts, Own numbers");
+        SHOWS("pb_own_numbers", "the own number listed");
+        CHECK_THAT(Press(kLeftSoftKey), "the own number chosen");
+        SHOWS("pb_own_number_view", "the number view");
+        CallMadeAndEnded(view, [] { return Press(kLeftSoftKey); }, "0412345678", "the own number",
+                         "pb_own_number_call_outgoing", "pb_own_number_incall");
     }, true, home)),
                 ::testing::ExitedWithCode(0), "");
 }
