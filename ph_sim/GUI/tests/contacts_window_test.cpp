@@ -423,7 +423,8 @@ void CallMadeAndEnded(PhoneView* view, const std::function<bool()>& dial, const 
     SHOWS("idle_registered", "the idle screen once the call has ended");
 }
 
-// The booted phone with a card of twelve names, as a user meets the
+// The booted phone with a card of twelve names (and service dialling, own
+// and fixed dialling numbers, fixed dialling off), as a user meets the
 // phonebook, one step after another:
 //   - Menu, Contacts: the Contacts menu at Find; Find: the list of the
 //     card's names in alphabetical order with the empty search field, the
@@ -473,7 +474,14 @@ void CallMadeAndEnded(PhoneView* view, const std::function<bool()>& dial, const 
 //   - Menu, Contacts, Memory status: the two memories; the SIM card: its
 //     counts, 0 used and 15 free of its 15 records; Back: the memories at
 //     the SIM card; Back: the Contacts menu at Memory status; Back and the
-//     clear key: the idle screen.
+//     clear key: the idle screen;
+//   - Menu, Contacts, up: the menu round to its last row, Own numbers, with
+//     Find after it (no information numbers row: its user setting is off);
+//     down: Find; up: Own numbers again; chosen: the card's own number
+//     listed; chosen: the number view, its name over 0412345678; Back: the
+//     list; the call key: CALL_CREATE_INITIATED_IND with the own number,
+//     the call connected and ended; the number view's left soft key calls
+//     it as well.
 TEST_F(WindowTest, ThePhonebookOnTheBootedPhone) {
     const std::string home = PhonebookCardHome();
     ASSERT_FALSE(home.empty()) << "the run folder's card lacks EF ADN, MSISDN, FDN or SST, or has EF SDN";
@@ -685,6 +693,7 @@ TEST_F(WindowTest, ThePhonebookOnTheBootedPhone) {
         // The Contacts menu's last row is Own numbers (the card offers
         // them); no information numbers row follows it (the feature's
         // user setting is off).
+        //
         // The own numbers' application asks for the card's service table
         // once, at its start, which comes before the SIM server is ready:
         // the server's "not ready" answer is taken for the table and the
