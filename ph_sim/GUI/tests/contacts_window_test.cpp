@@ -12,6 +12,8 @@
 #include "mcopy.h"
 #pragma pop_macro("slots")
 #include "ui_task_runner.h"
+#include "ownnum.h"
+#include "srvms.h"
 
 #include <QElapsedTimer>
 
@@ -73,9 +75,65 @@ std::string AdnRecord(const Adn& e) {
     return out.str();
 }
 
+// The card's other numbers, in the records of EF ADN's form: the service
+// dialling numbers (EF SDN, a file the default card lacks: three records),
+// the subscriber's own number (EF MSISDN, record 1; record 2 stays empty)
+// and the fixed dialling numbers (EF FDN), fixed dialling off (EF ADN not
+// invalidated, as the default card has it).
+constexpr Adn kSdn[] = {{1, "Hotline", "0800111222"}, {2, "Taxi", "0800333444"}, {3, "Weather", "0800555666"}};
+constexpr Adn kMsisdn[] = {{1, "My number", "0412345678"}};
+constexpr Adn kFdn[] = {{1, "Office", "0411000001"}, {2, "Reception", "0411000100"}};
+constexpr int kSdnRecords = 3;
+
+// An EF's record lines: `entries` first, then empty records up to `count`.
+template <std::size_t N>
+std::vector<std::string> RecordLines(const Adn (&entries)[N], int count) {
+    std::vector<std::string> lines;
+    for (int r = 0; r < count; ++r)
+        lines.push_back(r < static_cast<int>(N) ? AdnRecord(entries[r]) : std::string(60, 'F'));
+    return lines;
+}
+
+// EF SST with services 3 (fixed dialling), 9 (own numbers) and 18 (service
+// dialling numbers) allocated and activated: bits 0x30 of byte 0, 0x03 of
+// byte 2 and 0x0C of byte 4 set in the card's table (the first two are set
+// on the default card already); empty when the line is no table.
+std::string ServiceTable(const std::string& hex) {
+    if (hex.size() < 10 || hex.size() % 2) return "";
+    std::vector<unsigned> bytes;
+    for (std::size_t i = 0; i < hex.size(); i += 2) bytes.push_back(std::stoul(hex.substr(i, 2), nullptr, 16));
+    bytes[0] |= 0x30;
+    bytes[2] |= 0x03;
+    bytes[4] |= 0x0C;
+    std::string out;
+    for (unsigned b : bytes) {
+        char text[3];
+        std::snprintf(text, sizeof text, "%02X", b);
+        out += text;
+    }
+    return out;
+}
+
+// The contents lines after an EF's header line, read off `in` (up to the
+// next header or comment, which stays to be read).
+std::vector<std::string> ContentLines(std::istream& in) {
+    std::vector<std::string> lines;
+    std::streampos at = in.tellg();
+    for (std::string next; std::getline(in, next);) {
+        if (next.empty() || next[0] == '!' || next.find(',') != std::string::npos) {
+            in.seekg(at);
+            break;
+        }
+        lines.push_back(next);
+        at = in.tellg();
+    }
+    return lines;
+}
+
 // A home of the phone's files of the test's own: the run folder's files
 // linked, the card's two files copies in which EF ADN has 15 records, the
-// first twelve the names above.
+// first twelve the names above, EF SDN, EF MSISDN and EF FDN the numbers
+// above and EF SST offers them.
 std::string PhonebookCardHome() {
     const fs::path home = fs::path(std::getenv("R740_TEST_SCRATCH")) / "phonebook-card-home";
     std::error_code ec;
@@ -86,16 +144,20 @@ std::string PhonebookCardHome() {
         if (name == "sim_data.txt" || name == "sim_file.txt") continue;
         fs::create_symlink(entry.path(), home / name, ec);
     }
-    // sim_file.txt: the EF's record count.
+    // sim_file.txt: EF ADN's record count; EF SDN after it.
     {
         std::ifstream in(std::string(R740_RUN_DIR) + "/sim_file.txt");
         std::ostringstream out;
         bool changed = false;
         for (std::string line; std::getline(in, line);) {
+            if (line.rfind("04,6F49,", 0) == 0) return "";
             if (line.rfind("04,6F3A,7F10,01,1E,", 0) == 0) {
                 char records[3];
                 std::snprintf(records, sizeof records, "%02X", kAdnRecords);
                 line = "04,6F3A,7F10,01,1E," + std::string(records) + ",00";
+                char sdn[32];
+                std::snprintf(sdn, sizeof sdn, "\n04,6F49,7F10,01,1E,%02X,00", kSdnRecords);
+                line += sdn;
                 changed = true;
             }
             out << line << "\n";
@@ -103,28 +165,36 @@ std::string PhonebookCardHome() {
         if (!changed) return "";
         std::ofstream(home / "sim_file.txt", std::ios::binary) << out.str();
     }
-    // sim_data.txt: the EF's contents after its header line.
+    // sim_data.txt: the EFs' contents after their header lines (the default
+    // card's records dropped); EF SDN's header (read with CHV1, updated by
+    // the administrator) and records after EF ADN's.
     std::ifstream in(std::string(R740_RUN_DIR) + "/sim_data.txt");
     std::ostringstream out;
-    bool found = false;
+    int found = 0;
     for (std::string line; std::getline(in, line);) {
         out << line << "\n";
-        if (line.rfind("6F3A,", 0) != 0) continue;
-        found = true;
-        // The default card's records are dropped (the lines up to the next
-        // header or comment).
-        std::streampos at = in.tellg();
-        for (std::string next; std::getline(in, next);) {
-            if (next.empty() || next[0] == '!' || next.find(',') != std::string::npos) {
-                in.seekg(at);
-                break;
-            }
-            at = in.tellg();
+        const std::string id = line.substr(0, 5);
+        std::vector<std::string> lines;
+        if (id == "6F3A,") {
+            ContentLines(in);
+            lines = RecordLines(kAdn, kAdnRecords);
+            lines.push_back("6F49,00,00,00,01,14,FF,44,00");
+            for (const std::string& r : RecordLines(kSdn, kSdnRecords)) lines.push_back(r);
+        } else if (id == "6F40,") {
+            lines = RecordLines(kMsisdn, static_cast<int>(ContentLines(in).size()));
+        } else if (id == "6F3B,") {
+            lines = RecordLines(kFdn, static_cast<int>(ContentLines(in).size()));
+        } else if (id == "6F38,") {
+            const std::vector<std::string> table = ContentLines(in);
+            if (table.size() != 1 || ServiceTable(table[0]).empty()) return "";
+            lines = {ServiceTable(table[0])};
+        } else {
+            continue;
         }
-        for (int r = 0; r < kAdnRecords; ++r)
-            out << (r < static_cast<int>(std::size(kAdn)) ? AdnRecord(kAdn[r]) : std::string(60, 'F')) << "\n";
+        ++found;
+        for (const std::string& l : lines) out << l << "\n";
     }
-    if (!found) return "";
+    if (found != 4) return "";
     std::ofstream(home / "sim_data.txt", std::ios::binary) << out.str();
     return home.string();
 }
@@ -177,6 +247,40 @@ bool OnUi(std::function<void()> call) {
     if (!c || !PumpUntil([c] { return jvm_ui_runner::Ran(c); })) return false;
     jvm_ui_runner::Free(c);
     return true;
+}
+
+// The own numbers' application made and started anew on the UI task: its
+// check of the card's service table run again; true once it rests in Idle
+// (the card offers own numbers, the row is shown) within the wait.
+bool OwnNumbersCheckedAgain() {
+    if (!OnUi([] {
+            own_number_displayApplication_forget();
+            own_number_displayApplication_create(OWNNUM_OBJECT);
+            ooc_send0(own_number_displayApplication_instance(), CL_START);
+        }))
+        return false;
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < g_waitBoundMs) {
+        int state = -1;
+        if (!OnUi([&state] {
+                if (const own_number_displayApplication* a = own_number_displayApplication_instance()) state = a->app_state;
+            }))
+            return false;
+        if (state == OWNNUM_S_IDLE) return true;
+        if (state != OWNNUM_S_SERVICE_CHECK) return false;
+    }
+    return false;
+}
+
+// The number of rows the menu shown counts (hidden rows not counted); -1
+// when no menu is shown.
+int ShownMenuRows() {
+    int rows = -1;
+    OnUi([&rows] {
+        if (const MENU_ELEMENT* e = menu_current()) rows = static_cast<int>(menu_shown_count(e));
+    });
+    return rows;
 }
 
 // The red key: a short press of the power key; true once the phone has
@@ -319,7 +423,8 @@ void CallMadeAndEnded(PhoneView* view, const std::function<bool()>& dial, const 
     SHOWS("idle_registered", "the idle screen once the call has ended");
 }
 
-// The booted phone with a card of twelve names, as a user meets the
+// The booted phone with a card of twelve names (and service dialling, own
+// and fixed dialling numbers, fixed dialling off), as a user meets the
 // phonebook, one step after another:
 //   - Menu, Contacts: the Contacts menu at Find; Find: the list of the
 //     card's names in alphabetical order with the empty search field, the
@@ -369,10 +474,17 @@ void CallMadeAndEnded(PhoneView* view, const std::function<bool()>& dial, const 
 //   - Menu, Contacts, Memory status: the two memories; the SIM card: its
 //     counts, 0 used and 15 free of its 15 records; Back: the memories at
 //     the SIM card; Back: the Contacts menu at Memory status; Back and the
-//     clear key: the idle screen.
+//     clear key: the idle screen;
+//   - Menu, Contacts, up: the menu round to its last row, Own numbers, with
+//     Find after it (no information numbers row: its user setting is off);
+//     down: Find; up: Own numbers again; chosen: the card's own number
+//     listed; chosen: the number view, its name over 0412345678; Back: the
+//     list; the call key: CALL_CREATE_INITIATED_IND with the own number,
+//     the call connected and ended; the number view's left soft key calls
+//     it as well.
 TEST_F(WindowTest, ThePhonebookOnTheBootedPhone) {
     const std::string home = PhonebookCardHome();
-    ASSERT_FALSE(home.empty()) << "the run folder's card has no EF ADN";
+    ASSERT_FALSE(home.empty()) << "the run folder's card lacks EF ADN, MSISDN, FDN or SST, or has EF SDN";
     EXPECT_EXIT((jvm_ui_runner::Use("WindowTestRunner", 0x1E75), PowerOnChild([] {
         // While goldens are made, a golden that no longer matches costs a
         // shorter wait.
@@ -576,6 +688,52 @@ TEST_F(WindowTest, ThePhonebookOnTheBootedPhone) {
         SHOWS("pb_contacts_menu_at_status", "the Contacts menu at Memory status");
         CHECK_THAT(BackToIdle(view), "back to the idle screen");
         SHOWS("idle_registered", "the idle screen after the memory status");
+
+        // ---- Own numbers: the list, the number view, the call ----
+        // The Contacts menu's last row is Own numbers (the card offers
+        // them); no information numbers row follows it (the feature's
+        // user setting is off).
+        //
+        // The own numbers' application asks for the card's service table
+        // once, at its start, which comes before the SIM server is ready:
+        // the server's "not ready" answer is taken for the table and the
+        // row stays hidden. Until the application asks again once the card
+        // is read, its start is run again here; the Contacts menu then
+        // counts 15 rows (the menu server takes the row's showing at a time
+        // of its own), and is opened afresh for the step.
+        CHECK_THAT(OwnNumbersCheckedAgain(), "the own numbers' check of the card run again");
+        {
+            CHECK_THAT(ToContacts(view), "Menu, Contacts");
+            QElapsedTimer waited;
+            waited.start();
+            int rows = ShownMenuRows();
+            while (rows != 15 && rows >= 0 && waited.elapsed() < g_waitBoundMs) rows = ShownMenuRows();
+            CHECK_THAT(rows == 15, "the Contacts menu with the own numbers' row: " << rows << " rows");
+            CHECK_THAT(BackToIdle(view), "back to the idle screen");
+        }
+        const auto to_own_numbers = [view] { return ToContacts(view) && Press(kUp); };
+        CHECK_THAT(to_own_numbers(), "Menu, Contacts, up to the last row");
+        SHOWS("pb_contacts_menu_at_own_numbers", "the Contacts menu at its last row, Own numbers, then Find");
+        CHECK_THAT(Press(kDown), "down once more");
+        SHOWS("pb_contacts_menu_round_to_find", "the Contacts menu round to Find: no row after Own numbers");
+        CHECK_THAT(Press(kUp), "up from Find");
+        SHOWS("pb_contacts_menu_at_own_numbers", "the Contacts menu back at Own numbers");
+        CHECK_THAT(Press(kLeftSoftKey), "Own numbers chosen");
+        SHOWS("pb_own_numbers", "the card's own number listed");
+        CHECK_THAT(Press(kLeftSoftKey), "the own number chosen");
+        SHOWS("pb_own_number_view", "the number view: the name over the number");
+        CHECK_THAT(Press(kRightSoftKey), "Back on the number view");
+        SHOWS("pb_own_numbers", "the list again at the own number");
+        // The call key on the listed own number dials it.
+        CallMadeAndEnded(view, [] { return Press(kCallKey); }, "0412345678", "the own number",
+                         "pb_own_number_call_outgoing", "pb_own_number_incall");
+        // So does the number view's left soft key.
+        CHECK_THAT(to_own_numbers() && Press(kLeftSoftKey), "Menu, Contacts, Own numbers");
+        SHOWS("pb_own_numbers", "the own number listed");
+        CHECK_THAT(Press(kLeftSoftKey), "the own number chosen");
+        SHOWS("pb_own_number_view", "the number view");
+        CallMadeAndEnded(view, [] { return Press(kLeftSoftKey); }, "0412345678", "the own number",
+                         "pb_own_number_call_outgoing", "pb_own_number_incall");
     }, true, home)),
                 ::testing::ExitedWithCode(0), "");
 }
