@@ -13,6 +13,7 @@
 #pragma pop_macro("slots")
 #include "ui_task_runner.h"
 #include "ownnum.h"
+#include "sdn.h"
 #include "srvms.h"
 
 #include <QElapsedTimer>
@@ -42,7 +43,10 @@ constexpr Adn kAdn[] = {
     {7, "Anna", "0411000007"},   {8, "Greta", "0411000008"},  {9, "Hugo", "0411000009"},
     {10, "Bella", "0411000010"}, {11, "Ivan", "0411000011"},  {12, "Emil", "0411000012"},
 };
-constexpr int kAdnRecords = 15;  // the card's EF ADN: 15 records of 30 bytes, 12 of them used
+constexpr int kAdnRecords = 15;
+// The Contacts menu's rows with the card's own, fixed dialling and service
+// numbers offered.
+constexpr int kContactsRows = 17;  // the card's EF ADN: 15 records of 30 bytes, 12 of them used
 
 // One 30-byte record of EF ADN in hex: the name in the default alphabet
 // (letters are themselves) padded with FF to 16 bytes, the BCD number's
@@ -249,26 +253,24 @@ bool OnUi(std::function<void()> call) {
     return true;
 }
 
-// The own numbers' application made and started anew on the UI task: its
-// check of the card's service table run again; true once it rests in Idle
-// (the card offers own numbers, the row is shown) within the wait.
-bool OwnNumbersCheckedAgain() {
-    if (!OnUi([] {
-            own_number_displayApplication_forget();
-            own_number_displayApplication_create(OWNNUM_OBJECT);
-            ooc_send0(own_number_displayApplication_instance(), CL_START);
-        }))
-        return false;
+// The SIM's numbers offered: the own numbers' and the service numbers'
+// applications rest with their rows shown once the card is read (each
+// asks for the card's service table again while the SIM server has not
+// read it); false when they do not within the wait.
+bool SimNumbersOffered() {
     QElapsedTimer waited;
     waited.start();
     while (waited.elapsed() < g_waitBoundMs) {
-        int state = -1;
-        if (!OnUi([&state] {
-                if (const own_number_displayApplication* a = own_number_displayApplication_instance()) state = a->app_state;
+        bool offered = false;
+        if (!OnUi([&offered] {
+                const own_number_displayApplication* own = own_number_displayApplication_instance();
+                const sdnApplication* sdn = sdnApplication_instance();
+                offered = own && own->app_state == OWNNUM_S_IDLE && sdn && sdn->ready == SDN_READY &&
+                          !sdn->sdn_unavailable;
             }))
             return false;
-        if (state == OWNNUM_S_IDLE) return true;
-        if (state != OWNNUM_S_SERVICE_CHECK) return false;
+        if (offered) return true;
+        QCoreApplication::processEvents();
     }
     return false;
 }
@@ -475,13 +477,19 @@ void CallMadeAndEnded(PhoneView* view, const std::function<bool()>& dial, const 
 //     counts, 0 used and 15 free of its 15 records; Back: the memories at
 //     the SIM card; Back: the Contacts menu at Memory status; Back and the
 //     clear key: the idle screen;
-//   - Menu, Contacts, up: the menu round to its last row, Own numbers, with
-//     Find after it (no information numbers row: its user setting is off);
-//     down: Find; up: Own numbers again; chosen: the card's own number
-//     listed; chosen: the number view, its name over 0412345678; Back: the
-//     list; the call key: CALL_CREATE_INITIATED_IND with the own number,
-//     the call connected and ended; the number view's left soft key calls
-//     it as well.
+//   - Menu, Contacts, up three rows: Own numbers; chosen: the card's own
+//     number listed; chosen: the number view, its name over 0412345678;
+//     Back: the list; the call key: CALL_CREATE_INITIATED_IND with the own
+//     number, the call connected and ended; the number view's left soft
+//     key calls it as well;
+//   - Menu, Contacts, up: the menu round to its last row, Service numbers,
+//     with Find after it (no information numbers row: its user setting is
+//     off); chosen: the card's three service numbers; the call key dials
+//     the first, Hotline 0800111222;
+//   - Menu, Contacts, up two rows: Fixed dialling; chosen: its switch
+//     reads Off; chosen: On and Off, Off the current choice; On: PIN2
+//     asked, the card's 5678 typed masked; OK: the note "Fixed dialling
+//     on", On the current choice; Back: the switch reads On.
 TEST_F(WindowTest, ThePhonebookOnTheBootedPhone) {
     const std::string home = PhonebookCardHome();
     ASSERT_FALSE(home.empty()) << "the run folder's card lacks EF ADN, MSISDN, FDN or SST, or has EF SDN";
@@ -491,6 +499,21 @@ TEST_F(WindowTest, ThePhonebookOnTheBootedPhone) {
         if (std::getenv("R740_EXPLORE")) g_waitBoundMs = 15000;
         PhoneView* view = RegisteredIdleScreen();
         CHECK_THAT(PumpUntil([] { return InPhone(CallServerReady) == 1; }), "the call server takes calls");
+        // The card offers own and service numbers: their rows are shown
+        // once the card is read; the menu server takes a row's showing in
+        // its own time, so the Contacts menu is first opened until it
+        // counts them (the information numbers' row stays hidden,
+        // its user setting is off), then afresh for the steps.
+        CHECK_THAT(SimNumbersOffered(), "the own and service numbers offered");
+        {
+            CHECK_THAT(ToContacts(view), "Menu, Contacts");
+            QElapsedTimer waited;
+            waited.start();
+            int rows = ShownMenuRows();
+            while (rows != kContactsRows && rows >= 0 && waited.elapsed() < g_waitBoundMs) rows = ShownMenuRows();
+            CHECK_THAT(rows == kContactsRows, "the Contacts menu with the SIM's rows: " << rows << " rows");
+            CHECK_THAT(BackToIdle(view), "back to the idle screen");
+        }
 
         // ---- Find, the letter jump, the item view ----
         CHECK_THAT(ToContacts(view), "Menu, Contacts");
@@ -690,34 +713,12 @@ TEST_F(WindowTest, ThePhonebookOnTheBootedPhone) {
         SHOWS("idle_registered", "the idle screen after the memory status");
 
         // ---- Own numbers: the list, the number view, the call ----
-        // The Contacts menu's last row is Own numbers (the card offers
-        // them); no information numbers row follows it (the feature's
-        // user setting is off).
-        //
-        // The own numbers' application asks for the card's service table
-        // once, at its start, which comes before the SIM server is ready:
-        // the server's "not ready" answer is taken for the table and the
-        // row stays hidden. Until the application asks again once the card
-        // is read, its start is run again here; the Contacts menu then
-        // counts 15 rows (the menu server takes the row's showing at a time
-        // of its own), and is opened afresh for the step.
-        CHECK_THAT(OwnNumbersCheckedAgain(), "the own numbers' check of the card run again");
-        {
-            CHECK_THAT(ToContacts(view), "Menu, Contacts");
-            QElapsedTimer waited;
-            waited.start();
-            int rows = ShownMenuRows();
-            while (rows != 15 && rows >= 0 && waited.elapsed() < g_waitBoundMs) rows = ShownMenuRows();
-            CHECK_THAT(rows == 15, "the Contacts menu with the own numbers' row: " << rows << " rows");
-            CHECK_THAT(BackToIdle(view), "back to the idle screen");
-        }
-        const auto to_own_numbers = [view] { return ToContacts(view) && Press(kUp); };
-        CHECK_THAT(to_own_numbers(), "Menu, Contacts, up to the last row");
-        SHOWS("pb_contacts_menu_at_own_numbers", "the Contacts menu at its last row, Own numbers, then Find");
-        CHECK_THAT(Press(kDown), "down once more");
-        SHOWS("pb_contacts_menu_round_to_find", "the Contacts menu round to Find: no row after Own numbers");
-        CHECK_THAT(Press(kUp), "up from Find");
-        SHOWS("pb_contacts_menu_at_own_numbers", "the Contacts menu back at Own numbers");
+        // The Contacts menu's last rows are Own numbers, Fixed dialling and
+        // Service numbers; no information numbers row follows them (the
+        // feature's user setting is off).
+        const auto to_own_numbers = [view] { return ToContacts(view) && Press(kUp) && Press(kUp) && Press(kUp); };
+        CHECK_THAT(to_own_numbers(), "Menu, Contacts, up to Own numbers");
+        SHOWS("pb_contacts_menu_at_own_numbers", "the Contacts menu at Own numbers");
         CHECK_THAT(Press(kLeftSoftKey), "Own numbers chosen");
         SHOWS("pb_own_numbers", "the card's own number listed");
         CHECK_THAT(Press(kLeftSoftKey), "the own number chosen");
@@ -734,6 +735,33 @@ TEST_F(WindowTest, ThePhonebookOnTheBootedPhone) {
         SHOWS("pb_own_number_view", "the number view");
         CallMadeAndEnded(view, [] { return Press(kLeftSoftKey); }, "0412345678", "the own number",
                          "pb_own_number_call_outgoing", "pb_own_number_incall");
+
+        // ---- Service numbers: the list, the call ----
+        CHECK_THAT(ToContacts(view) && Press(kUp), "Menu, Contacts, up to the last row");
+        SHOWS("pb_contacts_menu_at_service_numbers", "the Contacts menu at its last row, Service numbers");
+        CHECK_THAT(Press(kDown), "down once more");
+        SHOWS("pb_contacts_menu_round_to_find", "the Contacts menu round to Find: no row after Service numbers");
+        CHECK_THAT(Press(kUp) && Press(kLeftSoftKey), "Service numbers chosen");
+        SHOWS("pb_service_numbers", "the card's service numbers listed");
+        CallMadeAndEnded(view, [] { return Press(kCallKey); }, "0800111222", "the first service number",
+                         "pb_service_number_call_outgoing", "pb_service_number_incall");
+
+        // ---- Fixed dialling: off, switched on with PIN2 ----
+        CHECK_THAT(ToContacts(view) && Press(kUp) && Press(kUp), "Menu, Contacts, up to Fixed dialling");
+        SHOWS("pb_contacts_menu_at_fixed_dialling", "the Contacts menu at Fixed dialling");
+        CHECK_THAT(Press(kLeftSoftKey), "Fixed dialling chosen");
+        SHOWS("pb_fdn_menu_off", "the fixed dialling menu: off");
+        CHECK_THAT(Press(kLeftSoftKey), "the switch chosen");
+        SHOWS("pb_fdn_on_off", "on and off to choose, off the current choice");
+        CHECK_THAT(Press(kUp) && Press(kLeftSoftKey), "on chosen");
+        SHOWS("pb_fdn_pin2", "PIN2 asked");
+        CHECK_THAT(TypeOnTheMatrix(view, "5678"), "the card's PIN2 typed");
+        SHOWS("pb_fdn_pin2_typed", "PIN2 masked");
+        CHECK_THAT(KeyNote(view, kLeftSoftKey, "pb_fdn_on_note"), "OK: the note of fixed dialling on, "
+                                                                      << GoldenMismatch(LcdNoteArea(view), "pb_fdn_on_note"));
+        SHOWS("pb_fdn_on_chosen", "on and off again, on the current choice");
+        CHECK_THAT(Press(kRightSoftKey), "Back");
+        SHOWS("pb_fdn_menu_on", "the fixed dialling menu: on");
     }, true, home)),
                 ::testing::ExitedWithCode(0), "");
 }
