@@ -13,6 +13,7 @@ target_link_libraries(cldr_date PUBLIC corelibs phone_os)
 r740_test(NAME cldr_date_tests SOURCES
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/cldr_date_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/cldr_occurrence_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/cldr_date_oracle_test.cpp
   LIBS cldr_date phone_start r740_standins)
 if(TARGET cldr_date_tests)
   # Debian's Python with its python3-dateutil (scripts/install-deps.sh).
