@@ -12,7 +12,8 @@ MODE is one of:
   years        a few month-days, 29 February among them, in every year of
                2002..2101 by relativedelta(years=n): "M D Y  Y' M' D'"
   occurrences  20,000 seeded random notes and windows with the occurrences
-               found by enumerating them: "start repeat duration from to
+               found by enumerating them (a yearly note's birth year before
+               2002 counts from 2002): "start repeat duration from to
                status first clipped last" (each date-time as six numbers)
 """
 
@@ -81,7 +82,7 @@ def occurrences(start, repeat, to):
             yield occ
             n += 1
     if repeat == YEARLY:
-        year = start.year
+        year = max(start.year, 2002)  # a birth year: every year from the first one
         while True:
             day = start.day
             if (start.month, day) == (2, 29) and not calendar.isleap(year):
@@ -177,6 +178,11 @@ def random_case(rng):
         if calendar.isleap(leap) and leap >= 2004:
             start = start.replace(year=leap, month=2, day=29)
     start = max(start, EPOCH)
+    if repeat == YEARLY and rng.random() < 0.1:
+        year = rng.randint(1, 2001)
+        if (start.month, start.day) == (2, 29) or rng.random() < 0.2:
+            year = rng.choice((1980, 1996, 2000))  # leap birth years
+        start = start.replace(year=year)
     return start, repeat, duration, frm, to
 
 
