@@ -65,7 +65,9 @@ Results Read(const std::uint8_t* m, std::uint32_t n) {
     Check(out == r.alarm && r.alarm <= kLastSecond);
     cldr_alarm_clear_reply_read(m, &r.clear_status, &r.clear_secs);
     Check(r.clear_secs <= kLastSecond);
-    if (r.clear_status == CLDR_TIME_STATUS_NONE || (n > 2 && m[2] == TIME_OK)) Check(r.clear_secs == 0);
+    // A moment only with the status byte of a reply that did not clear.
+    if (r.clear_secs != 0) Check(n > 2 && m[2] != TIME_OK && r.clear_status == m[2]);
+    if (n > 2 && m[2] == TIME_OK) Check(r.clear_status == TIME_OK && r.clear_secs == 0);
 
     const std::uint32_t blocks = n > 4 ? n - 4 : 0;
     for (std::uint8_t s = 0; s < 10; ++s)

@@ -362,6 +362,7 @@ TEST_F(CldrTimeMsg, AlarmClearReplyGivesItsStatusAndTheMomentItNames) {
         {"cleared", {1, 0x1C, 1, 0}, 1, 0},
         {"cleared, with the sub-block", Cat({{1, 0x1C, 1, 1}, Sb(5, 3, 2002, 1, 2, 0, 0, 0)}), 1, 0},
         {"not found, with the sub-block", Cat({{1, 0x1C, 9, 1}, Sb(5, 3, 2002, 1, 2, 0, 0, 0)}), 9, 86400},
+        {"a status byte of 10, with the sub-block", Cat({{1, 0x1C, 10, 1}, Sb(5, 3, 2002, 1, 2, 0, 0, 0)}), 10, 86400},
         {"invalid, with a sub-block of kind 2", Cat({{1, 0x1C, 6, 1}, Sb(5, 2, 2002, 1, 2, 0, 0, 0)}), 10, 0},
         {"invalid, without sub-block", {1, 0x1C, 6, 0}, 10, 0},
         {"the sub-block cut", Cat({{1, 0x1C, 9, 1}, Head(Sb(5, 3, 2002, 1, 2, 0, 0, 0), 11)}), 10, 0},
