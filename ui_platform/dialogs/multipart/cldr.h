@@ -27,6 +27,7 @@ CldrTimeGet cldr_time_get_resp_read(const std::uint8_t* payload, std::uint32_t l
 
 // In `count` sub-blocks at `blocks` (`length` bytes), the first of type 5
 // whose byte 2 is `id`: its big-endian value at bytes 6 and 7; 0xFFFF when
-// there is none.
+// there is none. The calendar's setting walk, cldr_sb_u16_find
+// (cldr_time_msg.h), under the editor's name and argument order.
 std::uint16_t cldr_setting_value_find(const std::uint8_t* blocks, std::uint32_t length, std::uint8_t count,
                                       std::uint8_t id);
