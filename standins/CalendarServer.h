@@ -31,7 +31,8 @@ void calendar_standin_release();
 //
 // The new-note-id request 0x95 is answered by 0x96 (status, the note id a
 // test sets) and the note write 0x65 by 0x66 (status, the note's id); both
-// through the calendar messages' family, which also reads the written note.
+// through the calendar messages' family, which also reads the written note;
+// a write it cannot read is answered with status 4.
 
 // ---- Test script for the note requests ----
 struct CldrRecordedNote {
@@ -42,6 +43,6 @@ struct CldrRecordedNote {
 // the next 0x65 (status; 0 by default: answered with the note's id).
 void calendar_standin_note_id_set(std::uint8_t status, std::uint32_t note_id);
 void calendar_standin_note_write_set(std::uint8_t status);
-// The note types asked with 0x95, and the notes written, since the start.
+// The classes asked with 0x95, and the notes written, since the start.
 std::vector<std::uint8_t> calendar_standin_note_id_requests();
 std::vector<CldrRecordedNote> calendar_standin_notes();
