@@ -483,9 +483,9 @@ void CheckSmsCalendar(std::ostringstream& problems) {
     if (calendar_standin_note_id_requests().size() != ids + 1) problems << "no single note id request (0x95)\n";
     const CldrRecordedNote written = calendar_standin_notes().back();
     const std::u16string expected = U16((kLongFirst + kLongSecond).substr(0, 160));
-    const std::u16string got(written.text.begin(), written.text.end());
-    if (written.fields.text_length != 160 || got != expected)
-        problems << "the calendar note's text is \"" << Narrow(got) << "\" (" << written.fields.text_length
+    const std::u16string got(written.subject.begin(), written.subject.end());
+    if (written.fields.subject_length != 160 || got != expected)
+        problems << "the calendar note's subject is \"" << Narrow(got) << "\" (" << written.fields.subject_length
                  << " characters), not the message's first 160\n";
     NoteShows(problems, "the calendar note", "sms_read_calendar_done.png");
     if (!WaitFor([] {

@@ -9,7 +9,8 @@
 #include <cstring>
 
 #include "RtcDeleg.h"
-#include "cldr.h"
+#include "cldr_icon.h"
+#include "cldr_msg.h"
 #include "cm_commgr.h"
 #include "cm_connlayer.h"
 #include "dialog_frame.h"
@@ -58,11 +59,14 @@ struct C {
     SM_StateStackN<4> stack;
     void* editor;               // the date editor (multipart dialog)
     void* picker;               // the date picker while it runs
-    CldrNoteResp* id_reply;
-    CldrNoteIdReq* id_request;
+    cldr_note_id_resp* id_reply;
+    cldr_note_id_req* id_request;
     CldrNote* note;             // the caller's
-    CldrNoteResp* write_reply;
-    CldrDate picked;
+    cldr_note_write_resp* write_reply;
+    struct {
+        std::uint16_t year;
+        std::uint8_t month, day;
+    } picked;
     multipart_date_resp editor_result;
     multipart_date_req editor_block;
     std::uint32_t result;
@@ -84,7 +88,7 @@ void Trace(const char* what) { std::fprintf(stderr, "CLDR_COPYTO : %s\n", what);
 
 // Leaving a state frees the reply it waited for.
 void SetState(C* c, std::uint8_t state) {
-    if (c->g.state == ST_NOTE_ID && state != ST_NOTE_ID) SM_Free(c->id_reply);
+    if (c->g.state == ST_NOTE_ID && state != ST_NOTE_ID) cldr_note_id_resp_free(&c->id_reply);
     if (c->g.state == ST_WRITE && state != ST_WRITE) cldr_note_write_resp_free(&c->write_reply);
     c->g.state = state;
 }
@@ -98,7 +102,7 @@ bool PopExpect(C* c, std::uint16_t expected) {
 
 void Finish(C* c, std::uint32_t result) {
     c->result = result;
-    if (c->note) c->note->text_length = c->saved_length;
+    if (c->note) c->note->subject_length = c->saved_length;
     c->note = nullptr;
     GenApp_Pop(&c->g);  // the caller's note
     SetState(c, ST_NONE);
@@ -127,8 +131,8 @@ void Start(C* c, CldrNote* note, const std::uint32_t* mode) {
     c->note = note;
     c->mode = mode ? *mode : 0;
     GenApp_Push(&c->g, RP_CALLER_NOTE);
-    c->saved_length = note->text_length;
-    if (note->text_length > CLDR_COPY_TEXT_MAX) note->text_length = CLDR_COPY_TEXT_MAX;
+    c->saved_length = note->subject_length;
+    if (note->subject_length > CLDR_COPY_TEXT_MAX) note->subject_length = CLDR_COPY_TEXT_MAX;
     GenApp_Push(&c->g, RP_PICKED);
     const OocWord block[7] = {1, 8, 0, 0, 0, 1, 0};
     std::memcpy(c->picker_block, block, sizeof block);
@@ -146,12 +150,13 @@ void Start(C* c, CldrNote* note, const std::uint32_t* mode) {
 }
 
 void AskNoteId(C* c) {
-    c->id_request = SM_AllocZeroed<CldrNoteIdReq>();
-    c->id_reply = SM_AllocZeroed<CldrNoteResp>();
+    c->id_request = cldr_note_id_req_new();
+    c->id_reply = cldr_note_id_resp_new();
     std::uint8_t* m = nullptr;
     if (c->id_request && c->id_reply) {
-        *c->id_request = CldrNoteIdReq{1, 0, 0};
-        m = cldr_kmf_note_id_req_pack(c->id_request);
+        c->id_request->transaction = 1;
+        c->id_request->category = 0;  // a calendar note
+        m = cldr_kmf_note_id_req_pack(CLDR_NOTE_ID_REQ, c->id_request);
     }
     GenApp_Push(&c->g, RP_NOTE_ID);
     Send(c, m, ST_NOTE_ID);
@@ -159,21 +164,21 @@ void AskNoteId(C* c) {
 
 void Write(C* c) {
     CldrNote* n = c->note;
-    if (n->text_length == 0) {
-        SM_Free(n->text);
+    if (n->subject_length == 0) {
+        SM_Free(n->subject);
         const std::uint8_t index = cldr_icon_index_get(n->icon);
-        if (index < CLDR_NOTE_TYPES) {
-            const ucs2_char* name = text_get(TEXT_ID(cldr_note_type_table[index].name), text_current_language);
+        if (index < CLDR_MAX_ICON_ENTRY_IDX) {
+            const ucs2_char* name = text_get(TEXT_ID(cldr_icon_table[index].text_id), text_current_language);
             const std::uint32_t units = name ? ucs2_strlen(name) : 0;
-            n->text = SM_AllocZeroed<ucs2_char>(units + 1);
-            if (n->text && units) {
-                std::memcpy(n->text, name, units * sizeof(ucs2_char));
-                n->text_length = static_cast<std::uint16_t>(units);
+            n->subject = SM_AllocZeroed<ucs2_char>(units + 1);
+            if (n->subject && units) {
+                std::memcpy(n->subject, name, units * sizeof(ucs2_char));
+                n->subject_length = static_cast<std::uint16_t>(units);
             }
         }
     }
-    c->write_reply = SM_AllocZeroed<CldrNoteResp>();
-    std::uint8_t* m = c->write_reply ? cldr_kmf_note_write_req_pack(n) : nullptr;
+    c->write_reply = cldr_note_write_resp_new();
+    std::uint8_t* m = c->write_reply ? cldr_kmf_note_write_req_pack(CLDR_NOTE_WRITE_REQ, n) : nullptr;
     Send(c, m, ST_WRITE);
 }
 
@@ -182,8 +187,8 @@ void PrepareNote(C* c) {
     CldrNote* n = c->note;
     if (n->type == kTypeCaller) cldr_makenote_default_type_get(&n->type, &n->icon);
     n->transaction = 1;
-    n->status = 0;
-    n->field1 = 0, n->field2 = 0, n->field3 = 0;
+    n->category = 0;
+    n->reserved3 = 0, n->reserved8 = 0, n->reserved50 = 0;
     n->note_id = c->new_id;
     if (c->mode == CLDR_COPY_NO_DATE_EDITOR) {
         GenApp_Push(&c->g, RP_WRITTEN);
@@ -209,10 +214,10 @@ void PrepareNote(C* c) {
     ooc_send1(c->editor, MULTIPART_DELEG_DATE_REQ, ooc_ptr(&c->editor_block));
 }
 
-void NoteIdReply(C* c, const std::uint8_t* p, std::uint32_t n) {
-    SM_Free(c->id_request);
-    CldrNoteResp r{};
-    if (!cldr_kmf_note_id_resp_unpack(p, n, &r)) {
+void NoteIdReply(C* c, const std::uint8_t* p) {
+    cldr_note_id_req_free(&c->id_request);
+    cldr_note_id_resp r{};
+    if (!cldr_kmf_note_id_resp_unpack(p, &r)) {
         Trace("an unreadable note-id reply: taken as a failure");
         r.status = 1;
     }
@@ -227,9 +232,9 @@ void NoteIdReply(C* c, const std::uint8_t* p, std::uint32_t n) {
     }
 }
 
-void WriteReply(C* c, const std::uint8_t* p, std::uint32_t n) {
-    CldrNoteResp r{};
-    if (!cldr_kmf_note_write_resp_unpack(p, n, &r)) {
+void WriteReply(C* c, const std::uint8_t* p) {
+    cldr_note_write_resp r{};
+    if (!cldr_kmf_note_write_resp_unpack(p, &r)) {
         Trace("an unreadable note-write reply: taken as a failure");
         r.status = 1;
     }
@@ -285,7 +290,8 @@ OocWord PickerGoneEv(void* o, std::uint16_t, OocWord, OocWord, OocWord) {
     const OocWord kind = c->picker_result.confirmed;
     if (!PopExpect(c, RP_PICKED)) return 0;
     if (kind == 1) {
-        c->picked = CldrDate{c->picker_result.year, c->picker_result.month, c->picker_result.day};
+        c->picked = {static_cast<std::uint16_t>(c->picker_result.year), static_cast<std::uint8_t>(c->picker_result.month),
+                     static_cast<std::uint8_t>(c->picker_result.day)};
         AskNoteId(c);
     } else {
         Finish(c, kind == 2 ? CLDR_COPY_CANCELLED : CLDR_COPY_FAILED);
@@ -302,8 +308,10 @@ OocWord EditorEv(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
     if (!PopExpect(c, RP_EDITOR)) return 0;
     const multipart_date_resp& e = c->editor_result;
     if (e.status == MULTIPART_OK) {
-        c->note->start = CldrDate{e.year, e.month, e.day};
-        c->note->end = c->note->start;
+        CldrNote* note = c->note;
+        note->start_year = note->end_year = e.year;
+        note->start_month = note->end_month = e.month;
+        note->start_day = note->end_day = e.day;
         GenApp_Push(&c->g, RP_WRITTEN);
         Write(c);
     } else {
@@ -316,11 +324,10 @@ OocWord MessageInEv(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a
     C* c = Of(o);
     const auto key = static_cast<std::uint16_t>(a3);
     const auto* p = ooc_as<const std::uint8_t>(a2);
-    const std::uint32_t n = p ? kmf_payload_available(p) : 0;
     if (key == (CLDR_RESOURCE << 8 | CLDR_NOTE_ID_RESP)) {
-        if (In(c, ST_NOTE_ID, "note-id reply")) NoteIdReply(c, p, n);
+        if (In(c, ST_NOTE_ID, "note-id reply")) NoteIdReply(c, p);
     } else if (key == (CLDR_RESOURCE << 8 | CLDR_NOTE_WRITE_RESP)) {
-        if (In(c, ST_WRITE, "note-write reply")) WriteReply(c, p, n);
+        if (In(c, ST_WRITE, "note-write reply")) WriteReply(c, p);
     }
     return ooc_send_super(&cldr_copytoApplication_Class, o, id, a1, a2, a3);
 }
@@ -361,7 +368,7 @@ void Dispatch(GenApp* a, std::uint16_t event, OocWord, OocWord, OocWord) {
 
 void Freeing(GenApp* a) {
     C* c = Of(a);
-    if (c->note) c->note->text_length = c->saved_length;  // dismissed mid-way
+    if (c->note) c->note->subject_length = c->saved_length;  // dismissed mid-way
     c->note = nullptr;
     SM_Free(c->id_reply);
     SM_Free(c->id_request);

@@ -6,17 +6,18 @@
 // panel of its own. One instance at a time.
 //
 // The owner starts it with 0x96E0 (CldrNote*, const uint32_t* date query
-// mode). The note stays the owner's: the dialog changes it in place (type,
-// icon, id, dates, cleared fields; a text of at most 160 characters while
-// it runs, the owner's length given back before the result) and the owner
-// frees it after the result. 0x96E2 (const uint32_t* result, valid during
+// mode), a save request (0x65) whose subject is the text to copy. The note
+// stays the owner's: the dialog changes it in place (type, icon, id, dates,
+// category 0 and the reserved fields cleared; a subject of at most 160
+// units while it runs, the owner's length given back before the result) and
+// the owner frees it after the result. 0x96E2 (const uint32_t* result, valid during
 // the call) then 0x96E3 (gone). 0x8460 from the owner dismisses it without
 // a result (0x96E3 still comes).
 #pragma once
 
 #include <cstdint>
 
-#include "CalendarServer.h"
+#include "cldr_msg.h"
 #include "ooc.h"
 
 constexpr std::uint16_t CLDR_COPY_START = 0x96E0;

@@ -1020,8 +1020,7 @@ void ChatCommand(H* h) {
 }
 
 void FreeCalendarNote(H* h) {
-    SM_Free(h->calendar_note.text);
-    h->calendar_note = CldrNote{};
+    cldr_note_write_req_clean(&h->calendar_note);
 }
 
 void CalendarCommand(H* h) {
@@ -1033,12 +1032,18 @@ void CalendarCommand(H* h) {
         return ReturnIdle(h);
     }
     sms_picked_text(h->message, text);
-    // A note of the message's text, of type 64, its dates unset.
+    // A note whose subject is the message's text, of type 64, its dates
+    // and times unset, without an alarm.
     CldrNote& n = h->calendar_note;
-    n.text = text;
-    n.text_length = static_cast<std::uint16_t>(sms_text_length(text));
+    n.subject = text;
+    n.subject_length = static_cast<std::uint16_t>(sms_text_length(text));
     n.type = 64;
-    n.start = n.end = CldrDate{0xFFFF, 0xFF, 0xFF};
+    n.start_year = n.end_year = 0xFFFF;
+    n.start_month = n.start_day = n.end_month = n.end_day = 0xFF;
+    n.start_hour = n.start_minute = n.end_hour = n.end_minute = 0xFF;
+    n.alarm_lead = 0xFFFFFFFF;
+    n.birth_year = 0xFFFF;
+    n.priority = 0x20;
     h->calendar_mode = 0;
     h->calendar_result = 0;
     h->calendar = cldr_copytoApplication_create(0, h);

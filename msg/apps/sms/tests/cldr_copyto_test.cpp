@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "CalendarServer.h"
+#include "cldr_icon.h"
 #include "RtcDeleg.h"
 #include "cldr_copyto.h"
 #include "dialog_harness.h"
@@ -47,7 +48,7 @@ void Listen() {
     g_seen.clear();
     OnResult([](const Result& r) {
         if (r.event == CLDR_COPY_RESULT)
-            g_seen.push_back({r.event, *ooc_as<const std::uint32_t>(r.a1), static_cast<std::uint16_t>(g_note ? g_note->text_length : 0)});
+            g_seen.push_back({r.event, *ooc_as<const std::uint32_t>(r.a1), static_cast<std::uint16_t>(g_note ? g_note->subject_length : 0)});
         else if (r.event == CLDR_COPY_CLOSED)
             g_seen.push_back({r.event, 0, 0});
     });
@@ -70,13 +71,14 @@ CldrNote* MakeNote(std::uint16_t units, std::uint16_t type, std::uint32_t icon) 
     auto* n = SM_AllocZeroed<CldrNote>();
     n->type = type;
     n->icon = icon;
-    n->start = {2001, 2, 3};
-    n->end = {2001, 2, 3};
-    n->status = 7, n->field1 = 5, n->field2 = 6, n->field3 = 9;
-    n->text_length = units;
+    n->start_year = n->end_year = 2001;
+    n->start_month = n->end_month = 2;
+    n->start_day = n->end_day = 3;
+    n->category = 7, n->reserved3 = 5, n->reserved8 = 6, n->reserved50 = 9;
+    n->subject_length = units;
     if (units) {
-        n->text = SM_AllocZeroed<ucs2_char>(units + 1u);
-        for (std::uint16_t i = 0; i < units; ++i) n->text[i] = static_cast<ucs2_char>('a' + i % 26);
+        n->subject = SM_AllocZeroed<ucs2_char>(units + 1u);
+        for (std::uint16_t i = 0; i < units; ++i) n->subject[i] = static_cast<ucs2_char>('a' + i % 26);
     }
     return n;
 }
@@ -111,11 +113,10 @@ bool Done() {
 }
 void FreeNote() {
     InUi([] {
-        SM_Free(g_note->text);
-        SM_Free(g_note);
+        cldr_note_write_req_free(&g_note);
     });
 }
-std::u16string TextOf(const CldrRecordedNote& n) { return std::u16string(n.text.begin(), n.text.end()); }
+std::u16string TextOf(const CldrRecordedNote& n) { return std::u16string(n.subject.begin(), n.subject.end()); }
 
 // A note one character too long, of the caller's own type, without the date editor: the first
 // 160 characters written as type 8 with the default icon, the caller's
@@ -124,7 +125,7 @@ std::u16string TextOf(const CldrRecordedNote& n) { return std::u16string(n.text.
 void LongNoteWithoutEditor() {
     Setup();
     calendar_standin_note_id_set(0, 77);
-    Start(MakeNote(161, 0x40, 0x8000005B), CLDR_COPY_NO_DATE_EDITOR);
+    Start(MakeNote(161, 0x40, 0x8000005E), CLDR_COPY_NO_DATE_EDITOR);
     ASSERT_TRUE(NotesShown(1));
     EXPECT_EQ(Notes()[0], &NOTE_WAIT);
     ASSERT_EQ(RtcDelegRequestsForTest().size(), 1u);
@@ -133,17 +134,18 @@ void LongNoteWithoutEditor() {
     const auto notes = calendar_standin_notes();
     ASSERT_EQ(notes.size(), 1u);
     const CldrNote& f = notes[0].fields;
-    EXPECT_EQ(f.text_length, 160);
-    EXPECT_EQ(notes[0].text.size(), 160u);
-    EXPECT_EQ(notes[0].text[159], 'a' + 159 % 26);
+    EXPECT_EQ(f.subject_length, 160);
+    EXPECT_EQ(notes[0].subject.size(), 160u);
+    EXPECT_EQ(notes[0].subject[159], 'a' + 159 % 26);
+    EXPECT_EQ(f.text1_length | f.number_length | f.block_length, 0);
     EXPECT_EQ(f.type, 8);
     EXPECT_EQ(f.icon, 0x8000005Fu);
     EXPECT_EQ(f.note_id, 77u);
     EXPECT_EQ(f.transaction, 1);
-    EXPECT_EQ(f.status, 0);
-    EXPECT_EQ(f.field1 | f.field2 | f.field3, 0);
-    EXPECT_EQ(f.start.year, 2001) << "without the editor the picked date is not the note's";
-    EXPECT_EQ(f.end.day, 3);
+    EXPECT_EQ(f.category, 0);
+    EXPECT_EQ(f.reserved3 | f.reserved8 | f.reserved50, 0u);
+    EXPECT_EQ(f.start_year, 2001) << "without the editor the picked date is not the note's";
+    EXPECT_EQ(f.end_day, 3);
     EXPECT_TRUE(g_seen.empty());
     EndNote(2, 0);
     ASSERT_TRUE(Done());
@@ -156,29 +158,31 @@ void LongNoteWithoutEditor() {
     // 160 characters are written whole; an empty text takes its type's
     // default name (the caller's note keeps its length 0).
     Setup();
-    Start(MakeNote(160, 1, 0x8000005B), CLDR_COPY_NO_DATE_EDITOR);
+    Start(MakeNote(160, 1, 0x8000005E), CLDR_COPY_NO_DATE_EDITOR);
     ASSERT_TRUE(NotesShown(1));
     ASSERT_EQ(calendar_standin_notes().size(), 1u);
-    EXPECT_EQ(calendar_standin_notes()[0].fields.text_length, 160);
+    EXPECT_EQ(calendar_standin_notes()[0].fields.subject_length, 160);
     EXPECT_EQ(calendar_standin_notes()[0].fields.type, 1) << "other types stay";
     EndNote(2, 0);
     ASSERT_TRUE(Done());
     FreeNote();
 
     Setup();
-    Start(MakeNote(0, 4, 0x8000005D), CLDR_COPY_NO_DATE_EDITOR);
+    Start(MakeNote(0, 4, 0x8000005C), CLDR_COPY_NO_DATE_EDITOR);
     ASSERT_TRUE(NotesShown(1));
     ASSERT_EQ(calendar_standin_notes().size(), 1u);
     std::u16string name;
     InUi([&] {
-        const ucs2_char* t = text_get(TEXT_ID(cldr_note_type_table[2].name), text_current_language);
+        const std::uint8_t index = cldr_icon_index_get(0x8000005C);
+        ASSERT_EQ(index, 2);
+        const ucs2_char* t = text_get(TEXT_ID(cldr_icon_table[index].text_id), text_current_language);
         for (; t && *t; ++t) name += static_cast<char16_t>(*t);
     });
     EXPECT_EQ(name, u"Birthday");
     EXPECT_EQ(TextOf(calendar_standin_notes()[0]), name);
     EndNote(2, 0);
     ASSERT_TRUE(Done());
-    EXPECT_EQ(g_note->text_length, 0) << "the caller's length";
+    EXPECT_EQ(g_note->subject_length, 0) << "the caller's length";
     FreeNote();
 }
 
@@ -186,7 +190,7 @@ void LongNoteWithoutEditor() {
 // and end; back in the editor is a cancel without a write.
 void DateEditor() {
     Setup();
-    Start(MakeNote(5, 1, 0x8000005B), 0);
+    Start(MakeNote(5, 1, 0x8000005E), 0);
     void* editor = nullptr;
     ASSERT_TRUE(SettleUntil([&] {
         InUi([&] { editor = DialogOfClass(&multipart_delegApplication_Class); });
@@ -198,18 +202,18 @@ void DateEditor() {
     ASSERT_EQ(calendar_standin_notes().size(), 1u);
     const auto written = calendar_standin_notes();
     const CldrNote& f = written[0].fields;
-    EXPECT_EQ(f.start.year, 2004);
-    EXPECT_EQ(f.start.month, 6);
-    EXPECT_EQ(f.start.day, 7);
-    EXPECT_EQ(f.end.year, 2004);
-    EXPECT_EQ(f.end.day, 7);
+    EXPECT_EQ(f.start_year, 2004);
+    EXPECT_EQ(f.start_month, 6);
+    EXPECT_EQ(f.start_day, 7);
+    EXPECT_EQ(f.end_year, 2004);
+    EXPECT_EQ(f.end_day, 7);
     EndNote(2, 0);
     ASSERT_TRUE(Done());
     EXPECT_EQ(g_seen[0].result, CLDR_COPY_DONE);
     FreeNote();
 
     Setup();
-    Start(MakeNote(5, 1, 0x8000005B), 0);
+    Start(MakeNote(5, 1, 0x8000005E), 0);
     ASSERT_TRUE(SettleUntil([&] {
         InUi([&] { editor = DialogOfClass(&multipart_delegApplication_Class); });
         return editor && PanelOf(editor);
@@ -224,7 +228,7 @@ void DateEditor() {
     // Dismissed by its owner with the editor open: the editor goes too and
     // reports to no one; no result, only the close.
     Setup();
-    Start(MakeNote(200, 1, 0x8000005B), 0);
+    Start(MakeNote(200, 1, 0x8000005E), 0);
     ASSERT_TRUE(SettleUntil([&] {
         InUi([&] { editor = DialogOfClass(&multipart_delegApplication_Class); });
         return editor && PanelOf(editor);
@@ -234,7 +238,7 @@ void DateEditor() {
     ASSERT_TRUE(SettleUntil([] { return DialogFrame_LiveCount() == 0; }));
     ASSERT_EQ(g_seen.size(), 1u);
     EXPECT_EQ(g_seen[0].event, CLDR_COPY_CLOSED);
-    EXPECT_EQ(g_note->text_length, 200) << "the caller's length back";
+    EXPECT_EQ(g_note->subject_length, 200) << "the caller's length back";
     EXPECT_TRUE(calendar_standin_notes().empty());
     FreeNote();
 }
@@ -271,7 +275,7 @@ void Outcomes() {
         RtcDelegAnswerForTest(k.picker);
         calendar_standin_note_id_set(k.id_status, 5);
         calendar_standin_note_write_set(k.write_status);
-        Start(MakeNote(3, 1, 0x8000005B), CLDR_COPY_NO_DATE_EDITOR);
+        Start(MakeNote(3, 1, 0x8000005E), CLDR_COPY_NO_DATE_EDITOR);
         if (k.note) {
             ASSERT_TRUE(NotesShown(1));
             EXPECT_EQ(Notes()[0], k.note);
@@ -282,7 +286,7 @@ void Outcomes() {
         EXPECT_EQ(g_seen[0].result, k.result);
         EXPECT_EQ(calendar_standin_note_id_requests().size(), k.id_requests);
         EXPECT_EQ(calendar_standin_notes().size(), k.writes);
-        EXPECT_EQ(g_note->text_length, 3);
+        EXPECT_EQ(g_note->subject_length, 3);
         FreeNote();
     }
     EXPECT_EQ(GenApp_LiveCount(), 0u);

@@ -1807,11 +1807,13 @@ void ChatCalendarDetailsSettings() {
     ASSERT_TRUE(SettleUntil([] { return !calendar_standin_notes().empty(); }, 40));
     const auto notes = calendar_standin_notes();
     ASSERT_EQ(notes.size(), 1u);
-    EXPECT_EQ(std::u16string(notes[0].text.begin(), notes[0].text.end()), u"Meet at ten");
-    EXPECT_EQ(notes[0].fields.text_length, 11);
+    EXPECT_EQ(std::u16string(notes[0].subject.begin(), notes[0].subject.end()), u"Meet at ten");
+    EXPECT_EQ(notes[0].fields.subject_length, 11);
     EXPECT_EQ(notes[0].fields.type, 8) << "type 64 is the calendar's default type";
-    EXPECT_EQ(notes[0].fields.start.year, 2004);
-    EXPECT_EQ(notes[0].fields.end.day, 7);
+    EXPECT_EQ(notes[0].fields.start_year, 2004);
+    EXPECT_EQ(notes[0].fields.end_day, 7);
+    EXPECT_EQ(notes[0].fields.start_hour, 0xFF) << "no time";
+    EXPECT_EQ(notes[0].fields.alarm_lead, 0xFFFFFFFFu) << "no alarm";
     ASSERT_EQ(RtcDelegRequestsForTest().size(), 1u);
     CalendarNoteEnds();
     ASSERT_TRUE(WaitsIn(SMSMT_W_IDLE));

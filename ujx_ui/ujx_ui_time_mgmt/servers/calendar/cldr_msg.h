@@ -14,107 +14,126 @@
 
 #include <cstdint>
 
+#include "cldr_msg_fields.h"
 #include "ucs2.h"
 
 constexpr std::uint8_t CLDR_RESOURCE = 0x13;
 
-// ---- Note messages ----
-//
-// Both note layouts have a 52-byte fixed part followed by text 1, the
-// subject, the number text (UCS-2) and a byte block. The write variant
-// travels in 0x65, the read variant in 0x7E, 0xB4 and 0x97; the two differ
-// where the class, the note id and the four lengths lie.
+// Status byte of the replies.
+constexpr std::uint8_t CLDR_STATUS_DONE = 0;
+constexpr std::uint8_t CLDR_STATUS_FAILED = 1;
+constexpr std::uint8_t CLDR_STATUS_MEMORY_FULL = 2;
+constexpr std::uint8_t CLDR_STATUS_CLASS_FULL = 3;
+constexpr std::uint8_t CLDR_STATUS_INVALID = 4;
+constexpr std::uint8_t CLDR_STATUS_NOTHING_DELETED = 5;
+constexpr std::uint8_t CLDR_STATUS_NOT_FOUND = 6;
+constexpr std::uint8_t CLDR_STATUS_END = 7;
+constexpr std::uint8_t CLDR_STATUS_NO_NOTES = 9;
+constexpr std::uint8_t CLDR_STATUS_NO_TIME = 11;
 
-constexpr std::uint8_t CLDR_NOTE_WRITE_REQ = 0x65;
-constexpr std::uint8_t CLDR_NOTE_WRITE_RESP = 0x66;
-constexpr std::uint8_t CLDR_NOTE_READ_RESP = 0x7E;
-constexpr std::uint8_t CLDR_ALARM_IND = 0x97;
-constexpr std::uint8_t CLDR_NOTE_READ_AT_RESP = 0xB4;
+// Note type marking a failed read reply that holds no note.
+constexpr std::uint16_t CLDR_NOTE_TYPE_READ_FAILED = 0x0100;
+
+// The largest payload a KMF message carries.
+constexpr std::uint32_t CLDR_PAYLOAD_MAX = 65535;
+
+// ---- Message ids: CLDR_<NAME> ----
+#define CLDR_DECLARE_ID(ID, NAME, m, R, FIELDS) constexpr std::uint8_t CLDR_##NAME = ID;
+CLDR_MESSAGE_TYPES(CLDR_DECLARE_ID)
+#undef CLDR_DECLARE_ID
+
+// ---- Records ----
+//
+// The fixed fields in wire order and width as host integers, then one
+// pointer per variable part (a memory block, null when its length is 0).
+
+using cldr_field_u8 = std::uint8_t;
+using cldr_field_u16 = std::uint16_t;
+using cldr_field_u32 = std::uint32_t;
+using cldr_part_ucs2 = ucs2_char;
+using cldr_part_bytes = std::uint8_t;
+using cldr_part_u16 = std::uint16_t;
+using cldr_part_u32 = std::uint32_t;
+
+#define CLDR_RECORD_FIELD(R, m, w, name) cldr_field_##w name;
+#define CLDR_RECORD_PART(R, m, kind, name, length) cldr_part_##kind* name;
+
+// The note layouts (52-byte fixed part, then text 1, the subject, the number
+// text and the byte block). The write variant travels in 0x65, the read
+// variant in 0x7E, 0x97 and 0xB4; they differ where the class, the note id
+// and the four lengths lie.
+struct CldrNote {
+    CLDR_FIELDS_NOTE_WRITE(CLDR_RECORD_FIELD, CLDR_RECORD_PART, CldrNote, note_write_req)
+};
+struct CldrNoteRead {
+    CLDR_FIELDS_NOTE_READ(CLDR_RECORD_FIELD, CLDR_RECORD_PART, CldrNoteRead, note_read_resp)
+};
+
+#define CLDR_DECLARE_RECORD(ID, NAME, m, R, FIELDS) \
+    struct R {                                      \
+        FIELDS(CLDR_RECORD_FIELD, CLDR_RECORD_PART, R, m)  \
+    };
+CLDR_PLAIN_MESSAGE_TYPES(CLDR_DECLARE_RECORD)
+#undef CLDR_DECLARE_RECORD
+#undef CLDR_RECORD_FIELD
+#undef CLDR_RECORD_PART
+
 constexpr std::uint32_t CLDR_NOTE_FIXED = 52;
 
-// The write variant (0x65).
-struct CldrNote {
-    std::uint8_t transaction;
-    std::uint8_t message;
-    std::uint8_t category;       // 0 calendar note, 1 to-do note, 2 third class
-    std::uint8_t reserved3;
-    std::uint32_t note_id;
-    std::uint32_t reserved8;
-    std::uint32_t alarm_lead;    // minutes before the start; 0xFFFFFFFF no alarm
-    std::uint32_t icon;          // 0: the server chooses it from the type
-    std::uint32_t alarm_option;
-    std::uint16_t type;
-    std::uint16_t start_year;
-    std::uint8_t start_month, start_day, start_hour, start_minute;
-    std::uint16_t end_year;
-    std::uint8_t end_month, end_day, end_hour, end_minute;
-    std::uint16_t repeat;
-    std::uint16_t birth_year;
-    std::uint8_t priority;
-    std::uint8_t todo_state;
-    std::uint16_t text1_length;   // UCS-2 units
-    std::uint16_t subject_length;
-    std::uint8_t number_length;
-    std::uint8_t block_length;    // bytes
-    std::uint16_t reserved50;
-    ucs2_char* text1;
-    ucs2_char* subject;
-    ucs2_char* number;
-    std::uint8_t* block;
-};
+// ---- Operations of every type <m> ----
+//
+//   cldr_kmf_<m>_pack(id, record): a new KMF message of the record's length
+//     (byte 1 the id given, pad bytes 0); null for a null record, without
+//     memory, or when the payload would exceed 65535 bytes.
+//   cldr_kmf_<m>_unpack(payload, record): the payload's fields and fresh
+//     copies of its variable parts; false for a null payload (the record
+//     untouched), and false with the record zeroed when the payload is
+//     shorter than the fixed part, its lengths claim more than it holds, or
+//     a copy could not be allocated.
+//   cldr_<m>_new (zeroed, null without memory), _init (zeroes), _clean
+//     (frees the parts, zeroes), _free (cleans, frees, nulls the pointer;
+//     null or a null pointer ignored).
+//   cldr_<m>_length(record): the payload length the record packs into.
+//   cldr_<m>_<part>_offset(record): where the variable part starts.
 
-// The read variant (0x7E, 0xB4, 0x97).
-struct CldrNoteRead {
-    std::uint8_t transaction;
-    std::uint8_t message;
-    std::uint8_t status;
-    std::uint8_t category;
-    std::uint32_t reserved4;
-    std::uint32_t note_id;
-    std::uint32_t alarm_lead;
-    std::uint32_t icon;
-    std::uint32_t alarm_option;
-    std::uint16_t type;
-    std::uint16_t start_year;
-    std::uint8_t start_month, start_day, start_hour, start_minute;
-    std::uint16_t end_year;
-    std::uint8_t end_month, end_day, end_hour, end_minute;
-    std::uint16_t repeat;
-    std::uint16_t birth_year;
-    std::uint8_t priority;
-    std::uint8_t todo_state;
-    std::uint16_t reserved44;
-    std::uint16_t text1_length;
-    std::uint16_t subject_length;
-    std::uint8_t number_length;
-    std::uint8_t block_length;
-    ucs2_char* text1;
-    ucs2_char* subject;
-    ucs2_char* number;
-    std::uint8_t* block;
-};
+#define CLDR_IGNORE_FIELD(R, m, w, name)
+#define CLDR_DECLARE_OFFSET(R, m, kind, name, length) std::uint32_t cldr_##m##_##name##_offset(const R* record);
+#define CLDR_DECLARE_OPS(ID, NAME, m, R, FIELDS)                                   \
+    std::uint8_t* cldr_kmf_##m##_pack(std::uint8_t id, const R* record);         \
+    bool cldr_kmf_##m##_unpack(const std::uint8_t* payload, R* record);          \
+    R* cldr_##m##_new();                                                         \
+    void cldr_##m##_init(R* record);                                             \
+    void cldr_##m##_clean(R* record);                                            \
+    void cldr_##m##_free(R** record);                                            \
+    std::uint32_t cldr_##m##_length(const R* record);                            \
+    FIELDS(CLDR_IGNORE_FIELD, CLDR_DECLARE_OFFSET, R, m)
+CLDR_MESSAGE_TYPES(CLDR_DECLARE_OPS)
+#undef CLDR_DECLARE_OPS
+#undef CLDR_DECLARE_OFFSET
+#undef CLDR_IGNORE_FIELD
 
-// The operations of the note types, as of every other type of the family.
-// An unpack leaves the record zeroed and gives false when the payload is
-// shorter than the fixed part or its lengths claim more than it holds; a
-// pack gives null when the payload would exceed 65535 bytes.
-std::uint8_t* cldr_kmf_note_write_req_pack(std::uint8_t id, const CldrNote* record);
-bool cldr_kmf_note_write_req_unpack(const std::uint8_t* payload, CldrNote* record);
-CldrNote* cldr_note_write_req_new();
-void cldr_note_write_req_init(CldrNote* record);
-void cldr_note_write_req_clean(CldrNote* record);
-void cldr_note_write_req_free(CldrNote** record);
-
-std::uint8_t* cldr_kmf_note_read_resp_pack(std::uint8_t id, const CldrNoteRead* record);
-bool cldr_kmf_note_read_resp_unpack(const std::uint8_t* payload, CldrNoteRead* record);
-CldrNoteRead* cldr_note_read_resp_new();
-void cldr_note_read_resp_init(CldrNoteRead* record);
-void cldr_note_read_resp_clean(CldrNoteRead* record);
-void cldr_note_read_resp_free(CldrNoteRead** record);
-
-// (0x97 alarm_ind and 0xB4 note_read_at_resp have the same six operations
-// on CldrNoteRead.)
-
-// A new save request (0x65) from a read note: the fixed fields and fresh
-// copies of its parts; null for null or without memory.
+// A new save request (0x65) from a read note: transaction, class, note id
+// (the read note's reserved u32 at 4 into the reserved u32 at 8), every
+// fixed field, the four lengths and fresh copies of the parts present; null
+// for null or without memory.
 CldrNote* cldr_note_read_to_write_req(const CldrNoteRead* read);
+
+// ---- Generic access (tests, fuzzing, the server's dispatch) ----
+
+// A type of the catalogue: its id, its name, its record's size, whether it
+// has variable parts and type-erased operations on its record.
+struct CldrMessageType {
+    std::uint8_t id;
+    const char* name;
+    std::uint32_t record_size;
+    std::uint32_t fixed_length;
+    unsigned parts;
+    std::uint8_t* (*pack)(std::uint8_t id, const void* record);
+    bool (*unpack)(const std::uint8_t* payload, void* record);
+    void (*clean)(void* record);
+    std::uint32_t (*length)(const void* record);
+};
+// The type of a high-range id, or null.
+const CldrMessageType* cldr_message_type(std::uint8_t id);
+// Every type, in id order; *count gets their number.
+const CldrMessageType* cldr_message_types(unsigned* count);
