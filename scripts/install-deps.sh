@@ -21,6 +21,7 @@ PACKAGES=(
   clang libclang-rt-14-dev
   libwbxml2-utils libwbxml2-dev libxml2-dev libxml2-doc
   python3-tinycss2
+  python3-dateutil
 )
 # Installed only as comparison oracles for tests; none of their services may
 # keep running afterwards.

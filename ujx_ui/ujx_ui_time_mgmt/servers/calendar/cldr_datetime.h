@@ -49,8 +49,11 @@ int cldr_date_compare(const CldrDateTime* a, const CldrDateTime* b);
 // The date comparison, then the time comparison.
 int cldr_datetime_compare(const CldrDateTime* a, const CldrDateTime* b);
 
+// Seconds since the epoch of a date-time from the epoch on (the date
+// library's count; years 1..2001 are not taken into 2002 here).
 std::uint32_t cldr_datetime_to_secs(const CldrDateTime* dt);
 CldrDateTime cldr_secs_to_datetime(std::uint32_t secs);
+// Added to the fields, so an end past 2101 still has its date.
 CldrDateTime cldr_datetime_add_secs(const CldrDateTime* dt, std::uint32_t secs);
 // The epoch when secs is not below the date-time's seconds.
 CldrDateTime cldr_datetime_sub_secs(const CldrDateTime* dt, std::uint32_t secs);
