@@ -44,14 +44,6 @@ constexpr std::uint32_t CLDR_NOTE_RESERVE_SIZE_2 = 6062;  // largest note of cat
 // the size its lengths give.
 constexpr std::uint8_t CLDR_RECORD_INCONSISTENT = 20;
 
-// Calendar statuses the store answers.
-constexpr std::uint8_t CLDR_ST_DONE = 0;
-constexpr std::uint8_t CLDR_ST_FAILED = 1;
-constexpr std::uint8_t CLDR_ST_MEMORY_FULL = 2;
-constexpr std::uint8_t CLDR_ST_CLASS_FULL = 3;
-constexpr std::uint8_t CLDR_ST_INVALID = 4;
-constexpr std::uint8_t CLDR_ST_NOT_FOUND = 6;
-
 // Note types (one bit each) and their masks.
 constexpr std::uint16_t CLDR_TYPE_MEETING = 0x0001;
 constexpr std::uint16_t CLDR_TYPE_CALL = 0x0002;

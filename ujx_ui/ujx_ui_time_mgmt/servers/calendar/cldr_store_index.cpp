@@ -182,19 +182,19 @@ bool srvcldr_category_is_full(const CldrStore* store, std::uint8_t category) {
 
 std::uint8_t srvcldr_status_from_pmm(std::uint8_t status) {
     switch (status) {
-    case PMM_OK: return CLDR_ST_DONE;
-    case PMM_NO_SPACE: return CLDR_ST_MEMORY_FULL;
+    case PMM_OK: return CLDR_STATUS_DONE;
+    case PMM_NO_SPACE: return CLDR_STATUS_MEMORY_FULL;
     case PMM_EMPTY:
-    case PMM_MISSING: return CLDR_ST_NOT_FOUND;
-    default: return CLDR_ST_FAILED;
+    case PMM_MISSING: return CLDR_STATUS_NOT_FOUND;
+    default: return CLDR_STATUS_FAILED;
     }
 }
 
 std::uint8_t srvcldr_note_add(CldrStore* store, CldrNoteRecord* note) {
-    if (!note) return CLDR_ST_FAILED;
+    if (!note) return CLDR_STATUS_FAILED;
     if (store->reserved_record < 0) {
         cldr_note_free(&note);
-        return CLDR_ST_FAILED;
+        return CLDR_STATUS_FAILED;
     }
     const auto record = static_cast<std::uint16_t>(store->reserved_record);
     const CldrIndexEntry entry = srvcldr_index_entry_build(&note->header, record);
@@ -203,14 +203,14 @@ std::uint8_t srvcldr_note_add(CldrStore* store, CldrNoteRecord* note) {
     store->reserved_record = -1;
     store->reserved_size = 0;
     srvcldr_index_insert(store, &entry);
-    return CLDR_ST_DONE;
+    return CLDR_STATUS_DONE;
 }
 
 std::uint8_t srvcldr_note_replace(CldrStore* store, CldrNoteRecord* note, std::uint16_t old_record) {
     const std::uint16_t old_position = srvcldr_index_find_by_record(store, old_record);
     if (!note || old_position == CLDR_INDEX_NONE || store->reserved_record < 0) {
         cldr_note_free(&note);
-        return CLDR_ST_FAILED;
+        return CLDR_STATUS_FAILED;
     }
     const auto record = static_cast<std::uint16_t>(store->reserved_record);
     const CldrIndexEntry entry = srvcldr_index_entry_build(&note->header, record);
@@ -225,14 +225,14 @@ std::uint8_t srvcldr_note_replace(CldrStore* store, CldrNoteRecord* note, std::u
     }
     srvcldr_index_remove(store, old_position);
     srvcldr_index_insert(store, &entry);
-    return CLDR_ST_DONE;
+    return CLDR_STATUS_DONE;
 }
 
 std::uint8_t srvcldr_note_delete(CldrStore* store, std::uint16_t record) {
     const std::uint16_t position = srvcldr_index_find_by_record(store, record);
-    if (position == CLDR_INDEX_NONE) return CLDR_ST_FAILED;
+    if (position == CLDR_INDEX_NONE) return CLDR_STATUS_FAILED;
     const std::uint8_t st = cldr_note_record_delete(store, record);
     if (st != PMM_OK) return srvcldr_status_from_pmm(st);
     srvcldr_index_remove(store, position);
-    return CLDR_ST_DONE;
+    return CLDR_STATUS_DONE;
 }

@@ -132,13 +132,13 @@ CldrNoteRead* srvcldr_note_read(CldrStore* store, std::uint16_t record, std::uin
     std::uint8_t st = PMM_OK;
     CldrNoteRecord* note = nullptr;
     if (note_id > store->note_id_counter) {
-        reply->status = CLDR_ST_INVALID;
+        reply->status = CLDR_STATUS_INVALID;
     } else if (!(note = cldr_note_read_record(store, record, &st))) {
         reply->status = srvcldr_status_from_pmm(st);
     }
     if (!note) {
         reply->note_id = note_id;
-        reply->type = 0x0100;
+        reply->type = CLDR_NOTE_TYPE_READ_FAILED;
         return reply;
     }
     const CldrNoteHeader& h = note->header;
@@ -153,7 +153,7 @@ CldrNoteRead* srvcldr_note_read(CldrStore* store, std::uint16_t record, std::uin
         end = AddSecs(AtTime(start), duration);
         if (!HasTime(start)) end.hour = end.minute = CLDR_NO_TIME;
     }
-    reply->status = CLDR_ST_DONE;
+    reply->status = CLDR_STATUS_DONE;
     reply->category = h.category;
     reply->note_id = h.note_id;
     reply->alarm_lead = h.alarm_lead;
@@ -202,7 +202,7 @@ std::uint8_t srvcldr_date_format_set(std::uint8_t format) {
     if (format != CLDR_DATE_FORMAT_DEFAULT) {
         order = format & 0x13;
         separator = format & 0x2C;
-        if ((format & ~0x3F) != 0 || !OrderCodeOk(order) || !SeparatorCodeOk(separator)) return CLDR_ST_INVALID;
+        if ((format & ~0x3F) != 0 || !OrderCodeOk(order) || !SeparatorCodeOk(separator)) return CLDR_STATUS_INVALID;
     }
     std::uint8_t setting[3];
     if (time_format_setting_read(setting) != 0) return 1;

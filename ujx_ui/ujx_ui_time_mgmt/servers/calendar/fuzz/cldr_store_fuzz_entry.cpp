@@ -94,8 +94,8 @@ int cldr_store_fuzz_one(const std::uint8_t* data, std::size_t size) {
     for (const CldrDateTime* occ : {static_cast<const CldrDateTime*>(nullptr), &occurrence}) {
         CldrNoteRead* reply = srvcldr_note_read(&store, 0, 0, occ);
         Check(reply != nullptr);
-        Check((reply->status == CLDR_ST_DONE) == (st == PMM_OK));
-        if (reply->status != CLDR_ST_DONE) Check(reply->type == 0x0100 && reply->text1 == nullptr);
+        Check((reply->status == CLDR_STATUS_DONE) == (st == PMM_OK));
+        if (reply->status != CLDR_STATUS_DONE) Check(reply->type == 0x0100 && reply->text1 == nullptr);
         cldr_note_read_resp_free(&reply);
     }
 

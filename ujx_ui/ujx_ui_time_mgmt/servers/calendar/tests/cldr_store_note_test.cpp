@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "SettingsItems.h"
+#include "kmf_msg.h"
 #include "cldr_store_test_support.h"
 #include "time_text.h"
 
@@ -13,9 +14,7 @@ namespace {
 using cst::Request;
 using cst::StoreTest;
 
-constexpr CldrDateTime D(std::uint16_t y, std::uint8_t mo, std::uint8_t d, std::uint8_t h = 9, std::uint8_t mi = 0) {
-    return {y, mo, d, h, mi, 0, 0};
-}
+using cst::D;
 
 TEST(CldrNoteDefaults, Table) {
     struct Case {
@@ -153,10 +152,10 @@ TEST_F(StoreTest, ReadReply) {
     r.note.repeat = 24;
     r.note.priority = 0x30;
     r.parts(2, 1, 3, 1);
-    ASSERT_EQ(cst::Write(&store_, r), CLDR_ST_DONE);
+    ASSERT_EQ(cst::Write(&store_, r), CLDR_STATUS_DONE);
     Request undated(13, CLDR_TYPE_REMINDER, {2003, 5, 17, 0xFF, 0xFF, 0, 0});
     undated.note.end_day = 19;
-    ASSERT_EQ(cst::Write(&store_, undated), CLDR_ST_DONE);
+    ASSERT_EQ(cst::Write(&store_, undated), CLDR_STATUS_DONE);
     const std::uint16_t record = store_.index[srvcldr_index_find_by_id(&store_, 12)].record;
     const std::uint16_t no_time = store_.index[srvcldr_index_find_by_id(&store_, 13)].record;
 
@@ -190,7 +189,7 @@ TEST_F(StoreTest, ReadReply) {
             EXPECT_EQ(std::memcmp(reply, &zero, sizeof zero), 0) << c.what;
             std::uint8_t* packed = cldr_kmf_note_read_resp_pack(CLDR_NOTE_READ_RESP, reply);
             EXPECT_NE(packed, nullptr);
-            os_block_dealloc(packed);
+            CM_KMFMes_Free(packed);
         } else {
             EXPECT_EQ(reply->start_year, c.start.year) << c.what;
             EXPECT_EQ(reply->start_month, c.start.month) << c.what;

@@ -13,9 +13,7 @@ using cst::Ids;
 using cst::Request;
 using cst::StoreTest;
 
-constexpr CldrDateTime D(std::uint16_t y, std::uint8_t mo, std::uint8_t d, std::uint8_t h = 9, std::uint8_t mi = 0) {
-    return {y, mo, d, h, mi, 0, 0};
-}
+using cst::D;
 
 void ExpectSameIndex(const CldrStore& a, const CldrStore& b) {
     ASSERT_EQ(a.count, b.count);
@@ -41,7 +39,7 @@ TEST_F(StoreTest, NotesWrittenAreLoadedAgainInOrderWithTheSameRecords) {
     notes[0].parts(3, 5, 4, 1);
     notes[4].parts(0, 7, 0, 0);
     notes[7].parts(256, 160, 48, 1);
-    for (const Request& r : notes) ASSERT_EQ(cst::Write(&store_, r), CLDR_ST_DONE) << r.note.note_id;
+    for (const Request& r : notes) ASSERT_EQ(cst::Write(&store_, r), CLDR_STATUS_DONE) << r.note.note_id;
     EXPECT_EQ(Ids(store_), (std::vector<std::uint32_t>{8, 6, 9, 3, 2, 1, 5, 7}));
     EXPECT_EQ(store_.category_count[0], 7);
     EXPECT_EQ(store_.category_count[1], 1);
@@ -158,10 +156,10 @@ TEST_F(StoreTest, ShortAndLongRecordsAtLoad) {
     EXPECT_EQ(st, CLDR_RECORD_INCONSISTENT);
     EXPECT_EQ(cldr_note_read_record(&store_, 3, &st), nullptr);
     EXPECT_EQ(st, CLDR_RECORD_INCONSISTENT);
-    EXPECT_EQ(srvcldr_status_from_pmm(st), CLDR_ST_FAILED);
+    EXPECT_EQ(srvcldr_status_from_pmm(st), CLDR_STATUS_FAILED);
     CldrNoteRead* reply = srvcldr_note_read(&store_, 5, 1, nullptr);
     ASSERT_NE(reply, nullptr);
-    EXPECT_EQ(reply->status, CLDR_ST_FAILED);
+    EXPECT_EQ(reply->status, CLDR_STATUS_FAILED);
     cldr_note_read_resp_free(&reply);
     CldrNoteRecord* note = cldr_note_read_record(&store_, 6, &st);
     ASSERT_NE(note, nullptr);
@@ -179,12 +177,12 @@ TEST_F(StoreTest, StatusesFromPermanentMemory) {
 
 TEST_F(StoreTest, ClassLimitsWithShortNotes) {
     for (std::uint32_t i = 1; i <= 250; ++i)
-        ASSERT_EQ(cst::Write(&store_, Request(i, CLDR_TYPE_MEETING, D(2003, 1, 1 + i % 28))), CLDR_ST_DONE) << i;
-    EXPECT_EQ(cst::Write(&store_, Request(251, CLDR_TYPE_MEETING, D(2003, 2, 1))), CLDR_ST_CLASS_FULL);
+        ASSERT_EQ(cst::Write(&store_, Request(i, CLDR_TYPE_MEETING, D(2003, 1, 1 + i % 28))), CLDR_STATUS_DONE) << i;
+    EXPECT_EQ(cst::Write(&store_, Request(251, CLDR_TYPE_MEETING, D(2003, 2, 1))), CLDR_STATUS_CLASS_FULL);
     for (std::uint32_t i = 300; i < 330; ++i)
-        ASSERT_EQ(cst::Write(&store_, Request(i, CLDR_TYPE_CALL, D(2003, 2, 1), 1)), CLDR_ST_DONE) << i;
-    EXPECT_EQ(cst::Write(&store_, Request(330, CLDR_TYPE_CALL, D(2003, 2, 1), 1)), CLDR_ST_CLASS_FULL);
-    EXPECT_EQ(cst::Write(&store_, Request(331, CLDR_TYPE_CALL, D(2003, 2, 1), 2)), CLDR_ST_CLASS_FULL);
+        ASSERT_EQ(cst::Write(&store_, Request(i, CLDR_TYPE_CALL, D(2003, 2, 1), 1)), CLDR_STATUS_DONE) << i;
+    EXPECT_EQ(cst::Write(&store_, Request(330, CLDR_TYPE_CALL, D(2003, 2, 1), 1)), CLDR_STATUS_CLASS_FULL);
+    EXPECT_EQ(cst::Write(&store_, Request(331, CLDR_TYPE_CALL, D(2003, 2, 1), 2)), CLDR_STATUS_CLASS_FULL);
     EXPECT_EQ(store_.count, 280);
     EXPECT_TRUE(srvcldr_category_is_full(&store_, 3));
     EXPECT_EQ(cst::GroupCount(CLDR_NOTE_GROUP), 280);
@@ -215,16 +213,16 @@ TEST_F(StoreTest, LoadDropsNotesBeyondTheLimits) {
 }
 
 TEST_F(StoreTest, LargestRecordsFillTheGroupBeforeTheClassLimit) {
-    std::uint8_t st = CLDR_ST_DONE;
+    std::uint8_t st = CLDR_STATUS_DONE;
     std::uint32_t written = 0;
-    while (st == CLDR_ST_DONE && written < 250) {
+    while (st == CLDR_STATUS_DONE && written < 250) {
         Request r(written + 1, CLDR_TYPE_MEETING, D(2003, 1, 1));
         r.parts(259, 160, 48, 1);
         ASSERT_EQ(cldr_note_record_size_get(259, 160, 48, 1), CLDR_NOTE_RESERVE_SIZE);
         st = cst::Write(&store_, r);
-        if (st == CLDR_ST_DONE) ++written;
+        if (st == CLDR_STATUS_DONE) ++written;
     }
-    EXPECT_EQ(st, CLDR_ST_MEMORY_FULL);
+    EXPECT_EQ(st, CLDR_STATUS_MEMORY_FULL);
     EXPECT_LT(written, 250u);
     EXPECT_GT(written, 60u);
     EXPECT_EQ(store_.count, written);
@@ -272,8 +270,8 @@ TEST_F(StoreTest, NoteIdCounterWrapsAndIsStored) {
 }
 
 TEST_F(StoreTest, ReplaceAndDelete) {
-    ASSERT_EQ(cst::Write(&store_, Request(1, CLDR_TYPE_MEETING, D(2003, 1, 2))), CLDR_ST_DONE);
-    ASSERT_EQ(cst::Write(&store_, Request(2, CLDR_TYPE_MEETING, D(2003, 1, 3))), CLDR_ST_DONE);
+    ASSERT_EQ(cst::Write(&store_, Request(1, CLDR_TYPE_MEETING, D(2003, 1, 2))), CLDR_STATUS_DONE);
+    ASSERT_EQ(cst::Write(&store_, Request(2, CLDR_TYPE_MEETING, D(2003, 1, 3))), CLDR_STATUS_DONE);
     const std::uint16_t old_record = store_.index[0].record;
 
     // Replace of a record not in the index: 1, nothing stored.
@@ -281,7 +279,7 @@ TEST_F(StoreTest, ReplaceAndDelete) {
     const std::int16_t reserved = store_.reserved_record;
     const CldrStore before = store_;
     EXPECT_EQ(srvcldr_note_replace(&store_, cst::Build(&store_, Request(1, CLDR_TYPE_MEETING, D(2003, 1, 9))), 77),
-              CLDR_ST_FAILED);
+              CLDR_STATUS_FAILED);
     ExpectSameIndex(before, store_);
     EXPECT_EQ(store_.reserved_record, reserved);
     EXPECT_EQ(cst::GroupCount(CLDR_NOTE_GROUP), 2);
@@ -289,7 +287,7 @@ TEST_F(StoreTest, ReplaceAndDelete) {
     // Replace: the note moves to the reserved record and its new place.
     Request moved(1, CLDR_TYPE_MEETING, D(2003, 1, 9));
     moved.parts(2, 0, 0, 0);
-    EXPECT_EQ(srvcldr_note_replace(&store_, cst::Build(&store_, moved), old_record), CLDR_ST_DONE);
+    EXPECT_EQ(srvcldr_note_replace(&store_, cst::Build(&store_, moved), old_record), CLDR_STATUS_DONE);
     EXPECT_EQ(Ids(store_), (std::vector<std::uint32_t>{2, 1}));
     EXPECT_EQ(store_.index[1].record, static_cast<std::uint16_t>(reserved));
     EXPECT_EQ(store_.reserved_record, -1);
@@ -297,8 +295,8 @@ TEST_F(StoreTest, ReplaceAndDelete) {
     EXPECT_EQ(cst::RecordBytes(CLDR_NOTE_GROUP, static_cast<std::uint16_t>(reserved)).size(), 64u);
 
     // Delete: unknown record 1; known one gone with its entry.
-    EXPECT_EQ(srvcldr_note_delete(&store_, 77), CLDR_ST_FAILED);
-    EXPECT_EQ(srvcldr_note_delete(&store_, store_.index[0].record), CLDR_ST_DONE);
+    EXPECT_EQ(srvcldr_note_delete(&store_, 77), CLDR_STATUS_FAILED);
+    EXPECT_EQ(srvcldr_note_delete(&store_, store_.index[0].record), CLDR_STATUS_DONE);
     EXPECT_EQ(Ids(store_), (std::vector<std::uint32_t>{1}));
     EXPECT_EQ(store_.category_count[0], 1);
     EXPECT_EQ(cst::GroupCount(CLDR_NOTE_GROUP), 1);
@@ -391,7 +389,7 @@ struct FailingPorts {
 };
 
 TEST_F(StoreTest, FailedCommitLeavesTheReservationAndTheIndex) {
-    ASSERT_EQ(cst::Write(&store_, Request(1, CLDR_TYPE_MEETING, D(2003, 1, 2))), CLDR_ST_DONE);
+    ASSERT_EQ(cst::Write(&store_, Request(1, CLDR_TYPE_MEETING, D(2003, 1, 2))), CLDR_STATUS_DONE);
     struct Case {
         const char* what;
         int write_part;
@@ -411,7 +409,7 @@ TEST_F(StoreTest, FailedCommitLeavesTheReservationAndTheIndex) {
         const CldrStore before = store_;
         Request r(id++, CLDR_TYPE_MEETING, D(2003, 1, 1));
         r.parts(3, 4, 5, 1);
-        EXPECT_EQ(srvcldr_note_add(&store_, cst::Build(&store_, r)), CLDR_ST_FAILED) << c.what;
+        EXPECT_EQ(srvcldr_note_add(&store_, cst::Build(&store_, r)), CLDR_STATUS_FAILED) << c.what;
         ExpectSameIndex(before, store_);
         EXPECT_GE(store_.reserved_record, 0) << c.what;
         EXPECT_EQ(store_.reserved_size, CLDR_NOTE_RESERVE_SIZE) << c.what;
@@ -422,38 +420,38 @@ TEST_F(StoreTest, FailedCommitLeavesTheReservationAndTheIndex) {
         Request next(id++, CLDR_TYPE_MEETING, D(2003, 1, 3));
         next.parts(1, 2, 0, 0);
         const auto record = static_cast<std::uint16_t>(store_.reserved_record);
-        ASSERT_EQ(srvcldr_note_add(&store_, cst::Build(&store_, next)), CLDR_ST_DONE) << c.what;
+        ASSERT_EQ(srvcldr_note_add(&store_, cst::Build(&store_, next)), CLDR_STATUS_DONE) << c.what;
         std::uint8_t st = 0xEE;
         CldrNoteRecord* note = cldr_note_read_record(&store_, record, &st);
         ASSERT_NE(note, nullptr) << c.what << " status " << int(st);
         EXPECT_EQ(note->header.note_id, id - 1);
         cldr_note_free(&note);
-        ASSERT_EQ(srvcldr_note_delete(&store_, record), CLDR_ST_DONE);
+        ASSERT_EQ(srvcldr_note_delete(&store_, record), CLDR_STATUS_DONE);
     }
     // No reservation to be had: memory full.
     FailingPorts::Use();
     FailingPorts::fail_alloc = true;
-    EXPECT_EQ(cst::Write(&store_, Request(99, CLDR_TYPE_MEETING, D(2003, 1, 1))), CLDR_ST_MEMORY_FULL);
+    EXPECT_EQ(cst::Write(&store_, Request(99, CLDR_TYPE_MEETING, D(2003, 1, 1))), CLDR_STATUS_MEMORY_FULL);
     EXPECT_EQ(store_.count, 1);
 }
 
 TEST_F(StoreTest, FailedDeleteOfTheOldRecordUndoesAReplace) {
-    ASSERT_EQ(cst::Write(&store_, Request(1, CLDR_TYPE_MEETING, D(2003, 1, 2))), CLDR_ST_DONE);
+    ASSERT_EQ(cst::Write(&store_, Request(1, CLDR_TYPE_MEETING, D(2003, 1, 2))), CLDR_STATUS_DONE);
     ASSERT_EQ(store_.index[0].record, 0);
     FailingPorts::Use();
     FailingPorts::fail_delete = true;
     ASSERT_EQ(cldr_note_record_reserve(&store_, CLDR_NOTE_RESERVE_SIZE), PMM_OK);
     const CldrStore before = store_;
     EXPECT_EQ(srvcldr_note_replace(&store_, cst::Build(&store_, Request(1, CLDR_TYPE_MEETING, D(2003, 1, 5))), 0),
-              CLDR_ST_FAILED);
+              CLDR_STATUS_FAILED);
     ExpectSameIndex(before, store_);
     EXPECT_EQ(cst::GroupCount(CLDR_NOTE_GROUP), 1);
-    EXPECT_EQ(srvcldr_note_delete(&store_, 0), CLDR_ST_FAILED);
+    EXPECT_EQ(srvcldr_note_delete(&store_, 0), CLDR_STATUS_FAILED);
     EXPECT_EQ(store_.count, 1);
 }
 
 TEST_F(StoreTest, UnreadableGroupLoadsNothing) {
-    ASSERT_EQ(cst::Write(&store_, Request(1, CLDR_TYPE_MEETING, D(2003, 1, 2))), CLDR_ST_DONE);
+    ASSERT_EQ(cst::Write(&store_, Request(1, CLDR_TYPE_MEETING, D(2003, 1, 2))), CLDR_STATUS_DONE);
     FailingPorts::Use();
     FailingPorts::table.group_max_records_get = [](std::uint8_t, std::uint16_t*) -> std::uint8_t { return PMM_STOPPED; };
     srvcldr_index_load(&store_);

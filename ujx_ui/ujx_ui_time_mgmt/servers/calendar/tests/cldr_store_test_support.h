@@ -50,6 +50,11 @@ struct Request {
     }
 };
 
+// A date-time (second 0).
+constexpr CldrDateTime D(std::uint16_t y, std::uint8_t mo, std::uint8_t d, std::uint8_t h = 9, std::uint8_t mi = 0) {
+    return {y, mo, d, h, mi, 0, 0};
+}
+
 constexpr CldrDateTime kNow = {2003, 5, 17, 10, 0, 0, 0};
 
 inline CldrNoteRecord* Build(CldrStore* store, const Request& r) {
@@ -64,7 +69,7 @@ inline CldrNoteRecord* Build(CldrStore* store, const Request& r) {
 // A new note as the server stores it: a calendar status.
 inline std::uint8_t Write(CldrStore* store, const Request& r) {
     const std::uint8_t category = srvcldr_category_of(r.note.category);
-    if (srvcldr_category_is_full(store, category)) return CLDR_ST_CLASS_FULL;
+    if (srvcldr_category_is_full(store, category)) return CLDR_STATUS_CLASS_FULL;
     const std::uint8_t st = cldr_note_record_reserve(store, cldr_note_reserve_size_get(category));
     if (st != PMM_OK) return srvcldr_status_from_pmm(st);
     return srvcldr_note_add(store, Build(store, r));
@@ -85,9 +90,10 @@ inline std::vector<std::uint8_t> RecordBytes(std::uint8_t group, std::uint16_t r
     return bytes;
 }
 
+// The completed records of the group (open ones are not counted).
 inline std::uint16_t GroupCount(std::uint8_t group) {
     std::uint16_t n = 0;
-    pmm_group_record_count_get(group, &n);
+    for (std::uint16_t cursor = PMM_CURSOR_NONE; pmm_record_next(group, &cursor) == PMM_OK;) ++n;
     return n;
 }
 
