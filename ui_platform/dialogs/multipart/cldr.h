@@ -6,12 +6,6 @@
 
 #include <cstdint>
 
-constexpr std::uint8_t CLDR_RESOURCE = 0x13;
-// The calendar server's date-format query and its answer {tid, 0x8A,
-// format byte (order bits 0x13, separator bits 0x2C; 3 none set), failed}.
-constexpr std::uint8_t CLDR_DATE_FORMAT_QUERY = 0x89;
-constexpr std::uint8_t CLDR_DATE_FORMAT_ANSWER = 0x8A;
-
 // Writes the current-time request {1, 0x0A, 0, 0} into `out` (4 bytes).
 void cldr_time_get_req_build(std::uint8_t out[4]);
 

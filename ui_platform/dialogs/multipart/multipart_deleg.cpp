@@ -7,6 +7,7 @@
 #include "kmf_msg.h"
 #include "opt_app.h"
 #include "cldr.h"
+#include "cldr_msg.h"
 #include "time_lib.h"
 #include "os_mem.h"
 #include "text.h"
@@ -42,9 +43,7 @@ enum : std::uint16_t { K_NUMBER = 0, K_TIME = 1, K_DATE = 2 };
 // Continuations: the flow a request runs.
 enum : std::uint16_t { C_NUMBER = 1, C_TIME = 2, C_DATE = 3 };
 
-constexpr std::uint8_t kCalendarResource = 0x13;
 constexpr std::uint8_t kTimeResource = 0x19;
-constexpr std::uint8_t kDateFormatQuery = 0x89, kDateFormatAnswer = 0x8A;
 constexpr std::uint8_t kTimeGetReq = 0x0A, kTimeGetResp = 0x0B, kSettingSetReq = 0x1D, kSettingSetResp = 0x1E,
                        kSettingsGetReq = 0x1F, kSettingsGetResp = 0x20;
 constexpr std::uint16_t kTextNote = 1603, kTextDateFormat = TXT_DATE_FORMAT, kTextAmPmTitle = 2105, kTextTimeFormat = 2182,
@@ -460,7 +459,7 @@ OocWord DateReq(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
     m->date = {static_cast<std::uint16_t>(r->year ? r->year : 2002), static_cast<std::uint8_t>(r->month ? r->month : 1),
                static_cast<std::uint8_t>(r->day ? r->day : 1)};
     if (r->date_format == 3) m->date.year = 0xFFFF;
-    SendServer(m, kCalendarResource, {0, kDateFormatQuery});
+    SendServer(m, CLDR_RESOURCE, {0, CLDR_DATE_FORMAT_GET_REQ});
     m->frame.state = S_DATE_FORMAT;
     return 0;
 }
@@ -547,7 +546,7 @@ OocWord MessageIn(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3)
     const std::uint8_t resource = static_cast<std::uint8_t>(key >> 8), message = static_cast<std::uint8_t>(key);
     const std::uint8_t state = m->frame.state;
     if (p && length >= 2 && p[1] == message) {
-        if (resource == kCalendarResource && message == kDateFormatAnswer && state == S_DATE_FORMAT) {
+        if (resource == CLDR_RESOURCE && message == CLDR_DATE_FORMAT_GET_RESP && state == S_DATE_FORMAT) {
             DateFormatAnswer(m, p, length);
         } else if (resource == kTimeResource && message == kTimeGetResp && state == S_CURRENT_DATE) {
             if (m->cancel_pending) {
