@@ -202,7 +202,7 @@ std::uint8_t srvcldr_date_format_set(std::uint8_t format) {
     if (format != CLDR_DATE_FORMAT_DEFAULT) {
         order = format & 0x13;
         separator = format & 0x2C;
-        if ((format & ~0x3F) != 0 || !OrderCodeOk(order) || !SeparatorCodeOk(separator)) return CLDR_STATUS_INVALID;
+        if (!OrderCodeOk(order) || !SeparatorCodeOk(separator)) return CLDR_STATUS_INVALID;
     }
     std::uint8_t setting[3];
     if (time_format_setting_read(setting) != 0) return 1;

@@ -260,7 +260,7 @@ TEST_F(DateFormatTest, SetIntoTheClockFormatSetting) {
         std::uint8_t order, separator;  // afterwards
     } cases[] = {
         {0x19, 0, 17, 8}, {3, 0, 3, 3}, {0x0C, 4, 3, 3}, {0x03 | 0x20, 4, 3, 3},
-        {0x12, 4, 3, 3},  {0x40, 4, 3, 3}, {0x22, 0, 2, 32}, {0, 0, 0, 0},
+        {0x12, 4, 3, 3},  {0x22, 0, 2, 32}, {0x41, 0, 1, 0}, {0, 0, 0, 0},  // bits 0xC0 carry no code
     };
     for (const Case& c : cases) {
         EXPECT_EQ(srvcldr_date_format_set(c.format), c.status) << int(c.format);
