@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -270,6 +271,22 @@ TEST_F(ListTest, AFullIndexListsEveryNote) {
     for (std::uint16_t i = 1; i < list_.count; ++i)
         EXPECT_LE(cldr_time_compare(&list_.entries[i - 1].start, &list_.entries[i].start), 0) << i;
     EXPECT_EQ(srvcldr_list_by_category(&store_, &list_, 1, CLDR_ORDER_PRIORITY), 30);
+}
+
+TEST_F(ListTest, MixedTypesOfADayAreEachListedOnce) {
+    // Timed types by time, untimed ones by type: for these three the rules
+    // go round in a circle, and the sort still ends with every entry once.
+    const std::uint16_t types[] = {CLDR_TYPE_MEETING, 0x0200, CLDR_TYPE_UNDATED, CLDR_TYPE_REMINDER, 0x0040};
+    std::uint32_t id = 1;
+    for (int round = 0; round < 12; ++round)
+        for (const std::uint16_t type : types) {
+            Add(Note(id, type, D(2003, 5, 17, static_cast<std::uint8_t>((id * 7) % 24), 0)));
+            ++id;
+        }
+    ASSERT_EQ(srvcldr_list_by_day(&store_, &list_, &kMay17, 0, CLDR_ORDER_TIME), 60);
+    std::vector<std::uint32_t> ids = ListIds(list_);
+    std::sort(ids.begin(), ids.end());
+    for (std::uint32_t i = 0; i < 60; ++i) EXPECT_EQ(ids[i], i + 1);
 }
 
 // ---- Day counts ----
