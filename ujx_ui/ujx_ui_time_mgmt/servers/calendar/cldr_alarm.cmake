@@ -1,0 +1,1 @@
+# The calendar server's alarm scheduling (part of cldr_server).
