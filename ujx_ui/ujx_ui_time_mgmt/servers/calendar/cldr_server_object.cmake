@@ -22,11 +22,20 @@ if(NOT _cldr_server_sources MATCHES "cldr_req_write[^/;]*\\.cpp")
 endif()
 r740_test(NAME cldr_server_tests SOURCES
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/cldr_server_object_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/cldr_server_harness.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/cldr_server_harness_test.cpp
   ${_cldr_server_test_stubs}
-  LIBS cldr_server phone_start r740_standins)
+  ${PROJECT_SOURCE_DIR}/ui_platform/dialogs/tests/dialog_harness.cpp
+  ${PROJECT_SOURCE_DIR}/ui_platform/servers/panel/tests/service_recorder.cpp
+  ${PROJECT_SOURCE_DIR}/coresw/cl/cm/tests/fw_test_support.cpp
+  ${PROJECT_SOURCE_DIR}/coresw/os/tests/kernel_harness.cpp
+  LIBS cldr_server phone_start group_starter ppmgen_lib r740_standins)
 if(TARGET cldr_server_tests)
   target_include_directories(cldr_server_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests
-    ${PROJECT_SOURCE_DIR}/coresw/pmm/tests)
+    ${PROJECT_SOURCE_DIR}/coresw/pmm/tests ${PROJECT_SOURCE_DIR}/ui_platform/dialogs/tests
+    ${PROJECT_SOURCE_DIR}/ui_platform/servers/panel/tests ${PROJECT_SOURCE_DIR}/coresw/os/tests
+    ${PROJECT_SOURCE_DIR}/coresw/cl/cm/tests)
+  add_dependencies(cldr_server_tests language_pack)
   if(_cldr_server_test_defs)
     target_compile_definitions(cldr_server_tests PRIVATE ${_cldr_server_test_defs})
   endif()

@@ -23,7 +23,7 @@
 #include "time_text.h"
 #include "cldr_server_stub_log.h"
 
-namespace {
+namespace cldr_object_test {
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -515,4 +515,4 @@ TEST_F(ServerObject, TheDateAndTimeSettingsItemRaisesTheDateFormatIndication) {
     settings_items_clear_for_test();
 }
 
-}  // namespace
+}  // namespace cldr_object_test
