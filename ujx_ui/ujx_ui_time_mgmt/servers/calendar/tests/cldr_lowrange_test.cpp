@@ -516,6 +516,12 @@ TEST_F(CldrLowRange, PlainRequestsBecomeTheirHighRangeRequests) {
     };
     for (const Case& c : cases) EXPECT_EQ(Translate(c.low), c.high) << std::hex << int(c.low[1]);
     EXPECT_TRUE(Translate({1, 0x26, 1, 0}).empty());
+    EXPECT_TRUE(cldr_lr_is_request(0x25));
+    EXPECT_TRUE(cldr_lr_is_request(0x44));
+    EXPECT_FALSE(cldr_lr_is_request(0x26));
+    EXPECT_FALSE(cldr_lr_is_request(0x12));
+    EXPECT_EQ(cldr_lr_high_id(0x3E), CLDR_NOTE_READ_AT_REQ);
+    EXPECT_EQ(cldr_lr_high_id(0x40), CLDR_NOTE_WRITE_REQ);
     EXPECT_TRUE(Translate({1, 0x50}).empty());
 }
 
