@@ -536,6 +536,26 @@ TEST_F(AlarmTest, AStaleMarkDoesNotStopDueAlarms) {
     EXPECT_FALSE(srvcldr_alarm_mark_get(&store(), Pos(2)));
 }
 
+// A note whose pending alarm cannot be written in a hold is not checked
+// again and again: the check gives way to scheduling.
+TEST_F(AlarmTest, AFailedMarkInAHoldEndsTheChecks) {
+    Write(1, D(2003, 5, 17, 9, 0), 0, CLDR_REPEAT_NONE, D(2003, 5, 17, 8, 0));
+    static CldrStorePorts failing;
+    failing = *cldr_store_pmm_ports();
+    failing.record_write = [](std::uint8_t, std::uint16_t, void* data, std::int32_t) -> std::uint8_t {
+        os_block_dealloc(data);
+        return PMM_NO_SPACE;
+    };
+    cldr_store_ports_set(&failing);
+    server_->alarm_hold = 1;
+    const CldrDateTime now = D(2003, 5, 17, 9, 1);
+    EXPECT_EQ(srvcldr_alarm_due_check(server_.get(), &now), CLDR_TREQ_RESCHEDULE);
+    cldr_store_ports_set(nullptr);
+    EXPECT_TRUE(cldr_datetime_is_zero(&store().index[0].alarm_reference) ||
+                Same(store().index[0].alarm_reference, CLDR_DATETIME_EPOCH));
+    EXPECT_TRUE(Rung().empty());
+}
+
 TEST_F(AlarmTest, TheLowRangeCopyFollowsTheIndicationWhenInstalled) {
     static int copies;
     copies = 0;
