@@ -551,8 +551,8 @@ TEST_F(AlarmTest, AFailedMarkInAHoldEndsTheChecks) {
     const CldrDateTime now = D(2003, 5, 17, 9, 1);
     EXPECT_EQ(srvcldr_alarm_due_check(server_.get(), &now), CLDR_TREQ_RESCHEDULE);
     cldr_store_ports_set(nullptr);
-    EXPECT_TRUE(cldr_datetime_is_zero(&store().index[0].alarm_reference) ||
-                Same(store().index[0].alarm_reference, CLDR_DATETIME_EPOCH));
+    const CldrNoteHeader h = Header(1);
+    EXPECT_TRUE(cldr_datetime_is_zero(&h.pending_alarm));
     EXPECT_TRUE(Rung().empty());
 }
 
