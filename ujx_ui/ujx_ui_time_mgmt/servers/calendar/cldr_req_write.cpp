@@ -117,7 +117,7 @@ std::uint8_t NoteWrite(CalendarServer* server, CldrNote* n, const CldrDateTime* 
     if (n->subject_length > subject_max) n->subject_length = subject_max;
     if (n->category != 0) n->icon = kDefaultIcon;
     if (n->icon == 0) {
-        cldr_icon_index_get(CLDR_ICON_NONE);  // the table is built on first use
+        srvcldr_icon_table_build();  // when not built yet
         for (unsigned i = 0; cldr_icon_table && i < CLDR_MAX_ICON_ENTRY_IDX; ++i)
             if (cldr_icon_table[i].type == n->type) n->icon = cldr_icon_table[i].icon;
     }

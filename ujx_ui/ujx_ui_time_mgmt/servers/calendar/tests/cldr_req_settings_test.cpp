@@ -146,7 +146,9 @@ TEST_F(SettingsTest, HoldAndRelease) {
     EXPECT_EQ(g_recorded.time_ids(), Bytes({0x1B}));
     ASSERT_EQ(g_recorded.indications.size(), 1u);
     CldrNoteRead ind{};
-    ASSERT_TRUE(cldr_kmf_alarm_ind_unpack(g_recorded.indications[0].data(), &ind));
+    std::uint8_t* m = Payload(g_recorded.indications[0]);
+    ASSERT_TRUE(cldr_kmf_alarm_ind_unpack(m, &ind));
+    CM_KMFMes_Free(m);
     EXPECT_EQ(ind.message, CLDR_ALARM_IND);
     EXPECT_EQ(ind.note_id, 1u);
     EXPECT_EQ(ind.start_day, 1);

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "cldr_icon.h"
 #include "cldr_server.h"
 #include "cldr_store_test_support.h"
 #include "cldr_time_msg.h"
@@ -72,6 +73,7 @@ protected:
         srvcldr_ports_set(nullptr);
         cldr_store_ports_set(nullptr);
         srvcldr_server_parts_free(&server_);
+        srvcldr_icon_table_free();  // a block of this test's memory
         pmm_stop();
     }
 
