@@ -259,8 +259,9 @@ std::uint32_t srvcldr_alarm_due_check(CalendarServer* server, const CldrDateTime
     }
     if (due == CLDR_INDEX_NONE) return CLDR_TREQ_RESCHEDULE;
     if (server->alarm_hold) {
-        srvcldr_alarm_mark(server, due, &due_q);
-        return CLDR_TREQ_ALARM_CHECK;
+        // A pending alarm that could not be written would be found due
+        // again by every further check: the alarms are scheduled instead.
+        return srvcldr_alarm_mark(server, due, &due_q) == PMM_OK ? CLDR_TREQ_ALARM_CHECK : CLDR_TREQ_RESCHEDULE;
     }
     if (!srvcldr_alarm_indication_send(server, due, &due_q)) return CLDR_TREQ_RESCHEDULE;
     server->alarms_armed = 0;
