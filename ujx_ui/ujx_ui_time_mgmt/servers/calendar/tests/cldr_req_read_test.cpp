@@ -214,6 +214,8 @@ void ExpectStart(const Bytes& b, Start want) {
     EXPECT_EQ(s.end_minute, want.end_minute);
 }
 
+Bytes DateFindReply(std::uint8_t tx, CldrDateTime d, std::uint16_t types, std::uint8_t status);
+
 // ---- 0x7D ----
 
 TEST_F(ReadRequests, NoteReadGivesTheOccurrenceOfTheDateOrTheStoredStart) {
@@ -244,6 +246,19 @@ TEST_F(ReadRequests, NoteReadGivesTheOccurrenceOfTheDateOrTheStoredStart) {
     // The day after a note that runs past midnight: its own start.
     ExpectStart(Read(3, D(2003, 5, 11)), {2003, 5, 10, 23, 30, 2003, 5, 11, 0, 30});
     EXPECT_EQ(Read(3, D(2003, 5, 12)), EmptyRead(5, 0x7E, 4, 3));
+}
+
+TEST_F(ReadRequests, NoteReadOfABirthdayWithItsBirthYearGivesTheYearOfTheDate) {
+    Request birthday = Note(1, CLDR_TYPE_BIRTHDAY, D(2003, 7, 4, 12, 0), 0, CLDR_REPEAT_YEARLY);
+    birthday.note.birth_year = 1970;
+    Add(birthday);
+    Bytes b = Read(1, D(2005, 7, 4));
+    EXPECT_EQ(b[2], 0);
+    ExpectStart(b, {2005, 7, 4, 12, 0, 2005, 7, 4, 12, 0});
+    EXPECT_EQ(U16(b, 40), 1970);
+    ExpectStart(Read(1, kNoDate), {2003, 7, 4, 12, 0, 2003, 7, 4, 12, 0});
+    EXPECT_EQ(Read(1, D(2005, 7, 5)), EmptyRead(5, 0x7E, 4, 1));
+    EXPECT_EQ(DateFind(D(2004, 8, 1), 0xFFFF), DateFindReply(7, {2005, 7, 4, 0, 0, 0, 0}, CLDR_TYPE_BIRTHDAY, 0));
 }
 
 TEST_F(ReadRequests, NoteReadRefusals) {
@@ -350,6 +365,7 @@ Bytes DateFindReply(std::uint8_t tx, CldrDateTime d, std::uint16_t types, std::u
     return {tx, 0x74, static_cast<std::uint8_t>(d.year >> 8), static_cast<std::uint8_t>(d.year), d.month, d.day,
             static_cast<std::uint8_t>(types >> 8), static_cast<std::uint8_t>(types), status, 0};
 }
+
 
 TEST_F(ReadRequests, DateFindOnAnEmptyCalendarAndAfterEveryNoteEchoesTheDate) {
     EXPECT_EQ(DateFind(D(2003, 5, 17), 0xFFFF), DateFindReply(7, D(2003, 5, 17), 0, 7));
