@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cldr_icon.h"
+#include "cldr_payload_util.h"
 #include "cldr_server.h"
 #include "cldr_store_test_support.h"
 #include "cldr_time_msg.h"
@@ -16,13 +17,9 @@
 
 namespace crq {
 
-using Bytes = std::vector<std::uint8_t>;
-
-inline Bytes Take(std::uint8_t* m) {
-    Bytes b(m, m + CM_KMFMes_GetLength(m));
-    CM_KMFMes_Free(m);
-    return b;
-}
+using cldr_test::Bytes;
+using cldr_test::Payload;
+using cldr_test::Take;
 
 struct Recorded {
     std::vector<Bytes> replies, time, indications, own;
@@ -42,13 +39,6 @@ inline const CldrServerPorts kRecordingPorts = {
     [](CalendarServer*, std::uint8_t* m) { g_recorded.indications.push_back(Take(m)); },
     [](CalendarServer*, std::uint8_t* m) { g_recorded.own.push_back(Take(m)); },
 };
-
-// A payload of these bytes.
-inline std::uint8_t* Payload(const Bytes& bytes) {
-    std::uint8_t* m = CM_KMFMes_Alloc(static_cast<std::uint32_t>(bytes.size()));
-    std::memcpy(m, bytes.data(), bytes.size());
-    return m;
-}
 
 // The write request of a test note, packed.
 inline std::uint8_t* WriteReq(const cst::Request& r, std::uint8_t transaction = 1) {
