@@ -10,6 +10,7 @@ if(TARGET cldr_server)
   r740_test(NAME cldr_req_write_tests SOURCES
     ${CMAKE_CURRENT_SOURCE_DIR}/tests/cldr_req_write_test.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/tests/cldr_req_settings_test.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/tests/cldr_server_refuse_test.cpp
     LIBS cldr_server phone_start r740_standins)
   if(TARGET cldr_req_write_tests)
     target_include_directories(cldr_req_write_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests
