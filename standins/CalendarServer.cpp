@@ -38,8 +38,8 @@ void AnswerDateFormat(void* sender, const std::uint8_t* payload, std::uint32_t n
     std::uint8_t* a = CM_KMFMes_Alloc(4);
     if (!a) return;
     a[0] = payload[0], a[1] = kDateFormatResp;
-    a[2] = n >= 4 ? payload[2] : g_date_status.load();
-    a[3] = n >= 4 ? payload[3] : g_date_format.load();
+    a[2] = n >= 4 ? payload[2] : g_date_format.load();
+    a[3] = n >= 4 ? payload[3] : g_date_status.load();
     ConnLayer_SendResponse(sender, &g_server, a);
 }
 

@@ -1,9 +1,9 @@
 // Stand-in for the calendar server (resource 0x13): it answers the
 // date-format query 0x89 with 0x8A {tid, 0x8A, format byte, failed}, with
 // the values a test sets (format 3, not failed, by default), and the
-// date-format request 0x25 with the 4-byte 0x26 {tid, 0x26, status, date
-// format}: bytes 2 and 3 of the request copied when it has them, else the
-// status and format a test sets (0 and 0 by default: day-month-year with
+// date-format request 0x25 with the 4-byte 0x26 {tid, 0x26, date format,
+// status}: bytes 2 and 3 of the request copied when it has them, else the
+// format and status a test sets (0 and 0 by default: day-month-year with
 // ".").
 #pragma once
 

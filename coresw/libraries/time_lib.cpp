@@ -246,3 +246,19 @@ std::int32_t date_time_diff_secs(const time_date_time* from, const time_date_tim
 std::int32_t date_diff_secs(const time_date* from, const time_date* to) { return time_date_diff_secs(from, to); }
 
 std::int32_t time_diff_secs(const time_of_day* from, const time_of_day* to) { return TimeDiff(from, to); }
+
+// ---- Seconds from 2050-01-01 00:00:00 ----
+
+std::int32_t DateTime_DiffTo2050(const time_date* date, const time_of_day* time) {
+    if (!date || !time || !time_date_is_valid(date) || !time_time_is_valid(time)) return 0;
+    const time_date_time from{{2050, 1, 1}, {0, 0, 0}};
+    const time_date_time to{*date, *time};
+    return date_time_diff_secs(&from, &to);
+}
+
+void DateTime_From2050(std::int32_t seconds, time_date* date, time_of_day* time) {
+    time_date_time dt{{2050, 1, 1}, {0, 0, 0}};
+    date_time_add_secs(&dt, seconds);
+    if (date) *date = dt.date;
+    if (time) *time = dt.time;
+}

@@ -63,3 +63,13 @@ std::int32_t time_diff_secs(const time_of_day* from, const time_of_day* to);
 std::uint16_t date_day_of_year(const time_date* date);
 std::uint8_t date_day_of_week(const time_date* date);
 std::uint8_t date_is_leap_year(std::uint16_t year);
+
+// ---- Seconds from 2050-01-01 00:00:00 ----
+// The signed seconds from 2050-01-01 00:00:00 to the date and time (negative
+// before it); 0 unless time_date_is_valid and time_time_is_valid accept
+// both (0 is also 2050-01-01 00:00:00 itself: check validity first where it
+// matters).
+std::int32_t DateTime_DiffTo2050(const time_date* date, const time_of_day* time);
+// The date and time `seconds` after 2050-01-01 00:00:00 (either out may be
+// null).
+void DateTime_From2050(std::int32_t seconds, time_date* date, time_of_day* time);

@@ -285,3 +285,34 @@ TEST(NumberTexts, SortKeys) {
 }
 
 }  // namespace
+
+// Seconds from 2050-01-01 00:00:00: only valid dates and times of the date
+// library's years convert; the inverse takes any signed count.
+TEST(Dates, SecondsFrom2050BothWaysWithinTheValidYears) {
+    struct Case {
+        time_date date;
+        time_of_day time;
+        std::int32_t seconds;
+    } cases[] = {{{2050, 1, 1}, {0, 0, 0}, 0},
+                 {{2049, 12, 31}, {23, 59, 59}, -1},
+                 {{2002, 1, 1}, {0, 0, 0}, -1514764800},
+                 {{2101, 12, 31}, {23, 59, 59}, 1640908799}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(DateTime_DiffTo2050(&c.date, &c.time), c.seconds) << c.date.year;
+        time_date date{};
+        time_of_day time{};
+        DateTime_From2050(c.seconds, &date, &time);
+        EXPECT_EQ(date.year, c.date.year);
+        EXPECT_EQ(date.day, c.date.day);
+        EXPECT_EQ(time.seconds, c.time.seconds);
+    }
+    const time_of_day noon{12, 0, 0};
+    const time_date before{2001, 12, 31}, after{2102, 1, 1}, feb{2003, 2, 29};
+    EXPECT_EQ(DateTime_DiffTo2050(&before, &noon), 0);
+    EXPECT_EQ(DateTime_DiffTo2050(&after, &noon), 0);
+    EXPECT_EQ(DateTime_DiffTo2050(&feb, &noon), 0);
+    const time_date good{2003, 2, 28};
+    const time_of_day late{24, 0, 0}, minute{23, 60, 0};
+    EXPECT_EQ(DateTime_DiffTo2050(&good, &late), 0);
+    EXPECT_EQ(DateTime_DiffTo2050(&good, &minute), 0);
+}

@@ -875,9 +875,9 @@ std::uint16_t mms_details_clock_format_of(const std::uint8_t* reply, std::uint32
 
 bool mms_details_date_format_of(const std::uint8_t* reply, std::uint32_t length, std::uint8_t* order,
                                 std::uint8_t* separator) {
-    const bool ok = reply && length >= 4 && reply[2] == 0;
-    *order = ok ? reply[3] & 3 : 3;
-    *separator = ok ? (reply[3] >> 2) & 3 : 2;
+    const bool ok = reply && length >= 4 && reply[3] == 0;  // {tid, 0x26, format, status}
+    *order = ok ? reply[2] & 3 : 3;
+    *separator = ok ? (reply[2] >> 2) & 3 : 2;
     return ok;
 }
 

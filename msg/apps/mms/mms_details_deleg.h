@@ -194,7 +194,8 @@ ucs2_char* mms_details_date_text(std::uint32_t seconds, std::uint16_t clock_form
 // (only entries inside the reply are read); `current` otherwise.
 std::uint16_t mms_details_clock_format_of(const std::uint8_t* reply, std::uint32_t length, std::uint16_t current);
 // The date order and separator bits of the calendar server's 4-byte reply
-// 0x26; without one of status 0, order 3 and separator 2 (false).
+// 0x26 {tid, 0x26, date format, status}; without one of status 0, order 3
+// and separator 2 (false).
 bool mms_details_date_format_of(const std::uint8_t* reply, std::uint32_t length, std::uint8_t* order,
                                 std::uint8_t* separator);
 // The name (field type 7) of the first record of the phonebook's read

@@ -91,11 +91,11 @@ const std::uint8_t* smsread_layout_codes(std::uint8_t layout) {
 }
 
 std::uint8_t smsread_date_format_of(const std::uint8_t* reply, std::uint32_t length, std::uint8_t current) {
-    if (!reply || length < 4 || reply[2] != 0) {
+    if (!reply || length < 4 || reply[3] != 0) {
         Trace("date format reply failed or too short: the default kept");
         return current;
     }
-    return reply[3];
+    return reply[2];
 }
 
 std::uint16_t smsread_sim_string_of(const std::uint8_t* reply, std::uint32_t length, ucs2_char* out) {

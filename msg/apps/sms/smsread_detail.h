@@ -45,8 +45,9 @@ constexpr std::uint16_t SMSREAD_TXT_OPTIONS = 2768;
 // The item kinds of a layout (1 to 6; another value reads as 1), 0-ended.
 const std::uint8_t* smsread_layout_codes(std::uint8_t layout);
 
-// The calendar server's date-format reply (0x26): byte 3 when the reply
-// holds it and its status (byte 2) is 0; else `current`.
+// The calendar server's date-format reply (0x26 {transaction, 0x26, date
+// format, status}): byte 2 when the reply holds the status (byte 3) and it
+// is 0; else `current`.
 std::uint8_t smsread_date_format_of(const std::uint8_t* reply, std::uint32_t length, std::uint8_t current);
 
 // The SIM's string reply (0x34): when byte 3 is 1, the big-endian UCS-2

@@ -396,13 +396,6 @@ InboxDate INBOXServer_Now() {
     return InboxDate{date.day, date.month, date.year, time.hours, time.minutes, time.seconds, 0};
 }
 
-std::int32_t DateTime_DiffTo2050(const time_date* date, const time_of_day* time) {
-    if (!DateTime_DateIsValid(date) || !DateTime_TimeIsValid(time)) return 0;
-    const time_date_time from{k2050, {0, 0, 0}};
-    const time_date_time to{*date, *time};
-    return date_time_diff_secs(&from, &to);
-}
-
 bool DateTime_IsLeapYear(std::uint16_t year) { return date_is_leap_year(year) != 0; }
 
 bool DateTime_DateIsValid(const time_date* date) {

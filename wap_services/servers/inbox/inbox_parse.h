@@ -30,9 +30,8 @@ void DateTime_FromSeconds(std::int32_t seconds, time_date* date, time_of_day* ti
 void DateTime_TimeOfDay(std::int32_t seconds, time_of_day* time);
 // The current date and time as an inbox date.
 InboxDate INBOXServer_Now();
-// 0 unless both are valid; else the signed seconds from 2050-01-01 00:00:00
-// to them.
-std::int32_t DateTime_DiffTo2050(const time_date* date, const time_of_day* time);
+// DateTime_DiffTo2050 and DateTime_From2050 live beside the date library
+// (time_lib.h).
 // The ISO 8601 week number (1 to 53); false for a date without a valid day
 // of the week.
 bool DateTime_WeekNumber(const time_date* date, std::uint8_t* week);

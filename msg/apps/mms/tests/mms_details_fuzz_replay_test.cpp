@@ -63,13 +63,16 @@ void Replay() {
     std::uint8_t order = 0, separator = 0;
     EXPECT_EQ(mms_details_clock_format_of(time.data(), 20, 2), 3);
     EXPECT_EQ(mms_details_clock_format_of(time.data(), 19, 2), 2) << "the entry past the reply's end";
-    const Bytes date = {1, 0x26, 0, 2 | 1 << 2};
+    const Bytes date = {1, 0x26, 2 | 1 << 2, 0};  // format, then status
     EXPECT_TRUE(mms_details_date_format_of(date.data(), 4, &order, &separator));
     EXPECT_EQ(order, 2);
     EXPECT_EQ(separator, 1);
     EXPECT_FALSE(mms_details_date_format_of(date.data(), 3, &order, &separator));
     EXPECT_EQ(order, 3);
     EXPECT_EQ(separator, 2);
+    const Bytes failed = {1, 0x26, 2 | 1 << 2, 1};  // status 1 in byte 3
+    EXPECT_FALSE(mms_details_date_format_of(failed.data(), 4, &order, &separator));
+    EXPECT_EQ(order, 3);
 
     // The entry over each reply cut at every length.
     std::vector<Bytes> seeds;

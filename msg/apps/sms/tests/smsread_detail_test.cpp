@@ -103,8 +103,9 @@ TEST_F(SmsReaderDetail, SimStringAtMost24Units) {
     }
 }
 
-TEST_F(SmsReaderDetail, DateFormatFromByte3) {
-    const Bytes ok = {0, 0x26, 0, 0x06}, failed = {0, 0x26, 1, 0x06}, cut = {0, 0x26, 0};
+TEST_F(SmsReaderDetail, DateFormatFromByte2WithTheStatusInByte3) {
+    // {tid, 0x26, date format, status}.
+    const Bytes ok = {0, 0x26, 0x06, 0}, failed = {0, 0x26, 0x06, 1}, cut = {0, 0x26, 0x06};
     EXPECT_EQ(smsread_date_format_of(ok.data(), 4, 9), 0x06);
     EXPECT_EQ(smsread_date_format_of(failed.data(), 4, 9), 9);
     EXPECT_EQ(smsread_date_format_of(cut.data(), 3, 9), 9);

@@ -1,8 +1,9 @@
 # The messages of resource 0x13 (one generated family: a field list per
-# message type drives the generic pack, unpack, length and clean) and the
-# note-type icon table beside them. On the framework's messages, the
+# message type drives the engine's generic pack, unpack, length and clean,
+# which the low-range set shares) and the note-type icon table beside them. On the framework's messages, the
 # kernel's memory blocks and the base libraries' UCS-2 type.
-add_library(cldr_msg STATIC ${CMAKE_CURRENT_SOURCE_DIR}/cldr_msg.cpp ${CMAKE_CURRENT_SOURCE_DIR}/cldr_icon.cpp)
+add_library(cldr_msg STATIC ${CMAKE_CURRENT_SOURCE_DIR}/cldr_msg_engine.cpp ${CMAKE_CURRENT_SOURCE_DIR}/cldr_msg.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/cldr_icon.cpp)
 target_include_directories(cldr_msg PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 target_link_libraries(cldr_msg PUBLIC corelibs framework phone_os)
 

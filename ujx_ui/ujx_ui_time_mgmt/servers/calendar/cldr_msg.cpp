@@ -1,7 +1,9 @@
 // The family of resource 0x13: each type's descriptor (its fixed fields and
-// variable parts, from its field list) drives one generic pack, unpack,
-// length and clean.
+// variable parts, from its field list) drives the engine's one generic pack,
+// unpack, length and clean.
 #include "cldr_msg.h"
+
+#include "cldr_msg_engine.h"
 
 #include <cstddef>
 #include <cstdio>
@@ -12,198 +14,9 @@
 
 namespace {
 
-struct Field {
-    std::uint16_t at;  // in the record
-    std::uint8_t width;
-};
-
-struct Part {
-    std::uint16_t at;         // the pointer in the record
-    std::uint16_t length_at;  // its length field in the record
-    std::uint8_t length_width;
-    std::uint8_t element;     // bytes per element
-};
-
-struct Descriptor {
-    const Field* fields;
-    unsigned field_count;
-    const Part* parts;
-    unsigned part_count;
-    std::uint32_t fixed;  // fixed part on the wire
-};
-
-constexpr std::uint8_t kElement_ucs2 = 2, kElement_bytes = 1, kElement_u16 = 2, kElement_u32 = 4;
-
-// Wire offsets: each field aligned to its own width, in list order.
-constexpr std::uint32_t Align(std::uint32_t at, std::uint8_t width) { return (at + width - 1) / width * width; }
-
-template <std::size_t N>
-constexpr std::uint32_t FixedLength(const Field (&fields)[N]) {
-    std::uint32_t at = 0;
-    for (const Field& f : fields) at = Align(at, f.width) + f.width;
-    return at;
-}
-
-std::uint32_t ReadHost(const std::uint8_t* record, std::uint32_t at, std::uint8_t width) {
-    switch (width) {
-    case 1: return record[at];
-    case 2: {
-        std::uint16_t v;
-        std::memcpy(&v, record + at, 2);
-        return v;
-    }
-    default: {
-        std::uint32_t v;
-        std::memcpy(&v, record + at, 4);
-        return v;
-    }
-    }
-}
-
-void WriteHost(std::uint8_t* record, std::uint32_t at, std::uint8_t width, std::uint32_t v) {
-    switch (width) {
-    case 1: record[at] = static_cast<std::uint8_t>(v); break;
-    case 2: {
-        const auto h = static_cast<std::uint16_t>(v);
-        std::memcpy(record + at, &h, 2);
-        break;
-    }
-    default: std::memcpy(record + at, &v, 4); break;
-    }
-}
-
-std::uint32_t ReadWire(const std::uint8_t* p, std::uint8_t width) {
-    std::uint32_t v = 0;
-    for (std::uint8_t i = 0; i < width; ++i) v = v << 8 | p[i];
-    return v;
-}
-
-void WriteWire(std::uint8_t* p, std::uint8_t width, std::uint32_t v) {
-    for (std::uint8_t i = 0; i < width; ++i) p[i] = static_cast<std::uint8_t>(v >> 8 * (width - 1 - i));
-}
-
-void*& PartPointer(std::uint8_t* record, const Part& part) {
-    return *reinterpret_cast<void**>(record + part.at);
-}
-const void* PartPointer(const std::uint8_t* record, const Part& part) {
-    const void* p;
-    std::memcpy(&p, record + part.at, sizeof p);
-    return p;
-}
-
-std::uint64_t PartBytes(const std::uint8_t* record, const Part& part) {
-    return std::uint64_t{ReadHost(record, part.length_at, part.length_width)} * part.element;
-}
-
-std::uint64_t Length(const Descriptor& d, const std::uint8_t* record) {
-    std::uint64_t n = d.fixed;
-    for (unsigned i = 0; i < d.part_count; ++i) n += PartBytes(record, d.parts[i]);
-    return n;
-}
-
-std::uint32_t Offset(const Descriptor& d, const std::uint8_t* record, unsigned part) {
-    std::uint64_t n = d.fixed;
-    for (unsigned i = 0; i < part; ++i) n += PartBytes(record, d.parts[i]);
-    return static_cast<std::uint32_t>(n);
-}
-
-std::uint8_t* Pack(const Descriptor& d, std::uint8_t id, const void* r) {
-    if (!r) return nullptr;
-    const auto* record = static_cast<const std::uint8_t*>(r);
-    const std::uint64_t total = Length(d, record);
-    if (total > CLDR_PAYLOAD_MAX) {
-        std::fprintf(stderr, "cldr_msg: message 0x%02X of %llu bytes not packed\n", id,
-                     static_cast<unsigned long long>(total));
-        return nullptr;
-    }
-    std::uint8_t* m = CM_KMFMes_Alloc(static_cast<std::uint32_t>(total));
-    if (!m) return nullptr;
-    std::memset(m, 0, static_cast<std::size_t>(total));
-    std::uint32_t at = 0;
-    for (unsigned i = 0; i < d.field_count; ++i) {
-        const Field& f = d.fields[i];
-        at = Align(at, f.width);
-        WriteWire(m + at, f.width, i == 1 ? id : ReadHost(record, f.at, f.width));
-        at += f.width;
-    }
-    at = d.fixed;
-    for (unsigned i = 0; i < d.part_count; ++i) {
-        const Part& part = d.parts[i];
-        const std::uint32_t count = ReadHost(record, part.length_at, part.length_width);
-        const auto* src = static_cast<const std::uint8_t*>(PartPointer(record, part));
-        if (src)
-            for (std::uint32_t k = 0; k < count; ++k)
-                WriteWire(m + at + k * part.element, part.element, ReadHost(src, k * part.element, part.element));
-        at += count * part.element;
-    }
-    return m;
-}
-
-void Clean(const Descriptor& d, void* r, std::uint32_t size) {
-    if (!r) return;
-    auto* record = static_cast<std::uint8_t*>(r);
-    for (unsigned i = 0; i < d.part_count; ++i) os_block_dealloc(PartPointer(record, d.parts[i]));
-    std::memset(record, 0, size);
-}
-
-bool Unpack(const Descriptor& d, const std::uint8_t* p, void* r, std::uint32_t size) {
-    if (!p || !r) return false;
-    auto* record = static_cast<std::uint8_t*>(r);
-    std::memset(record, 0, size);
-    const std::uint32_t available = kmf_payload_available(p);
-    if (available < d.fixed) {
-        std::fprintf(stderr, "cldr_msg: message 0x%02X of %u bytes shorter than its %u: dropped\n",
-                     available > 1 ? p[1] : 0, available, d.fixed);
-        return false;
-    }
-    std::uint32_t at = 0;
-    for (unsigned i = 0; i < d.field_count; ++i) {
-        const Field& f = d.fields[i];
-        at = Align(at, f.width);
-        WriteHost(record, f.at, f.width, ReadWire(p + at, f.width));
-        at += f.width;
-    }
-    const std::uint64_t total = Length(d, record);
-    if (total > available) {
-        std::fprintf(stderr, "cldr_msg: message 0x%02X claims %llu bytes, holds %u: dropped\n", p[1],
-                     static_cast<unsigned long long>(total), available);
-        std::memset(record, 0, size);
-        return false;
-    }
-    at = d.fixed;
-    for (unsigned i = 0; i < d.part_count; ++i) {
-        const Part& part = d.parts[i];
-        const std::uint32_t count = ReadHost(record, part.length_at, part.length_width);
-        if (count == 0) continue;
-        auto* block = static_cast<std::uint8_t*>(os_block_alloc(count * part.element));
-        if (!block) {
-            Clean(d, record, size);
-            return false;
-        }
-        for (std::uint32_t k = 0; k < count; ++k)
-            WriteHost(block, k * part.element, part.element, ReadWire(p + at + k * part.element, part.element));
-        PartPointer(record, part) = block;
-        at += count * part.element;
-    }
-    return true;
-}
-
 // ---- The descriptors, one per type, from the field lists ----
 
-#define CLDR_FIELD_ENTRY(R, m, w, name) Field{static_cast<std::uint16_t>(offsetof(R, name)), sizeof(R::name)},
-#define CLDR_PART_ENTRY(R, m, kind, name, length)                                                \
-    Part{static_cast<std::uint16_t>(offsetof(R, name)), static_cast<std::uint16_t>(offsetof(R, length)), \
-         sizeof(R::length), kElement_##kind},
-#define CLDR_NO_FIELD(R, m, w, name)
-#define CLDR_NO_PART(R, m, kind, name, length)
-
-#define CLDR_DESCRIPTOR(ID, NAME, m, R, FIELDS)                                                      \
-    namespace d_##m {                                                                                \
-    constexpr Field fields[] = {FIELDS(CLDR_FIELD_ENTRY, CLDR_NO_PART, R, m)};                       \
-    constexpr Part parts[] = {FIELDS(CLDR_NO_FIELD, CLDR_PART_ENTRY, R, m) Part{}};                 \
-    constexpr Descriptor descriptor = {fields, sizeof fields / sizeof fields[0], parts,              \
-                                       sizeof parts / sizeof parts[0] - 1, FixedLength(fields)};    \
-    }
+#define CLDR_DESCRIPTOR(ID, NAME, m, R, FIELDS) CLDR_DESCRIPTOR_OF(m, R, FIELDS)
 CLDR_MESSAGE_TYPES(CLDR_DESCRIPTOR)
 #undef CLDR_DESCRIPTOR
 
@@ -215,36 +28,17 @@ CLDR_MESSAGE_TYPES(CLDR_DESCRIPTOR)
     std::uint32_t cldr_##m##_##name##_offset(const R* record) {                          \
         unsigned part = 0;                                                                \
         while (d_##m::parts[part].at != offsetof(R, name)) ++part;                        \
-        return record ? Offset(d_##m::descriptor, reinterpret_cast<const std::uint8_t*>(record), part) : 0; \
+        return record ? cldr_engine::Offset(d_##m::descriptor, reinterpret_cast<const std::uint8_t*>(record), part) : 0; \
     }
 
 #define CLDR_OPS(ID, NAME, m, R, FIELDS)                                                           \
     std::uint8_t* cldr_kmf_##m##_pack(std::uint8_t id, const R* record) {                         \
-        return Pack(d_##m::descriptor, id, record);                                               \
+        return cldr_engine::Pack(d_##m::descriptor, id, record);                                               \
     }                                                                                             \
     bool cldr_kmf_##m##_unpack(const std::uint8_t* payload, R* record) {                          \
-        return Unpack(d_##m::descriptor, payload, record, sizeof(R));                             \
+        return cldr_engine::Unpack(d_##m::descriptor, payload, record, sizeof(R));                             \
     }                                                                                             \
-    R* cldr_##m##_new() {                                                                         \
-        auto* r = static_cast<R*>(os_block_alloc(sizeof(R)));                                     \
-        if (r) std::memset(static_cast<void*>(r), 0, sizeof(R));                                  \
-        return r;                                                                                 \
-    }                                                                                             \
-    void cldr_##m##_init(R* record) {                                                             \
-        if (record) std::memset(static_cast<void*>(record), 0, sizeof(R));                        \
-    }                                                                                             \
-    void cldr_##m##_clean(R* record) { Clean(d_##m::descriptor, record, sizeof(R)); }             \
-    void cldr_##m##_free(R** record) {                                                            \
-        if (!record || !*record) return;                                                          \
-        cldr_##m##_clean(*record);                                                                \
-        os_block_dealloc(*record);                                                                \
-        *record = nullptr;                                                                        \
-    }                                                                                             \
-    std::uint32_t cldr_##m##_length(const R* record) {                                            \
-        return record ? static_cast<std::uint32_t>(                                               \
-                            Length(d_##m::descriptor, reinterpret_cast<const std::uint8_t*>(record))) \
-                      : d_##m::descriptor.fixed;                                                  \
-    }                                                                                             \
+    CLDR_COMMON_OPS(m, R)                                                                         \
     FIELDS(CLDR_NO_FIELD, CLDR_OFFSET_OP, R, m)
 CLDR_MESSAGE_TYPES(CLDR_OPS)
 #undef CLDR_OPS

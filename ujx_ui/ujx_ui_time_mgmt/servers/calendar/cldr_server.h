@@ -84,6 +84,12 @@ void srvcldr_own_request_send(CalendarServer* server, std::uint8_t* request);
 // the request id plus one.
 void srvcldr_reply_hdr_copy(const std::uint8_t* request, std::uint8_t* reply);
 
+// A request of the family that its unpack refuses (too short, or lengths
+// claiming more than it holds) is not handled: it is answered with status 4
+// in a zeroed reply of its reply type.
+bool srvcldr_request_readable(const std::uint8_t* request);
+void srvcldr_request_refuse(CalendarServer* server, CldrRequestEntry* entry);
+
 // A server object's parts as at construct, without the framework: empty
 // queue, no alarm, a zeroed store and an empty invalid list (allocated).
 void srvcldr_server_parts_init(CalendarServer* server);

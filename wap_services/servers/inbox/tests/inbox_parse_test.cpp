@@ -16,6 +16,7 @@
 
 #include "inbox_fuzz.h"
 #include "inbox_parse.h"
+#include "time_lib.h"
 #include "os_mem.h"
 
 namespace {

@@ -13,32 +13,21 @@
 
 #include "cldr_icon.h"
 #include "cldr_msg.h"
+#include "cldr_payload_util.h"
 #include "kmf_msg.h"
 #include "os_mem.h"
 #include "os_mem_ready.h"
 
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
+using cldr_test::Bytes;
+using cldr_test::Payload;
+using cldr_test::Take;
 
 class CldrMsg : public ::testing::Test {
 protected:
     void SetUp() override { os_mem_ready_once(); }
 };
-
-Bytes Take(std::uint8_t* m) {
-    if (!m) return {};
-    Bytes b(m, m + CM_KMFMes_GetLength(m));
-    CM_KMFMes_Free(m);
-    return b;
-}
-
-// A received payload of exactly these bytes (the caller frees it).
-std::uint8_t* Payload(const Bytes& b) {
-    std::uint8_t* m = CM_KMFMes_Alloc(static_cast<std::uint32_t>(b.size()));
-    if (!b.empty()) std::memcpy(m, b.data(), b.size());
-    return m;
-}
 
 bool AllZero(const void* p, std::size_t n) {
     const auto* b = static_cast<const std::uint8_t*>(p);

@@ -12,6 +12,7 @@
 #include <tuple>
 #include <vector>
 
+#include "cldr_payload_util.h"
 #include "cldr_time_msg.h"
 #include "cldr_time_msg_fuzz_entry.h"
 #include "kmf_msg.h"
@@ -61,13 +62,7 @@ struct Msg {
     std::uint8_t* p;
 };
 
-// The payload of a built request, freed.
-Bytes Take(std::uint8_t* m) {
-    if (!m) return {};
-    Bytes b(m, m + CM_KMFMes_GetLength(m));
-    CM_KMFMes_Free(m);
-    return b;
-}
+using cldr_test::Take;  // the payload of a built request, freed
 
 // ---- Requests ----
 
