@@ -11,6 +11,7 @@
 
 #include "SettingsItems.h"
 #include "cldr_alarm.h"
+#include "cldr_icon.h"
 #include "cldr_msg.h"
 #include "cldr_server.h"
 #include "cldr_server_object.h"
@@ -136,6 +137,8 @@ protected:
     void TearDown() override {
         while (s_.queue) srvcldr_request_remove(&s_, s_.queue);
         srvcldr_server_parts_free(&s_);
+        // Built by a write; the next test's memory start drops every block.
+        srvcldr_icon_table_free();
         srvcldr_request_handlers_set(nullptr);
         srvcldr_ports_set(nullptr);
         pmm_stop();
