@@ -156,13 +156,20 @@ void PortInd(CalendarServer* server, std::uint8_t* ind) { CM_ComMgr_SendIndWithR
 void PortOwn(CalendarServer* server, std::uint8_t* request) { CM_ComMgr_SendToResource(CLDR_RESOURCE, server, request); }
 const CldrServerPorts kPorts = {PortReply, PortTime, PortInd, PortOwn};
 
+bool g_keep_folder = false;
+
 void Scenario() {
+    // The phone's start makes its memory anew: the permanent memory starts
+    // on the running phone.
+    if (!g_keep_folder) pmm_test_folder_anew();
+    ASSERT_TRUE(pmm_test_start());
     dialog_test::InUi([] {
         CreateTime(kTimeObject);
         CreateClient(kClientObject);
     });
     if (g_scenario) g_scenario();
     if (g_server_object) StopServer();
+    pmm_stop();
 }
 
 }  // namespace
@@ -180,15 +187,13 @@ void Run(void (*scenario)(), bool keep_folder) {
         g_received.clear();
     }
     g_server_object = nullptr;
-    if (!keep_folder) pmm_test_folder_anew();
-    ASSERT_TRUE(pmm_test_start());
+    g_keep_folder = keep_folder;
     dialog_test::PhoneExtras extras;
     extras.routes = {{kServerObject, ui_scenario::kUi}, {kTimeObject, ui_scenario::kUi}, {kClientObject, ui_scenario::kUi}};
     dialog_test::UsePhoneExtras(extras);
     g_scenario = scenario;
     dialog_test::Run(Scenario);
     g_scenario = nullptr;
-    pmm_stop();
 }
 
 void StartServer(const std::function<void()>& before) {

@@ -184,6 +184,47 @@ TEST(CalendarServerPhone, FactoryResetRunsItsOwnRequestsAndTheExchangeEnds) {
     });
 }
 
+std::uint16_t NoteCount() {
+    std::uint16_t n = 0;
+    h::InUi([&] { n = srvcldr_server()->store.count; });
+    return n;
+}
+
+TEST(CalendarServerPhone, FactoryResetWithTheServersHandlersKeepsOrDeletesTheNotes) {
+    h::Run([] {
+        h::StartServer();
+        ASSERT_TRUE(h::WaitFor([] { return h::TimeReads() >= 3; }));
+        for (std::uint8_t category : {0, 1}) {
+            // A new note's id first (0x95), then its write.
+            h::ClearReceived();
+            h::Send({category, CLDR_NOTE_ID_REQ, category, 0});
+            ASSERT_TRUE(h::WaitFor([] { return !h::ReceivedId(CLDR_NOTE_ID_RESP).empty(); }));
+            const Bytes idr = h::ReceivedId(CLDR_NOTE_ID_RESP)[0];
+            ASSERT_EQ(idr[2], CLDR_STATUS_DONE);
+            const std::uint32_t id = static_cast<std::uint32_t>(idr[4]) << 24 | idr[5] << 16 | idr[6] << 8 | idr[7];
+            h::ClearReceived();
+            cst::Request r(id, category ? 0x40 : 8, cst::D(2003, 6, 1), category);
+            r.note.transaction = category;
+            std::uint8_t* m = cldr_kmf_note_write_req_pack(CLDR_NOTE_WRITE_REQ, &r.note);
+            h::Send(Bytes(m, m + CM_KMFMes_GetLength(m)));
+            CM_KMFMes_Free(m);
+            ASSERT_TRUE(h::WaitFor([] { return h::ReceivedId(CLDR_NOTE_WRITE_RESP).size() == 1; }));
+            EXPECT_EQ(h::ReceivedId(CLDR_NOTE_WRITE_RESP)[0][2], CLDR_STATUS_DONE);
+        }
+        h::ClearReceived();
+        ASSERT_EQ(NoteCount(), 2u);
+
+        h::Indicate(0x30, {0, 0x01, 7, 0});
+        ASSERT_TRUE(h::WaitFor(QueueEmpty));
+        h::InUi([] {});
+        EXPECT_EQ(NoteCount(), 2u);
+
+        h::Indicate(0x30, {0, 0x01, 255, 0});
+        ASSERT_TRUE(h::WaitFor([] { return NoteCount() == 0 && QueueEmpty(); }));
+        EXPECT_TRUE(h::ReceivedAll().empty());  // nothing reached the client
+    });
+}
+
 TEST(CalendarServerPhone, CommonRepliesReachTheClient) {
     h::Run([] {
         Start();
