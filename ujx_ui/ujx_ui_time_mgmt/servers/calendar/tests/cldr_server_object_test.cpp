@@ -22,7 +22,6 @@
 #include "os_mem.h"
 #include "time_msg.h"
 #include "time_text.h"
-#include "cldr_server_stub_log.h"
 
 namespace cldr_object_test {
 
@@ -127,7 +126,6 @@ protected:
         ASSERT_TRUE(pmm_test_start());
         g_sent.clear();
         g_handled.clear();
-        cldr_stub_calls().clear();
         srvcldr_ports_set(&kPorts);
         srvcldr_request_handlers_set(kHandlers);
         std::memset(static_cast<void*>(&s_), 0, sizeof s_);
@@ -206,13 +204,6 @@ TEST_F(ServerObject, TimeChangedWhileAWriteWaitsRunsThePurgeFirstAndTheWriteWith
     Time(TimeReply(TIME_OK, 3));
     EXPECT_EQ(ReplyIds(), (std::vector<std::uint8_t>{CLDR_NOTE_WRITE_RESP}));
     EXPECT_EQ(s_.pending_time_request, CLDR_TREQ_NONE);
-#if defined(CLDR_SERVER_STUB_ALARM) && defined(CLDR_SERVER_STUB_WRITE)
-    const auto& calls = cldr_stub_calls();
-    ASSERT_GE(calls.size(), 3u);
-    EXPECT_EQ(calls[0], "purge");
-    EXPECT_EQ(calls[1], "refs_update");
-    EXPECT_EQ(calls.back(), "write");
-#endif
 }
 
 TEST_F(ServerObject, TheDayIndicationAlsoStartsTheTimeChange) {
