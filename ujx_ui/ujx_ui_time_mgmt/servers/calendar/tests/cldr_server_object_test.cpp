@@ -188,15 +188,23 @@ TEST_F(ServerObject, ARequestTooShortForAnIdIsDroppedWithoutAReference) {
 }
 
 TEST_F(ServerObject, TimeChangedWhileAWriteWaitsRunsThePurgeFirstAndTheWriteWithALaterReply) {
+    auto* days = static_cast<std::uint8_t*>(os_block_alloc(1));
+    *days = 1;
+    ASSERT_EQ(cldr_store_ports()->record_write(CLDR_SETTINGS_GROUP, CLDR_SETTING_AUTO_DELETE, days, 1), 0);
+    ASSERT_EQ(cst::Write(&s_.store, cst::Request(1, 8, cst::D(2003, 5, 15))), CLDR_STATUS_DONE);
+    s_.store.note_id_counter = 5;
     Request(WriteRequest(1));
     Time({1, TIME_CHANGED_IND, 0, 0});
     EXPECT_EQ(s_.pending_time_request, CLDR_TREQ_TIME_CHANGED);
     EXPECT_EQ(TimeReads(), 2u);
 
-    // The write's own read is answered: the purge and the references run,
-    // then the due check; the write still waits.
+    // The write's own read is answered: the purge (of the note ended two
+    // days ago, auto-delete 1 day) and the references run, then the due
+    // check; the write still waits.
+    ASSERT_EQ(s_.store.count, 1u);
     Time(TimeReply(TIME_OK, 3));
     EXPECT_TRUE(Of('r').empty());
+    EXPECT_EQ(s_.store.count, 0u);
     EXPECT_EQ(s_.pending_time_request, CLDR_TREQ_ALARM_CHECK);
     Time(TimeReply(TIME_OK, 3));
     EXPECT_TRUE(Of('r').empty());
