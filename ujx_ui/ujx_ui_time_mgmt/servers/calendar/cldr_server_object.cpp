@@ -211,6 +211,12 @@ void srvcldr_request_dispatch(CalendarServer* server) {
         }
     }
     const std::uint8_t id = entry->request[1];
+    const bool served = WaitsForTime(id) || id == CLDR_ALARM_HOLD_REQ || HandlerOf(id);
+    if (served && !srvcldr_request_readable(entry->request)) {
+        srvcldr_request_refuse(server, entry);
+        srvcldr_request_remove(server, entry);
+        return;
+    }
     if (WaitsForTime(id)) {
         entry->waiting = 1;
         srvcldr_time_read_send(server);

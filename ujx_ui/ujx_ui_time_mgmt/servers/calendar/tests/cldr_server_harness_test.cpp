@@ -215,6 +215,26 @@ TEST(CalendarServerPhone, FactoryResetWithTheServersHandlersKeepsOrDeletesTheNot
     });
 }
 
+TEST(CalendarServerPhone, AnUnreadableRequestIsAnsweredFourWithoutWaitingForTheTime) {
+    h::Run([] {
+        Start();
+        const unsigned reads = h::TimeReads();
+        Bytes cut = WriteRequest(6);
+        cut.pop_back();  // its lengths claim one byte more than it holds
+        h::Send(cut);
+        h::Send({7, CLDR_NOTE_ID_REQ});  // shorter than its three bytes
+        h::Send({8, CLDR_NOTE_ID_REQ, 0});
+        ASSERT_TRUE(h::WaitFor([] { return h::ReceivedAll().size() >= 3; }));
+        const auto r = h::ReceivedAll();
+        EXPECT_EQ(r[0].bytes, (Bytes{6, CLDR_NOTE_WRITE_RESP, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+        EXPECT_EQ(r[1].bytes, (Bytes{7, CLDR_NOTE_ID_RESP, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+        EXPECT_EQ(r[2].bytes[0], 8);
+        EXPECT_EQ(r[2].bytes[1], CLDR_NOTE_ID_RESP);
+        EXPECT_EQ(h::TimeReads(), reads) << "the unreadable write waits for no time";
+        srvcldr_request_handlers_set(nullptr);
+    });
+}
+
 TEST(CalendarServerPhone, CommonRepliesReachTheClient) {
     h::Run([] {
         Start();
