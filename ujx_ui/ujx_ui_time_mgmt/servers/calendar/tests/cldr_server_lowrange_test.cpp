@@ -216,6 +216,24 @@ TEST(CalendarLowRange, DateFormatReadAnswers26WithFormatThenStatus) {
     });
 }
 
+TEST(CalendarLowRange, AnUnreadableLowRangeRequestIsDroppedAndTheNextAnswered) {
+    h::Run([] {
+        Start(cst::D(2025, 6, 1, 8, 0));
+        h::ClearReceived();
+        h::Send({1, 0x19, 0});             // one byte short of its note id
+        h::Send({2, 0x0F, 0x07, 0xE9, 6});  // date find without its day
+        h::Send({3, 0x25, 0, 0});
+        ASSERT_TRUE(h::WaitFor([] { return !h::ReceivedId(0x26).empty(); }));
+        h::InUi([] {});
+        const std::vector<h::Received> got = h::ReceivedAll();
+        ASSERT_EQ(got.size(), 1u);
+        EXPECT_EQ(got[0].bytes[0], 3);
+        bool empty = false;
+        h::InUi([&] { empty = srvcldr_server()->queue == nullptr; });
+        EXPECT_TRUE(empty);
+    });
+}
+
 TEST(CalendarLowRange, AlarmCopy33FollowsThe97OfAClass0MeetingAndNotOfAToDo) {
     h::Run([] {
         Start(cst::D(2025, 6, 14, 8, 0));
