@@ -216,6 +216,43 @@ TEST(CalendarLowRange, DateFormatReadAnswers26WithFormatThenStatus) {
     });
 }
 
+TEST(CalendarLowRange, StepsThroughTheDayAndTheWholeCalendarFollowTheServersLists) {
+    h::Run([] {
+        Start(cst::D(2025, 6, 1, 8, 0));
+        const std::uint16_t a = NewId(1);
+        ASSERT_EQ(Ask(MeetingSave(2, a, 11, 0), 0x02).size(), 6u);
+        const std::uint16_t b = NewId(3);
+        ASSERT_EQ(Ask(MeetingSave(4, b, 9, 30), 0x02).size(), 6u);
+        const std::uint16_t c = NewId(5);
+        Bytes later = MeetingSave(6, c, 8, 0);
+        later[9] = 15;  // 2025-06-15
+        ASSERT_EQ(Ask(later, 0x02).size(), 6u);
+
+        const auto step = [](std::uint8_t id, std::uint16_t from, std::uint8_t day) {
+            return Bytes{9, id, static_cast<std::uint8_t>(from >> 8), static_cast<std::uint8_t>(from), 0x07, 0xE9, 6, day,
+                         0, 0, 0, 0};
+        };
+        const auto listed = [](const Bytes& r) { return r.size() > 4 ? Be16(r, 2) : 0; };
+        // The day of 06-14 by time: b (09:30), then a (11:00), then the end.
+        EXPECT_EQ(listed(Ask(step(0x11, 0xFFFE, 14), 0x12)), b);
+        EXPECT_EQ(listed(Ask(step(0x11, b, 14), 0x12)), a);
+        EXPECT_EQ(Ask(step(0x11, a, 14), 0x12), (Bytes{9, 0x12, 0xFF, 0xFE, CLDR_LR_SHORT_TYPE, CLDR_STATUS_END}));
+        EXPECT_EQ(listed(Ask(step(0x13, 0xFFFE, 14), 0x14)), a);
+        EXPECT_EQ(listed(Ask(step(0x13, a, 14), 0x14)), b);
+        // The whole calendar through 0x3E reaches the note of 06-15 too.
+        std::vector<std::uint16_t> seen;
+        std::uint16_t from = 0xFFFE;
+        for (int i = 0; i < 4; ++i) {
+            const Bytes r = Ask({7, 0x3E, static_cast<std::uint8_t>(from >> 8), static_cast<std::uint8_t>(from)}, 0x3F);
+            if (r.size() < 5 || r[4] != CLDR_STATUS_DONE) break;
+            from = Be16(r, 2);
+            seen.push_back(from);
+        }
+        EXPECT_EQ(seen.size(), 3u);
+        EXPECT_EQ(seen.back(), c);
+    });
+}
+
 TEST(CalendarLowRange, AnUnreadableLowRangeRequestIsDroppedAndTheNextAnswered) {
     h::Run([] {
         Start(cst::D(2025, 6, 1, 8, 0));
