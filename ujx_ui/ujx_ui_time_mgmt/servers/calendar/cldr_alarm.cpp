@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "cldr_time_msg.h"
+#include "kmf_msg.h"
 #include "os_mem.h"
 #include "pmm.h"
 
@@ -162,8 +163,20 @@ bool srvcldr_alarm_indication_send(CalendarServer* server, std::uint16_t positio
     if (!msg) return false;
     msg[0] = 0;
     msg[1] = CLDR_ALARM_IND;
-    if (CldrAlarmLowrangeHook hook = g_lowrange_hook.load()) hook(server, msg);
+    // The low-range copy follows the indication: it is made from a copy of
+    // the bytes, the port takes the message.
+    std::uint8_t* copy = nullptr;
+    const CldrAlarmLowrangeHook hook = g_lowrange_hook.load();
+    if (hook) {
+        const std::uint16_t n = CM_KMFMes_GetLength(msg);
+        copy = CM_KMFMes_AllocNoWait(n);
+        if (copy) std::memcpy(copy, msg, n);
+    }
     srvcldr_indication_send(server, msg);
+    if (copy) {
+        hook(server, copy);
+        CM_KMFMes_Free(copy);
+    }
     return true;
 }
 

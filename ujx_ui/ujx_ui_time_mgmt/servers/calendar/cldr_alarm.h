@@ -98,7 +98,8 @@ void srvcldr_alarm_deliver_marked(CalendarServer* server, std::uint16_t position
 // when it could not be built (nothing sent).
 bool srvcldr_alarm_indication_send(CalendarServer* server, std::uint16_t position, const CldrDateTime* occurrence);
 // The low-range copy of an alarm indication, sent after the high-range
-// one when set (the low-range translation installs it); it reads the
-// indication and does not own it. Null: none.
+// one when set (the low-range translation installs it); it is called after
+// the indication has been sent, with a copy of its bytes that it reads and
+// does not own. Null: none.
 using CldrAlarmLowrangeHook = void (*)(CalendarServer* server, const std::uint8_t* indication);
 void srvcldr_alarm_lowrange_hook_set(CldrAlarmLowrangeHook hook);

@@ -9,6 +9,7 @@
 #include "cldr_alarm.h"
 #include "cldr_icon.h"
 #include "cldr_msg.h"
+#include "cldr_server_lowrange.h"
 #include "cldr_time_msg.h"
 #include "cm_commgr.h"
 #include "cm_connlayer.h"
@@ -407,6 +408,7 @@ void srvcldr_message_handle(CalendarServer* server, void* sender, std::uint8_t* 
 // ---- Lifecycle ----
 
 void srvcldr_server_start(CalendarServer* server) {
+    srvcldr_lowrange_install();
     srvcldr_settings_load(&server->store);
     srvcldr_index_load(&server->store);
     srvcldr_time_request_set(server, CLDR_TREQ_TIME_CHANGED);

@@ -3,6 +3,7 @@
 
 #include "cldr_msg.h"
 #include "cldr_server.h"
+#include "cldr_server_lowrange.h"
 #include "cm_commgr.h"
 #include "kmf_msg.h"
 #include "os_mem.h"
@@ -34,6 +35,7 @@ std::atomic<const CldrServerPorts*> g_ports{&kFramework};
 void srvcldr_ports_set(const CldrServerPorts* ports) { g_ports.store(ports ? ports : &kFramework); }
 
 void srvcldr_reply_send(CalendarServer* server, CldrRequestEntry* entry, std::uint8_t* reply) {
+    if (reply && entry && entry->lowrange_id != 0) reply = srvcldr_lowrange_reply(entry, reply);
     if (reply) g_ports.load()->reply(server, entry, reply);
 }
 void srvcldr_time_send(CalendarServer* server, std::uint8_t* request) {

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "cldr_lowrange.h"
 #include "cldr_msg.h"
 #include "cldr_server_object.h"
 #include "cldr_time_msg.h"
@@ -127,6 +128,7 @@ OocWord ClientIn(void*, std::uint16_t, OocWord, OocWord a2, OocWord a3) {
 const OocEvent kClientEvents[] = {{CL_MESSAGE_IN, ClientIn}, {0, nullptr}};
 const OocClass kClientClass = {&kClientClass, &ConnLayer_Class, kClientEvents, 1, sizeof(ConnLayer), "CalendarClient"};
 const std::uint16_t kClientKeys[] = {0xFFFF, CLDR_RESOURCE << 8 | CLDR_ALARM_IND, CLDR_RESOURCE << 8 | CLDR_DATE_FORMAT_IND,
+                                     CLDR_RESOURCE << 8 | CLDR_LR_ALARM_IND,
                                      0};
 const std::uint16_t* const kClientSubscriptions[] = {kClientKeys, nullptr};
 

@@ -8,7 +8,8 @@
 //     answers them; it sends 0x18, 0x05 and 0x10 when told;
 //   - a client that sends requests to resource 0x13 and records every
 //     message it receives from it: the replies and the indications 0x97
-//     (key 0x1397) and 0xAA (key 0x13AA), to which it subscribes.
+//     (key 0x1397), its low-range copy 0x33 (key 0x1333) and 0xAA (key
+//     0x13AA), to which it subscribes.
 // The test body runs in the driving task; every wait is bounded on a
 // recorded message (WaitFor), never a sleep.
 #pragma once

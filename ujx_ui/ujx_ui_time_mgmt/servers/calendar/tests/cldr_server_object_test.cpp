@@ -12,6 +12,7 @@
 #include "SettingsItems.h"
 #include "cldr_alarm.h"
 #include "cldr_icon.h"
+#include "cldr_lowrange.h"
 #include "cldr_msg.h"
 #include "cldr_server.h"
 #include "cldr_server_object.h"
@@ -345,7 +346,8 @@ TEST_F(ServerObject, ATranslatedLowRangeRequestRunsItsHighRangeHandler) {
     Request({4, 0x20, 0, 0});
     srvcldr_lowrange_translate_set(nullptr);
     EXPECT_EQ(g_handled, (std::vector<std::uint8_t>{CLDR_NOTE_ID_REQ}));
-    EXPECT_EQ(ReplyIds(), (std::vector<std::uint8_t>{CLDR_NOTE_ID_RESP, 0xF0}));
+    // The handler's reply leaves through the low-range reply of 0x13.
+    EXPECT_EQ(ReplyIds(), (std::vector<std::uint8_t>{CLDR_LR_NOTE_PREV_RESP, 0xF0}));
 }
 
 // ---- MTC state ----
