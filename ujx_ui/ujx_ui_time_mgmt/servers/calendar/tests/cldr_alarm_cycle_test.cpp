@@ -199,6 +199,7 @@ void FirstStep() {
         return now.size() >= 20 && StampSecs(now, 4) >= Secs(2003, 5, 17, 10, 4);
     }));
     EXPECT_EQ(Count(ind), 1u);
+    EXPECT_TRUE(TimeServerReminders().empty());
 
     // The acknowledgement: the time server then holds tomorrow's alarm.
     cldr_alarm_done_req done{};
