@@ -159,14 +159,23 @@ void PortOwn(CalendarServer* server, std::uint8_t* request) { CM_ComMgr_SendToRe
 const CldrServerPorts kPorts = {PortReply, PortTime, PortInd, PortOwn};
 
 bool g_keep_folder = false;
+void (*g_phone_time_extras)(dialog_test::PhoneExtras&) = nullptr;
+void (*g_phone_time_more)(kt::Tables&) = nullptr;
+bool g_phone_time = false;
 
 void Scenario() {
     // The phone's start makes its memory anew: the permanent memory starts
     // on the running phone.
-    if (!g_keep_folder) pmm_test_folder_anew();
-    ASSERT_TRUE(pmm_test_start());
+    // On a phone with its own time server the memory stays (the server's
+    // timers live in it): the permanent memory started before the groups.
+    if (g_phone_time) {
+        ASSERT_TRUE(pmm_started());
+    } else {
+        if (!g_keep_folder) pmm_test_folder_anew();
+        ASSERT_TRUE(pmm_test_start());
+    }
     dialog_test::InUi([] {
-        CreateTime(kTimeObject);
+        if (!g_phone_time) CreateTime(kTimeObject);
         CreateClient(kClientObject);
     });
     if (g_scenario) g_scenario();
@@ -192,15 +201,28 @@ void Run(void (*scenario)(), bool keep_folder) {
     g_keep_folder = keep_folder;
     dialog_test::PhoneExtras extras;
     extras.routes = {{kServerObject, ui_scenario::kUi}, {kTimeObject, ui_scenario::kUi}, {kClientObject, ui_scenario::kUi}};
+    g_phone_time = g_phone_time_extras != nullptr;
+    if (g_phone_time) {
+        g_phone_time_extras(extras);
+        if (!keep_folder) pmm_test_folder_anew();
+        extras.before_groups = [] { pmm_init(); };
+    }
     dialog_test::UsePhoneExtras(extras);
     g_scenario = scenario;
-    dialog_test::Run(Scenario);
+    dialog_test::Run(Scenario, g_phone_time_more);
     g_scenario = nullptr;
+    g_phone_time_extras = nullptr;
+    g_phone_time_more = nullptr;
+}
+
+void UsePhoneTimeServer(void (*extras)(dialog_test::PhoneExtras&), void (*more)(kt::Tables&)) {
+    g_phone_time_extras = extras;
+    g_phone_time_more = more;
 }
 
 void StartServer(const std::function<void()>& before) {
     dialog_test::InUi([&] {
-        srvcldr_ports_set(&kPorts);
+        srvcldr_ports_set(g_phone_time ? nullptr : &kPorts);
         if (before) before();
         CalendarServer_create(kServerObject);
         g_server_object = srvcldr_server();
@@ -304,6 +326,10 @@ void TimeAlarmExpire(const CldrDateTime& moment) {
 
 void Send(const Bytes& request) {
     dialog_test::InUi([&] { CM_ComMgr_SendToResource(CLDR_RESOURCE, &g_client, Message(request)); });
+}
+
+void SendTo(std::uint8_t resource, const Bytes& request) {
+    dialog_test::InUi([&] { CM_ComMgr_SendToResource(resource, &g_client, Message(request)); });
 }
 
 void Indicate(std::uint8_t resource, const Bytes& indication) {

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "cldr_datetime.h"
+#include "dialog_harness.h"
 
 namespace cldr_harness {
 
@@ -37,6 +38,13 @@ struct Received {
 // data), with the fake time server and the client in the UI task. The
 // calendar server is not created yet: StartServer does.
 void Run(void (*scenario)(), bool keep_folder = false);
+
+// The next Run's phone has the time server of its own: `extras` adds its
+// tasks' routes, groups and resumed tasks to the harness's, `more` its
+// tasks and timers. The fake time server is not made then, and the
+// calendar server speaks to resource 0x19 through the connection layer
+// (the phone's ports). Cleared by each Run.
+void UsePhoneTimeServer(void (*extras)(dialog_test::PhoneExtras&), void (*more)(kt::Tables&));
 
 // Creates the calendar server with CalendarServer_create on the UI task and
 // starts it as the start table does (0xC012); `before` runs in the UI task
@@ -70,6 +78,9 @@ void TimeAlarmExpire(const CldrDateTime& moment);
 
 // Sends a request to resource 0x13 (from the client).
 void Send(const Bytes& request);
+// Sends a request to another resource (from the client); its replies are
+// received as the client's other messages.
+void SendTo(std::uint8_t resource, const Bytes& request);
 // Sends an indication of `resource` (0x15, 0x30, 0x43) as that resource's.
 void Indicate(std::uint8_t resource, const Bytes& indication);
 std::vector<Received> ReceivedAll();
