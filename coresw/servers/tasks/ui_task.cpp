@@ -14,6 +14,7 @@
 #include "call_timers.h"
 #include "redial_app.h"
 #include "cipher_app.h"
+#include "cldr_server_object.h"
 #include "dial_gsm.h"
 #include "endkey_apps.h"
 #include "engine_tasks.h"
@@ -50,7 +51,6 @@
 #include "simatk_ss_module.h"
 #include "upl_atk_envelope.h"
 #include "ussd_apps.h"
-#include "CalendarServer.h"
 #include "GroupMember.h"
 #include "UPfServer.h"
 #include "inbox_server.h"
@@ -181,9 +181,9 @@ const CM_StartEntry kUiStart[] = {
     // decodes them.
     {UPF_SERVER_OBJECT, 0, [](std::uint16_t o) { upf_server_standin_create(o); }},
     {AOC_SERVER_OBJECT, 0, [](std::uint16_t o) { AocServer_create(o); }},
-    // Member 0x44 of groups 22 and 37 is the calendar server's object: a
-    // stand-in until it is built, which answers the date format queries.
-    {0x44, 0, [](std::uint16_t o) { calendar_server_standin_create(o); }},
+    // The calendar server (0x44, resource 0x13), member 0x44 of groups 22
+    // and 37: the notes, the calendar settings and the note alarms.
+    {CLDR_SERVER_OBJECT, 0, CalendarServer_create},
     {ZN_OBJ_SECURITY_SERV, 0, [](std::uint16_t o) { security_server_create(o); }},
     {SIMATK_CALL_MODULE_OBJECT, 0, [](std::uint16_t o) { simatk_call_module_create(o); }},
     {SIMATK_SS_MODULE_OBJECT, 0, [](std::uint16_t o) { simatk_ss_module_create(o); }},

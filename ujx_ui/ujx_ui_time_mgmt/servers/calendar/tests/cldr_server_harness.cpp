@@ -5,6 +5,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "cldr_fake_time.h"
 #include "cldr_lowrange.h"
 #include "cldr_msg.h"
 #include "cldr_server_object.h"
@@ -34,82 +35,6 @@ std::uint8_t* Message(const Bytes& b) {
 }
 
 Bytes Copy(const std::uint8_t* m) { return m ? Bytes(m, m + CM_KMFMes_GetLength(m)) : Bytes{}; }
-
-// ---- The fake time server ----
-
-ConnLayer g_time{nullptr, 0, 0, COMMMGR_NOT_REGISTERED_INDEX};
-CldrDateTime g_now{2003, 5, 17, 10, 0, 0, 0};
-bool g_now_ok = true;
-bool g_hold = false;
-std::vector<void*> g_held;  // the readers' proxies (references held)
-unsigned g_reads = 0;
-std::vector<Bytes> g_time_requests;
-std::uint8_t g_set_status = TIME_OK, g_clear_status = TIME_OK;
-
-Bytes DateTimeReply() {
-    if (!g_now_ok) return {1, TIME_GET_RESP, 0, 0};
-    const CldrDateTime& t = g_now;
-    return {1, TIME_GET_RESP, TIME_OK, 2, 1, 12, 1, 3, static_cast<std::uint8_t>(t.year >> 8),
-            static_cast<std::uint8_t>(t.year), t.month, t.day, t.hour, t.minute, t.second, 0, 4, 4, 1, 0};
-}
-
-void TimeAnswer(void* to, const Bytes& b) { ConnLayer_SendResponse(to, &g_time, Message(b)); }
-
-OocWord TimeIn(void*, std::uint16_t, OocWord a1, OocWord a2, OocWord) {
-    auto* m = ooc_as<std::uint8_t>(a2);
-    void* sender = ooc_as<void>(a1);
-    const Bytes b = Copy(m);
-    CM_KMFMes_Free(m);
-    if (b.size() < 2 || !sender) return 0;
-    std::unique_lock<std::mutex> lock(g_lock);
-    switch (b[1]) {
-    case TIME_GET_REQ: {
-        ++g_reads;
-        if (g_hold) {
-            g_held.push_back(ooc_as<void>(ooc_send0(sender, CL_DUPLICATE)));
-            return 0;
-        }
-        const Bytes r = DateTimeReply();
-        lock.unlock();
-        TimeAnswer(sender, r);
-        return 0;
-    }
-    case TIME_TICK_SUBSCRIBE_REQ:
-        g_time_requests.push_back(b);
-        lock.unlock();
-        TimeAnswer(sender, {b[0], TIME_TICK_SUBSCRIBE_RESP, TIME_OK, 0});
-        return 0;
-    case TIME_ALARM_SET_REQ: {
-        g_time_requests.push_back(b);
-        const std::uint8_t st = g_set_status;
-        lock.unlock();
-        TimeAnswer(sender, {b[0], TIME_ALARM_SET_RESP, st, 1});
-        return 0;
-    }
-    case TIME_ALARM_DELETE_REQ: {
-        g_time_requests.push_back(b);
-        const std::uint8_t st = g_clear_status;
-        lock.unlock();
-        TimeAnswer(sender, {b[0], TIME_ALARM_DELETE_RESP, st, 0});
-        return 0;
-    }
-    default:
-        return 0;
-    }
-}
-const OocEvent kTimeEvents[] = {{CL_MESSAGE_IN, TimeIn}, {0, nullptr}};
-const OocClass kTimeClass = {&kTimeClass, &ConnLayer_Class, kTimeEvents, 1, sizeof(ConnLayer), "FakeTimeServer"};
-
-void CreateTime(std::uint16_t object) {
-    g_time.cls = &kTimeClass;
-    g_time.app_index = COMMMGR_NOT_REGISTERED_INDEX;
-    // The dialogs' phone names a time server of its own under resource
-    // 0x19: the calendar server reaches this one by its address (the time
-    // port below).
-    CM_ComMgr_Register(&g_time, object, 0);
-    g_time.resource = TIME_RESOURCE;  // its replies' key
-    CM_ComMgr_SetReady(&g_time);
-}
 
 // ---- The client ----
 
@@ -142,22 +67,6 @@ void CreateClient(std::uint16_t object) {
 
 void* g_server_object = nullptr;
 
-// The connection layer's ports but for the time server's requests, which go
-// to the fake time server's address as requests of resource 0x19.
-void PortReply(CalendarServer* server, CldrRequestEntry* entry, std::uint8_t* reply) {
-    if (!entry || !entry->requester) {
-        CM_KMFMes_Free(reply);
-        return;
-    }
-    ConnLayer_SendResponse(entry->requester, server, reply);
-}
-void PortTime(CalendarServer* server, std::uint8_t* request) {
-    CM_ComMgr_SendToAddress(zn_address_make(ZN_DEV_OWN, kTimeObject), server, TIME_RESOURCE, request);
-}
-void PortInd(CalendarServer* server, std::uint8_t* ind) { CM_ComMgr_SendIndWithResource(server, CLDR_RESOURCE, ind); }
-void PortOwn(CalendarServer* server, std::uint8_t* request) { CM_ComMgr_SendToResource(CLDR_RESOURCE, server, request); }
-const CldrServerPorts kPorts = {PortReply, PortTime, PortInd, PortOwn};
-
 bool g_keep_folder = false;
 void (*g_phone_time_extras)(dialog_test::PhoneExtras&) = nullptr;
 void (*g_phone_time_more)(kt::Tables&) = nullptr;
@@ -175,7 +84,7 @@ void Scenario() {
         ASSERT_TRUE(pmm_test_start());
     }
     dialog_test::InUi([] {
-        if (!g_phone_time) CreateTime(kTimeObject);
+        if (!g_phone_time) cldr_fake_time::Create(kTimeObject);
         CreateClient(kClientObject);
     });
     if (g_scenario) g_scenario();
@@ -186,15 +95,9 @@ void Scenario() {
 }  // namespace
 
 void Run(void (*scenario)(), bool keep_folder) {
+    cldr_fake_time::Reset();
     {
         std::lock_guard<std::mutex> lock(g_lock);
-        g_now = {2003, 5, 17, 10, 0, 0, 0};
-        g_now_ok = true;
-        g_hold = false;
-        g_held.clear();
-        g_reads = 0;
-        g_time_requests.clear();
-        g_set_status = g_clear_status = TIME_OK;
         g_received.clear();
     }
     g_server_object = nullptr;
@@ -222,106 +125,38 @@ void UsePhoneTimeServer(void (*extras)(dialog_test::PhoneExtras&), void (*more)(
 
 void StartServer(const std::function<void()>& before) {
     dialog_test::InUi([&] {
-        srvcldr_ports_set(g_phone_time ? nullptr : &kPorts);
+        srvcldr_ports_set(g_phone_time ? nullptr : cldr_fake_time::Ports());
         if (before) before();
-        CalendarServer_create(kServerObject);
-        g_server_object = srvcldr_server();
+        g_server_object = cldr_test::ServerStart(kServerObject);
         ASSERT_NE(g_server_object, nullptr);
-        ooc_send0(g_server_object, CL_START);
-        // What the UI task's start does for the objects of its table.
-        CM_ComMgr_SetReady(g_server_object);
     });
 }
 
 void StopServer() {
     dialog_test::InUi([] {
-        if (g_server_object) ooc_send0(g_server_object, OOC_FINALIZE);
+        if (g_server_object) cldr_test::ServerStop();
         g_server_object = nullptr;
-        srvcldr_ports_set(nullptr);
     });
 }
 
-void TimeSet(const CldrDateTime& now, bool ok) {
-    std::lock_guard<std::mutex> lock(g_lock);
-    g_now = now;
-    g_now_ok = ok;
-}
-
-void TimeHold(bool hold) {
-    std::lock_guard<std::mutex> lock(g_lock);
-    g_hold = hold;
-}
-
+void TimeSet(const CldrDateTime& now, bool ok) { cldr_fake_time::Set(now, ok); }
+void TimeHold(bool hold) { cldr_fake_time::Hold(hold); }
 unsigned TimeAnswerHeld() {
     unsigned n = 0;
-    dialog_test::InUi([&] {
-        std::vector<void*> held;
-        Bytes r;
-        {
-            std::lock_guard<std::mutex> lock(g_lock);
-            held.swap(g_held);
-            r = DateTimeReply();
-        }
-        for (void* p : held) {
-            TimeAnswer(p, r);
-            ooc_send0(p, CL_RELEASE);
-        }
-        n = static_cast<unsigned>(held.size());
-    });
+    dialog_test::InUi([&] { n = cldr_fake_time::AnswerHeld(); });
     return n;
 }
-
-unsigned TimeReads() {
-    std::lock_guard<std::mutex> lock(g_lock);
-    return g_reads;
-}
-
-unsigned TimeHeld() {
-    std::lock_guard<std::mutex> lock(g_lock);
-    return static_cast<unsigned>(g_held.size());
-}
-
-std::vector<Bytes> TimeRequests(std::uint8_t id) {
-    std::lock_guard<std::mutex> lock(g_lock);
-    std::vector<Bytes> v;
-    for (const Bytes& b : g_time_requests)
-        if (b[1] == id) v.push_back(b);
-    return v;
-}
-
+unsigned TimeReads() { return cldr_fake_time::Reads(); }
+unsigned TimeHeld() { return cldr_fake_time::Held(); }
+std::vector<Bytes> TimeRequests(std::uint8_t id) { return cldr_fake_time::Requests(id); }
 void TimeAlarmStatus(std::uint8_t set_status, std::uint8_t clear_status) {
-    std::lock_guard<std::mutex> lock(g_lock);
-    g_set_status = set_status;
-    g_clear_status = clear_status;
+    cldr_fake_time::AlarmStatus(set_status, clear_status);
 }
-
 void TimeIndicate(std::uint8_t id) {
-    dialog_test::InUi([&] {
-        Bytes b = {1, id, 0, 0};
-        if (id == TIME_DAY_TICK_IND) {
-            Bytes r;
-            {
-                std::lock_guard<std::mutex> lock(g_lock);
-                r = DateTimeReply();
-            }
-            b = r;
-            b[1] = id;
-            b[2] = 0;
-        }
-        CM_ComMgr_SendIndWithResource(&g_time, TIME_RESOURCE, Message(b));
-    });
+    dialog_test::InUi([&] { cldr_fake_time::Indicate(id); });
 }
-
 void TimeAlarmExpire(const CldrDateTime& moment) {
-    dialog_test::InUi([&] {
-        std::uint8_t* m = CM_KMFMes_Alloc(16);
-        std::memset(m, 0, 16);
-        m[0] = 1, m[1] = TIME_REMINDER_EXPIRED_IND, m[3] = 1;
-        const time_date d{moment.year, moment.month, moment.day};
-        const time_of_day t{moment.hour, moment.minute, moment.second};
-        cldr_sb_datetime_put(m + 4, &d, &t, TIME_KIND_REMINDER, 3);
-        CM_ComMgr_SendIndWithResource(&g_time, TIME_RESOURCE, m);
-    });
+    dialog_test::InUi([&] { cldr_fake_time::AlarmExpire(moment); });
 }
 
 void Send(const Bytes& request) {
