@@ -15,7 +15,7 @@ target_link_libraries(phone_start PUBLIC cldr_server)
 function(cldr_harness_test name)
   cmake_parse_arguments(A "" "" "SOURCES;INCLUDES" ${ARGN})
   r740_test(NAME ${name} SOURCES ${A_SOURCES}
-    ${CMAKE_CURRENT_SOURCE_DIR}/tests/cldr_server_harness.cpp ${CMAKE_CURRENT_SOURCE_DIR}/tests/cldr_fake_time.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/tests/cldr_server_harness.cpp ${CMAKE_CURRENT_SOURCE_DIR}/tests/cldr_test_peers.cpp
     ${PROJECT_SOURCE_DIR}/ui_platform/dialogs/tests/dialog_harness.cpp
     ${PROJECT_SOURCE_DIR}/ui_platform/servers/panel/tests/service_recorder.cpp
     ${PROJECT_SOURCE_DIR}/coresw/cl/cm/tests/fw_test_support.cpp

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <mutex>
 
-#include "cldr_fake_time.h"
+#include "cldr_test_peers.h"
 #include "cldr_lowrange.h"
 #include "cldr_msg.h"
 #include "cldr_server_object.h"
@@ -25,45 +25,7 @@ namespace cldr_harness {
 
 namespace {
 
-std::mutex g_lock;
 void (*g_scenario)() = nullptr;
-
-std::uint8_t* Message(const Bytes& b) {
-    std::uint8_t* m = CM_KMFMes_Alloc(static_cast<std::uint16_t>(b.size()));
-    std::memcpy(m, b.data(), b.size());
-    return m;
-}
-
-Bytes Copy(const std::uint8_t* m) { return m ? Bytes(m, m + CM_KMFMes_GetLength(m)) : Bytes{}; }
-
-// ---- The client ----
-
-ConnLayer g_client{nullptr, 0, 0, COMMMGR_NOT_REGISTERED_INDEX};
-std::vector<Received> g_received;
-
-OocWord ClientIn(void*, std::uint16_t, OocWord, OocWord a2, OocWord a3) {
-    auto* m = ooc_as<std::uint8_t>(a2);
-    {
-        std::lock_guard<std::mutex> lock(g_lock);
-        g_received.push_back({static_cast<std::uint16_t>(a3), Copy(m)});
-    }
-    CM_KMFMes_Free(m);
-    return 0;
-}
-const OocEvent kClientEvents[] = {{CL_MESSAGE_IN, ClientIn}, {0, nullptr}};
-const OocClass kClientClass = {&kClientClass, &ConnLayer_Class, kClientEvents, 1, sizeof(ConnLayer), "CalendarClient"};
-const std::uint16_t kClientKeys[] = {0xFFFF, CLDR_RESOURCE << 8 | CLDR_ALARM_IND, CLDR_RESOURCE << 8 | CLDR_DATE_FORMAT_IND,
-                                     CLDR_RESOURCE << 8 | CLDR_LR_ALARM_IND,
-                                     0};
-const std::uint16_t* const kClientSubscriptions[] = {kClientKeys, nullptr};
-
-void CreateClient(std::uint16_t object) {
-    g_client.cls = &kClientClass;
-    g_client.app_index = COMMMGR_NOT_REGISTERED_INDEX;
-    CM_ComMgr_Register(&g_client, object, 0);
-    CM_ComMgr_SetSubscriptions(&g_client, kClientSubscriptions);
-    CM_ComMgr_SetReady(&g_client);
-}
 
 void* g_server_object = nullptr;
 
@@ -85,7 +47,7 @@ void Scenario() {
     }
     dialog_test::InUi([] {
         if (!g_phone_time) cldr_fake_time::Create(kTimeObject);
-        CreateClient(kClientObject);
+        cldr_client::Create(kClientObject);
     });
     if (g_scenario) g_scenario();
     if (g_server_object) StopServer();
@@ -96,10 +58,7 @@ void Scenario() {
 
 void Run(void (*scenario)(), bool keep_folder) {
     cldr_fake_time::Reset();
-    {
-        std::lock_guard<std::mutex> lock(g_lock);
-        g_received.clear();
-    }
+    cldr_client::Reset();
     g_server_object = nullptr;
     g_keep_folder = keep_folder;
     dialog_test::PhoneExtras extras;
@@ -160,34 +119,17 @@ void TimeAlarmExpire(const CldrDateTime& moment) {
 }
 
 void Send(const Bytes& request) {
-    dialog_test::InUi([&] { CM_ComMgr_SendToResource(CLDR_RESOURCE, &g_client, Message(request)); });
+    dialog_test::InUi([&] { cldr_client::Send(request); });
 }
-
 void SendTo(std::uint8_t resource, const Bytes& request) {
-    dialog_test::InUi([&] { CM_ComMgr_SendToResource(resource, &g_client, Message(request)); });
+    dialog_test::InUi([&] { cldr_client::SendTo(resource, request); });
 }
-
 void Indicate(std::uint8_t resource, const Bytes& indication) {
-    dialog_test::InUi([&] { CM_ComMgr_SendIndWithResource(&g_client, resource, Message(indication)); });
+    dialog_test::InUi([&] { cldr_client::Indicate(resource, indication); });
 }
-
-std::vector<Received> ReceivedAll() {
-    std::lock_guard<std::mutex> lock(g_lock);
-    return g_received;
-}
-
-std::vector<Bytes> ReceivedId(std::uint8_t id) {
-    std::lock_guard<std::mutex> lock(g_lock);
-    std::vector<Bytes> v;
-    for (const Received& r : g_received)
-        if (r.key == (CLDR_RESOURCE << 8 | id)) v.push_back(r.bytes);
-    return v;
-}
-
-void ClearReceived() {
-    std::lock_guard<std::mutex> lock(g_lock);
-    g_received.clear();
-}
+std::vector<Received> ReceivedAll() { return cldr_client::All(); }
+std::vector<Bytes> ReceivedId(std::uint8_t id) { return cldr_client::Id(id); }
+void ClearReceived() { cldr_client::Clear(); }
 
 bool WaitFor(const std::function<bool()>& until) { return dialog_test::SettleUntil(until); }
 

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "cldr_datetime.h"
+#include "cldr_test_peers.h"
 #include "dialog_harness.h"
 
 namespace cldr_harness {
@@ -28,10 +29,7 @@ using Bytes = std::vector<std::uint8_t>;
 constexpr std::uint16_t kServerObject = 0x44, kTimeObject = 0x7E, kClientObject = 0x7D;
 
 // A message the client received: its key (resource << 8 | id) and bytes.
-struct Received {
-    std::uint16_t key;
-    Bytes bytes;
-};
+using Received = cldr_client::Received;
 
 // Runs `scenario` in the driving task of a phone whose permanent memory is
 // a fresh test folder (kept when `keep_folder`: the restart of the same

@@ -1,4 +1,4 @@
-#include "cldr_fake_time.h"
+#include "cldr_test_peers.h"
 
 #include <cstring>
 #include <mutex>
@@ -208,6 +208,76 @@ void AlarmExpire(const CldrDateTime& moment) {
 
 }  // namespace cldr_fake_time
 
+namespace cldr_client {
+
+namespace {
+
+std::mutex g_lock;
+ConnLayer g_client{nullptr, 0, 0, COMMMGR_NOT_REGISTERED_INDEX};
+std::vector<Received> g_received;
+
+std::uint8_t* Message(const Bytes& b) {
+    std::uint8_t* m = CM_KMFMes_Alloc(static_cast<std::uint16_t>(b.size()));
+    std::memcpy(m, b.data(), b.size());
+    return m;
+}
+
+OocWord ClientIn(void*, std::uint16_t, OocWord, OocWord a2, OocWord a3) {
+    auto* m = ooc_as<std::uint8_t>(a2);
+    {
+        std::lock_guard<std::mutex> lock(g_lock);
+        g_received.push_back({static_cast<std::uint16_t>(a3), m ? Bytes(m, m + CM_KMFMes_GetLength(m)) : Bytes{}});
+    }
+    CM_KMFMes_Free(m);
+    return 0;
+}
+const OocEvent kClientEvents[] = {{CL_MESSAGE_IN, ClientIn}, {0, nullptr}};
+const OocClass kClientClass = {&kClientClass, &ConnLayer_Class, kClientEvents, 1, sizeof(ConnLayer), "CalendarClient"};
+const std::uint16_t kClientKeys[] = {0xFFFF, CLDR_RESOURCE << 8 | CLDR_ALARM_IND, CLDR_RESOURCE << 8 | CLDR_DATE_FORMAT_IND,
+                                     CLDR_RESOURCE << 8 | CLDR_LR_ALARM_IND, 0};
+const std::uint16_t* const kClientSubscriptions[] = {kClientKeys, nullptr};
+
+}  // namespace
+
+void Reset() {
+    std::lock_guard<std::mutex> lock(g_lock);
+    g_received.clear();
+}
+
+void Create(std::uint16_t object) {
+    std::memset(static_cast<void*>(&g_client), 0, sizeof g_client);
+    g_client.cls = &kClientClass;
+    g_client.app_index = COMMMGR_NOT_REGISTERED_INDEX;
+    CM_ComMgr_Register(&g_client, object, 0);
+    CM_ComMgr_SetSubscriptions(&g_client, kClientSubscriptions);
+    CM_ComMgr_SetReady(&g_client);
+}
+
+void Send(const Bytes& request) { CM_ComMgr_SendToResource(CLDR_RESOURCE, &g_client, Message(request)); }
+void SendTo(std::uint8_t resource, const Bytes& request) {
+    CM_ComMgr_SendToResource(resource, &g_client, Message(request));
+}
+void Indicate(std::uint8_t resource, const Bytes& indication) {
+    CM_ComMgr_SendIndWithResource(&g_client, resource, Message(indication));
+}
+
+std::vector<Received> All() {
+    std::lock_guard<std::mutex> lock(g_lock);
+    return g_received;
+}
+
+std::vector<Bytes> Id(std::uint8_t id) {
+    std::lock_guard<std::mutex> lock(g_lock);
+    std::vector<Bytes> v;
+    for (const Received& r : g_received)
+        if (r.key == (CLDR_RESOURCE << 8 | id)) v.push_back(r.bytes);
+    return v;
+}
+
+void Clear() { Reset(); }
+
+}  // namespace cldr_client
+
 namespace cldr_test {
 
 CalendarServer* ServerStart(std::uint16_t object) {
@@ -217,6 +287,13 @@ CalendarServer* ServerStart(std::uint16_t object) {
     ooc_send0(server, CL_START);
     CM_ComMgr_SetReady(server);
     return server;
+}
+
+CalendarServer* ServerStartOnFakeTime(std::uint16_t object, std::uint16_t time_object) {
+    cldr_fake_time::Reset();
+    cldr_fake_time::Create(time_object);
+    srvcldr_ports_set(cldr_fake_time::Ports());
+    return ServerStart(object);
 }
 
 void ServerStop() {

@@ -1,6 +1,7 @@
-// A fake time server on resource 0x19 for programs that run the calendar
-// server without the phone's own time server, and the calendar server's
-// start as the UI task's start table does it.
+// The calendar server's peers for programs that run it: a fake time server
+// on resource 0x19 for a phone without the time server of its own, a client
+// that sends requests to resource 0x13 and records what it receives, and
+// the server's start as the UI task's start table does it.
 //
 // The fake answers the date-and-time read 0x0A with the date-time a test
 // set (or with a failure), or holds the reads until the test answers them;
@@ -51,6 +52,33 @@ void AlarmExpire(const CldrDateTime& moment);
 
 }  // namespace cldr_fake_time
 
+namespace cldr_client {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// A message the client received: its key (resource << 8 | id) and bytes.
+struct Received {
+    std::uint16_t key;
+    Bytes bytes;
+};
+
+// Forgets what was received.
+void Reset();
+// Makes the client under the object number (in its task), subscribed to the
+// indications 0x97, 0x33 and 0xAA of resource 0x13.
+void Create(std::uint16_t object);
+// Sends a request to resource 0x13 / to another resource, and an indication
+// of `resource` as that resource's (in its task).
+void Send(const Bytes& request);
+void SendTo(std::uint8_t resource, const Bytes& request);
+void Indicate(std::uint8_t resource, const Bytes& indication);
+std::vector<Received> All();
+// The messages received with the id (resource 0x13).
+std::vector<Bytes> Id(std::uint8_t id);
+void Clear();
+
+}  // namespace cldr_client
+
 namespace cldr_test {
 
 // Creates the calendar server under the object number and starts it as the
@@ -59,6 +87,9 @@ namespace cldr_test {
 // the UI task, with the permanent memory started; the running server, or
 // null.
 CalendarServer* ServerStart(std::uint16_t object);
+// ServerStart on a fake time server made under `time_object` (Reset,
+// Create, its ports): for a phone without the time server of its own.
+CalendarServer* ServerStartOnFakeTime(std::uint16_t object, std::uint16_t time_object);
 // Finalises the running server (in the UI task) and restores the ports.
 void ServerStop();
 
