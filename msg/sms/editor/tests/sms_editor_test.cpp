@@ -3,7 +3,8 @@
 // query and phonebook fetch (over the phonebook browser stand-in) open as
 // the editor starts them; a test sender in the sender's place records each
 // request and answers as queued; a recording SMS server on resource 0x02
-// answers the set count and the set reads from the test's table. The
+// answers the set count and the set reads from the test's table; the
+// preview's reader asks the real calendar server for the date format. The
 // delegates' answers the editor waits for are given to it as the delegates
 // send them (the text editor's close and option events, the list's choice
 // and close report, a note's end), and the delegate the answer stands for
