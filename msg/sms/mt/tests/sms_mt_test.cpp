@@ -1958,7 +1958,6 @@ void ChatCalendarDetailsSettings() {
     EXPECT_EQ(CalendarNoteIds(&total).size(), 1u);
     EXPECT_EQ(total, 1u) << "cancelled: nothing written";
     InUi([] { EXPECT_EQ(cldr_copyto_live(), 0u); });
-    CalendarDown();
 
     // Details: the reader in mode 4; a template has none.
     OptionsOf(37, 9, 0, 3, smsmt_test::DeliverSubblock({}), false);
@@ -1989,6 +1988,7 @@ void ChatCalendarDetailsSettings() {
     Inject(0x02, Bytes{0, 0x17, 0, 0});
     EXPECT_EQ(Wait(), SMSMT_W_IDLE);
     InUi([&] { ooc_send0(settings, SMSSETT_DELETE); });
+    CalendarDown();
     Down();
 }
 TEST(SmsMtMenu, ChatCalendarDetailsSettings) { OnPhone(ChatCalendarDetailsSettings); }
