@@ -77,7 +77,8 @@ std::uint16_t TimeHandle(StandinServer* self, void* sender, std::uint8_t* payloa
 // ---- The calendar server's replies ----
 //
 // The fake time server's ports, but every date-format answer 0x26 the server
-// sends (the reader's request is a low-range one) is recorded on its way.
+// sends (the details dialog asks with the low-range 0x25) is recorded on its
+// way.
 std::mutex g_answers_lock;
 std::vector<std::vector<std::uint8_t>> g_date_answers;
 

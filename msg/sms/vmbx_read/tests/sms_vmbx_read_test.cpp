@@ -7,11 +7,10 @@
 // real message reader over the tests' SMS memory and time servers and the
 // real calendar server (on a permanent memory of the test's own, its
 // date-and-time reads answered by a fake time server), a test object in
-// Dial GSM Common's place and a recorded
-// use-details peer. The pauses end as the timer reports them
-// (0x1A1A with its handle) once the test has seen them started with 4
-// ticks; a note's end and the options list's answers are given as their
-// services send them.
+// Dial GSM Common's place and a recorded use-details peer. The pauses end
+// as the timer reports them (0x1A1A with its handle) once the test has
+// seen them started with 4 ticks; a note's end and the options list's
+// answers are given as their services send them.
 #include <gtest/gtest.h>
 
 #include <atomic>
