@@ -23,10 +23,6 @@ if(TARGET msg_mms_deldet_tests)
     ${PROJECT_SOURCE_DIR}/msg/appl_engine/tests ${PROJECT_SOURCE_DIR}/standins ${CMAKE_CURRENT_SOURCE_DIR}/fuzz
     ${PROJECT_SOURCE_DIR}/ujx_ui/ujx_ui_time_mgmt/servers/calendar/tests)
   add_dependencies(msg_mms_deldet_tests language_pack)
-  # The calendar server's test peers name the low-range alarm indication
-  # without including its header: compiled on their own with it.
-  set_source_files_properties(${PROJECT_SOURCE_DIR}/ujx_ui/ujx_ui_time_mgmt/servers/calendar/tests/cldr_test_peers.cpp
-    PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON COMPILE_OPTIONS "-include;cldr_lowrange.h")
 endif()
 
 # The details dialog's reading of the time server's, the calendar server's
