@@ -7,7 +7,6 @@
 
 #include <cstring>
 
-#include "CalendarServer.h"
 #include "golden.h"
 #include "pb_test_responder.h"
 #include "sms_msg.h"
@@ -62,7 +61,9 @@ void StoredMessageWithItsPhonebookName() {
     p = Stored();
     Start(SMSREAD_START_STORED, &p);
     ASSERT_TRUE(Shown());
-    EXPECT_EQ(calendar_standin_date_format_requests(), 1u);
+    // One date-format request, answered by the calendar server with the
+    // stored format and status 0.
+    EXPECT_EQ(CalendarReplies(SMSREAD_DATE_FORMAT_RESP), (std::vector<Bytes>{{0, SMSREAD_DATE_FORMAT_RESP, 0, 0}}));
     ASSERT_EQ(Requests(0x19, 0x1F).size(), 1u);
     const auto reads = Requests(0x14, 0x22);
     ASSERT_EQ(reads.size(), 1u);
@@ -400,6 +401,7 @@ void Scenario() {
     EndedWithItsWaitNoteUp();
     SubblockAndMessageStarts();
     FlaggedMessageTakesTheSimString();
+    ServersDown();
 }
 
 TEST(SmsReader, StartsRequestsHeadersAndTheirEdgeCases) {
