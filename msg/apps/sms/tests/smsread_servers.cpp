@@ -56,14 +56,9 @@ void CalendarReply(CalendarServer* server, CldrRequestEntry* entry, std::uint8_t
     cldr_fake_time::Ports()->reply(server, entry, reply);
 }
 
-// The date format stored through the server's own request (0x87), as the
-// clock settings would; answered 0.
-void CalendarDateFormatWrite() {
-    cldr_client::Clear();
-    dialog_test::InUi([] { cldr_client::Send({kClientTransaction, CLDR_DATE_FORMAT_SET_REQ, kDateFormat}); });
-    ASSERT_TRUE(dialog_test::SettleUntil([] { return !cldr_client::Id(CLDR_DATE_FORMAT_SET_RESP).empty(); }));
-    EXPECT_EQ(cldr_client::Id(CLDR_DATE_FORMAT_SET_RESP)[0], (Bytes{kClientTransaction, CLDR_DATE_FORMAT_SET_RESP, 0}));
-}
+// The date format the tests' pictures show, stored as the clock settings
+// would store it.
+void CalendarDateFormatWrite() { EXPECT_EQ(CalendarDateFormatStore(kDateFormat), 0); }
 
 std::uint8_t* Message(const Bytes& b, std::uint8_t transaction) {
     std::uint8_t* m = CM_KMFMes_Alloc(static_cast<std::uint32_t>(b.size()));
@@ -187,6 +182,18 @@ void ServersDown() {
     g_calendar_up = false;
     dialog_test::InUi([] { cldr_test::ServerStop(); });
     pmm_stop();
+}
+
+std::uint8_t CalendarDateFormatStore(std::uint8_t format) {
+    cldr_client::Clear();
+    dialog_test::InUi([format] { cldr_client::Send({kClientTransaction, CLDR_DATE_FORMAT_SET_REQ, format}); });
+    if (!dialog_test::SettleUntil([] { return !cldr_client::Id(CLDR_DATE_FORMAT_SET_RESP).empty(); })) {
+        ADD_FAILURE() << "no answer to the date format's write";
+        return 0xFF;
+    }
+    const Bytes reply = cldr_client::Id(CLDR_DATE_FORMAT_SET_RESP)[0];
+    EXPECT_EQ(reply.size(), 3u);
+    return reply.size() > 2 ? reply[2] : 0xFF;
 }
 
 std::vector<Bytes> CalendarReplies(std::uint8_t id) {

@@ -40,6 +40,10 @@ void ServersDown();
 // Clears their settings and the requests seen (the calendar's date format
 // stored again).
 void ServersReset();
+// Stores the calendar's date format through the server's own request
+// (0x87) from the tests' calendar client: the server's status. The next
+// reset stores the pictures' format again.
+std::uint8_t CalendarDateFormatStore(std::uint8_t format);
 // The calendar server's replies of the id since the last reset.
 std::vector<Bytes> CalendarReplies(std::uint8_t id);
 
