@@ -160,11 +160,12 @@ Bytes Ask(const Bytes& request) {
 }
 
 // Another writer's calendar note through the server: its id (0x95), then
-// its write (0x65); the write's status.
-std::uint8_t OtherWriterNote() {
+// its write (0x65), of the largest size when `largest`; the write's status.
+std::uint8_t OtherWriterNote(bool largest) {
     const Bytes id = Ask({kClientTransaction, CLDR_NOTE_ID_REQ, 0, 0});
     if (StatusOf(id) != CLDR_STATUS_DONE) return StatusOf(id);
     cst::Request r(IdOf(id), CLDR_TYPE_MEETING, cst::D(2004, 6, 8));
+    if (largest) r.parts(256, 160, 48, 1);
     r.note.transaction = kClientTransaction;
     std::uint8_t* m = cldr_kmf_note_write_req_pack(CLDR_NOTE_WRITE_REQ, &r.note);
     const Bytes write(m, m + CM_KMFMes_GetLength(m));
@@ -206,6 +207,26 @@ void FillMemory() {
         ASSERT_EQ(st, CLDR_STATUS_MEMORY_FULL);
         s->note_id_counter = id;
         srvcldr_note_id_store(s);
+    });
+}
+
+// The memory full to the last note without parts, and then one note of the
+// largest size deleted: room for one note of that size, and no more. A
+// largest note written into that room leaves less than a note of three
+// characters takes.
+void FillMemoryButOne() {
+    FillMemory();
+    dialog_test::InUi([] {
+        CldrStore* s = Store();
+        std::uint32_t id = s->note_id_counter;
+        while (cldr_note_record_reserve(s, cldr_note_record_size_get(0, 0, 0, 0)) == PMM_OK) {
+            cst::Request r(++id, CLDR_TYPE_MEETING, cst::D(2003, 1, 2));
+            ASSERT_EQ(srvcldr_note_add(s, cst::Build(s, r)), CLDR_STATUS_DONE);
+        }
+        s->note_id_counter = id;
+        srvcldr_note_id_store(s);
+        ASSERT_EQ(s->index[0].start.day, 1) << "a note of the largest size";
+        ASSERT_EQ(srvcldr_note_delete(s, s->index[0].record), CLDR_STATUS_DONE);
     });
 }
 
@@ -475,6 +496,7 @@ enum class Situation {
     MemoryFull,           // the permanent memory takes no further note: 0x95 answers 2
     ClassFull,            // 250 calendar notes: 0x95 answers 3
     ClassFilledMeanwhile, // 249, and another writer's 250th while the editor is open: the write answers 3
+    MemoryFilledMeanwhile,  // room for one note, taken by another writer while the editor is open: the write answers 2
     UnreadableDate,       // the caller's note dated 2003-02-30: the write answers 4
     NoDateAndTime,        // the time server answers the date-and-time read with a failure: the write answers 11
 };
@@ -503,6 +525,8 @@ void Outcomes() {
          CLDR_STATUS_CLASS_FULL, kNone, 1, 0},
         {"no id: class full, note run out", 1, Situation::ClassFull, &NOTE_NOTICE, 2, 0, CLDR_COPY_CANCELLED,
          CLDR_STATUS_CLASS_FULL, kNone, 1, 0},
+        {"write: memory filled meanwhile", 1, Situation::MemoryFilledMeanwhile, &NOTE_NOTICE, 2, 0, CLDR_COPY_DONE,
+         CLDR_STATUS_DONE, CLDR_STATUS_MEMORY_FULL, 1, 1},
         {"write: class filled meanwhile", 1, Situation::ClassFilledMeanwhile, &NOTE_NOTICE, 2, 0, CLDR_COPY_DONE,
          CLDR_STATUS_DONE, CLDR_STATUS_CLASS_FULL, 1, 1},
         {"write: class filled meanwhile, note left", 1, Situation::ClassFilledMeanwhile, &NOTE_NOTICE, 2, 1,
@@ -519,14 +543,17 @@ void Outcomes() {
         if (k.situation == Situation::MemoryFull) FillMemory();
         if (k.situation == Situation::ClassFull) FillClass(250);
         if (k.situation == Situation::ClassFilledMeanwhile) FillClass(249);
+        if (k.situation == Situation::MemoryFilledMeanwhile) FillMemoryButOne();
         if (k.situation == Situation::NoDateAndTime) cldr_fake_time::Set({2004, 6, 7, 10, 0, 0, 0}, false);
         CldrNote* note = MakeNote(3, 1, 0x8000005E);
         if (k.situation == Situation::UnreadableDate) note->start_day = note->end_day = 30;
-        const bool editor = k.situation == Situation::ClassFilledMeanwhile;
+        const bool editor =
+            k.situation == Situation::ClassFilledMeanwhile || k.situation == Situation::MemoryFilledMeanwhile;
         Start(note, editor ? 0 : CLDR_COPY_NO_DATE_EDITOR);
         if (editor) {
             ASSERT_NE(EditorOpen(), nullptr);
-            EXPECT_EQ(OtherWriterNote(), CLDR_STATUS_DONE) << "the class's 250th note";
+            EXPECT_EQ(OtherWriterNote(k.situation == Situation::MemoryFilledMeanwhile), CLDR_STATUS_DONE)
+                << "the other writer's note";
             Key(kKeyAccept);
         }
         if (k.note) {

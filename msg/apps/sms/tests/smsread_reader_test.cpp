@@ -1,8 +1,8 @@
 // The reader on the running phone: its four starts, the requests it sends
-// for what it shows, the date format the calendar server stores, the sender's phonebook name, the header it chooses,
-// the close while loading, the re-read of a message whose second part has
-// arrived, the wait note ended during the read, and the read replies that
-// are not the reader's.
+// for what it shows, the date format the calendar server stores, the
+// sender's phonebook name, the header it chooses, the close while loading,
+// the re-read of a message whose second part has arrived, the wait note
+// ended during the read, and the read replies that are not the reader's.
 #include <gtest/gtest.h>
 
 #include <cstring>
