@@ -29,10 +29,6 @@ if(TARGET msg_apps_cldr_copyto_tests)
     ${PROJECT_SOURCE_DIR}/coresw/pmm/tests ${PROJECT_SOURCE_DIR}/standins
     ${PROJECT_SOURCE_DIR}/ujx_ui/ujx_ui_time_mgmt/servers/calendar/tests)
   add_dependencies(msg_apps_cldr_copyto_tests language_pack)
-  # The calendar tests' peers use the low-range ids without including their
-  # header: compiled on their own with it.
-  set_source_files_properties(${PROJECT_SOURCE_DIR}/ujx_ui/ujx_ui_time_mgmt/servers/calendar/tests/cldr_test_peers.cpp
-    PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON COMPILE_OPTIONS "-include;cldr_lowrange.h")
 endif()
 
 # The dialog's reading of arbitrary calendar answers and the unpacking of

@@ -33,10 +33,6 @@ if(TARGET msg_apps_smsread_tests)
     ${PROJECT_SOURCE_DIR}/ujx_ui/ujx_ui_time_mgmt/servers/calendar/tests)
   target_compile_definitions(msg_apps_smsread_tests PRIVATE R740_GOLDEN_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests/golden")
   add_dependencies(msg_apps_smsread_tests language_pack)
-  # The calendar tests' peers use the low-range ids without including their
-  # header: compiled on their own with it.
-  set_source_files_properties(${PROJECT_SOURCE_DIR}/ujx_ui/ujx_ui_time_mgmt/servers/calendar/tests/cldr_test_peers.cpp
-    PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON COMPILE_OPTIONS "-include;cldr_lowrange.h")
 endif()
 
 # The reader's detail building from arbitrary read replies (0x23) and SIM
