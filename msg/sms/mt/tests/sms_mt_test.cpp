@@ -1008,8 +1008,9 @@ CalendarNote CalendarRead(std::uint32_t id) {
     return n;
 }
 
-// Copy to calendar's outcome note ended as the note service reports it.
-void CalendarNoteEnds() {
+// Copy to calendar's outcome note shown; ended as the note service reports
+// it.
+void CalendarNoteShown() {
     ASSERT_TRUE(SettleUntil([] {
         bool shown = false;
         InUi([&] {
@@ -1018,6 +1019,10 @@ void CalendarNoteEnds() {
         });
         return shown;
     }, 40)) << "the outcome note";
+}
+void CalendarNoteEnds() {
+    CalendarNoteShown();
+    if (::testing::Test::HasFatalFailure()) return;
     InUi([] { ooc_send(dialog_test::DialogOfClass(&cldr_copytoApplication_Class), PANELAPP_NOTIFIED, 0x41, 2, 0); });
 }
 bool WaitNoteUp() {
@@ -1913,14 +1918,8 @@ void ChatCalendarDetailsSettings() {
     ASSERT_TRUE(WaitsIn(SMSMT_W_CALENDAR));
     ASSERT_TRUE(DateEditorShown());
     dialog_test::Key(kKeyA);
-    ASSERT_TRUE(SettleUntil([] {
-        bool shown = false;
-        InUi([&] {
-            void* c = dialog_test::DialogOfClass(&cldr_copytoApplication_Class);
-            shown = c && GenApp_Of(c)->state == 2;
-        });
-        return shown;
-    }, 40)) << "the outcome note";
+    CalendarNoteShown();
+    if (::testing::Test::HasFatalFailure()) return;
     std::uint32_t handed_out = 0;
     InUi([&] { handed_out = srvcldr_server()->store.note_id_counter; });
     EXPECT_EQ(handed_out, last_id + 1) << "one note id asked (0x95)";
