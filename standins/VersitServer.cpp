@@ -4,7 +4,9 @@
 #include <mutex>
 
 #include "StandinServer.h"
+#include "SimTrace.h"
 #include "kmf_msg.h"
+#include "vcs_cal_msg.h"
 
 namespace {
 
@@ -21,6 +23,70 @@ std::uint8_t g_sendStatus = 0;
 // ---- The result of a card sent (test view) ----
 bool g_resultAtOnce = true;
 std::uint8_t g_resultStatus = 0;
+// ---- End ----
+
+// ---- Calendar notes sent (test view) ----
+std::vector<VersitNoteSeen> g_notes;
+std::uint8_t g_noteStatus = 0;
+bool g_noteResultAtOnce = true;
+std::uint8_t g_noteResultStatus = 0;
+std::uint8_t g_noteTid = 0;
+
+std::u16string Units(const ucs2_char* text) {
+    return text ? std::u16string(reinterpret_cast<const char16_t*>(text)) : std::u16string();
+}
+
+VersitNoteSeen Seen(const SrvvcsNote& n, const std::uint8_t* p, std::uint32_t available) {
+    VersitNoteSeen s;
+    s.tid = n.tid;
+    s.id = n.id;
+    s.transport = n.kind;
+    s.noteClass = n.todo;
+    s.alarm = n.alarm;
+    s.category = n.category;
+    s.alarmTone = n.alarm_tone;
+    s.startYear = n.start_year;
+    s.startMonth = n.start_month;
+    s.startDay = n.start_day;
+    s.startHour = n.start_hour;
+    s.startMinute = n.start_minute;
+    s.endYear = n.end_year;
+    s.endMonth = n.end_month;
+    s.endDay = n.end_day;
+    s.endHour = n.end_hour;
+    s.endMinute = n.end_minute;
+    s.repeat = n.repeat;
+    s.birthYear = n.birth_year;
+    s.priority = n.priority;
+    s.todoStatus = n.todo_status;
+    s.extra = n.extra;
+    s.blockFlag = n.block;
+    s.noteType = n.note_type;
+    s.text1 = Units(n.text1);
+    s.subject = Units(n.text2);
+    s.number = Units(n.text3);
+    if (n.sms) {
+        s.sms = true;
+        const auto* centre = reinterpret_cast<const char16_t*>(n.sms->number);
+        std::size_t units = 0;
+        while (units < SRVVCS_NUMBER_UNITS && centre[units]) ++units;
+        s.centre.assign(centre, units);
+        s.recipientLength = n.sms->recipient_length;
+        s.recipient = Units(n.sms->recipient);
+    }
+    if (n.link) {
+        s.link = true;
+        s.linkDevice = n.link->device;
+        s.linkObject = n.link->object;
+    }
+    s.payload.assign(reinterpret_cast<const char*>(p), available);
+    return s;
+}
+
+std::uint8_t* NoteStatus(std::uint8_t tid, std::uint8_t id, std::uint8_t status) {
+    SrvvcsStatus r{tid, id, status};
+    return srvvcs_status_msg_pack(id, &r);
+}
 // ---- End ----
 
 // The cards as the field sequences of a parsed run, chained.
@@ -74,6 +140,29 @@ std::uint16_t MessageIn(StandinServer* self, void* sender, std::uint8_t* p, std:
             answer[2] = g_calendarStatus;
         }
         standin_server_answer(self, sender, answer);
+        return 0;
+    }
+    if (msg == SRVVCS_NOTE_SEND) {
+        g_requests.push_back({msg, std::string(reinterpret_cast<const char*>(p), available)});
+        SrvvcsNote* note = srvvcs_note_msg_new();
+        if (!note || !srvvcs_note_msg_unpack(p, note)) {
+            SimTraceWrite("versit stand-in: a calendar note that cannot be read dropped\n");
+            srvvcs_obj_msg_free(&note);
+            return 0;
+        }
+        g_notes.push_back(Seen(*note, p, available));
+        srvvcs_obj_msg_free(&note);
+        g_noteTid = tid;
+        answer = NoteStatus(tid, SRVVCS_NOTE_SEND_ANSWER, g_noteStatus);
+        if (g_noteStatus == SRVVCS_STATUS_OK && g_noteResultAtOnce)
+            result = NoteStatus(tid, SRVVCS_NOTE_SEND_RESULT, g_noteResultStatus);
+        standin_server_answer(self, sender, answer);
+        if (result) CM_ComMgr_SendInd(&g_server, result);
+        return 0;
+    }
+    if (msg == SRVVCS_NOTE_CANCEL) {
+        g_requests.push_back({msg, std::string(reinterpret_cast<const char*>(p), available)});
+        standin_server_answer(self, sender, NoteStatus(tid, SRVVCS_NOTE_CANCELLED, SRVVCS_STATUS_OK));
         return 0;
     }
     PbEntryData in{};
@@ -187,6 +276,11 @@ void versit_server_standin_reset() {
     g_sendStatus = 0;
     g_resultAtOnce = true;
     g_resultStatus = 0;
+    g_notes.clear();
+    g_noteStatus = 0;
+    g_noteResultAtOnce = true;
+    g_noteResultStatus = 0;
+    g_noteTid = 0;
 }
 
 // ---- Test view: the result of a card sent ----
@@ -203,3 +297,33 @@ bool versit_server_standin_send_result_now(std::uint8_t status) {
     return true;
 }
 // ---- End of the test view of the result ----
+
+// ---- Test view: calendar notes sent ----
+std::vector<VersitNoteSeen> versit_server_standin_notes() {
+    std::lock_guard<std::mutex> lock(g_lock);
+    return g_notes;
+}
+
+void versit_server_standin_note_answer(std::uint8_t status) {
+    std::lock_guard<std::mutex> lock(g_lock);
+    g_noteStatus = status;
+}
+
+void versit_server_standin_note_result(bool at_once, std::uint8_t status) {
+    std::lock_guard<std::mutex> lock(g_lock);
+    g_noteResultAtOnce = at_once;
+    g_noteResultStatus = status;
+}
+
+bool versit_server_standin_note_result_now(std::uint8_t status) {
+    std::uint8_t tid = 0;
+    {
+        std::lock_guard<std::mutex> lock(g_lock);
+        tid = g_noteTid;
+    }
+    std::uint8_t* m = NoteStatus(tid, SRVVCS_NOTE_SEND_RESULT, status);
+    if (!m) return false;
+    CM_ComMgr_SendInd(&g_server, m);
+    return true;
+}
+// ---- End of the test view of calendar notes ----

@@ -6,7 +6,11 @@
 // subscribers (transaction 100, delivered); a cancel (8) by 0x5D09; an answer to a received card (5) is
 // recorded; a received card is announced with the indication 0x5D04 as a
 // test says. A vCalendar request (message 45, PbEntry_PackRaw) is answered
-// by 0x5D2C with a status.
+// by 0x5D2C with a status. A calendar note to send (0x20, the vCalendar
+// messages' note with transport block) is recorded as unpacked and answered
+// by 0x5D29 with a status and, when accepted, the result indication 0x5D2A
+// to its subscribers (the request's transaction); a cancel of the send
+// (0x2F) by 0x5D30 with status 0.
 #pragma once
 
 #include <cstdint>
@@ -80,3 +84,52 @@ void versit_server_standin_reset();
 void versit_server_standin_send_result(bool at_once, std::uint8_t status);
 bool versit_server_standin_send_result_now(std::uint8_t status);
 // ---- End of the test view of the result ----
+
+// ---- Test view: calendar notes sent (0x20) ----
+// A note as the stand-in unpacked it: the fixed part's fields, the texts,
+// and the transport block of its kind.
+struct VersitNoteSeen {
+    std::uint8_t tid = 0;
+    std::uint8_t id = 0;
+    std::uint8_t transport = 0;  // byte 2: 0 infrared, 1 text message, 2 existing link
+    std::uint8_t noteClass = 0;  // byte 3
+    std::int32_t alarm = 0;      // minutes before the start, -1 none
+    std::uint32_t category = 0;  // the icon value
+    std::uint32_t alarmTone = 0;
+    std::uint16_t startYear = 0;
+    std::uint8_t startMonth = 0, startDay = 0, startHour = 0, startMinute = 0;
+    std::uint16_t endYear = 0;
+    std::uint8_t endMonth = 0, endDay = 0, endHour = 0, endMinute = 0;
+    std::uint16_t repeat = 0;
+    std::uint16_t birthYear = 0;
+    std::uint8_t priority = 0;
+    std::uint8_t todoStatus = 0;
+    std::uint8_t extra = 0;      // byte 39
+    std::uint8_t blockFlag = 0;  // byte 40
+    std::uint16_t noteType = 0;
+    std::u16string text1, subject, number;
+    // The short-message block: the number (the message centre's, up to its
+    // terminator, 20 units at most), the recipient's length in bytes and
+    // the recipient.
+    bool sms = false;
+    std::u16string centre;
+    std::uint8_t recipientLength = 0;
+    std::u16string recipient;
+    // The link block.
+    bool link = false;
+    std::uint8_t linkDevice = 0, linkObject = 0;
+    // The payload as received.
+    std::string payload;
+};
+// The notes seen since the last reset, in order.
+std::vector<VersitNoteSeen> versit_server_standin_notes();
+// The status of the answer 0x5D29 (default 0: accepted).
+void versit_server_standin_note_answer(std::uint8_t status);
+// Whether the indication 0x5D2A follows an accepted note at once (default)
+// and the result it carries (default 0 sent, 1 failed). Held back, a test
+// sends it with versit_server_standin_note_result_now (in the server's
+// task, with the last note's transaction; false when it could not be
+// packed).
+void versit_server_standin_note_result(bool at_once, std::uint8_t status);
+bool versit_server_standin_note_result_now(std::uint8_t status);
+// ---- End of the test view of calendar notes ----
