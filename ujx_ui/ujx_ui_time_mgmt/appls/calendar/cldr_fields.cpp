@@ -163,8 +163,13 @@ std::int64_t Secs(const time_date& d, std::uint8_t h, std::uint8_t m) {
     return static_cast<std::int64_t>(time_date_time_to_secs(&t, &d, nullptr));
 }
 std::int64_t DaySecs(const time_date& d) { return Secs(d, 0, 0); }
-time_date AddDays(time_date d, std::int32_t days) {
-    date_add_days(&d, days * static_cast<std::int32_t>(kDay));
+time_date AddDays(time_date d, std::int64_t days) {
+    // In steps the signed seconds of the date library hold.
+    while (days != 0) {
+        const std::int64_t step = std::clamp<std::int64_t>(days, -20000, 20000);
+        date_add_days(&d, static_cast<std::int32_t>(step * kDay));
+        days -= step;
+    }
     return d;
 }
 int CompareDate(const time_date& a, const time_date& b) {
@@ -745,7 +750,7 @@ void cldr_fields_move_adjust(CldrEditorWork* w, bool copy) {
         CompareDate(start, old) != 0 && DateValid(EndDate(n))) {
         const std::int64_t days = (DaySecs(start) - DaySecs(old)) / kDay;
         const time_date end = EndDate(n);
-        time_date moved = AddDays(end, static_cast<std::int32_t>(days));
+        time_date moved = AddDays(end, days);
         if (days > 0) {
             const std::uint8_t eh = HourMinuteValid(n->end_hour, n->end_minute) ? n->end_hour : 0;
             const std::uint8_t em = HourMinuteValid(n->end_hour, n->end_minute) ? n->end_minute : 0;
