@@ -28,13 +28,13 @@ bool IconKnown(std::uint32_t icon) {
     return false;
 }
 
-long StartKey(const CldrNote& n) {
-    return ((((long{n.start_year} * 16 + n.start_month) * 32 + n.start_day) * 256 + n.start_hour) * 256) +
-           n.start_minute;
+// The date and time as one number ordered as the rule compares them: year,
+// month, day, hour, minute (each byte as it stands).
+long long Key(std::uint16_t y, std::uint8_t mo, std::uint8_t d, std::uint8_t h, std::uint8_t mi) {
+    return (((static_cast<long long>(y) * 256 + mo) * 256 + d) * 256 + h) * 256 + mi;
 }
-long EndKey(const CldrNote& n) {
-    return ((((long{n.end_year} * 16 + n.end_month) * 32 + n.end_day) * 256 + n.end_hour) * 256) + n.end_minute;
-}
+long long StartKey(const CldrNote& n) { return Key(n.start_year, n.start_month, n.start_day, n.start_hour, n.start_minute); }
+long long EndKey(const CldrNote& n) { return Key(n.end_year, n.end_month, n.end_day, n.end_hour, n.end_minute); }
 
 }  // namespace
 

@@ -48,6 +48,11 @@ TEST(CldrFieldsFuzzReplay, NotesCutShortVariedAndPseudoRandomInputsRunClean) {
                 ASSERT_EQ(cldr_fields_fuzz_one(b.data(), b.size()), 0) << at << " " << int{v};
             }
     }
+    // A calendar note with a start date out of range and a valid later end.
+    const Bytes later_end = {3, 0, 0, 0x2E, 0, 0, 0, 0, 0, 0, 0, 0, 0, 8, 0, 0, 0, 3, 0, 8, 8, 8, 8, 8,
+                             8, 8, 8, 0, 0xF8, 0xF7, 8, 8, 8, 8, 8, 8, 0, 0, 0, 0, 0, 0, 0, 0x41, 0, 0,
+                             0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 3};
+    ASSERT_EQ(cldr_fields_fuzz_one(later_end.data(), later_end.size()), 0);
     std::mt19937 random(159);
     Bytes input;
     for (int i = 0; i < 4000; ++i) {
