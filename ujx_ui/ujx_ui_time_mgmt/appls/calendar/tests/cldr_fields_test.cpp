@@ -217,6 +217,62 @@ TEST_F(Fields, IconsNamesAndTheDefaultType) {
     cldr_makenote_default_type_get(nullptr, nullptr);
 }
 
+// The rules at a glance, one row per typed note and the to-do: the kinds of
+// the full and the move walk (index 1 on), the subject's limit, a new
+// note's lead, option and repeat, and what a received calendar note of the
+// type without times, with repeat 48 and an end before its start becomes.
+TEST_F(Fields, FieldRulesOverTheFiveTypedNotesAndTheTodo) {
+    struct Row {
+        std::uint16_t type;
+        std::vector<std::uint8_t> full, move;
+        std::uint16_t subject_max;
+        int entry;  // in the type list, -1 none
+        std::uint32_t lead, option;
+        std::uint16_t repeat;
+        std::uint8_t received_hour;
+        std::uint16_t received_repeat;
+    };
+    const Row rows[] = {
+        {0x001, {13, 13, 10, 10, 9, 8}, {10, 10, 9, 8}, 160, 0, 10, 0xFFFFFFFF, 0, 9, 0},
+        {0x002, {12, 13, 10, 9, 8}, {10, 10, 9, 8}, 160, 1, 0, 0xFFFFFFFF, 0, 9, 0},
+        {0x004, {13, 10, 9, 7}, {10, 9, 7}, 160, 2, 0, 0, 0xFFFF, 12, 0xFFFF},
+        {0x008, {13, 10, 9, 7}, {10, 9, 7}, 160, 3, 0, 0, 0, 12, 0},
+        {0x200, {13, 9, 10}, {10, 9, 10}, 160, 4, 0, 0xFFFFFFFF, 0, 9, 0},
+        {0x040, {13, 10, 9, 8}, {10, 10, 9, 8}, 160, -1, 0, 0, 0, 9, 0},
+    };
+    for (const Row& r : rows) {
+        for (std::size_t i = 0; i <= r.full.size(); ++i)
+            EXPECT_EQ(cldr_field_full_lookup(r.type, static_cast<std::uint16_t>(i + 1), nullptr),
+                      i < r.full.size() ? r.full[i] : CLDR_FIELD_END) << r.type << " " << i + 1;
+        for (std::size_t i = 0; i <= r.move.size(); ++i)
+            EXPECT_EQ(cldr_field_move_lookup(r.type, static_cast<std::uint16_t>(i + 1), nullptr),
+                      i < r.move.size() ? r.move[i] : CLDR_FIELD_END) << r.type << " " << i + 1;
+        CldrFieldItem subject{};
+        cldr_field_full_lookup(r.type, 1, &subject);
+        if (r.type != CLDR_TYPE_CALL) EXPECT_EQ(subject.max_length, r.subject_max);
+        if (r.entry >= 0) {
+            cldr_note_write_req_clean(n);
+            w.default_date = {2004, 5, 10};
+            ASSERT_TRUE(cldr_fields_new_note(&w, static_cast<unsigned>(r.entry)));
+            EXPECT_EQ(n->type, r.type);
+            EXPECT_EQ(n->alarm_lead, r.lead) << r.type;
+            EXPECT_EQ(n->alarm_option, r.option) << r.type;
+            EXPECT_EQ(n->repeat, r.repeat) << r.type;
+        }
+        cldr_note_write_req_clean(n);
+        Dated(r.type, {2004, 5, 10}, 0xFF, 0xFF, 0xFF, 0xFF);
+        n->end_day = 9;
+        n->repeat = 48;
+        cldr_fields_save_received(n);
+        EXPECT_EQ(n->type, r.type) << r.type;
+        EXPECT_EQ(n->start_hour, r.received_hour) << r.type;
+        EXPECT_EQ(n->end_hour, n->start_hour) << r.type;
+        EXPECT_EQ(End(), Start()) << r.type;
+        EXPECT_EQ(n->repeat, r.received_repeat) << r.type;
+        EXPECT_EQ(Part(n->subject, n->subject_length), Text(cldr_fields_type_name_text(n->type))) << r.type;
+    }
+}
+
 // ---- 1 to 3 ----
 
 TEST_F(Fields, NewNotesOfEachTypeStartWithTheTypesDefaults) {
