@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "RtcDeleg.h"
+#include "cldr_fields.h"
 #include "cldr_icon.h"
 #include "cldr_msg.h"
 #include "cm_commgr.h"

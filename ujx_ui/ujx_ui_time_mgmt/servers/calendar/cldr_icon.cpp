@@ -51,8 +51,3 @@ std::uint8_t cldr_icon_index_get(std::uint32_t icon) {
         if (table[i].icon == icon) return i;
     return CLDR_ICON_NONE;
 }
-
-void cldr_makenote_default_type_get(std::uint16_t* type, std::uint32_t* icon) {
-    if (type) *type = 0x0008;
-    if (icon) *icon = 0x8000005F;
-}

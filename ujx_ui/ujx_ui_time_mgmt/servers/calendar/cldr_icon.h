@@ -30,6 +30,3 @@ void srvcldr_icon_table_free();
 // The position 0 to 4 of the entry with the icon id; 0 for the icon id 255,
 // 255 for an icon id not in the table. Builds the table on first use.
 std::uint8_t cldr_icon_index_get(std::uint32_t icon);
-
-// The note editor's default type: the reminder (8) with its icon.
-void cldr_makenote_default_type_get(std::uint16_t* type, std::uint32_t* icon);

@@ -572,14 +572,6 @@ TEST_F(CldrMsg, IconTableAndItsLookup) {
     CldrIconEntry* before = cldr_icon_table;
     srvcldr_icon_table_build();
     EXPECT_EQ(cldr_icon_table, before) << "built once";
-
-    std::uint16_t type = 0;
-    std::uint32_t icon = 0;
-    cldr_makenote_default_type_get(&type, &icon);
-    EXPECT_EQ(type, 8);
-    EXPECT_EQ(icon, 0x8000005Fu);
-    EXPECT_EQ(cldr_icon_index_get(icon), 3);
-    cldr_makenote_default_type_get(nullptr, nullptr);
 }
 
 TEST_F(CldrMsg, NewInitCleanAndFreeOfEveryKind) {
