@@ -962,7 +962,9 @@ CldrFetchOutcome cldr_fields_fetch_take(CldrEditorWork* w, bool number_field, Mf
                 number_units = FieldText(f, MFETCH_NUMBER_TEXT_AT, MFETCH_NUMBER_BLOCK, number, CLDR_NUMBER_MAX);
                 break;
             }
-        } else if (r->kind == 2 || r->kind == 4) {
+        } else if (r->kind == MFETCH_BROWSER_1 || r->kind == MFETCH_CANCELLED) {
+            // The fetch dialog reports the user's cancel as 3 and its own
+            // failures as 4.
             outcome = CLDR_FETCH_CANCELLED;
         }
         kmf_sb_seq_free(r->contact_data);
