@@ -569,6 +569,23 @@ void Cancel() {
     EXPECT_TRUE(g_settings.empty());
     NoneLeft();
 
+    // The owner cancels from inside its result handler: one end, no
+    // second result.
+    Fresh();
+    OnResult([](const Result& r) {
+        if (r.event == RTC_DELEGATE_RESULT) {
+            g_seen.push_back({r.event, *ooc_as<const RtcDelegResultRecord>(r.a1)});
+            ooc_send0(g_deleg, RTC_DELEGATE_CANCEL);
+            ooc_send0(g_deleg, GEN_APP_TERMINATE);
+        } else if (r.event == RTC_DELEGATE_ENDED) {
+            g_seen.push_back({r.event, {}});
+        }
+    });
+    Start(Op1(8));
+    ASSERT_TRUE(Ended());
+    EXPECT_EQ(SeenEvents(), kReportAndEnd);
+    NoneLeft();
+
     // While the first read is outstanding: ends at once; the late reply
     // finds no one.
     Fresh();
