@@ -16,7 +16,9 @@
 #include "cm_timer.h"
 #include "dialog_frame.h"
 #include "dialog_harness.h"
+#include "gdi.h"
 #include "gen_app.h"
+#include "golden.h"
 #include "kmf_msg.h"
 #include "multipart_deleg.h"
 #include "multipart_panel.h"
@@ -407,10 +409,12 @@ void BackReopensTheTimeEditor() {
     Start(Op1(8));
     ASSERT_TRUE(EditorShown(RTC_WAIT_TIME));
     EXPECT_EQ(Line(), u"09:00");
+    EXPECT_TRUE(golden::MatchesGolden("rtc_deleg_time_unknown", gdi_lcd_disp));
     static const char16_t typed[] = u"11:30";
     Type(typed);  // entered
     ASSERT_TRUE(EditorShown(RTC_WAIT_DATE));
     EXPECT_EQ(Line(), u"01.01.2003");
+    EXPECT_TRUE(golden::MatchesGolden("rtc_deleg_date_unknown", gdi_lcd_disp));
     Key(kKeyBack);
     ASSERT_TRUE(EditorShown(RTC_WAIT_TIME));
     EXPECT_EQ(Line(), u"11:30") << "the time entered before";
@@ -646,6 +650,8 @@ void ClockFormat() {
             EXPECT_EQ(l->count, 2);
             EXPECT_EQ(l->selected, c.preselected);
             EXPECT_EQ(List()->selected, c.preselected);
+            if (c.word == 0 && c.stored[0] == 3)
+                EXPECT_TRUE(golden::MatchesGolden("rtc_deleg_clock_list", gdi_lcd_disp));
             for (std::uint16_t k : c.keys) Key(k);
         }
         if (c.note) {
