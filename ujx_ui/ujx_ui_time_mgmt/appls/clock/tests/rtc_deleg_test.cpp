@@ -801,6 +801,9 @@ void UnreadableReplies() {
         {"the count says more than there is", {0, 0x0B, 1, 5, 1, 12, 1, 3, 0x07, 0xD4, 6, 7, 8, 15, 30, 0}, 3},
         {"a sub-block running past the end", {0, 0x0B, 1, 2, 1, 12, 1, 3, 0x07, 0xD4, 6, 7, 8, 15, 30, 0, 4, 40}, 3},
         {"both, in the other order", {0, 0x0B, 1, 2, 4, 4, 3, 0, 1, 12, 1, 3, 0x07, 0xD4, 6, 7, 8, 15, 30, 0}, 1},
+        {"kind 3 with hour 24: the date alone counts, the time editor follows", {0, 0x0B, 1, 2, 1, 12, 1, 3, 0x07,
+                                                                                  0xD4, 6, 7, 24, 15, 30, 0, 4, 4, 3,
+                                                                                  0}, 2},
         {"hour 24 and 2102: nothing valid, the editors follow", {0, 0x0B, 1, 2, 1, 12, 1, 3, 0x08, 0x36, 6, 7, 24,
                                                                  15, 30, 0, 4, 4, 1, 0}, 0},
     };
@@ -822,9 +825,10 @@ void UnreadableReplies() {
             std::memcpy(m, reply.data(), reply.size());
             ooc_send(g_deleg, CL_MESSAGE_IN, 0, ooc_ptr(m), kTimeResource << 8 | 0x0B);
         });
-        if (c.status == 0) {
+        if (c.status == 0 || c.status == 2) {
             ASSERT_TRUE(EditorShown(RTC_WAIT_TIME));
-            EXPECT_EQ(g_deleg->validity, 6);
+            EXPECT_EQ(g_deleg->validity, c.status == 0 ? 6 : 2);
+            EXPECT_EQ(g_deleg->year, c.status == 0 ? 0xFFFF : 2004);
             EXPECT_EQ(Line(), u"09:00");
             InUi([] { ooc_send0(g_deleg, RTC_DELEGATE_CANCEL); });
             ASSERT_TRUE(Ended());
@@ -836,6 +840,26 @@ void UnreadableReplies() {
         EXPECT_EQ(g_seen[0].result.status, c.status);
         NoneLeft();
     }
+}
+
+// Without a time server the read fails at once: status 3, nothing shown.
+void NoTimeServer() {
+    Fresh();
+    InUi([] { CM_ComMgr_Unregister(&g_time_server); });
+    Start(Op1(8));
+    ASSERT_TRUE(Ended());
+    EXPECT_EQ(SeenEvents(), kReportAndEnd);
+    EXPECT_EQ(g_seen[0].result.status, 3u);
+    EXPECT_EQ(g_seen[0].result.year, 0xFFFF);
+    EXPECT_TRUE(Notes().empty());
+    NoneLeft();
+    // The clock format: the setting request cannot go, nothing written.
+    Fresh();
+    Start(RtcDelegStart{RTC_OP_CLOCK_FORMAT, 0, 2, 0, 0, 0, 0});
+    ASSERT_TRUE(Ended());
+    EXPECT_EQ(g_seen[0].result.status, 3u);
+    EXPECT_EQ(Setting(), (Bytes{2, 0, 0}));
+    NoneLeft();
 }
 
 // The scripted clock and the calendar server's stand-in live in the UI
@@ -865,6 +889,7 @@ TEST(RtcDeleg, ClockFormat) { RunPhone(ClockFormat); }
 TEST(RtcDeleg, DateOrderAndSeparator) { RunPhone(DateFormat); }
 TEST(RtcDeleg, OtherOperationsFinishAfterTheTimer) { RunPhone(OtherOperation); }
 TEST(RtcDeleg, DateAndTimeReplies) { RunPhone(UnreadableReplies); }
+TEST(RtcDeleg, WithoutATimeServer) { RunPhone(NoTimeServer); }
 
 }  // namespace
 }  // namespace rtc_deleg_test
