@@ -221,6 +221,14 @@ int date_format_setting_write(const std::uint8_t bytes[5]) { return RecordChange
 int time_setting_byte_read(std::uint8_t* byte) { return RecordPart(8, byte, 1); }
 int time_setting_byte_write(std::uint8_t byte) { return RecordChange(8, &byte, 1); }
 
+int time_source_read(std::uint8_t* source) { return RecordPart(8, source, 1); }
+
+int time_source_write(std::uint8_t source) {
+    std::uint8_t record[kRecordSize];
+    if (RecordRead(record) != 0) return 1;
+    return RecordChange(8, &source, 1);
+}
+
 int time_setting_pair_read(std::uint32_t* first, std::uint32_t* second) {
     std::uint32_t pair[2];
     if (RecordPart(12, pair, sizeof pair) != 0) return 1;

@@ -48,3 +48,12 @@ int time_setting_byte_read(std::uint8_t* byte);
 int time_setting_byte_write(std::uint8_t byte);
 int time_setting_pair_read(std::uint32_t* first, std::uint32_t* second);
 int time_setting_pair_write(std::uint32_t first, std::uint32_t second);
+// Byte 8, where the date and time came from: 0 never set, 1 set by the
+// user, 2 entry refused at start-up, 3 set from the network. The write
+// changes only that byte of an existing record: 1 when there is none.
+constexpr std::uint8_t TIME_SOURCE_NEVER_SET = 0;
+constexpr std::uint8_t TIME_SOURCE_USER = 1;
+constexpr std::uint8_t TIME_SOURCE_REFUSED = 2;
+constexpr std::uint8_t TIME_SOURCE_NETWORK = 3;
+int time_source_read(std::uint8_t* source);
+int time_source_write(std::uint8_t source);

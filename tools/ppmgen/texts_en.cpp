@@ -1540,6 +1540,7 @@ std::vector<std::u16string> english_texts() {
     AddSslUiTexts(texts);
     add_mselect_texts(texts);
     add_mfind_texts(texts);
+    add_rtc_deleg_texts(texts);
     return texts;
 }
 

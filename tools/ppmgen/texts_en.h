@@ -62,6 +62,9 @@ void add_mbr_texts(std::vector<std::u16string>& texts);
 void add_cldr_copyto_texts(std::vector<std::u16string>& texts);
 void add_cldr_msg_texts(std::vector<std::u16string>& texts);
 void add_cldr_fields_texts(std::vector<std::u16string>& texts);
+// The texts of the date and time setting delegate (part of english_texts;
+// ids with a text already keep it).
+void add_rtc_deleg_texts(std::vector<std::u16string>& texts);
 // The texts of the chat history view (part of english_texts; ids with a text already
 // keep it).
 void add_smshist_texts(std::vector<std::u16string>& texts);

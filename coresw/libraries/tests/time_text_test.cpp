@@ -154,4 +154,33 @@ TEST_F(TimeTextTest, SettingsRecord) {
     EXPECT_EQ(p2, 0x55667788u);
 }
 
+// The time source: without a record neither reads nor writes (and the
+// write makes none); with one it changes byte 8 alone.
+TEST_F(TimeTextTest, TimeSourceByte) {
+    std::uint8_t source = 9;
+    EXPECT_EQ(time_source_read(&source), 1);
+    EXPECT_EQ(source, 9);
+    EXPECT_EQ(time_source_write(TIME_SOURCE_USER), 1);
+    EXPECT_EQ(time_source_read(&source), 1) << "a failed write made a record";
+    const std::uint8_t t[3] = {3, 2, 8};
+    const std::uint8_t d[5] = {1, 1, 0, 0, 0};
+    ASSERT_EQ(time_format_setting_write(t), 0);
+    ASSERT_EQ(date_format_setting_write(d), 0);
+    ASSERT_EQ(time_setting_pair_write(0xA1A2A3A4, 0xB1B2B3B4), 0);
+    EXPECT_EQ(time_source_read(&source), 0);
+    EXPECT_EQ(source, TIME_SOURCE_NEVER_SET);
+    EXPECT_EQ(time_source_write(TIME_SOURCE_NETWORK), 0);
+    EXPECT_EQ(time_source_read(&source), 0);
+    EXPECT_EQ(source, TIME_SOURCE_NETWORK);
+    std::uint8_t t3[3] = {}, d5[5] = {};
+    std::uint32_t p1 = 0, p2 = 0;
+    ASSERT_EQ(time_format_setting_read(t3), 0);
+    ASSERT_EQ(date_format_setting_read(d5), 0);
+    ASSERT_EQ(time_setting_pair_read(&p1, &p2), 0);
+    EXPECT_EQ(std::vector<std::uint8_t>(t3, t3 + 3), std::vector<std::uint8_t>(t, t + 3));
+    EXPECT_EQ(std::vector<std::uint8_t>(d5, d5 + 5), std::vector<std::uint8_t>(d, d + 5));
+    EXPECT_EQ(p1, 0xA1A2A3A4u);
+    EXPECT_EQ(p2, 0xB1B2B3B4u);
+}
+
 }  // namespace
