@@ -21,7 +21,7 @@ void add_cldr_fields_texts(std::vector<std::u16string>& texts) {
     put_if_untold(texts, 0x638, "Date");
     put_if_untold(texts, 0x3E6, "Note");
     put_if_untold(texts, 0x668, "Alarm time");
-    put_if_untold(texts, 0x979, "Alarm time");
+    put_if_untold(texts, 0x979, "Time");
     put_if_untold(texts, 0x49F, "Date");
     put_if_untold(texts, 0x4A0, "Time");
     put_if_untold(texts, 0xE7, "Alarm");

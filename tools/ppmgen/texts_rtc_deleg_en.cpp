@@ -8,10 +8,9 @@
 namespace ppmgen {
 
 void add_rtc_deleg_texts(std::vector<std::u16string>& texts) {
-    // The editors.
-    put_if_untold(texts, 1582, "Set date");
+    // The editors (their titles 1582 "Date" and 2425 "Time" are the note
+    // editor's field titles too: told there).
     put_if_untold(texts, 2010, "Date");
-    put_if_untold(texts, 2425, "Set time");
     put_if_untold(texts, 2099, "Time");
     put_if_untold(texts, 2765, "OK");
     put_if_untold(texts, 2731, "Back");

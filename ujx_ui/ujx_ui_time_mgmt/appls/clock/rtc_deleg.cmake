@@ -8,8 +8,8 @@ target_link_libraries(rtc_deleg PUBLIC msg_apps_gen_app cldr_time_msg ui_core ui
 
 # The delegate on a running UI task (the dialogs' harness) with the real
 # multipart and options-list dialogs, a scripted time server and the
-# calendar server's stand-in (the editors' date format), both in the UI
-# task; golden pictures of the editors and a list in tests/golden.
+# calendar server (the editors' date format), both in the UI task; golden
+# pictures of the editors and a list in tests/golden.
 find_package(PNG REQUIRED)
 r740_test(NAME rtc_deleg_tests
   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/rtc_deleg_test.cpp
@@ -18,12 +18,14 @@ r740_test(NAME rtc_deleg_tests
     ${PROJECT_SOURCE_DIR}/coresw/cl/cm/tests/fw_test_support.cpp
     ${PROJECT_SOURCE_DIR}/coresw/os/tests/kernel_harness.cpp
     ${PROJECT_SOURCE_DIR}/grafor/gdi/tests/golden.cpp
-  LIBS rtc_deleg phone_start group_starter ppmgen_lib PNG::PNG r740_standins)
+    ${PROJECT_SOURCE_DIR}/ujx_ui/ujx_ui_time_mgmt/servers/calendar/tests/cldr_test_peers.cpp
+  LIBS rtc_deleg cldr_server phone_start group_starter ppmgen_lib PNG::PNG r740_standins)
 if(TARGET rtc_deleg_tests)
   target_include_directories(rtc_deleg_tests PRIVATE
     ${PROJECT_SOURCE_DIR}/ui_platform/dialogs/tests ${PROJECT_SOURCE_DIR}/ui_platform/servers/panel/tests
     ${PROJECT_SOURCE_DIR}/coresw/os/tests ${PROJECT_SOURCE_DIR}/coresw/cl/cm/tests
-    ${PROJECT_SOURCE_DIR}/coresw/pmm/tests ${PROJECT_SOURCE_DIR}/standins ${PROJECT_SOURCE_DIR}/grafor/gdi/tests)
+    ${PROJECT_SOURCE_DIR}/coresw/pmm/tests ${PROJECT_SOURCE_DIR}/standins ${PROJECT_SOURCE_DIR}/grafor/gdi/tests
+    ${PROJECT_SOURCE_DIR}/ujx_ui/ujx_ui_time_mgmt/servers/calendar/tests)
   target_compile_definitions(rtc_deleg_tests PRIVATE R740_GOLDEN_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests/golden")
   add_dependencies(rtc_deleg_tests language_pack)
 endif()

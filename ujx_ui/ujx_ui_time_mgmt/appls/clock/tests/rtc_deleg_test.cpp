@@ -1,6 +1,6 @@
 // The date and time setting delegate on a running UI task: the real
 // multipart editors and options lists driven by their keys, a scripted time
-// server (resource 0x19) and the calendar server's stand-in (the editors'
+// server (resource 0x19) and the calendar server (the editors'
 // date format) in the UI task, the notes seen at the note service, the
 // settings record in the settings items.
 #include <gtest/gtest.h>
@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "CalendarServer.h"
+#include "cldr_test_peers.h"
+#include "pmm.h"
+#include "pmm_test_folder.h"
 #include "SettingsItems.h"
 #include "StandinServer.h"
 #include "cm_commgr.h"
@@ -39,7 +41,7 @@ namespace {
 using namespace dialog_test;
 using Bytes = std::vector<std::uint8_t>;
 
-constexpr std::uint16_t kCalendarObject = 0x44;
+constexpr std::uint16_t kCalendarObject = 0x44, kCalendarTimeObject = 0x7E;
 constexpr std::uint16_t kTimeObject = 0x1D;
 constexpr std::uint8_t kTimeResource = 0x19;
 constexpr std::uint16_t kKeyAccept = 0xE003, kKeyBack = 0xE004, kKeyUp = 0xE007, kKeyDown = 0xE008;
@@ -862,22 +864,30 @@ void NoTimeServer() {
     NoneLeft();
 }
 
-// The scripted clock and the calendar server's stand-in live in the UI
-// task; the calendar's date format is day-month-year with '.'.
+// The scripted clock and the calendar server (on the permanent memory of a
+// fresh test folder, its own date reads answered by the calendar tests'
+// fake time server) live in the UI task; the calendar's date format comes
+// from the clock settings each case writes: day-month-year with '.' unless
+// a case says otherwise.
 void RunPhone(void (*scenario)()) {
     static void (*g_scenario)() = nullptr;
     g_scenario = scenario;
     PhoneExtras extras;
-    extras.routes = {{kCalendarObject, ui_scenario::kUi}, {kTimeObject, ui_scenario::kUi}};
+    extras.routes = {{kCalendarObject, ui_scenario::kUi}, {kTimeObject, ui_scenario::kUi},
+                     {kCalendarTimeObject, ui_scenario::kUi}};
+    pmm_test_folder_anew();
+    extras.before_groups = [] { pmm_init(); };
     UsePhoneExtras(extras);
     dialog_test::Run([] {
+        ASSERT_TRUE(pmm_started());
         InUi([] {
-            calendar_server_standin_create(kCalendarObject);
-            calendar_standin_answer_set(0, 0);
             standin_server_create(&g_time_server, kTimeObject, kTimeResource, TimeHandle);
             CM_ComMgr_SetReady(&g_time_server);
+            ASSERT_NE(cldr_test::ServerStartOnFakeTime(kCalendarObject, kCalendarTimeObject), nullptr);
         });
-        g_scenario();
+        if (!::testing::Test::HasFatalFailure()) g_scenario();
+        InUi([] { cldr_test::ServerStop(); });
+        pmm_stop();
     });
 }
 
