@@ -99,8 +99,9 @@ void Text(Grid* g, const ucs2_char* text, int length, int x, int y, std::uint16_
     const gdi_font_record* font = Font();
     if (!font || !text || length <= 0) return;
     GDI_CONTEXT ctx = Context(g, fg);
+    // The run's y is its baseline: the text's top plus the font's ascent.
     GDI_TEXT_STR run{font, reinterpret_cast<const std::uint16_t*>(text), static_cast<std::int16_t>(x),
-                     static_cast<std::int16_t>(y), 0, static_cast<std::uint16_t>(length), GDI_TEXT_FLOW_LEFT_TO_RIGHT, 0};
+                     static_cast<std::int16_t>(y + font->ascent), 0, static_cast<std::uint16_t>(length), GDI_TEXT_FLOW_LEFT_TO_RIGHT, 0};
     gdi_text(&gdi_lcd_disp, &ctx, &run);
 }
 

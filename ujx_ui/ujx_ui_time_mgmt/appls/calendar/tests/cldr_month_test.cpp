@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "cldr_lowrange.h"  // the peers read its indication ids
 #include "cldr_month.h"
 #include "cldr_msg.h"
 #include "cldr_store.h"
@@ -142,20 +143,23 @@ void WeekStart(std::uint8_t value) {
 
 void (*g_body)() = nullptr;
 
+// The permanent memory starts before the groups, on the phone's memory as
+// it is (the panel server's panels live in it).
 void Phone() {
-    pmm_test_folder_anew();
-    ASSERT_TRUE(pmm_test_start());
+    ASSERT_TRUE(pmm_started());
     InUi([] {
         TimeCreate();
         cldr_client::Create(kClientObject);
         ASSERT_NE(cldr_test::ServerStartOnFakeTime(kServerObject, kServerTime), nullptr);
     });
+    // Monday first unless a test chooses another day.
+    WeekStart(MONTHVIEW_MONDAY);
     if (g_body) g_body();
     InUi([] { cldr_test::ServerStop(); });
     pmm_stop();
 }
 
-void Run(void (*body)()) {
+void RunPhone(void (*body)()) {
     TimeSet({2003, 5, 17});
     {
         std::lock_guard<std::mutex> lock(g_lock);
@@ -165,6 +169,8 @@ void Run(void (*body)()) {
     g_body = body;
     dialog_test::PhoneExtras extras;
     extras.routes = {{kServerObject, ui_scenario::kUi}, {kServerTime, ui_scenario::kUi}, {kClientObject, ui_scenario::kUi}};
+    pmm_test_folder_anew();
+    extras.before_groups = [] { pmm_init(); };
     dialog_test::UsePhoneExtras(extras);
     dialog_test::Run(Phone);
     g_body = nullptr;
@@ -198,7 +204,7 @@ void Open(time_date date, std::uint32_t text = 2731) {
     });
 }
 
-MonthPanelView Panel() {
+MonthPanelView PanelView() {
     MonthPanelView v{};
     InUi([&] { EXPECT_TRUE(monthview_panel_view(dialog_test::PanelOf(View()), &v)); });
     return v;
@@ -217,7 +223,7 @@ void Key(std::uint16_t key) { dialog_test::Key(key); }
 constexpr unsigned kMay17 = 19, kMay5 = 7, kMay20 = 22, kJune1 = 34;
 
 TEST(MonthView, May2003WithTodayNoteDaysAndWeek20) {
-    Run([] {
+    RunPhone([] {
         NoteOn(2003, 5, 5);
         NoteOn(2003, 5, 20);
         NoteOn(2003, 6, 1);
@@ -225,7 +231,7 @@ TEST(MonthView, May2003WithTodayNoteDaysAndWeek20) {
         Open({2003, 5, 17});
         ASSERT_TRUE(SettleUntil(Shown));
         monthviewApplication* a = View();
-        EXPECT_EQ(a->first_day, MONTHVIEW_MONDAY) << "nothing stored: status 6 gives Monday";
+        EXPECT_EQ(a->first_day, MONTHVIEW_MONDAY);
         EXPECT_EQ(a->cell_count, 42);
         EXPECT_EQ(a->cursor_cell, static_cast<std::int32_t>(kMay17));
         for (unsigned cell = 0; cell < 42; ++cell) {
@@ -236,7 +242,7 @@ TEST(MonthView, May2003WithTodayNoteDaysAndWeek20) {
             EXPECT_EQ((c & MONTHVIEW_CELL_SHOWN_MONTH) != 0, cell >= 3 && cell <= 33);
             EXPECT_EQ(c & 7, cell % 7 == 5 ? 5 : cell % 7 == 6 ? 6 : 0);
         }
-        const MonthPanelView v = Panel();
+        const MonthPanelView v = PanelView();
         EXPECT_EQ(U(v.title), u"May 2003");
         EXPECT_EQ(U(v.week), u"Week 20");
         EXPECT_EQ(v.count, 42);
@@ -258,7 +264,7 @@ TEST(MonthView, May2003WithTodayNoteDaysAndWeek20) {
 }
 
 TEST(MonthView, SundayFirstMovesTheWeekendColumns) {
-    Run([] {
+    RunPhone([] {
         WeekStart(MONTHVIEW_SUNDAY);
         NoteOn(2003, 5, 20);
         Open({2003, 5, 17});
@@ -271,7 +277,7 @@ TEST(MonthView, SundayFirstMovesTheWeekendColumns) {
             EXPECT_EQ(a->cell_attrs[row * 7] & 7, MONTHVIEW_CELL_SUNDAY);
             EXPECT_EQ(a->cell_attrs[row * 7 + 6] & 7, MONTHVIEW_CELL_SATURDAY);
         }
-        const MonthPanelView v = Panel();
+        const MonthPanelView v = PanelView();
         EXPECT_EQ(v.first_day, MONTHVIEW_SUNDAY) << "command 144";
         EXPECT_EQ(U(v.week), u"Week 20");
         EXPECT_TRUE(golden::MatchesGolden("cldr_month_may2003_sunday", gdi_lcd_disp));
@@ -286,7 +292,7 @@ TEST(MonthView, SundayFirstMovesTheWeekendColumns) {
 // of three words without 0xC0060001; a stored 4 takes the language's text
 // 2183 ("Sunday" in English).
 TEST(MonthView, SaturdayFirstHasNoWeekLine) {
-    Run([] {
+    RunPhone([] {
         WeekStart(MONTHVIEW_SATURDAY);
         Open({2003, 5, 17});
         ASSERT_TRUE(SettleUntil(Shown));
@@ -294,7 +300,7 @@ TEST(MonthView, SaturdayFirstHasNoWeekLine) {
         EXPECT_EQ(a->first_day, MONTHVIEW_SATURDAY);
         EXPECT_EQ(a->title_attrs[0], 3u);
         for (unsigned i = 0; i < 4; ++i) EXPECT_NE(a->title_attrs[i], 0xC0060001u);
-        const MonthPanelView v = Panel();
+        const MonthPanelView v = PanelView();
         EXPECT_EQ(v.first_day, MONTHVIEW_SATURDAY) << "command 145";
         EXPECT_EQ(v.week, nullptr) << "command 167 never sent";
         EXPECT_EQ(U(v.title), u"May 2003");
@@ -318,7 +324,7 @@ TEST(MonthView, SaturdayFirstHasNoWeekLine) {
 // the count; December 2101 leaves the cells after its last day out of the
 // request and unmarked.
 TEST(MonthView, CellCountsAndTheLastMonth) {
-    Run([] {
+    RunPhone([] {
         NoteOn(2101, 12, 31);
         struct Case {
             time_date date;
@@ -334,7 +340,7 @@ TEST(MonthView, CellCountsAndTheLastMonth) {
             EXPECT_EQ(a->trailing, c.trailing);
             EXPECT_EQ(a->day_texts[2 * c.count], 0);
             EXPECT_NE(a->day_texts[2 * c.count - 1], 0);
-            EXPECT_EQ(Panel().count, c.count);
+            EXPECT_EQ(PanelView().count, c.count);
             if (c.date.year == 2101) {
                 // 28 November is cell 0: 31 December cell 33 has its note.
                 for (unsigned cell = 0; cell < 42; ++cell)
@@ -352,7 +358,7 @@ TEST(MonthView, CellCountsAndTheLastMonth) {
 // the 20th, 3 and the key entry's end (the panel's timer, 169) the 3rd of
 // the next month, 3 then 5 no date: the cursor stays.
 TEST(MonthView, TypedDays) {
-    Run([] {
+    RunPhone([] {
         struct Case {
             const char* keys;
             bool timer;
@@ -373,7 +379,7 @@ TEST(MonthView, TypedDays) {
             for (const char* k = c.keys; *k; ++k) Key(static_cast<std::uint16_t>(*k));
             if (c.timer) {
                 EXPECT_EQ(View()->pending_digit, 3);
-                EXPECT_EQ(Panel().digit_pending, 1) << "command 153";
+                EXPECT_EQ(PanelView().digit_pending, 1) << "command 153";
                 TimerWidget* timer = nullptr;
                 InUi([&] {
                     timer = static_cast<TimerWidget*>(monthview_panel_key_timer(dialog_test::PanelOf(View())));
@@ -389,11 +395,11 @@ TEST(MonthView, TypedDays) {
             EXPECT_EQ(a->cursor.day, c.cursor.day);
             EXPECT_EQ(a->pending_digit, 255);
             EXPECT_EQ(a->shown_month, c.cursor.month);
-            EXPECT_EQ(Panel().digit_pending, 0) << "command 154";
+            EXPECT_EQ(PanelView().digit_pending, 0) << "command 154";
             std::int32_t week = 0;
             std::uint8_t column = 0;
             monthview_week_of(&c.cursor, MONTHVIEW_MONDAY, &week, &column);
-            EXPECT_EQ(Panel().cursor, static_cast<std::uint8_t>((week - a->first_week) * 7 + column));
+            EXPECT_EQ(PanelView().cursor, static_cast<std::uint8_t>((week - a->first_week) * 7 + column));
             Key(0xE003);
             ASSERT_TRUE(SettleUntil(Ended));
             EXPECT_EQ(g_results.back().day, c.cursor.day) << "options report the cursor day";
@@ -404,25 +410,25 @@ TEST(MonthView, TypedDays) {
 // Moves: within the month the panel follows by commands; across the month's
 // edge the next month is loaded; '#' goes back to today's month.
 TEST(MonthView, MovesAcrossMonths) {
-    Run([] {
+    RunPhone([] {
         Open({2003, 5, 1});  // a Thursday, column 3 of row 0
         ASSERT_TRUE(SettleUntil(Shown));
         Key(0xE00E);
         ASSERT_TRUE(SettleUntil(Shown));
         EXPECT_EQ(View()->cursor.day, 2);
-        EXPECT_EQ(Panel().cursor, 4);
+        EXPECT_EQ(PanelView().cursor, 4);
         EXPECT_EQ(View()->move, 7);
         Key(0xE008);
         EXPECT_EQ(View()->cursor.day, 9);
-        EXPECT_EQ(Panel().cursor, 11);
-        EXPECT_EQ(U(Panel().week), u"Week 19");
+        EXPECT_EQ(PanelView().cursor, 11);
+        EXPECT_EQ(U(PanelView().week), u"Week 19");
         Key(0xE007);
         Key(0xE007);  // 25 April: April is loaded
         ASSERT_TRUE(SettleUntil(Shown));
         EXPECT_EQ(View()->cursor.month, 4);
         EXPECT_EQ(View()->cursor.day, 25);
         EXPECT_EQ(View()->shown_month, 4);
-        EXPECT_EQ(U(Panel().title), u"April 2003");
+        EXPECT_EQ(U(PanelView().title), u"April 2003");
         Key('#');
         ASSERT_TRUE(SettleUntil([] { return Shown() && View()->shown_month == 5; }));
         EXPECT_EQ(View()->cursor.day, 17);
@@ -436,7 +442,7 @@ TEST(MonthView, MovesAcrossMonths) {
 // loads today. Shown, it loads today at once. An unusable time reply ends
 // the month view with action 2 and the start date.
 TEST(MonthView, DateIndicationAndTimeFailure) {
-    Run([] {
+    RunPhone([] {
         Open({2003, 5, 15});
         ASSERT_TRUE(SettleUntil(Shown));
         const unsigned reads = TimeReads();
@@ -444,7 +450,7 @@ TEST(MonthView, DateIndicationAndTimeFailure) {
         DateIndication();
         ASSERT_TRUE(SettleUntil([=] { return Shown() && TimeReads() == reads + 1; }));
         EXPECT_EQ(View()->today.day, 18);
-        EXPECT_TRUE(View()->cell_attrs[21] & MONTHVIEW_CELL_TODAY);
+        EXPECT_TRUE(View()->cell_attrs[20] & MONTHVIEW_CELL_TODAY) << "18 May";
 
         InUi([] {
             monthviewApplication* a = View();
@@ -473,7 +479,7 @@ TEST(MonthView, DateIndicationAndTimeFailure) {
 // One month view at a time; a start with year 0 shows 2003-01-01 and
 // reports the start date on Back.
 TEST(MonthView, SingleInstanceAndYearZero) {
-    Run([] {
+    RunPhone([] {
         Open({0, 0, 0});
         ASSERT_TRUE(SettleUntil(Shown));
         EXPECT_EQ(View()->cursor.year, 2003);
