@@ -226,6 +226,7 @@ void WeekStartReply(A* a, const std::uint8_t* p) {
         End(a, MONTHVIEW_EXIT);
         return;
     }
+    FreeBlocks(a);  // a start again after 0x7450
     a->titles = SM_AllocZeroed<ucs2_char>(MONTHVIEW_TITLES_UNITS);
     a->title_attrs = SM_AllocZeroed<OocWord>(4);
     a->week_block = SM_AllocZeroed<OocWord>(3);
@@ -428,7 +429,6 @@ OocWord MessageIn(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3)
     A* a = Self(o);
     auto* p = ooc_as<std::uint8_t>(a2);
     const auto key = static_cast<std::uint16_t>(a3);
-    const std::uint32_t n = p ? kmf_payload_available(p) : 0;
     void (*step)(A*, const std::uint8_t*) = nullptr;
     if (key == (CLDR_RESOURCE << 8 | CLDR_WEEK_START_GET_RESP) && a->state == MONTHVIEW_ST_WEEK_START)
         step = WeekStartReply;
@@ -443,7 +443,6 @@ OocWord MessageIn(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3)
     }
     if (!step) return ooc_send_super(&monthviewApplication_Class, o, id, a1, a2, a3);
     // The step may end the month view: the message is freed here, after it.
-    (void)n;
     step(a, p);
     CM_KMFMes_Free(p);
     return 0;

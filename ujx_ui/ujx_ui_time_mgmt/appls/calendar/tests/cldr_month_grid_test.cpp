@@ -120,6 +120,8 @@ TEST(MonthGrid, CellCountsAndEdges) {
         EXPECT_EQ(g.trailing, c.trailing);
         EXPECT_TRUE(time_date_is_valid(&from));
         EXPECT_TRUE(time_date_is_valid(&to));
+        if (c.leading) EXPECT_TRUE(from.year == 2002 && from.month == 1 && from.day == 1);
+        if (c.trailing) EXPECT_TRUE(to.year == 2101 && to.month == 12 && to.day == 31);
         const std::vector<std::uint16_t> counts(42, 1);
         monthview_grid_build(c.year, c.month, c.first, nullptr, counts.data(), 42 - c.leading - c.trailing, &g);
         EXPECT_EQ(g.count, c.count);

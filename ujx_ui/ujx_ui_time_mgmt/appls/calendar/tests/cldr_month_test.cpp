@@ -371,6 +371,7 @@ TEST(MonthView, TypedDays) {
             {"35", false, {2003, 5, 15}},
             {"7", false, {2003, 6, 7}},
             {"#", false, {2003, 5, 17}},
+            {"1#", false, {2003, 5, 17}},  // '#' ends a pending digit too
         };
         for (const Case& c : cases) {
             SCOPED_TRACE(c.keys);
@@ -476,8 +477,8 @@ TEST(MonthView, DateIndicationAndTimeFailure) {
     });
 }
 
-// One month view at a time; a start with year 0 shows 2003-01-01 and
-// reports the start date on Back.
+// One month view at a time; a start with year 0 shows 2003-01-01; after
+// 0x7450 a start again shows its own date, which Back reports.
 TEST(MonthView, SingleInstanceAndYearZero) {
     RunPhone([] {
         Open({0, 0, 0});
@@ -486,10 +487,26 @@ TEST(MonthView, SingleInstanceAndYearZero) {
         EXPECT_EQ(View()->cursor.month, 1);
         EXPECT_EQ(View()->cursor.day, 1);
         InUi([] { EXPECT_EQ(monthviewApplication_create(0, dialog_test::Caller()), nullptr); });
+        // 0x7450 waits for a start again: a new date is shown.
+        g_start = {2003, 8, 8, 2731};
+        InUi([] {
+            ooc_send0(View(), MONTHVIEW_RESTART);
+            EXPECT_EQ(View()->state, MONTHVIEW_ST_READY);
+            ooc_send1(View(), MONTHVIEW_START, ooc_ptr(&g_start));
+        });
+        ASSERT_TRUE(SettleUntil([] { return Shown() && View()->shown_month == 8; }));
+        EXPECT_EQ(U(PanelView().title), u"August 2003");
         Key(0xE004);
         ASSERT_TRUE(SettleUntil(Ended));
-        EXPECT_EQ(g_results.back().year, 0);
+        EXPECT_EQ(g_results.back().year, 2003);
+        EXPECT_EQ(g_results.back().day, 8) << "the second start's date";
         EXPECT_EQ(g_results.back().action, MONTHVIEW_BACK);
+
+        Open({0, 0, 0});
+        ASSERT_TRUE(SettleUntil(Shown));
+        Key(0xE004);
+        ASSERT_TRUE(SettleUntil(Ended));
+        EXPECT_EQ(g_results.back().year, 0) << "Back reports the start date as given";
     });
 }
 
