@@ -139,6 +139,41 @@ void WeekStart(std::uint8_t value) {
     ASSERT_TRUE(SettleUntil([] { return !cldr_client::Id(CLDR_WEEK_START_SET_RESP).empty(); }));
 }
 
+// ---- A scripted calendar (resource 0x13) for the answers the real
+// server does not give ----
+
+ConnLayer g_script{nullptr, 0, 0, COMMMGR_NOT_REGISTERED_INDEX};
+Bytes g_week_start_reply, g_note_list_reply;
+
+OocWord ScriptIn(void*, std::uint16_t, OocWord a1, OocWord a2, OocWord) {
+    auto* m = ooc_as<std::uint8_t>(a2);
+    const std::uint8_t id = m && CM_KMFMes_GetLength(m) >= 2 ? m[1] : 0;
+    CM_KMFMes_Free(m);
+    const Bytes& r = id == CLDR_WEEK_START_GET_REQ ? g_week_start_reply : g_note_list_reply;
+    if (!a1 || (id != CLDR_WEEK_START_GET_REQ && id != CLDR_NOTE_LIST_REQ) || r.empty()) return 0;
+    std::uint8_t* out = CM_KMFMes_Alloc(static_cast<std::uint16_t>(r.size()));
+    std::memcpy(out, r.data(), r.size());
+    ConnLayer_SendResponse(ooc_as<void>(a1), &g_script, out);
+    return 0;
+}
+const OocEvent kScriptEvents[] = {{CL_MESSAGE_IN, ScriptIn}, {0, nullptr}};
+const OocClass kScriptClass = {&kScriptClass, &ConnLayer_Class, kScriptEvents, 1, sizeof(ConnLayer),
+                               "ScriptedCalendar"};
+
+// The real server stopped, the scripted one under its object number (which
+// the resource's name gives).
+void ScriptCreate() {
+    InUi([] {
+        cldr_test::ServerStop();
+        std::memset(static_cast<void*>(&g_script), 0, sizeof g_script);
+        g_script.cls = &kScriptClass;
+        g_script.app_index = COMMMGR_NOT_REGISTERED_INDEX;
+        ASSERT_EQ(CM_ComMgr_Register(&g_script, kServerObject, 0), kServerObject);
+        g_script.resource = CLDR_RESOURCE;  // its replies' key
+        CM_ComMgr_SetReady(&g_script);
+    });
+}
+
 // ---- The phone ----
 
 void (*g_body)() = nullptr;
@@ -507,6 +542,52 @@ TEST(MonthView, SingleInstanceAndYearZero) {
         Key(0xE004);
         ASSERT_TRUE(SettleUntil(Ended));
         EXPECT_EQ(g_results.back().year, 0) << "Back reports the start date as given";
+    });
+}
+
+// The first day of the week by the calendar's answer, and a note list
+// that failed (its status not 0): the month is shown with no day marked.
+// A failed read ends the month view with action 2 and the start date.
+TEST(MonthView, ScriptedCalendarAnswers) {
+    RunPhone([] {
+        ScriptCreate();
+        // The note list: 42 days, every one with notes, but status 4.
+        Bytes list = {0, CLDR_NOTE_LIST_RESP, 0, 42, 0, 42, 0, 0, CLDR_STATUS_INVALID, 0};
+        for (unsigned i = 0; i < 42; ++i) list.insert(list.end(), {0, 1});
+        g_note_list_reply = list;
+        struct Case {
+            std::uint8_t value, status, first_day;
+        };
+        for (const Case& c : {Case{4, 0, 2}, Case{3, 0, 3}, Case{0, 6, 1}, Case{7, 0, 7}}) {
+            SCOPED_TRACE(int(c.value) * 100 + c.status);
+            g_week_start_reply = {0, CLDR_WEEK_START_GET_RESP, c.value, c.status};
+            Open({2003, 5, 17});
+            ASSERT_TRUE(SettleUntil(Shown));
+            monthviewApplication* a = View();
+            EXPECT_EQ(a->first_day, c.first_day);
+            unsigned marked = 0, weekend = 0;
+            for (unsigned cell = 0; cell < 42; ++cell) {
+                marked += (a->cell_attrs[cell] & MONTHVIEW_CELL_NOTES) != 0;
+                weekend += (a->cell_attrs[cell] & 7) != 0;
+            }
+            EXPECT_EQ(marked, 0u) << "a failed note list marks no day";
+            EXPECT_EQ(weekend, c.first_day <= 3 ? 12u : 0u) << "a first day past 3 has no weekend columns";
+            Key(0xE004);
+            ASSERT_TRUE(SettleUntil(Ended));
+        }
+        for (std::uint8_t status : {1, 4}) {
+            g_week_start_reply = {0, CLDR_WEEK_START_GET_RESP, 1, status};
+            Open({2003, 5, 17});
+            ASSERT_TRUE(SettleUntil(Ended));
+            ASSERT_EQ(g_results.size(), 1u);
+            EXPECT_EQ(g_results[0].action, MONTHVIEW_EXIT);
+            EXPECT_EQ(g_results[0].day, 17);
+        }
+        // No calendar at all: the request cannot be sent.
+        InUi([] { CM_ComMgr_Unregister(&g_script); });
+        Open({2003, 5, 17});
+        ASSERT_TRUE(SettleUntil(Ended));
+        EXPECT_EQ(g_results.back().action, MONTHVIEW_EXIT);
     });
 }
 
