@@ -144,6 +144,14 @@ void WeekStart(std::uint8_t value) {
 
 ConnLayer g_script{nullptr, 0, 0, COMMMGR_NOT_REGISTERED_INDEX};
 Bytes g_week_start_reply, g_note_list_reply;
+bool g_hold_lists = false;
+void* g_held_list = nullptr;  // the requester's proxy (a reference held)
+
+void ScriptAnswer(void* to, const Bytes& r) {
+    std::uint8_t* out = CM_KMFMes_Alloc(static_cast<std::uint16_t>(r.size()));
+    std::memcpy(out, r.data(), r.size());
+    ConnLayer_SendResponse(to, &g_script, out);
+}
 
 OocWord ScriptIn(void*, std::uint16_t, OocWord a1, OocWord a2, OocWord) {
     auto* m = ooc_as<std::uint8_t>(a2);
@@ -151,9 +159,11 @@ OocWord ScriptIn(void*, std::uint16_t, OocWord a1, OocWord a2, OocWord) {
     CM_KMFMes_Free(m);
     const Bytes& r = id == CLDR_WEEK_START_GET_REQ ? g_week_start_reply : g_note_list_reply;
     if (!a1 || (id != CLDR_WEEK_START_GET_REQ && id != CLDR_NOTE_LIST_REQ) || r.empty()) return 0;
-    std::uint8_t* out = CM_KMFMes_Alloc(static_cast<std::uint16_t>(r.size()));
-    std::memcpy(out, r.data(), r.size());
-    ConnLayer_SendResponse(ooc_as<void>(a1), &g_script, out);
+    if (id == CLDR_NOTE_LIST_REQ && g_hold_lists && !g_held_list) {
+        g_held_list = ooc_as<void>(ooc_send0(ooc_as<void>(a1), CL_DUPLICATE));
+        return 0;
+    }
+    ScriptAnswer(ooc_as<void>(a1), r);
     return 0;
 }
 const OocEvent kScriptEvents[] = {{CL_MESSAGE_IN, ScriptIn}, {0, nullptr}};
@@ -398,6 +408,7 @@ TEST(MonthView, TypedDays) {
             const char* keys;
             bool timer;
             time_date cursor;
+            time_date start = {2003, 5, 15};
         };
         const Case cases[] = {
             {"10", false, {2003, 6, 10}},
@@ -407,10 +418,12 @@ TEST(MonthView, TypedDays) {
             {"7", false, {2003, 6, 7}},
             {"#", false, {2003, 5, 17}},
             {"1#", false, {2003, 5, 17}},  // '#' ends a pending digit too
+            {"10", false, {2101, 12, 15}, {2101, 12, 15}},  // 2102-01-10: no date
+            {"20", false, {2101, 12, 20}, {2101, 12, 15}},
         };
         for (const Case& c : cases) {
-            SCOPED_TRACE(c.keys);
-            Open({2003, 5, 15});
+            SCOPED_TRACE(std::string(c.keys) + " from " + std::to_string(c.start.year));
+            Open(c.start);
             ASSERT_TRUE(SettleUntil(Shown));
             for (const char* k = c.keys; *k; ++k) Key(static_cast<std::uint16_t>(*k));
             if (c.timer) {
@@ -471,12 +484,23 @@ TEST(MonthView, MovesAcrossMonths) {
         Key(0xE004);
         ASSERT_TRUE(SettleUntil(Ended));
         EXPECT_EQ(g_results.back().day, 1) << "Back reports the start date";
+
+        // Past 2101-12-31 the cursor is held at the calendar's last day.
+        Open({2101, 12, 31});
+        ASSERT_TRUE(SettleUntil(Shown));
+        Key(0xE00E);
+        ASSERT_TRUE(SettleUntil(Shown));
+        EXPECT_EQ(View()->cursor.year, 2101);
+        EXPECT_EQ(View()->cursor.month, 12);
+        EXPECT_EQ(View()->cursor.day, 31);
+        Key(0xE009);
+        ASSERT_TRUE(SettleUntil(Ended));
+        EXPECT_EQ(g_results.back().day, 31);
     });
 }
 
-// A date indication while the month loads only sets the flag; the next key
-// loads today. Shown, it loads today at once. An unusable time reply ends
-// the month view with action 2 and the start date.
+// A date indication while the month is shown loads today at once. An
+// unusable time reply ends the month view with action 2 and the start date.
 TEST(MonthView, DateIndicationAndTimeFailure) {
     RunPhone([] {
         Open({2003, 5, 15});
@@ -488,17 +512,6 @@ TEST(MonthView, DateIndicationAndTimeFailure) {
         EXPECT_EQ(View()->today.day, 18);
         EXPECT_TRUE(View()->cell_attrs[20] & MONTHVIEW_CELL_TODAY) << "18 May";
 
-        InUi([] {
-            monthviewApplication* a = View();
-            a->state = MONTHVIEW_ST_NOTES;  // as while the month loads
-            ooc_send0(a, MONTHVIEW_DATE_CHANGED);
-            EXPECT_EQ(a->time_changed, 1);
-            a->state = MONTHVIEW_ST_SHOWN;
-        });
-        EXPECT_EQ(TimeReads(), reads + 1);
-        Key(0xE00E);  // a move in the month: the refresh point loads today
-        ASSERT_TRUE(SettleUntil([=] { return Shown() && TimeReads() == reads + 2; }));
-        EXPECT_EQ(View()->time_changed, 0);
         Key(0xE004);
         ASSERT_TRUE(SettleUntil(Ended));
 
@@ -575,6 +588,35 @@ TEST(MonthView, ScriptedCalendarAnswers) {
             Key(0xE004);
             ASSERT_TRUE(SettleUntil(Ended));
         }
+        // A date indication while the month loads only sets the flag; the
+        // next move in the month loads today.
+        g_week_start_reply = {0, CLDR_WEEK_START_GET_RESP, 1, 0};
+        Open({2003, 5, 1});
+        ASSERT_TRUE(SettleUntil(Shown));
+        g_hold_lists = true;
+        Key(0xE00D);  // 30 April: April loads
+        ASSERT_TRUE(SettleUntil([] { return g_held_list != nullptr; }));
+        const unsigned reads = TimeReads();
+        DateIndication();
+        EXPECT_EQ(View()->state, MONTHVIEW_ST_NOTES);
+        EXPECT_EQ(View()->time_changed, 1);
+        EXPECT_EQ(TimeReads(), reads);
+        InUi([] {
+            ScriptAnswer(g_held_list, g_note_list_reply);
+            ooc_send0(g_held_list, CL_RELEASE);
+            g_held_list = nullptr;
+        });
+        g_hold_lists = false;
+        ASSERT_TRUE(SettleUntil(Shown));
+        EXPECT_EQ(View()->shown_month, 4);
+        EXPECT_EQ(TimeReads(), reads) << "shown with the flag still set";
+        Key(0xE00D);  // 29 April
+        ASSERT_TRUE(SettleUntil([=] { return Shown() && TimeReads() == reads + 1; }));
+        EXPECT_EQ(View()->time_changed, 0);
+        EXPECT_EQ(View()->cursor.day, 29);
+        Key(0xE004);
+        ASSERT_TRUE(SettleUntil(Ended));
+
         for (std::uint8_t status : {1, 4}) {
             g_week_start_reply = {0, CLDR_WEEK_START_GET_RESP, 1, status};
             Open({2003, 5, 17});
