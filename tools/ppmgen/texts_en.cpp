@@ -1515,6 +1515,7 @@ std::vector<std::u16string> english_texts() {
     add_smssn_texts(texts);
     add_mslist_texts(texts);
     add_mbr_texts(texts);
+    add_cldr_month_texts(texts);
     add_cldr_copyto_texts(texts);
     add_cldr_msg_texts(texts);
     add_cldr_fields_texts(texts);

@@ -59,6 +59,7 @@ void add_mslist_texts(std::vector<std::u16string>& texts);
 void add_mbr_texts(std::vector<std::u16string>& texts);
 // The texts of the copy to calendar (part of english_texts; ids with a text already
 // keep it).
+void add_cldr_month_texts(std::vector<std::u16string>& texts);
 void add_cldr_copyto_texts(std::vector<std::u16string>& texts);
 void add_cldr_msg_texts(std::vector<std::u16string>& texts);
 void add_cldr_fields_texts(std::vector<std::u16string>& texts);
