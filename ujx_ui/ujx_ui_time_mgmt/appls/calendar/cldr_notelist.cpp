@@ -250,6 +250,8 @@ void FreeRequests(A* a) {
 }
 
 void RestoreDateByte(A* a) {
+    if (!a->date_byte_set) return;
+    a->date_byte_set = 0;
     std::uint8_t bytes[5] = {};
     if (date_format_setting_read(bytes) != 0) return;
     bytes[3] = a->saved_date_byte;
@@ -533,6 +535,9 @@ void DayStep(A* a, std::int32_t seconds) {
 // ---- Handlers ----
 
 void Free(A* a) {
+    // Ended by its owner before its report: the date byte is restored all
+    // the same.
+    RestoreDateByte(a);
     TakeAllBack(a);
     FreeColumns(a);
     FreeRequests(a);
@@ -619,7 +624,7 @@ OocWord Start(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
     if (date_format_setting_read(date_bytes) == 0) {
         a->saved_date_byte = date_bytes[3];
         date_bytes[3] = 1;
-        date_format_setting_write(date_bytes);
+        a->date_byte_set = date_format_setting_write(date_bytes) == 0;
     }
     std::uint8_t formats[3] = {TIME_CLOCK_DEFAULT, DATE_ORDER_DEFAULT, DATE_SEP_SLASH};
     if (time_format_setting_read(formats) != 0) {

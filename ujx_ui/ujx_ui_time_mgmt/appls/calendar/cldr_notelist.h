@@ -251,6 +251,7 @@ struct cldr_notelistApplication {
     std::uint8_t panel_state;
     std::uint8_t panel_owner;
     std::uint8_t saved_date_byte;
+    std::uint8_t date_byte_set;  // the date byte is ours to restore
 };
 
 // Creates the note list with the object number (0: a free one) and the

@@ -125,7 +125,7 @@ std::uint32_t Be32(const Bytes& b, unsigned at) {
 std::u16string U(const ucs2_char* t) { return t ? std::u16string(reinterpret_cast<const char16_t*>(t)) : u""; }
 std::u16string U(const char* s) { return std::u16string(s, s + std::strlen(s)); }
 
-struct NoteSpec {
+struct NoteFields {
     std::uint8_t category;
     std::uint16_t type;
     time_date start;
@@ -139,7 +139,7 @@ struct NoteSpec {
 };
 
 // A note written through the server (0x95 for its id, then 0x65); its id.
-std::uint32_t Write(const NoteSpec& s) {
+std::uint32_t Write(const NoteFields& s) {
     cldr_client::Clear();
     InUi([] { cldr_client::Send({0, CLDR_NOTE_ID_REQ, 0, 0}); });
     EXPECT_TRUE(SettleUntil([] { return !cldr_client::Id(CLDR_NOTE_ID_RESP).empty(); }));
@@ -320,6 +320,14 @@ TEST(NoteList, DayWithThreeNotes) {
         EXPECT_EQ(r.month, 5);
         EXPECT_EQ(r.day, 20);
         EXPECT_EQ(DateByte(), byte_before) << "restored at the end";
+
+        // Once the phone has shown a list, another leaves no block behind.
+        const unsigned blocks = dialog_test::LiveBlocks();
+        Open(Day(kMay20));
+        ASSERT_TRUE(SettleUntil(Shown));
+        Key(0xE004);
+        ASSERT_TRUE(SettleUntil(Ended));
+        EXPECT_EQ(dialog_test::LiveBlocks(), blocks) << "every item, column record and request freed";
     });
 }
 
@@ -567,6 +575,49 @@ TEST(NoteList, ItemTextLimits) {
             EXPECT_FALSE(notelist_item_fill(&failed, 0, 3, TIME_CLOCK_24, DATE_ORDER_DMY, DATE_SEP_DOT, &item))
                 << "a note not read yields no item";
         });
+    });
+}
+
+// The owner ends the list while it shows (0x8460): no result, the end
+// event, the items freed and the date byte restored all the same. A to-do
+// list rebuilds at midnight; a calendar day list ignores time indications.
+TEST(NoteList, OwnerEndAndMidnight) {
+    RunPhone([] {
+        Write({0, 8, kMay20, 9, 0, 9, 0, "Reminder", nullptr});
+        Write({1, 0x40, {2003, 6, 1}, 12, 0, 12, 0, "Later", nullptr});
+        const std::uint8_t before = DateByte();
+        Open(Day(kMay20));
+        ASSERT_TRUE(SettleUntil(Shown));
+        Key(0xE004);
+        ASSERT_TRUE(SettleUntil(Ended));
+        const unsigned blocks = dialog_test::LiveBlocks();
+        Open(Day(kMay20));
+        ASSERT_TRUE(SettleUntil(Shown));
+        unsigned reads = TimeReads();
+        TimeIndication({2003, 5, 18}, {0, 0, 0});
+        dialog_test::Settle();
+        EXPECT_EQ(TimeReads(), reads) << "class 0 keeps its day";
+        EXPECT_EQ(DateByte(), 1);
+        InUi([] { ooc_send0(List(), NOTELIST_TERMINATE); });
+        ASSERT_TRUE(SettleUntil(Ended));
+        EXPECT_TRUE(g_results.empty()) << "no result when the owner ends it";
+        EXPECT_EQ(DateByte(), before);
+        EXPECT_EQ(dialog_test::LiveBlocks(), blocks);
+
+        Open(NoteListStart{0, 0, 0xFFFF, 0xFF, 0xFF, 2, 1});
+        ASSERT_TRUE(SettleUntil(Shown));
+        EXPECT_EQ(List()->list_style, 6);
+        EXPECT_EQ(List()->header, &notelist_header_all_style6);
+        reads = TimeReads();
+        TimeIndication({2003, 5, 17}, {23, 59, 0});
+        dialog_test::Settle();
+        EXPECT_EQ(TimeReads(), reads) << "nothing due before 1 June";
+        TimeIndication({2003, 5, 18}, {0, 0, 0});
+        ASSERT_TRUE(SettleUntil([=] { return Shown() && TimeReads() == reads + 1; })) << "midnight";
+        Key(0xE004);
+        ASSERT_TRUE(SettleUntil(Ended));
+        ASSERT_EQ(g_results.size(), 1u);
+        EXPECT_EQ(g_results[0].code, NOTELIST_BACK);
     });
 }
 
