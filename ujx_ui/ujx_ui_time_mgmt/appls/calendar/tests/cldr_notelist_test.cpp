@@ -435,8 +435,21 @@ TEST(NoteList, FocusAndPages) {
         EXPECT_EQ(g_results[0].note_id, ids[3]);
         EXPECT_EQ(g_results[0].position, 3);
 
+        // A second range asked for while the first is read is read after it;
+        // its items outside the page shown come back at once.
         Open(Day(kMay20));
         ASSERT_TRUE(SettleUntil(Shown));
+        InUi([] {
+            cldr_notelistApplication* a = List();
+            ooc_send(a, PANELAPP_NOTIFIED, NOTELIST_NTF_WANT, 0, 2);
+            EXPECT_EQ(a->state, NOTELIST_ST_READING);
+            ooc_send(a, PANELAPP_NOTIFIED, NOTELIST_NTF_WANT, 3, 2);
+            EXPECT_EQ(a->second_first, 3);
+            EXPECT_EQ(a->second_count, 2);
+        });
+        ASSERT_TRUE(SettleUntil([] { return Shown() && List()->position == 5 && List()->items_out == 3; }));
+        EXPECT_EQ(List()->second_count, 0);
+        EXPECT_EQ(View().rows, 3u);
         Key(0xE002);
         ASSERT_TRUE(SettleUntil(Ended));
         EXPECT_EQ(g_results.back().code, NOTELIST_EXIT);
