@@ -1516,6 +1516,7 @@ std::vector<std::u16string> english_texts() {
     add_mslist_texts(texts);
     add_mbr_texts(texts);
     add_cldr_copyto_texts(texts);
+    add_cldr_viewnote_texts(texts);
     add_cldr_msg_texts(texts);
     add_smshist_texts(texts);
     add_contacts_erase_texts(texts);
