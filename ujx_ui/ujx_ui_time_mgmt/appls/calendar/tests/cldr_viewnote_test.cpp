@@ -53,6 +53,7 @@ std::mutex g_lock;
 ConnLayer g_time{nullptr, 0, 0, COMMMGR_NOT_REGISTERED_INDEX};
 Now g_now{{2003, 5, 17}, {10, 0, 0}};
 bool g_now_ok = true;
+std::uint8_t g_clock_state = 1;  // the status sub-block's state: 1 or 3 the clock is set
 
 Bytes DateTimeBlock(const Now& n) {
     return {1, 12, 1, 3, static_cast<std::uint8_t>(n.date.year >> 8), static_cast<std::uint8_t>(n.date.year),
@@ -71,7 +72,7 @@ OocWord TimeIn(void*, std::uint16_t, OocWord a1, OocWord a2, OocWord) {
             r = {0, TIME_GET_RESP, TIME_OK, 2};
             const Bytes b = DateTimeBlock(g_now);
             r.insert(r.end(), b.begin(), b.end());
-            r.insert(r.end(), {4, 4, 1, 0});
+            r.insert(r.end(), {4, 4, g_clock_state, 0});
         } else {
             r = {0, TIME_GET_RESP, 0, 0};
         }
@@ -92,10 +93,11 @@ void TimeCreate() {
     CM_ComMgr_SetReady(&g_time);
 }
 
-void TimeSet(Now now, bool ok = true) {
+void TimeSet(Now now, bool ok = true, std::uint8_t clock_state = 1) {
     std::lock_guard<std::mutex> lock(g_lock);
     g_now = now;
     g_now_ok = ok;
+    g_clock_state = clock_state;
 }
 
 // The time indication 0x0F of the moment.
@@ -458,13 +460,24 @@ TEST(NoteViewer, BrowsingWrapsBothWays) {
 // normally, 3 with the end key).
 TEST(NoteViewer, Failures) {
     RunPhone([] {
-        TimeSet({{2003, 5, 17}, {10, 0, 0}}, false);
-        OpenDay(kDay, 0, 0);
-        ASSERT_TRUE(SettleUntil(Ended));
-        ASSERT_EQ(g_results.size(), 1u);
-        EXPECT_EQ(g_results[0].result, NOTE_VIEW_EXIT);
-        EXPECT_EQ(dialog_test::Events(), (std::vector<std::uint16_t>{NOTE_VIEW_RESULT, NOTE_VIEW_ENDED}));
-        EXPECT_EQ(DateByte(), 0) << "never set";
+        // A failed read, and a time of a clock that is not set (state 0 and
+        // 2); state 3 is set as 1 is.
+        struct TimeCase {
+            bool ok;
+            std::uint8_t state;
+            std::uint32_t result;
+        };
+        for (const TimeCase& t : {TimeCase{false, 1, NOTE_VIEW_EXIT}, TimeCase{true, 0, NOTE_VIEW_EXIT},
+                                  TimeCase{true, 2, NOTE_VIEW_EXIT}, TimeCase{true, 3, NOTE_VIEW_DAY_FAILED}}) {
+            SCOPED_TRACE(t.state);
+            TimeSet({{2003, 5, 17}, {10, 0, 0}}, t.ok, t.state);
+            OpenDay(kDay, 0, 0);
+            ASSERT_TRUE(SettleUntil(Ended));
+            ASSERT_EQ(g_results.size(), 1u);
+            EXPECT_EQ(g_results[0].result, t.result);
+            EXPECT_EQ(dialog_test::Events(), (std::vector<std::uint16_t>{NOTE_VIEW_RESULT, NOTE_VIEW_ENDED}));
+            EXPECT_EQ(DateByte(), 0) << "never set, or restored";
+        }
         TimeSet({{2003, 5, 17}, {10, 0, 0}});
 
         OpenDay({2003, 5, 21}, 0, 0);
@@ -581,6 +594,33 @@ TEST(NoteViewer, PendingToDoBecomesOverdue) {
         Key(0xE004);
         ASSERT_TRUE(SettleUntil(Ended));
         EXPECT_EQ(g_results.back().result, NOTE_VIEW_BACK);
+
+        // At midnight a pending note is shown again: the title takes the new
+        // day; an overdue note is left as it is.
+        todo.start_day = 20;
+        Listen();
+        InUi([] { ooc_send1(cldr_viewnoteApplication_create(0, dialog_test::Caller()), NOTE_VIEW_NOTE, ooc_ptr(&g_view)); });
+        ASSERT_TRUE(ShowNow());
+        EXPECT_EQ(View()->pending, 1);
+        ClockIndication({{2003, 5, 18}, {0, 0, 0}});
+        ASSERT_TRUE(ShowNow());
+        EXPECT_EQ(U(PanelView().title), u"18.05.2003");
+        EXPECT_EQ(View()->pending, 1);
+        Key(0xE004);
+        ASSERT_TRUE(SettleUntil(Ended));
+
+        todo.start_day = 17;
+        todo.start_hour = 9;  // before now
+        Listen();
+        InUi([] { ooc_send1(cldr_viewnoteApplication_create(0, dialog_test::Caller()), NOTE_VIEW_NOTE, ooc_ptr(&g_view)); });
+        ASSERT_TRUE(ShowNow());
+        EXPECT_EQ(View()->pending, 0);
+        ClockIndication({{2003, 5, 18}, {0, 0, 0}});
+        EXPECT_TRUE(Shown());
+        EXPECT_EQ(View()->timer_purpose, 0) << "not shown again";
+        EXPECT_EQ(U(PanelView().title), u"17.05.2003");
+        Key(0xE004);
+        ASSERT_TRUE(SettleUntil(Ended));
     });
 }
 
