@@ -332,9 +332,10 @@ void FillResult(A* a) {
     a->result.spare = 0;
 }
 
+// The panel record stays until the instance is freed: the panel, closing
+// or under a note, still draws its title from it.
 void Leave(A* a, std::uint32_t result) {
     PanelRelease(a);
-    SM_Free(a->panel_record);
     FillResult(a);
     FreeOwnNote(a);
     EndSequence(a, result);
@@ -558,8 +559,8 @@ void ReadAtReply(A* a, const std::uint8_t* p) {
         EndSequence(a, NOTE_VIEW_DAY_FAILED);
         return;
     }
-    // A later note: the information note, then result 4 or 3.
-    SM_Free(a->panel_record);
+    // A later note: the information note over the panel, then result 4
+    // or 3.
     FillResult(a);
     a->result.result = NOTE_VIEW_BROWSE_FAILED;
     a->note_block = text_param_make(TEXT_ID(kTextNotRead));

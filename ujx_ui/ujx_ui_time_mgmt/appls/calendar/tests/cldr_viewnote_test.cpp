@@ -513,6 +513,9 @@ TEST(NoteViewer, Failures) {
             Key(0xE00E);
             ASSERT_TRUE(SettleUntil([] { return View() && View()->wait == NOTE_VIEW_WAIT_NOTE; }));
             EXPECT_EQ(View()->note_block.text, reinterpret_cast<AttrWord>(TEXT_ID(0x651)));
+            // The panel under the note still draws its title.
+            dialog_test::Settle();
+            EXPECT_EQ(U(PanelView().title), u"Tue 20 May");
             InUi([&] { ooc_send(View(), PANELAPP_NOTIFIED, NOTE_VIEW_NTF_NOTE_ENDED, c.how, 0); });
             ASSERT_TRUE(SettleUntil(Ended));
             ASSERT_EQ(g_results.size(), 1u);
@@ -553,6 +556,7 @@ TEST(NoteViewer, CallNoteDials) {
         ASSERT_TRUE(SettleUntil(Ended));
         EXPECT_EQ(g_results.back().result, NOTE_VIEW_OPTIONS);
 
+        const unsigned blocks = dialog_test::LiveBlocks();
         OpenDay({2003, 5, 22}, meeting, 0);
         ASSERT_TRUE(ShowNow());
         Key(0xE005);
@@ -561,6 +565,7 @@ TEST(NoteViewer, CallNoteDials) {
         Key(0xE004);
         ASSERT_TRUE(SettleUntil(Ended));
         EXPECT_EQ(dial_double::Requests().size(), 1u);
+        EXPECT_EQ(dialog_test::LiveBlocks(), blocks) << "the viewer left nothing behind";
     });
 }
 
