@@ -615,6 +615,7 @@ void DialNow(A* a) {
     a->number[0] = 0;
     const std::uint32_t units = n->number_length < NOTE_VIEW_NUMBER_UNITS ? n->number_length : NOTE_VIEW_NUMBER_UNITS;
     Append(a->number, NOTE_VIEW_NUMBER_UNITS, n->number, units);
+    // The dialler copies what it keeps; one viewer lives at a time.
     static dial_request request;
     request = dial_request{nullptr, a->number, DIAL_CALL_KIND_VOICE, 0, a};
     a->wait = NOTE_VIEW_WAIT_DIAL;

@@ -125,7 +125,7 @@ std::uint32_t Be32(const Bytes& b, unsigned at) {
     return static_cast<std::uint32_t>(b[at]) << 24 | b[at + 1] << 16 | b[at + 2] << 8 | b[at + 3];
 }
 
-struct NoteSpec {
+struct NoteFields {
     std::uint16_t type;
     time_date day;
     std::uint8_t hour, minute, end_hour, end_minute;
@@ -137,7 +137,7 @@ struct NoteSpec {
 };
 
 // Written through the server (0x95, then 0x65); the note's id.
-std::uint32_t Write(const NoteSpec& s) {
+std::uint32_t Write(const NoteFields& s) {
     cldr_client::Clear();
     InUi([] { cldr_client::Send({0, CLDR_NOTE_ID_REQ, 0, 0}); });
     EXPECT_TRUE(SettleUntil([] { return !cldr_client::Id(CLDR_NOTE_ID_RESP).empty(); }));
