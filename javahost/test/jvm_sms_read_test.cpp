@@ -20,8 +20,10 @@
 //     reader's wait note, and once its time has run out (the timer's
 //     expiry sent from here) the joined text;
 //   - the reader's options, Copy to calendar: the date editor accepted, the
-//     calendar asked for a note id (0x95) and given the note (0x65) whose
-//     text is the message's first 160 characters;
+//     phone's calendar server (resource 0x13) asked for one note id (0x95)
+//     and given the note (0x65), which a test client in the UI task reads
+//     back from it (0x9E, 0x7D): its text the message's first 160
+//     characters;
 //   - topic 7 in the topic store; English chosen in the cell broadcast
 //     languages by keys (the multiple-selection list, its confirmation);
 //   - the service switched on by keys (Messages, Cell broadcast, Service,
@@ -53,13 +55,16 @@ extern "C" {
 #include <string>
 #include <vector>
 
-#include "CalendarServer.h"
 #include "RipApp.h"
 #include "cb_app.h"
 #include "cb_app_internal.h"
 #include "cb_mm.h"
 #include "cldr_copyto.h"
+#include "cldr_msg.h"
+#include "cldr_server_object.h"
+#include "cldr_test_peers.h"
 #include "cm_timer.h"
+#include "kmf_msg.h"
 #include "gpds_stub.h"
 #include "host_probe.h"
 #include "jvm_driver.h"
@@ -448,13 +453,125 @@ void CheckSmsParts(std::ostringstream& problems) {
     Shows(problems, "sms_read_parts.png");
 }
 
+// ---- The phone's calendar server ----
+
+// A client of resource 0x13 on the UI task (an object number of its own),
+// made once.
+bool CalendarClient(std::ostringstream& problems) {
+    static bool made = false;
+    if (!made && !OnUi([] {
+            cldr_client::Reset();
+            cldr_client::Create(0);
+            made = true;
+        }))
+        problems << "the calendar test client could not be made\n";
+    return made;
+}
+
+// The client's request (packed on the UI task) and the server's reply of
+// `reply_id` to it; false when no reply came.
+template <typename R>
+bool CalendarAsk(std::uint8_t* (*pack)(std::uint8_t, const R*), std::uint8_t request_id, const R& request,
+                 std::uint8_t reply_id, Bytes* reply) {
+    std::size_t before = 0;
+    bool sent = false;
+    OnUi([&] {
+        before = cldr_client::Id(reply_id).size();
+        std::uint8_t* m = pack(request_id, &request);
+        if (!m) return;
+        cldr_client::Send(Bytes(m, m + CM_KMFMes_GetLength(m)));
+        CM_KMFMes_Free(m);
+        sent = true;
+    });
+    if (!sent || !WaitFor([&] { return cldr_client::Id(reply_id).size() > before; })) return false;
+    *reply = cldr_client::Id(reply_id).back();
+    return true;
+}
+
+// A reply's bytes unpacked into the record (on the UI task: its parts are
+// allocated there).
+template <typename R>
+bool CalendarUnpack(const Bytes& reply, bool (*unpack)(const std::uint8_t*, R*), R* record) {
+    std::uint8_t* m = reply.empty() ? nullptr : CM_KMFMes_Alloc(static_cast<std::uint32_t>(reply.size()));
+    if (!m) return false;
+    std::copy(reply.begin(), reply.end(), m);
+    const bool ok = unpack(m, record);
+    CM_KMFMes_Free(m);
+    return ok;
+}
+
+// The ids of the calendar notes (class 0) in the server's order (0x9E;
+// fewer than 50 here: one reply); false when no readable reply came.
+bool CalendarNoteIds(std::vector<std::uint32_t>* ids) {
+    ids->clear();
+    Bytes reply;
+    cldr_note_ids_req q{};
+    q.transaction = 0x31;
+    q.type_mask = 0xFFFF;
+    if (!CalendarAsk(cldr_kmf_note_ids_req_pack, CLDR_NOTE_IDS_REQ, q, CLDR_NOTE_IDS_RESP, &reply))
+        return false;
+    bool ok = false;
+    OnUi([&] {
+        cldr_note_ids_resp a{};
+        if (!CalendarUnpack(reply, cldr_kmf_note_ids_resp_unpack, &a)) return;
+        ok = a.status == CLDR_STATUS_END || a.status == CLDR_STATUS_DONE || a.status == CLDR_STATUS_NOT_FOUND;
+        if (a.ids) ids->assign(a.ids, a.ids + a.count);
+        cldr_note_ids_resp_clean(&a);
+    });
+    return ok;
+}
+
+// A note as the server stores it, read back with 0x7D (its stored start:
+// the no-date mark).
+struct CalendarNote {
+    std::uint8_t status = 0xFF;
+    std::uint32_t note_id = 0;
+    std::uint16_t subject_length = 0;
+    std::u16string subject;
+};
+bool CalendarRead(std::uint32_t id, CalendarNote* note) {
+    Bytes reply;
+    cldr_note_read_req q{};
+    q.transaction = 0x32;
+    q.note_id = id;
+    q.year = CLDR_NO_YEAR, q.month = 0xFF, q.day = 0xFF;
+    if (!CalendarAsk(cldr_kmf_note_read_req_pack, CLDR_NOTE_READ_REQ, q, CLDR_NOTE_READ_RESP, &reply))
+        return false;
+    bool ok = false;
+    OnUi([&] {
+        CldrNoteRead a{};
+        if (!CalendarUnpack(reply, cldr_kmf_note_read_resp_unpack, &a)) return;
+        note->status = a.status;
+        note->note_id = a.note_id;
+        note->subject_length = a.subject_length;
+        if (a.subject) note->subject.assign(a.subject, a.subject + a.subject_length);
+        cldr_note_read_resp_clean(&a);
+        ok = true;
+    });
+    return ok;
+}
+
+// The last note id the server handed out.
+std::uint32_t CalendarLastId() {
+    std::uint32_t id = 0;
+    OnUi([&] {
+        if (CalendarServer* s = srvcldr_server()) id = s->store.note_id_counter;
+    });
+    return id;
+}
+
 // The options of the message read (the reader's left soft key), Copy to
-// calendar: the date chosen, the date editor accepted; the calendar
-// server asked for a note id (0x95) and given the note (0x65) with the
-// message's first 160 characters.
+// calendar: the date chosen, the date editor accepted; the phone's
+// calendar server asked for one note id (0x95) and given the note (0x65),
+// read back from it, with the message's first 160 characters.
 void CheckSmsCalendar(std::ostringstream& problems) {
-    const std::size_t ids = calendar_standin_note_id_requests().size();
-    const std::size_t notes = calendar_standin_notes().size();
+    std::vector<std::uint32_t> before;
+    if (!CalendarClient(problems)) return;
+    if (!CalendarNoteIds(&before)) {
+        problems << "the calendar server did not answer the note ids (0x9E)\n";
+        return;
+    }
+    const std::uint32_t last_id = CalendarLastId();
     hp::Press(hp::kKeyLeftSoft);
     if (!WaitFor([] { return MenuRow() != 0; })) {
         problems << "the reader's left soft key showed no options (messages application waits " << int(MtWait())
@@ -476,18 +593,27 @@ void CheckSmsCalendar(std::ostringstream& problems) {
     // The date editor with the date chosen.
     Shows(problems, "sms_read_calendar_date.png");
     hp::Press(hp::kKeyLeftSoft);
-    if (!WaitFor([&] { return calendar_standin_notes().size() > notes; })) {
-        problems << "no note written to the calendar\n";
+    NoteShows(problems, "the calendar note", "sms_read_calendar_done.png");
+    std::vector<std::uint32_t> after;
+    if (!CalendarNoteIds(&after) || after.size() != before.size() + 1) {
+        problems << "no note written to the calendar (" << before.size() << " notes before, " << after.size()
+                 << " after)\n";
         return;
     }
-    if (calendar_standin_note_id_requests().size() != ids + 1) problems << "no single note id request (0x95)\n";
-    const CldrRecordedNote written = calendar_standin_notes().back();
+    const std::uint32_t handed_out = CalendarLastId();
+    if (handed_out != last_id + 1)
+        problems << "no single note id request (0x95): ids " << last_id << " to " << handed_out << "\n";
+    if (std::find(after.begin(), after.end(), handed_out) == after.end())
+        problems << "the note is not stored under the id handed out (" << handed_out << ")\n";
+    CalendarNote written;
+    if (!CalendarRead(handed_out, &written) || written.status != CLDR_STATUS_DONE) {
+        problems << "the written note does not read back (0x7D status " << int(written.status) << ")\n";
+        return;
+    }
     const std::u16string expected = U16((kLongFirst + kLongSecond).substr(0, 160));
-    const std::u16string got(written.subject.begin(), written.subject.end());
-    if (written.fields.subject_length != 160 || got != expected)
-        problems << "the calendar note's subject is \"" << Narrow(got) << "\" (" << written.fields.subject_length
+    if (written.subject_length != 160 || written.subject != expected)
+        problems << "the calendar note's subject is \"" << Narrow(written.subject) << "\" (" << written.subject_length
                  << " characters), not the message's first 160\n";
-    NoteShows(problems, "the calendar note", "sms_read_calendar_done.png");
     if (!WaitFor([] {
             unsigned live = 1;
             OnUi([&] { live = cldr_copyto_live(); });

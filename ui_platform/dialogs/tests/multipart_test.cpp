@@ -1,7 +1,10 @@
-// The multipart dialog on a running UI task: the calendar server stand-in
-// gives the date format, a scripted time server the
-// current date and the clock format (both in the UI task); keys go through the keyboard server to
-// the editor panel, whose value line is compared with the expected text.
+// The multipart dialog on a running UI task: the real calendar server (on
+// the fake time server of its tests and the permanent memory of a test
+// folder) gives the date format from the clock format setting, where the
+// test stores it with the server's own request; the test plays the time
+// server for the current date and the clock format (the dialog's questions
+// of resource 0x19); keys go through the keyboard server to the editor
+// panel, whose value line is compared with the expected text.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -11,8 +14,10 @@
 #include <cstring>
 #include <mutex>
 
-#include "CalendarServer.h"
+#include "SettingsItems.h"
 #include "StandinServer.h"
+#include "cldr_msg.h"
+#include "cldr_test_peers.h"
 #include "service_recorder.h"
 #include "cm_commgr.h"
 #include "cm_connlayer.h"
@@ -24,7 +29,11 @@
 #include "multipart_panel.h"
 #include "opt_app.h"
 #include "panel_server.h"
+#include "pmm.h"
+#include "pmm_test_folder.h"
 #include "text.h"
+#include "time_text.h"
+#include "ui_scenario.h"
 #include "wgt_mulnum.h"
 #include "zn.h"
 
@@ -39,10 +48,10 @@ using namespace dialog_test;
 bool Until(const std::function<bool()>& done) { return SettleUntil(done, 1); }
 
 
-// ---- The servers' answers ----
+// ---- The time server's answers ----
 //
-// The test plays the calendar and the time server: it hands the dialog
-// their answers as the framework delivers server messages.
+// The test plays the time server: it hands the dialog its answers as the
+// framework delivers server messages.
 
 void Answer(std::vector<std::uint8_t> bytes, std::uint16_t key);
 std::vector<std::uint8_t> TimeAnswer(std::uint16_t year) {
@@ -53,7 +62,7 @@ std::vector<std::uint8_t> ClockAnswer(std::uint16_t value) {
     return {0, 0x20, 1, 2, 5, 8, 2, 0, 0, 0, 0, 9, 5, 8, 1, 0, 0, 1, static_cast<std::uint8_t>(value >> 8),
             static_cast<std::uint8_t>(value)};
 }
-constexpr std::uint16_t kCalendarKey = 0x138A, kTimeKey = 0x190B, kClockKey = 0x1920, kSetKey = 0x191E;
+constexpr std::uint16_t kTimeKey = 0x190B, kClockKey = 0x1920, kSetKey = 0x191E;
 
 // ---- The caller's view ----
 
@@ -128,6 +137,74 @@ std::vector<const void*> Notes() {
     return out;
 }
 
+// ---- The calendar server ----
+//
+// The real server under its object on the UI task, its time requests
+// answered by the fake time server of its tests (no time server on this
+// phone answers its date-and-time read), and a client beside it that sends
+// the date-format setting request. The date format the server gives is
+// kept in the clock format setting record, which the phone's clock
+// settings make: the test makes the record and stores the format with the
+// server's own request.
+
+using Bytes = std::vector<std::uint8_t>;
+constexpr std::uint16_t kCalendarObject = 0x44, kFakeTimeObject = 0x7E, kClientObject = 0x7D;
+
+void (*g_body)() = nullptr;
+bool g_hold_start = false;
+
+void OnCalendar() {
+    pmm_test_folder_anew();
+    pmm_init();
+    ASSERT_TRUE(pmm_started());
+    InUi([] {
+        settings_items_clear_for_test();
+        cldr_client::Reset();
+        cldr_client::Create(kClientObject);
+        ASSERT_NE(cldr_test::ServerStartOnFakeTime(kCalendarObject, kFakeTimeObject), nullptr);
+        // The start's date-and-time read is still on its way to the fake.
+        cldr_fake_time::Hold(g_hold_start);
+    });
+    if (!::testing::Test::HasFatalFailure()) g_body();
+    InUi([] {
+        cldr_test::ServerStop();
+        settings_items_clear_for_test();
+    });
+    pmm_stop();
+}
+
+// Runs `body` on the phone with the calendar server; with `hold_start` the
+// server's first date-and-time read is held, so that it takes no request
+// until the test answers the read (cldr_fake_time::AnswerHeld).
+void RunOnCalendar(void (*body)(), bool hold_start = false) {
+    dialog_test::PhoneExtras extras;
+    extras.routes = {{kCalendarObject, ui_scenario::kUi},
+                     {kFakeTimeObject, ui_scenario::kUi},
+                     {kClientObject, ui_scenario::kUi}};
+    dialog_test::UsePhoneExtras(extras);
+    g_body = body;
+    g_hold_start = hold_start;
+    dialog_test::Run(OnCalendar);
+}
+
+// The clock format setting record as the phone's clock settings make it.
+void MakeClockSetting() {
+    InUi([] {
+        const std::uint8_t setting[3] = {TIME_CLOCK_24, DATE_ORDER_DEFAULT, DATE_ORDER_DEFAULT};
+        ASSERT_EQ(time_format_setting_write(setting), 0);
+    });
+}
+
+// Stores the date format with the server's request 0x87: its reply.
+Bytes StoreDateFormat(std::uint8_t format) {
+    InUi([format] {
+        cldr_client::Clear();
+        cldr_client::Send({1, CLDR_DATE_FORMAT_SET_REQ, format});
+    });
+    if (!SettleUntil([] { return !cldr_client::Id(CLDR_DATE_FORMAT_SET_RESP).empty(); })) return {};
+    return cldr_client::Id(CLDR_DATE_FORMAT_SET_RESP)[0];
+}
+
 // After a report while the warning note was up the dialog stays for the
 // note; its closing lets it take a request again, and the caller ends it.
 void CloseNoteAndEnd() {
@@ -142,11 +219,46 @@ void Dates() {
     // The first panel shown keeps one block of the panel server; the
     // count is taken once it exists.
     unsigned blocks = LiveBlocks() + 1;
+
+    // The date format of the server orders the full date. Without the clock
+    // format setting the server's answer fails (status 1) and the
+    // language's format stands, as it does for the default format stored.
+    struct Format {
+        bool stored;
+        std::uint8_t format;
+        std::u16string line;
+    } const formats[] = {
+        {false, 0, u"04/25/2003"},           // no setting: failed, the language's
+        {true, 0x00, u"25.04.2003"},         // day, month, year with '.'
+        {true, 0x01 | 0x08, u"04-25-2003"},  // month, day, year with '-'
+        {true, 0x02 | 0x04, u"2003/04/25"},  // year, month, day with '/'
+        {true, 0x11 | 0x20, u"04 25 2003"},  // month (named), day, year with ' '
+        {true, 0x03, u"04/25/2003"},         // back to the default: the language's
+    };
+    static const multipart_date_req april25 = {kTexts, 2003, 4, 25, 1};
+    for (const Format& f : formats) {
+        SCOPED_TRACE(testing::Message() << "format " << int(f.format) << (f.stored ? "" : ", no setting"));
+        if (f.stored) {
+            if (f.format == 0) MakeClockSetting();
+            ASSERT_EQ(StoreDateFormat(f.format), (Bytes{1, CLDR_DATE_FORMAT_SET_RESP, CLDR_STATUS_DONE}));
+        }
+        TakeResults();
+        Request(MULTIPART_DELEG_DATE_REQ, &april25);
+        ASSERT_TRUE(EditorShown());
+        EXPECT_EQ(Line(), f.line);
+        Key(0xE004);  // back
+        ASSERT_TRUE(Gone());
+        ASSERT_EQ(g_reported.size(), 1u);
+        EXPECT_EQ(g_reported[0].date.status, MULTIPART_BACK);
+        EXPECT_EQ(LiveBlocks(), blocks);
+    }
+    // The rest on day, month, year with '.'.
+    ASSERT_EQ(StoreDateFormat(0x00), (Bytes{1, CLDR_DATE_FORMAT_SET_RESP, CLDR_STATUS_DONE}));
+
     // A full date with zeros: 01.01.2002 in the calendar's order.
+    TakeResults();
     static const multipart_date_req full = {kTexts, 0, 0, 0, 1};
     Request(MULTIPART_DELEG_DATE_REQ, &full);
-    EXPECT_EQ(D()->state, 4) << "waiting for the date format";
-    Answer({0, 0x8A, 0, 0}, kCalendarKey);
     ASSERT_TRUE(EditorShown());
     EXPECT_EQ(Line(), u"01.01.2002");
     EXPECT_TRUE(golden::MatchesGolden("multipart_date", gdi_lcd_disp));
@@ -166,7 +278,6 @@ void Dates() {
     service_recorder::reset();
     static const multipart_date_req april = {kTexts, 2003, 4, 31, 1};
     Request(MULTIPART_DELEG_DATE_REQ, &april);
-    Answer({0, 0x8A, 0, 0}, kCalendarKey);
     ASSERT_TRUE(EditorShown());
     EXPECT_EQ(Line(), u"31.04.2003");
     Key(0xE003);
@@ -189,8 +300,7 @@ void Dates() {
         service_recorder::reset();
         static const multipart_date_req leap = {kTexts, 0, 2, 29, 0};
         Request(MULTIPART_DELEG_DATE_REQ, &leap);
-        Answer({0, 0x8A, 0, 0}, kCalendarKey);
-        EXPECT_EQ(D()->state, 3) << "waiting for the current date";
+        ASSERT_TRUE(SettleUntil([] { return D()->state == 3; })) << "waiting for the current date";
         Answer(TimeAnswer(year), kTimeKey);
         ASSERT_TRUE(EditorShown());
         EXPECT_EQ(Line(), u"29.02");
@@ -218,11 +328,13 @@ void Dates() {
         EXPECT_EQ(LiveBlocks(), blocks);
     }
 
-    // Year only, starting empty: nothing typed is year 0.
+    // Year only, starting empty: nothing typed is year 0 (its editor does
+    // not depend on the format: the server's answer is failed here, without
+    // the clock format setting).
+    InUi([] { settings_items_clear_for_test(); });
     TakeResults();
     static const multipart_date_req year_only = {kTexts, 2010, 0, 0, 3};
     Request(MULTIPART_DELEG_DATE_REQ, &year_only);
-    Answer({0, 0x8A, 3, 1}, kCalendarKey);
     ASSERT_TRUE(EditorShown());
     Key(0xE003);
     ASSERT_TRUE(Gone());
@@ -232,14 +344,14 @@ void Dates() {
     EXPECT_EQ(g_reported[0].date.day, 0xFF);
     EXPECT_EQ(g_reported[0].date.status, MULTIPART_OK);
 
-    // A bad date format is reported at once with status 1.
+    // A bad date format is reported with status 1 once the server answered.
     TakeResults();
     static const multipart_date_req bad = {kTexts, 0, 0, 0, 9};
     Request(MULTIPART_DELEG_DATE_REQ, &bad);
-    Answer({0, 0x8A, 0, 0}, kCalendarKey);
     ASSERT_TRUE(Gone());
     ASSERT_EQ(g_reported.size(), 1u);
     EXPECT_EQ(g_reported[0].date.status, MULTIPART_BAD_REQUEST);
+    EXPECT_FALSE(g_reported[0].inside_request) << "after the server's answer";
     EXPECT_EQ(LiveBlocks(), blocks);
 }
 
@@ -349,16 +461,21 @@ void NumbersAndCancel() {
     EXPECT_EQ(LiveBlocks(), blocks);
 
     // A cancel while the calendar server has not answered: status 4 only
-    // after its answer.
+    // after its answer. The server's start waits for its date-and-time read,
+    // which the fake holds: the date-format question waits in its queue.
     TakeResults();
     static const multipart_date_req date = {kTexts, 0, 0, 0, 1};
     Request(MULTIPART_DELEG_DATE_REQ, &date);
-    EXPECT_EQ(D()->state, 4);
+    EXPECT_EQ(D()->state, 4) << "waiting for the date format";
     InUi([] { ooc_send0(g_dialog, MULTIPART_DELEG_CANCEL_REQ); });
     Settle();
     EXPECT_TRUE(g_reported.empty());
     EXPECT_EQ(D()->state, 4);
-    Answer({0, 0x8A, 0, 0}, kCalendarKey);
+    EXPECT_EQ(cldr_fake_time::Held(), 1u) << "the server's start still waits for the time";
+    InUi([] {
+        cldr_fake_time::Hold(false);
+        EXPECT_EQ(cldr_fake_time::AnswerHeld(), 1u);
+    });
     ASSERT_TRUE(Gone());
     ASSERT_EQ(g_reported.size(), 1u);
     EXPECT_EQ(g_reported[0].date.status, MULTIPART_CANCELLED);
@@ -388,9 +505,9 @@ void NumbersAndCancel() {
     EXPECT_EQ(LiveBlocks(), blocks);
 }
 
-TEST(MultipartOnTheUiTask, DateFormatsNotesAndYears) { dialog_test::Run(Dates); }
+TEST(MultipartOnTheUiTask, DateFormatsNotesAndYears) { RunOnCalendar(Dates); }
 TEST(MultipartOnTheUiTask, TwelveHourClockAmPmAnd24HourEntry) { dialog_test::Run(Times); }
-TEST(MultipartOnTheUiTask, NumberLimitsCorrectionsAndCancels) { dialog_test::Run(NumbersAndCancel); }
+TEST(MultipartOnTheUiTask, NumberLimitsCorrectionsAndCancels) { RunOnCalendar(NumbersAndCancel, true); }
 
 }  // namespace
 

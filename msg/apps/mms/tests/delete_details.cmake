@@ -2,8 +2,9 @@
 # server, the note service and the real common dialogs (the confirmation
 # query, the options list, the text viewer; the dialogs' harness), beside
 # MESSAGING_TASK with the message engine's store over the file services of
-# a fresh data folder; the tests' phonebook (resource 3) and the calendar
-# server's and the time server's stand-ins answer in the UI task.
+# a fresh data folder; the tests' phonebook (resource 3), the time server's
+# stand-in and the real calendar server (on a fake time server, with a
+# client that sets its date format) answer in the UI task.
 r740_test(NAME msg_mms_deldet_tests
   SOURCES tests/mms_delete_test.cpp tests/mms_details_test.cpp tests/mms_deldet_phone.cpp ${PROJECT_SOURCE_DIR}/msg/appl_engine/tests/engine_dialog_phone.cpp
     tests/mms_details_fuzz_replay_test.cpp fuzz/mms_details_fuzz_entry.cpp
@@ -12,13 +13,15 @@ r740_test(NAME msg_mms_deldet_tests
     ${PROJECT_SOURCE_DIR}/ui_platform/servers/panel/tests/service_recorder.cpp
     ${PROJECT_SOURCE_DIR}/coresw/cl/cm/tests/fw_test_support.cpp
     ${PROJECT_SOURCE_DIR}/coresw/os/tests/kernel_harness.cpp
-  LIBS msg_mms_dialogs msg_engine_start phone_start group_starter ppmgen_lib pnd_test_responder r740_standins)
+    ${PROJECT_SOURCE_DIR}/ujx_ui/ujx_ui_time_mgmt/servers/calendar/tests/cldr_test_peers.cpp
+  LIBS msg_mms_dialogs msg_engine_start cldr_server phone_start group_starter ppmgen_lib pnd_test_responder r740_standins)
 if(TARGET msg_mms_deldet_tests)
   target_include_directories(msg_mms_deldet_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests
     ${PROJECT_SOURCE_DIR}/msg/apps/common/tests ${PROJECT_SOURCE_DIR}/ui_platform/dialogs/tests
     ${PROJECT_SOURCE_DIR}/ui_platform/servers/panel/tests ${PROJECT_SOURCE_DIR}/coresw/os/tests
     ${PROJECT_SOURCE_DIR}/coresw/cl/cm/tests ${PROJECT_SOURCE_DIR}/coresw/pmm/tests
-    ${PROJECT_SOURCE_DIR}/msg/appl_engine/tests ${PROJECT_SOURCE_DIR}/standins ${CMAKE_CURRENT_SOURCE_DIR}/fuzz)
+    ${PROJECT_SOURCE_DIR}/msg/appl_engine/tests ${PROJECT_SOURCE_DIR}/standins ${CMAKE_CURRENT_SOURCE_DIR}/fuzz
+    ${PROJECT_SOURCE_DIR}/ujx_ui/ujx_ui_time_mgmt/servers/calendar/tests)
   add_dependencies(msg_mms_deldet_tests language_pack)
 endif()
 

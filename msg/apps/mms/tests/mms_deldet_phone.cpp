@@ -5,12 +5,15 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 
-#include "CalendarServer.h"
 #include "pb_test_responder.h"
+#include "SettingsItems.h"
 #include "SimConfig.h"
 #include "boot_test_support.h"
 #include "StandinServer.h"
+#include "cldr_server_object.h"
+#include "cldr_test_peers.h"
 #include "cm_commgr.h"
 #include "cm_connlayer.h"
 #include "cm_timer.h"
@@ -28,6 +31,7 @@
 #include "text.h"
 #include "time_lib.h"
 #include "time_server.h"
+#include "time_text.h"
 #include "ui_services.h"
 
 namespace deldet {
@@ -37,7 +41,11 @@ namespace {
 using engine_phone::kMessagingTask;
 using engine_phone::kUiTask;
 
-constexpr std::uint16_t kCalendarObject = 0x44;
+// The calendar server's object as the UI task's start table has it; its
+// date-and-time reads go to a fake time server under an object of its own
+// (the time server's place holds the settings stand-in below), and a client
+// sends the requests that set the date format.
+constexpr std::uint16_t kCalendarObject = 0x44, kCalendarTimeObject = 0x7E, kCalendarClientObject = 0x7D;
 constexpr std::uint8_t kTimeResource = 0x19;
 
 // ---- The time server's stand-in: the settings request 0x1F ----
@@ -66,6 +74,42 @@ std::uint16_t TimeHandle(StandinServer* self, void* sender, std::uint8_t* payloa
     return 0;
 }
 
+// ---- The calendar server's replies ----
+//
+// The fake time server's ports, but every date-format answer 0x26 the server
+// sends (the details dialog asks with the low-range 0x25) is recorded on its
+// way.
+std::mutex g_answers_lock;
+std::vector<std::vector<std::uint8_t>> g_date_answers;
+
+void CountingReply(CalendarServer* server, CldrRequestEntry* entry, std::uint8_t* reply) {
+    if (reply && CM_KMFMes_GetLength(reply) >= 2 && reply[1] == 0x26) {
+        std::lock_guard<std::mutex> lock(g_answers_lock);
+        g_date_answers.emplace_back(reply, reply + CM_KMFMes_GetLength(reply));
+    }
+    cldr_fake_time::Ports()->reply(server, entry, reply);
+}
+void PassTime(CalendarServer* server, std::uint8_t* request) { cldr_fake_time::Ports()->time(server, request); }
+void PassIndication(CalendarServer* server, std::uint8_t* ind) { cldr_fake_time::Ports()->indication(server, ind); }
+void PassOwn(CalendarServer* server, std::uint8_t* request) { cldr_fake_time::Ports()->own(server, request); }
+const CldrServerPorts kCalendarPorts = {CountingReply, PassTime, PassIndication, PassOwn};
+
+// The time settings record as the phone's clock settings leave it: the
+// 24-hour clock, day-month-year with ".".
+void TimeSettingsWrite() {
+    const std::uint8_t setting[3] = {TIME_CLOCK_24, DATE_ORDER_DMY, DATE_SEP_DOT};
+    EXPECT_EQ(time_format_setting_write(setting), 0);
+}
+
+void (*g_scenario)() = nullptr;
+
+// The scenario, then the calendar server finalised before the phone stops.
+void Scenario() {
+    if (g_scenario) g_scenario();
+    dialog_test::InUi([] { cldr_test::ServerStop(); });
+    settings_items_clear_for_test();
+}
+
 MessagesView* g_views[6] = {};
 Folder* g_folders[6] = {};
 std::atomic<int> g_filled{0};
@@ -74,22 +118,63 @@ std::atomic<int> g_filled{0};
 
 void RunWithEngine(void (*scenario)()) {
     engine_dialog_phone::Options options;
-    options.ui_objects = {kCalendarObject, TIME_SERVER_OBJECT};
-    engine_dialog_phone::Run(scenario, options);
+    options.ui_objects = {kCalendarObject, TIME_SERVER_OBJECT, kCalendarTimeObject, kCalendarClientObject};
+    g_scenario = scenario;
+    engine_dialog_phone::Run(Scenario, options);
+    g_scenario = nullptr;
 }
 
-void StandinsUp() {
+void ServersUp() {
     g_time_ok = true;
     g_clock_format = 2;
     g_time_requests = 0;
-    calendar_standin_date_format_set(0, 0);
+    {
+        std::lock_guard<std::mutex> lock(g_answers_lock);
+        g_date_answers.clear();
+    }
+    settings_items_clear_for_test();
+    TimeSettingsWrite();
+    cldr_client::Reset();
     dialog_test::InUi([] {
         ASSERT_NE(pb_test_responder_create(PHONEBOOK_SERVER_OBJECT), nullptr);
-        calendar_server_standin_create(kCalendarObject);
         std::memset(&g_time, 0, sizeof g_time);
         standin_server_create(&g_time, TIME_SERVER_OBJECT, kTimeResource, TimeHandle);
         CM_ComMgr_SetReady(&g_time);
+        // The real calendar server (its store on the run's permanent
+        // memory), started as the start table does.
+        cldr_fake_time::Reset();
+        cldr_fake_time::Create(kCalendarTimeObject);
+        srvcldr_ports_set(&kCalendarPorts);
+        ASSERT_NE(cldr_test::ServerStart(kCalendarObject), nullptr);
+        cldr_client::Create(kCalendarClientObject);
     });
+    // Its start waits for the time: the first date-and-time read answered.
+    EXPECT_TRUE(dialog_test::SettleUntil([] { return cldr_fake_time::Reads() >= 1; }));
+}
+
+std::uint8_t DateFormatSet(std::uint8_t format) {
+    static std::uint8_t tid = 0;
+    tid = static_cast<std::uint8_t>(tid + 1);
+    const std::uint8_t t = tid;
+    dialog_test::InUi([&] { cldr_client::Send({t, 0x23, format, 0}); });
+    const auto answer = [t] {
+        for (const cldr_client::Bytes& b : cldr_client::Id(0x24))
+            if (b.size() >= 4 && b[0] == t) return b;
+        return cldr_client::Bytes{};
+    };
+    if (!dialog_test::SettleUntil([&] { return !answer().empty(); })) {
+        ADD_FAILURE() << "no answer 0x24 to the date format " << int(format);
+        return 0xFF;
+    }
+    return answer()[2];
+}
+
+void TimeSettingsForget() { settings_items_clear_for_test(); }
+void TimeSettingsRestore() { TimeSettingsWrite(); }
+
+std::vector<std::vector<std::uint8_t>> DateFormatAnswers() {
+    std::lock_guard<std::mutex> lock(g_answers_lock);
+    return g_date_answers;
 }
 
 void TimeAnswerSet(bool ok, std::uint16_t clock_format) {

@@ -3,7 +3,10 @@
 // (the dialogs' harness) and the message engine's UI server, beside
 // MESSAGING_TASK with the engine's store, over the file services of a
 // fresh data folder. In the UI task beside the dialogs: the tests'
-// phonebook and the calendar server's and the time server's stand-ins.
+// phonebook, the time server's stand-in for its settings request and the
+// real calendar server, its store on the run's permanent memory, its
+// date-and-time reads answered by a fake time server, with a client that
+// sends it requests.
 #pragma once
 
 #include <cstdint>
@@ -23,8 +26,23 @@ namespace deldet {
 // Runs `scenario` on that phone.
 void RunWithEngine(void (*scenario)());
 
-// The stand-ins made in the UI task (at the start of each scenario).
-void StandinsUp();
+// The servers made in the UI task (at the start of each scenario): the
+// time settings record written (the 24-hour clock, day-month-year with
+// "."), the calendar server started on it. RunWithEngine finalises the
+// calendar server when the scenario ends.
+void ServersUp();
+// The date format set on the calendar server through its request 0x23
+// (its byte: the order code | the separator code); the status of its
+// answer 0x24 (0 done, 1 refused or not stored).
+std::uint8_t DateFormatSet(std::uint8_t format);
+// The time settings record forgotten (a phone whose clock settings were
+// never stored: the calendar server can read no date format) and written
+// again as ServersUp writes it.
+void TimeSettingsForget();
+void TimeSettingsRestore();
+// The date-format answers 0x26 the calendar server sent since ServersUp,
+// whole.
+std::vector<std::vector<std::uint8_t>> DateFormatAnswers();
 // The time server's answer to 0x1F: status 1 with one entry of kind 1
 // holding `clock_format`; with `ok` false, status 0 and no entries.
 void TimeAnswerSet(bool ok, std::uint16_t clock_format);

@@ -1,14 +1,14 @@
 // The MMS details dialog on the running phone with the message engine's
 // store: the header lines with the phonebook's names (the tests'
-// phonebook), the time server's clock format and the calendar server's
-// date format (their stand-ins), the text viewer with its options list
-// and the delete dialog, and the header lines handed back.
+// phonebook), the time server's clock format (its stand-in) and the date
+// format the real calendar server keeps (set through its own request
+// first), the text viewer with its options list and the delete dialog, and
+// the header lines handed back.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "CalendarServer.h"
 #include "pb_test_responder.h"
 #include "confq_test_keys.h"
 #include "dialog_frame.h"
@@ -20,6 +20,7 @@
 #include "note_app.h"
 #include "pmm_test_folder.h"
 #include "text.h"
+#include "time_text.h"
 
 namespace details_test {
 
@@ -169,11 +170,11 @@ std::u16string SizeLine(MmsMessage* m) {
 // ---- The lines and the lookups ----
 
 void LinesAndLookups() {
-    deldet::StandinsUp();
+    deldet::ServersUp();
     pb_test_responder_reset();
     pb_test_responder_names({{u"+4912345678", u"Alice"}, {u"+4933333333", u"Carol"}});
-    // Year-month-day with "/".
-    calendar_standin_date_format_set(0, 2 | 1 << 2);
+    // Year-month-day with "/", stored by the calendar server.
+    ASSERT_EQ(deldet::DateFormatSet(DATE_ORDER_YMD | DATE_SEP_SLASH), 0);
     const std::uint32_t t = deldet::Seconds(2004, 3, 7, 0, 5, 9);
     deldet::PutMessageAt(FS_INBOX, 0x300, t, 5);
     MessageReference* ref = At(t);
@@ -201,7 +202,9 @@ void LinesAndLookups() {
     EXPECT_EQ(g_d->viewer_block->prompt, g_d->details->title);
     EXPECT_EQ(g_d->viewer_block->flags, 40);
     EXPECT_EQ(deldet::TimeRequests(), 1u);
-    EXPECT_EQ(calendar_standin_date_format_requests(), 1u);
+    // One date-format read, answered with the stored format.
+    EXPECT_EQ(deldet::DateFormatAnswers(),
+              (std::vector<std::vector<std::uint8_t>>{{0, 0x26, DATE_ORDER_YMD | DATE_SEP_SLASH, 0}}));
 
     // The lookups: the sender, the number of 48 digits (not in the
     // table), the e-mail address of 60 characters by field type 8 and
@@ -294,37 +297,52 @@ void LinesAndLookups() {
 // ---- The clock and date formats (header modes) ----
 
 void ClockAndDate() {
-    deldet::StandinsUp();
+    deldet::ServersUp();
+    // The date format the calendar server keeps: set through its request
+    // before the dialog reads it, or no time settings record at all (the
+    // server answers the read with status 1 and its default format 3).
+    constexpr std::uint8_t kNotStored = 0xFF;
     struct Case {
         std::uint8_t hours, minutes;
         bool time_ok;
         std::uint16_t clock;
-        std::uint8_t calendar_status, calendar_format;
+        std::uint8_t format;         // set on the server, or kNotStored
+        std::uint8_t set_status;     // its answer 0x24
+        std::uint8_t read_format, read_status;  // the server's answer 0x26
         std::u16string date;
     };
+    constexpr std::uint8_t kYmdSlash = DATE_ORDER_YMD | DATE_SEP_SLASH;
     const Case cases[] = {
         // The twelve-hour clock as it stands: 13:00 and 12:00 after noon,
         // 00:30 before it.
-        {13, 0, true, 3, 0, 2 | 1 << 2, u"01:00:00 pm\n2004/03/07"},
-        {12, 0, true, 3, 0, 2 | 1 << 2, u"12:00:00 pm\n2004/03/07"},
-        {0, 30, true, 3, 0, 2 | 1 << 2, u"00:30:00 am\n2004/03/07"},
+        {13, 0, true, 3, kYmdSlash, 0, kYmdSlash, 0, u"01:00:00 pm\n2004/03/07"},
+        {12, 0, true, 3, kYmdSlash, 0, kYmdSlash, 0, u"12:00:00 pm\n2004/03/07"},
+        {0, 30, true, 3, kYmdSlash, 0, kYmdSlash, 0, u"00:30:00 am\n2004/03/07"},
         // Format 1 counts as twelve-hour with the "hh:mm" pattern.
-        {13, 0, true, 1, 0, 2 | 1 << 2, u"01:00:00 pm\n2004/03/07"},
+        {13, 0, true, 1, kYmdSlash, 0, kYmdSlash, 0, u"01:00:00 pm\n2004/03/07"},
         // The 24-hour clock; without a good answer the clock stays 2.
-        {13, 0, true, 2, 0, 2 | 1 << 2, u"13:00:00\n2004/03/07"},
-        {13, 0, false, 3, 0, 2 | 1 << 2, u"13:00:00\n2004/03/07"},
-        // The orders and separators; a bad status gives day-month-year
-        // with "-".
-        {9, 8, true, 2, 0, 1 | 0 << 2, u"09:08:00\n03.07.2004"},
-        {9, 8, true, 2, 0, 0 | 2 << 2, u"09:08:00\n07-03-2004"},
-        {9, 8, true, 2, 0, 3 | 3 << 2, u"09:08:00\n07-03-2004"},
-        {9, 8, true, 2, 1, 2 | 1 << 2, u"09:08:00\n07-03-2004"},
+        {13, 0, true, 2, kYmdSlash, 0, kYmdSlash, 0, u"13:00:00\n2004/03/07"},
+        {13, 0, false, 3, kYmdSlash, 0, kYmdSlash, 0, u"13:00:00\n2004/03/07"},
+        // The orders and separators.
+        {9, 8, true, 2, DATE_ORDER_MDY | DATE_SEP_DOT, 0, DATE_ORDER_MDY | DATE_SEP_DOT, 0, u"09:08:00\n03.07.2004"},
+        {9, 8, true, 2, DATE_ORDER_DMY | DATE_SEP_DASH, 0, DATE_ORDER_DMY | DATE_SEP_DASH, 0, u"09:08:00\n07-03-2004"},
+        // A separator code outside the server's list is refused: the
+        // format stored before stays (day-month-year with "-").
+        {9, 8, true, 2, DATE_ORDER_DMY | 12, 1, DATE_ORDER_DMY | DATE_SEP_DASH, 0, u"09:08:00\n07-03-2004"},
+        // No time settings record: a bad status gives day-month-year with
+        // "-".
+        {9, 8, true, 2, kNotStored, 0, 3, 1, u"09:08:00\n07-03-2004"},
     };
     std::uint32_t number = 0x400;
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.hours) + ":" + std::to_string(c.minutes) + " clock " + std::to_string(c.clock));
+        SCOPED_TRACE(std::to_string(c.hours) + ":" + std::to_string(c.minutes) + " clock " + std::to_string(c.clock) +
+                     " format " + std::to_string(c.format));
         deldet::TimeAnswerSet(c.time_ok, c.clock);
-        calendar_standin_date_format_set(c.calendar_status, c.calendar_format);
+        if (c.format == kNotStored)
+            deldet::TimeSettingsForget();
+        else
+            EXPECT_EQ(deldet::DateFormatSet(c.format), c.set_status);
+        const std::size_t answers = deldet::DateFormatAnswers().size();
         const std::uint32_t t = deldet::Seconds(2004, 3, 7, c.hours, c.minutes, 0);
         deldet::PutMessageAt(FS_INBOX, number++, t, 5);
         MessageReference* ref = At(t);
@@ -333,10 +351,14 @@ void ClockAndDate() {
         Ended(MMS_DETAILS_BACK);
         ASSERT_EQ(g_header.seen, 1);
         EXPECT_EQ(g_header.date, u"Time:\n" + c.date);
+        const auto read = deldet::DateFormatAnswers();
+        ASSERT_EQ(read.size(), answers + 1) << "one date-format read";
+        EXPECT_EQ(read.back(), (std::vector<std::uint8_t>{0, 0x26, c.read_format, c.read_status}));
         Drop(g_message);
+        if (c.format == kNotStored) deldet::TimeSettingsRestore();
     }
     deldet::TimeAnswerSet(true, 2);
-    calendar_standin_date_format_set(0, 0);
+    ASSERT_EQ(deldet::DateFormatSet(DATE_ORDER_DMY | DATE_SEP_DOT), 0);
 
     // The header lines of modes 6, 9 and 7: the subject from the first
     // text part (1108 for mode 9 when empty, 863 for mode 6), or the
@@ -380,7 +402,7 @@ void ClockAndDate() {
 // ---- Loading, the note, the options list and the delete dialog ----
 
 void LoadNoteAndDelete() {
-    deldet::StandinsUp();
+    deldet::ServersUp();
     // Neither message nor reference: the information note; left by the End
     // key, exit.
     Start(3, nullptr, nullptr);

@@ -210,6 +210,7 @@ void Scenario() {
     UnsetLabelsDoNothing();
     PositionCount();
     ScrollAndLabelC();
+    ServersDown();
 }
 
 TEST(SmsReaderPanel, ItemsPositionsAndLabels) {

@@ -1,13 +1,12 @@
 // The reader on the running phone: its four starts, the requests it sends
-// for what it shows, the sender's phonebook name, the header it chooses,
-// the close while loading, the re-read of a message whose second part has
-// arrived, the wait note ended during the read, and the read replies that
-// are not the reader's.
+// for what it shows, the date format the calendar server stores, the
+// sender's phonebook name, the header it chooses, the close while loading,
+// the re-read of a message whose second part has arrived, the wait note
+// ended during the read, and the read replies that are not the reader's.
 #include <gtest/gtest.h>
 
 #include <cstring>
 
-#include "CalendarServer.h"
 #include "golden.h"
 #include "pb_test_responder.h"
 #include "sms_msg.h"
@@ -62,7 +61,9 @@ void StoredMessageWithItsPhonebookName() {
     p = Stored();
     Start(SMSREAD_START_STORED, &p);
     ASSERT_TRUE(Shown());
-    EXPECT_EQ(calendar_standin_date_format_requests(), 1u);
+    // One date-format request, answered by the calendar server with the
+    // stored format and status 0.
+    EXPECT_EQ(CalendarReplies(SMSREAD_DATE_FORMAT_RESP), (std::vector<Bytes>{{0, SMSREAD_DATE_FORMAT_RESP, 0, 0}}));
     ASSERT_EQ(Requests(0x19, 0x1F).size(), 1u);
     const auto reads = Requests(0x14, 0x22);
     ASSERT_EQ(reads.size(), 1u);
@@ -101,6 +102,26 @@ void StoredMessageWithItsPhonebookName() {
     EXPECT_EQ(out[0].header, u"Anna");
     EXPECT_TRUE(out[0].with_message);
     EXPECT_EQ(out[0].message_text, u"Hello");
+}
+
+// The date format is the one the calendar server stores: year-month-day
+// with '-' written through its request, read by the reader at its start.
+void DateFormatIsTheCalendarsStoredOne() {
+    Begin();
+    constexpr std::uint8_t kYearMonthDayDash = 2 | 8;
+    ASSERT_EQ(CalendarDateFormatStore(kYearMonthDayDash), 0);
+    ReadReply(Hello());
+    static SmsreadStoredParams p;
+    p = Stored();
+    Start(SMSREAD_START_STORED, &p);
+    ASSERT_TRUE(Shown());
+    EXPECT_EQ(CalendarReplies(SMSREAD_DATE_FORMAT_RESP),
+              (std::vector<Bytes>{{0, SMSREAD_DATE_FORMAT_RESP, kYearMonthDayDash, 0}}));
+    std::uint8_t format = 0xFF;
+    InUi([&] { format = g_reader->date_format; });
+    EXPECT_EQ(format, kYearMonthDayDash);
+    Key(kClearKey);
+    ASSERT_TRUE(Gone());
 }
 
 // The header by priority: a stored name of kind 2 beats the phonebook's
@@ -391,6 +412,7 @@ void Scenario() {
     smsmt_test::UseGsmTable();
     ServersUp();
     StoredMessageWithItsPhonebookName();
+    DateFormatIsTheCalendarsStoredOne();
     HeaderPriorities();
     CloseWhileLoading();
     SecondPartReread();
@@ -400,6 +422,7 @@ void Scenario() {
     EndedWithItsWaitNoteUp();
     SubblockAndMessageStarts();
     FlaggedMessageTakesTheSimString();
+    ServersDown();
 }
 
 TEST(SmsReader, StartsRequestsHeadersAndTheirEdgeCases) {

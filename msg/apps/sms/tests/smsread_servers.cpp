@@ -4,12 +4,18 @@
 
 #include <cstring>
 
-#include "CalendarServer.h"
 #include "StandinServer.h"
+#include "cldr_msg.h"
+#include "cldr_server.h"
+#include "cldr_server_object.h"
+#include "cldr_test_peers.h"
 #include "cm_commgr.h"
 #include "kmf_msg.h"
 #include "SimConfig.h"
 #include "pb_test_responder.h"
+#include "pmm.h"
+#include "pmm_test_folder.h"
+#include "time_text.h"
 #include "sms_msg.h"
 #include "sms_alphabet.h"
 #include "sms_tpdu.h"
@@ -20,6 +26,13 @@ namespace {
 
 constexpr std::uint16_t kCalendarObject = 0x44, kTimeObject = 0x1D, kMemoryObject = 0x4C, kSimObject = 0x32,
                         kSmsObject = 0x50, kPhonebookObject = 0x45;
+// The calendar server's fake time server (its date-and-time reads) and the
+// tests' calendar client.
+constexpr std::uint16_t kCalendarTimeObject = 0x7E, kCalendarClientObject = 0x7D;
+// The transaction of the tests' own calendar requests.
+constexpr std::uint8_t kClientTransaction = 0x7F;
+// The date format the tests' pictures show: day-month-year with '.'.
+constexpr std::uint8_t kDateFormat = DATE_ORDER_DMY | DATE_SEP_DOT;
 
 std::mutex g_server_lock;
 std::vector<Request> g_requests;
@@ -28,6 +41,24 @@ bool g_read_set = false;
 void* g_read_sender = nullptr;
 
 StandinServer g_time, g_memory, g_sim_server, g_sms;
+
+// The calendar server's replies, recorded at its reply port and then sent
+// as the server sends them.
+std::vector<Bytes> g_calendar_replies;
+CldrServerPorts g_calendar_ports;
+bool g_calendar_up = false;
+
+void CalendarReply(CalendarServer* server, CldrRequestEntry* entry, std::uint8_t* reply) {
+    if (reply) {
+        std::lock_guard<std::mutex> lock(g_server_lock);
+        g_calendar_replies.emplace_back(reply, reply + CM_KMFMes_GetLength(reply));
+    }
+    cldr_fake_time::Ports()->reply(server, entry, reply);
+}
+
+// The date format the tests' pictures show, stored as the clock settings
+// would store it.
+void CalendarDateFormatWrite() { EXPECT_EQ(CalendarDateFormatStore(kDateFormat), 0); }
 
 std::uint8_t* Message(const Bytes& b, std::uint8_t transaction) {
     std::uint8_t* m = CM_KMFMes_Alloc(static_cast<std::uint32_t>(b.size()));
@@ -85,8 +116,12 @@ std::uint16_t Sim(StandinServer* self, void* sender, std::uint8_t* p, std::uint1
 
 void UseServers() {
     dialog_test::PhoneExtras extras;
-    for (std::uint16_t o : {kCalendarObject, kMemoryObject, kSimObject, kSmsObject})
+    for (std::uint16_t o : {kCalendarObject, kCalendarTimeObject, kCalendarClientObject, kMemoryObject, kSimObject, kSmsObject})
         extras.routes.push_back({o, ui_scenario::kUi});
+    // The calendar server's permanent memory, on a fresh test folder,
+    // started with the phone before its groups.
+    pmm_test_folder_anew();
+    extras.before_groups = [] { pmm_init(); };
     dialog_test::UsePhoneExtras(extras);
 }
 
@@ -99,16 +134,32 @@ void ServersReset() {
         g_header = {0, 0x0F, 2, 0};
         g_sim = {0, 0x34, 0, 0};
         g_read_sender = nullptr;
+        g_calendar_replies.clear();
     }
-    calendar_standin_date_format_set(0, 0);
+    if (g_calendar_up) CalendarDateFormatWrite();
+    {
+        std::lock_guard<std::mutex> lock(g_server_lock);
+        g_calendar_replies.clear();
+    }
     pb_test_responder_read_entries({});
 }
 
 void ServersUp() {
+    g_calendar_up = false;
     ServersReset();
+    ASSERT_TRUE(pmm_started());
     dialog_test::InUi([] {
         ASSERT_NE(pb_test_responder_create(kPhonebookObject), nullptr);
-        calendar_server_standin_create(kCalendarObject);
+        // The clock settings record the date format lives in.
+        const std::uint8_t clock[3] = {TIME_CLOCK_DEFAULT, DATE_ORDER_DEFAULT, DATE_ORDER_DEFAULT};
+        ASSERT_EQ(time_format_setting_write(clock), 0);
+        cldr_fake_time::Reset();
+        cldr_fake_time::Create(kCalendarTimeObject);
+        g_calendar_ports = *cldr_fake_time::Ports();
+        g_calendar_ports.reply = CalendarReply;
+        srvcldr_ports_set(&g_calendar_ports);
+        ASSERT_NE(cldr_test::ServerStart(kCalendarObject), nullptr);
+        cldr_client::Create(kCalendarClientObject);
         for (auto [server, object, resource, handler] :
              {std::tuple{&g_time, kTimeObject, std::uint8_t{0x19}, &Time},
               std::tuple{&g_memory, kMemoryObject, std::uint8_t{0x14}, &Memory},
@@ -120,6 +171,37 @@ void ServersUp() {
             CM_ComMgr_SetReady(server);
         }
     });
+    g_calendar_up = true;
+    CalendarDateFormatWrite();
+    std::lock_guard<std::mutex> lock(g_server_lock);
+    g_calendar_replies.clear();
+}
+
+void ServersDown() {
+    if (!g_calendar_up) return;
+    g_calendar_up = false;
+    dialog_test::InUi([] { cldr_test::ServerStop(); });
+    pmm_stop();
+}
+
+std::uint8_t CalendarDateFormatStore(std::uint8_t format) {
+    cldr_client::Clear();
+    dialog_test::InUi([format] { cldr_client::Send({kClientTransaction, CLDR_DATE_FORMAT_SET_REQ, format}); });
+    if (!dialog_test::SettleUntil([] { return !cldr_client::Id(CLDR_DATE_FORMAT_SET_RESP).empty(); })) {
+        ADD_FAILURE() << "no answer to the date format's write";
+        return 0xFF;
+    }
+    const Bytes reply = cldr_client::Id(CLDR_DATE_FORMAT_SET_RESP)[0];
+    EXPECT_EQ(reply.size(), 3u);
+    return reply.size() > 2 ? reply[2] : 0xFF;
+}
+
+std::vector<Bytes> CalendarReplies(std::uint8_t id) {
+    std::lock_guard<std::mutex> lock(g_server_lock);
+    std::vector<Bytes> out;
+    for (const Bytes& b : g_calendar_replies)
+        if (b.size() > 1 && b[1] == id) out.push_back(b);
+    return out;
 }
 
 std::vector<Request> Requests(std::uint8_t resource, std::uint8_t id) {

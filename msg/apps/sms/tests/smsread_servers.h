@@ -1,11 +1,15 @@
 // The reader's servers in the tests, in the UI task beside the dialogs'
-// harness: the calendar server's stand-in (its date format), a time server
-// that answers the format request as failed (the library's default
-// format), an SMS memory server whose read and header replies each test
-// sets or sends itself, a SIM server that answers the string request as
-// it sets (by default as an unknown service), the SMS server's indication
-// of an arrived message, and the tests' phonebook with its read entries.
-// Every request that reaches them is recorded.
+// harness: the real calendar server on the permanent memory of a test
+// folder (its date-and-time reads answered by the calendar tests' fake time
+// server), whose date format the tests store through its own request
+// (day-month-year with '.'); a time server that answers the format request
+// as failed (the library's default format), an SMS memory server whose
+// read and header replies each test sets or sends itself, a SIM server
+// that answers the string request as it sets (by default as an unknown
+// service), the SMS server's indication of an arrived message, and the
+// tests' phonebook with its read entries. Every request that reaches the
+// tests' own servers is recorded, and every reply the calendar server
+// sends.
 #pragma once
 
 #include <cstdint>
@@ -25,12 +29,23 @@ struct Request {
     Bytes bytes;
 };
 
-// The routes of the servers' object numbers to the UI task; before Run.
+// The routes of the servers' object numbers to the UI task and the
+// permanent memory's start on a fresh test folder; before Run.
 void UseServers();
 // Creates the servers in the UI task, once in a run.
 void ServersUp();
-// Clears their settings and the requests seen.
+// Finalises the calendar server and stops the permanent memory, at the end
+// of a run that called ServersUp.
+void ServersDown();
+// Clears their settings and the requests seen (the calendar's date format
+// stored again).
 void ServersReset();
+// Stores the calendar's date format through the server's own request
+// (0x87) from the tests' calendar client: the server's status. The next
+// reset stores the pictures' format again.
+std::uint8_t CalendarDateFormatStore(std::uint8_t format);
+// The calendar server's replies of the id since the last reset.
+std::vector<Bytes> CalendarReplies(std::uint8_t id);
 
 std::vector<Request> Requests(std::uint8_t resource, std::uint8_t id);
 void ClearRequests();

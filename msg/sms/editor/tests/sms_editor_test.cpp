@@ -3,7 +3,8 @@
 // query and phonebook fetch (over the phonebook browser stand-in) open as
 // the editor starts them; a test sender in the sender's place records each
 // request and answers as queued; a recording SMS server on resource 0x02
-// answers the set count and the set reads from the test's table. The
+// answers the set count and the set reads from the test's table; the
+// preview's reader asks the real calendar server for the date format. The
 // delegates' answers the editor waits for are given to it as the delegates
 // send them (the text editor's close and option events, the list's choice
 // and close report, a note's end), and the delegate the answer stands for
@@ -15,8 +16,10 @@
 #include <string>
 #include <vector>
 
-#include "CalendarServer.h"
+#include "SettingsItems.h"
 #include "StandinServer.h"
+#include "cldr_msg.h"
+#include "cldr_test_peers.h"
 #include "cm_commgr.h"
 #include "confq_deleg.h"
 #include "confq_test_keys.h"
@@ -32,6 +35,8 @@
 #include "os_mem.h"
 #include "panel_app.h"
 #include "panel_server.h"
+#include "pmm.h"
+#include "pmm_test_folder.h"
 #include "query_deleg_driver.h"
 #include "service_recorder.h"
 #include "sms_editor.h"
@@ -43,6 +48,7 @@
 #include "sms_test_util.h"
 #include "smsread_app.h"
 #include "text.h"
+#include "time_text.h"
 #include "ui_scenario.h"
 
 namespace sms_editor_test {
@@ -955,10 +961,16 @@ TEST(SmsEditorOptions, RemovePictureAskedThenPlainOptions) { OnPhone(RemovePictu
 
 // ---- Preview ----
 
-// The message reader's servers for what the preview shows: the calendar
-// server's stand-in (its date format) and a time server that answers the
-// format request as failed (the default format).
+// The message reader's servers for what the preview shows: the real
+// calendar server (its date format, the low-range 0x25) on the fake time
+// server of its tests and the permanent memory of a test folder, the date
+// format stored with the server's own request 0x87 in the clock format
+// setting; and a time server on resource 0x19 that answers the format
+// request as failed (the default format).
+constexpr std::uint16_t kCalendarObject = 0x44, kCalendarTimeObject = 0x7E, kCalendarClientObject = 0x7D;
+constexpr std::uint8_t kStoredDateFormat = 0x02 | 0x08;  // year, month, day with '-'
 StandinServer g_time;
+bool g_own_pmm = false;
 std::uint16_t TimeServer(StandinServer* self, void* sender, std::uint8_t* p, std::uint16_t key) {
     if (key != (0x19 << 8 | 0x1F)) return 0;
     std::uint8_t* m = CM_KMFMes_Alloc(4);
@@ -969,12 +981,36 @@ std::uint16_t TimeServer(StandinServer* self, void* sender, std::uint8_t* p, std
     return 0;
 }
 void ReaderServers() {
+    g_own_pmm = !pmm_started();
+    if (g_own_pmm) {
+        pmm_test_folder_anew();
+        pmm_init();
+    }
+    ASSERT_TRUE(pmm_started());
     InUi([] {
-        calendar_server_standin_create(0x44);
+        settings_items_clear_for_test();
+        // The clock format setting record as the phone's clock settings make it.
+        const std::uint8_t setting[3] = {TIME_CLOCK_24, DATE_ORDER_DEFAULT, DATE_ORDER_DEFAULT};
+        ASSERT_EQ(time_format_setting_write(setting), 0);
+        cldr_client::Reset();
+        cldr_client::Create(kCalendarClientObject);
+        ASSERT_NE(cldr_test::ServerStartOnFakeTime(kCalendarObject, kCalendarTimeObject), nullptr);
+        cldr_client::Send({1, CLDR_DATE_FORMAT_SET_REQ, kStoredDateFormat});
         std::memset(static_cast<void*>(&g_time), 0, sizeof g_time);
         standin_server_create(&g_time, 0x1D, 0x19, &TimeServer);
         CM_ComMgr_SetReady(&g_time);
     });
+    ASSERT_TRUE(SettleUntil([] { return !cldr_client::Id(CLDR_DATE_FORMAT_SET_RESP).empty(); }));
+    EXPECT_EQ(cldr_client::Id(CLDR_DATE_FORMAT_SET_RESP)[0],
+              (std::vector<std::uint8_t>{1, CLDR_DATE_FORMAT_SET_RESP, CLDR_STATUS_DONE}));
+}
+void ReaderServersStop() {
+    InUi([] {
+        cldr_test::ServerStop();
+        settings_items_clear_for_test();
+    });
+    if (g_own_pmm) pmm_stop();
+    g_own_pmm = false;
 }
 
 smsreadApplication* g_reader = nullptr;
@@ -1024,7 +1060,7 @@ std::u16string ReaderItems() {
 void PreviewInTheReaderRun() {
     constexpr std::uint16_t kRightKey = 0xE004, kEndKey = 0xE002;
     Prepare();
-    ReaderServers();
+    ASSERT_NO_FATAL_FAILURE(ReaderServers());
     SmsMessage* m = NewMessage(u"Old text");
     AddPicture(m, 72, 28);
     InUi([&] {
@@ -1046,8 +1082,13 @@ void PreviewInTheReaderRun() {
         ASSERT_TRUE(WaitsIn(SMSMO_WAIT_PREVIEW));
         ASSERT_TRUE(ReaderShown());
         std::u16string header;
-        InUi([&] { header = S(g_reader->detail.header); });
+        std::uint8_t date_format = 0;
+        InUi([&] {
+            header = S(g_reader->detail.header);
+            date_format = g_reader->date_format;
+        });
         EXPECT_EQ(header, TextOf(SMSMO_TXT_PREVIEW));
+        EXPECT_EQ(date_format, kStoredDateFormat) << "the calendar server's answer";
         const std::u16string items = ReaderItems();
         EXPECT_NE(items.find(u"New text"), std::u16string::npos);
         EXPECT_EQ(items.find(u"+4412345"), std::u16string::npos) << "no address in the preview";
@@ -1060,12 +1101,19 @@ void PreviewInTheReaderRun() {
         InUi([&] { smsmo_outcome_free(ooc_as<SmsEditorOutcome>(r.a1)); });
     FreeMessage(m);
 }
+void PreviewInTheReaderWithServers() {
+    PreviewInTheReaderRun();
+    ReaderServersStop();
+}
 TEST(SmsEditorOptions, PreviewInTheReader) {
     dialog_test::PhoneExtras extras;
-    extras.routes = {{peers::kServerObject, ui_scenario::kUi}, {0x44, ui_scenario::kUi}};
+    extras.routes = {{peers::kServerObject, ui_scenario::kUi},
+                     {kCalendarObject, ui_scenario::kUi},
+                     {kCalendarTimeObject, ui_scenario::kUi},
+                     {kCalendarClientObject, ui_scenario::kUi}};
     dialog_test::UsePhoneExtras(extras);
     peers::server_forget();
-    dialog_test::Run(PreviewInTheReaderRun);
+    dialog_test::Run(PreviewInTheReaderWithServers);
 }
 
 // 0x8881 starts the e-mail writer with the address: an e-mail address goes

@@ -7,10 +7,14 @@
 // and copy to calendar are the real ones, met by keys on their panels; the
 // memory recorder answers their requests itself from the test's folder
 // contents (the application's own requests are answered by the tests).
-// The notes' ends are given as the note service reports them.
+// Copy to calendar writes to the real calendar server (on a permanent
+// memory of the test's folder and a fake time server), whose notes a test
+// client reads back. The notes' ends are given as the note service reports
+// them.
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -18,11 +22,13 @@
 #include "confq_deleg.h"
 #include "confq_test_keys.h"
 #include "pb_test_responder.h"
-#include "CalendarServer.h"
 #include "RtcDeleg.h"
 #include "ToneServer.h"
 #include "multipart_deleg.h"
 #include "cldr_copyto.h"
+#include "cldr_msg.h"
+#include "cldr_server_object.h"
+#include "cldr_test_peers.h"
 #include "gen_app.h"
 #include "sms_fcd.h"
 #include "sms_fcd_app.h"
@@ -80,8 +86,9 @@ using smsmt_test::Bytes;
 constexpr std::uint16_t kSmsServerObject = 0x50, kMenuObject = 0x3F, kMemoryObject = SMS_MEMORY_SERVER_OBJECT;
 // A client of the real SMS memory server (where the tests store messages).
 constexpr std::uint16_t kClientObject = 0x3E;
-// The calendar server's stand-in, for copy to calendar.
-constexpr std::uint16_t kCalendarObject = 0x44;
+// The real calendar server for copy to calendar, on a fake time server;
+// the client that reads its notes back.
+constexpr std::uint16_t kCalendarObject = 0x44, kCalendarTimeObject = 0x7E, kCalendarClientObject = 0x7D;
 
 // ---- The recorders ----
 
@@ -456,7 +463,8 @@ void OnPhone(void (*scenario)()) {
     x.routes = {{kSmsServerObject, ui_scenario::kUi}, {kMenuObject, ui_scenario::kUi},
                 {kMemoryObject, ui_scenario::kUi}, {SMSMT_OBJECT, ui_scenario::kUi},
                 {SMSSETT_OBJECT, ui_scenario::kUi}, {TONE_SERVER_OBJECT, ui_scenario::kUi},
-                {kClientObject, ui_scenario::kUi}, {kCalendarObject, ui_scenario::kUi}};
+                {kClientObject, ui_scenario::kUi}, {kCalendarObject, ui_scenario::kUi},
+                {kCalendarTimeObject, ui_scenario::kUi}, {kCalendarClientObject, ui_scenario::kUi}};
     dialog_test::UsePhoneExtras(x);
     dialog_test::Run(scenario);
 }
@@ -902,6 +910,104 @@ bool DateEditorShown() {
         return up;
     }, 40);
 }
+// ---- The calendar server copy to calendar writes to ----
+
+// The real server (resource 0x13) started on the UI task as its start table
+// starts it, on a permanent memory of a fresh test folder and a fake time
+// server, with the client that reads its notes.
+void CalendarUp() {
+    InUi([] {
+        if (!pmm_started()) {
+            pmm_test_folder_anew();
+            pmm_init();
+        }
+        cldr_client::Reset();
+        cldr_client::Create(kCalendarClientObject);
+        ASSERT_NE(cldr_test::ServerStartOnFakeTime(kCalendarObject, kCalendarTimeObject), nullptr);
+    });
+}
+void CalendarDown() {
+    InUi([] { cldr_test::ServerStop(); });
+}
+
+// The client's request (packed on the UI task) and the server's reply of
+// `reply_id` to it; empty when none came.
+Bytes CalendarAsk(const std::function<std::uint8_t*()>& pack, std::uint8_t reply_id) {
+    const std::size_t before = cldr_client::Id(reply_id).size();
+    bool sent = false;
+    InUi([&] {
+        std::uint8_t* m = pack();
+        if (!m) return;
+        cldr_client::Send(Bytes(m, m + CM_KMFMes_GetLength(m)));
+        CM_KMFMes_Free(m);
+        sent = true;
+    });
+    if (!sent || !SettleUntil([&] { return cldr_client::Id(reply_id).size() > before; }, 40)) return {};
+    return cldr_client::Id(reply_id).back();
+}
+
+// A reply's bytes unpacked into the record (on the UI task: the parts are
+// allocated there).
+template <typename R>
+bool CalendarUnpack(const Bytes& reply, bool (*unpack)(const std::uint8_t*, R*), R* record) {
+    if (reply.empty()) return false;
+    std::uint8_t* m = CM_KMFMes_Alloc(static_cast<std::uint32_t>(reply.size()));
+    if (!m) return false;
+    std::memcpy(m, reply.data(), reply.size());
+    const bool ok = unpack(m, record);
+    CM_KMFMes_Free(m);
+    return ok;
+}
+
+// The ids of the calendar notes (class 0) in the server's order, through
+// 0x9E (fewer than 50 here: one reply); `total` the notes of every class.
+std::vector<std::uint32_t> CalendarNoteIds(std::uint32_t* total = nullptr) {
+    const Bytes r = CalendarAsk([] {
+        cldr_note_ids_req q{};
+        q.transaction = 0x31;
+        q.type_mask = 0xFFFF;
+        return cldr_kmf_note_ids_req_pack(CLDR_NOTE_IDS_REQ, &q);
+    }, CLDR_NOTE_IDS_RESP);
+    std::vector<std::uint32_t> ids;
+    InUi([&] {
+        cldr_note_ids_resp a{};
+        if (!CalendarUnpack(r, cldr_kmf_note_ids_resp_unpack, &a)) return;
+        if (a.status == CLDR_STATUS_END || a.status == CLDR_STATUS_DONE) ids.assign(a.ids, a.ids + a.count);
+        if (total) *total = a.total;
+        cldr_note_ids_resp_clean(&a);
+    });
+    return ids;
+}
+
+// A note as the server stores it, read back with 0x7D (its stored start:
+// the no-date mark).
+struct CalendarNote {
+    std::uint8_t status = 0xFF;
+    CldrNoteRead fields{};  // its part pointers cleared
+    std::u16string subject;
+};
+CalendarNote CalendarRead(std::uint32_t id) {
+    const Bytes r = CalendarAsk([id] {
+        cldr_note_read_req q{};
+        q.transaction = 0x32;
+        q.note_id = id;
+        q.year = CLDR_NO_YEAR, q.month = 0xFF, q.day = 0xFF;
+        return cldr_kmf_note_read_req_pack(CLDR_NOTE_READ_REQ, &q);
+    }, CLDR_NOTE_READ_RESP);
+    CalendarNote n;
+    InUi([&] {
+        CldrNoteRead a{};
+        if (!CalendarUnpack(r, cldr_kmf_note_read_resp_unpack, &a)) return;
+        n.status = a.status;
+        if (a.subject) n.subject.assign(a.subject, a.subject + a.subject_length);
+        n.fields = a;
+        n.fields.text1 = n.fields.subject = n.fields.number = nullptr;
+        n.fields.block = nullptr;
+        cldr_note_read_resp_clean(&a);
+    });
+    return n;
+}
+
 // Copy to calendar's outcome note ended as the note service reports it.
 void CalendarNoteEnds() {
     ASSERT_TRUE(SettleUntil([] {
@@ -1790,30 +1896,49 @@ void ChatCalendarDetailsSettings() {
 
     // Copy to the calendar: a note of the message's text, of type 64
     // (written as the calendar's default type 8), its date picked and then
-    // adjusted in the date editor (date query mode 0); the copy done
-    // redisplays. Cancelled in the date editor: nothing written, back.
+    // adjusted in the date editor (date query mode 0), written to the
+    // calendar server under the one id it handed out; the copy done
+    // redisplays. Read back from the server as it stored it. Cancelled in
+    // the date editor: nothing written, back.
     smsmt_test::DeliverFields hello;
     hello.text = "Meet at ten";
     RtcDelegResetForTest();
     RtcDelegDateForTest(2004, 6, 7);
-    InUi([] { calendar_server_standin_create(kCalendarObject); });
-    calendar_standin_note_id_set(0, 77);
+    CalendarUp();
+    std::uint32_t last_id = 0;
+    InUi([&] { last_id = srvcldr_server()->store.note_id_counter; });
     OptionsOf(37, 9, 0, 3, smsmt_test::DeliverSubblock(hello), false);
     ClearSeen();
     MenuChoose(1039);
     ASSERT_TRUE(WaitsIn(SMSMT_W_CALENDAR));
     ASSERT_TRUE(DateEditorShown());
     dialog_test::Key(kKeyA);
-    ASSERT_TRUE(SettleUntil([] { return !calendar_standin_notes().empty(); }, 40));
-    const auto notes = calendar_standin_notes();
-    ASSERT_EQ(notes.size(), 1u);
-    EXPECT_EQ(std::u16string(notes[0].subject.begin(), notes[0].subject.end()), u"Meet at ten");
-    EXPECT_EQ(notes[0].fields.subject_length, 11);
-    EXPECT_EQ(notes[0].fields.type, 8) << "type 64 is the calendar's default type";
-    EXPECT_EQ(notes[0].fields.start_year, 2004);
-    EXPECT_EQ(notes[0].fields.end_day, 7);
-    EXPECT_EQ(notes[0].fields.start_hour, 0xFF) << "no time";
-    EXPECT_EQ(notes[0].fields.alarm_lead, 0xFFFFFFFFu) << "no alarm";
+    ASSERT_TRUE(SettleUntil([] {
+        bool shown = false;
+        InUi([&] {
+            void* c = dialog_test::DialogOfClass(&cldr_copytoApplication_Class);
+            shown = c && GenApp_Of(c)->state == 2;
+        });
+        return shown;
+    }, 40)) << "the outcome note";
+    std::uint32_t handed_out = 0;
+    InUi([&] { handed_out = srvcldr_server()->store.note_id_counter; });
+    EXPECT_EQ(handed_out, last_id + 1) << "one note id asked (0x95)";
+    const std::vector<std::uint32_t> ids = CalendarNoteIds();
+    ASSERT_EQ(ids, std::vector<std::uint32_t>{handed_out}) << "the note written under the id handed out";
+    const CalendarNote note = CalendarRead(ids[0]);
+    EXPECT_EQ(note.status, CLDR_STATUS_DONE);
+    EXPECT_EQ(note.fields.note_id, handed_out);
+    EXPECT_EQ(note.fields.category, 0) << "a calendar note";
+    EXPECT_EQ(note.subject, u"Meet at ten");
+    EXPECT_EQ(note.fields.subject_length, 11);
+    EXPECT_EQ(note.fields.type, 8) << "type 64 is the calendar's default type";
+    EXPECT_EQ(note.fields.start_year, 2004);
+    EXPECT_EQ(note.fields.start_month, 6);
+    EXPECT_EQ(note.fields.start_day, 7);
+    EXPECT_EQ(note.fields.end_day, 7);
+    EXPECT_EQ(note.fields.start_hour, 0xFF) << "no time";
+    EXPECT_EQ(note.fields.alarm_lead, 0xFFFFFFFFu) << "no alarm";
     ASSERT_EQ(RtcDelegRequestsForTest().size(), 1u);
     CalendarNoteEnds();
     ASSERT_TRUE(WaitsIn(SMSMT_W_IDLE));
@@ -1829,7 +1954,9 @@ void ChatCalendarDetailsSettings() {
     dialog_test::Key(kKeyB);
     ASSERT_TRUE(WaitsIn(SMSMT_W_IDLE));
     EXPECT_TRUE(SeenBy(kMenuObject).empty()) << "cancelled: no redisplay";
-    EXPECT_EQ(calendar_standin_notes().size(), 1u);
+    std::uint32_t total = 0;
+    EXPECT_EQ(CalendarNoteIds(&total).size(), 1u);
+    EXPECT_EQ(total, 1u) << "cancelled: nothing written";
     InUi([] { EXPECT_EQ(cldr_copyto_live(), 0u); });
 
     // Details: the reader in mode 4; a template has none.
@@ -1861,6 +1988,7 @@ void ChatCalendarDetailsSettings() {
     Inject(0x02, Bytes{0, 0x17, 0, 0});
     EXPECT_EQ(Wait(), SMSMT_W_IDLE);
     InUi([&] { ooc_send0(settings, SMSSETT_DELETE); });
+    CalendarDown();
     Down();
 }
 TEST(SmsMtMenu, ChatCalendarDetailsSettings) { OnPhone(ChatCalendarDetailsSettings); }

@@ -4,8 +4,9 @@
 // handler sends, and the test gives each reply as the memory server words
 // it; the requests of the real folder chooser and message reader go on to
 // a real SMS memory server (over a permanent memory of the test's own),
-// whose replies reach them through the peer, and the tests' phonebook
-// answers the reader. The user meets the real chooser, reader, options
+// whose replies reach them through the peer, and the tests' phonebook and
+// the real calendar server (its date-and-time reads answered by a fake time
+// server) answer the reader. The user meets the real chooser, reader, options
 // list and confirmation query by keys and the real query delegate through
 // its driver; the number chooser's stand-in answers as the tests script
 // it. The picks from the phonebook meet the real phonebook browser on the
@@ -41,12 +42,15 @@
 #include "ui_services.h"
 // The delegates the handler starts, the permanent memory of the settings.
 #include "NumberChooser.h"
-#include "CalendarServer.h"
 #include "mbr_browser.h"
 #include "mfetch_browser_hook.h"
 #include "panel_app.h"
 #include "sms_pb_browser.h"
 #include "blank_app.h"
+#include "cldr_server_object.h"
+#include "cldr_test_peers.h"
+#include "SettingsItems.h"
+#include "time_text.h"
 #include "cm_timer.h"
 #include "opt_app.h"
 #include "pmm.h"
@@ -335,14 +339,18 @@ void Prepare() {
     adm_standin_reset();
 }
 
-constexpr std::uint16_t kPhonebookObject = 0x45, kCalendarObject = 0x44;
+// The calendar server's object as the UI task's start table has it, and
+// the fake time server its date-and-time reads go to (the time server's
+// place is the recording peer's).
+constexpr std::uint16_t kPhonebookObject = 0x45, kCalendarObject = 0x44, kCalendarTimeObject = 0x7E;
 
 void OnPhone(void (*scenario)()) {
     dialog_test::PhoneExtras extras;
     extras.ui_start = {{UI_SERVICE_NOTES, 0, NoteApp_create}};
     extras.routes = {{kMemoryObject, ui_scenario::kUi},
                      {kPhonebookObject, ui_scenario::kUi},
-                     {kCalendarObject, ui_scenario::kUi}};
+                     {kCalendarObject, ui_scenario::kUi},
+                     {kCalendarTimeObject, ui_scenario::kUi}};
     dialog_test::UsePhoneExtras(extras);
     g_memory_peer = ConnLayer{};
     g_time_peer = ConnLayer{};
@@ -366,7 +374,9 @@ void ContactsScenario() {
 void OnContactsPhone(const std::vector<Entry>& contacts, void (*scenario)()) {
     dialog_test::PhoneExtras extras;
     extras.ui_start = {{UI_SERVICE_NOTES, 0, NoteApp_create}};
-    extras.routes = {{kMemoryObject, ui_scenario::kUi}, {kCalendarObject, ui_scenario::kUi}};
+    extras.routes = {{kMemoryObject, ui_scenario::kUi},
+                     {kCalendarObject, ui_scenario::kUi},
+                     {kCalendarTimeObject, ui_scenario::kUi}};
     sms_pb::AddTo(extras);
     dialog_test::UsePhoneExtras(extras);
     g_memory_peer = ConnLayer{};
@@ -379,8 +389,9 @@ void OnContactsPhone(const std::vector<Entry>& contacts, void (*scenario)()) {
 
 // The real memory server behind the peer, over a fresh permanent memory,
 // with the card keeping no messages; the tests' phonebook (knowing no one)
-// and the calendar server for the reader. Once per phone: ServerDown ends
-// it.
+// and the real calendar server for the reader's date format (its store on
+// the same permanent memory, its date-and-time reads answered by the fake
+// time server). Once per phone: ServerDown ends them.
 void ServerUp() {
     for (Forwarder& f : g_forwarders) f = Forwarder{};
     InUi([] {
@@ -392,8 +403,13 @@ void ServerUp() {
         if (!others) {
             others = true;
             pb_test_responder_create(kPhonebookObject);
-            calendar_server_standin_create(kCalendarObject);
         }
+        // The time settings record as the clock settings leave it (the
+        // 24-hour clock, day-month-year with "."): the date format the
+        // calendar server answers the reader with.
+        const std::uint8_t setting[3] = {TIME_CLOCK_24, DATE_ORDER_DMY, DATE_SEP_DOT};
+        EXPECT_EQ(time_format_setting_write(setting), 0);
+        ASSERT_NE(cldr_test::ServerStartOnFakeTime(kCalendarObject, kCalendarTimeObject), nullptr);
         g_server_up = true;
     });
     dialog_test::Settle();
@@ -407,6 +423,8 @@ void ServerDown() {
         mm_list_use(nullptr);
         sms_memory_server_object_set(nullptr);
         *sms_memory_state() = SmsMemoryServerState{};
+        cldr_test::ServerStop();
+        settings_items_clear_for_test();
         if (pmm_started()) pmm_stop();
     });
     for (Forwarder& f : g_forwarders) f = Forwarder{};

@@ -4,12 +4,13 @@
 // number query and options list, recorders in the places of the SIM server
 // and the menu server, one in the call server's place that answers the
 // number check with the call server's own emergency number search, the
-// real message reader over the tests' SMS memory, time and calendar
-// servers, a test object in Dial GSM Common's place and a recorded
-// use-details peer. The pauses end as the timer reports them
-// (0x1A1A with its handle) once the test has seen them started with 4
-// ticks; a note's end and the options list's answers are given as their
-// services send them.
+// real message reader over the tests' SMS memory and time servers and the
+// real calendar server (on a permanent memory of the test's own, its
+// date-and-time reads answered by a fake time server), a test object in
+// Dial GSM Common's place and a recorded use-details peer. The pauses end
+// as the timer reports them (0x1A1A with its handle) once the test has
+// seen them started with 4 ticks; a note's end and the options list's
+// answers are given as their services send them.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -20,10 +21,12 @@
 #include <vector>
 
 #include "pb_test_responder.h"
-#include "CalendarServer.h"
 #include "SettingsChanged.h"
+#include "SettingsItems.h"
 #include "StandinServer.h"
 #include "call_repeat.h"
+#include "cldr_server_object.h"
+#include "cldr_test_peers.h"
 #include "cm_commgr.h"
 #include "cm_timer.h"
 #include "dial_common_double.h"
@@ -38,6 +41,8 @@
 #include "os.h"
 #include "panel_app.h"
 #include "panel_server.h"
+#include "pmm.h"
+#include "pmm_test_folder.h"
 #include "query_deleg_driver.h"
 #include "service_recorder.h"
 #include "sms_msg.h"
@@ -50,6 +55,7 @@
 #include "smsread.h"
 #include "smsread_app.h"
 #include "text.h"
+#include "time_text.h"
 #include "udd.h"
 #include "ui_services.h"
 
@@ -141,8 +147,11 @@ void Hook(int slot, void* self, OocWord sender, const std::uint8_t* p, std::uint
 
 // The time server answers the format request as failed (the default
 // format); the SMS memory answers a read with the message the test set and
-// a header read with "not found". The reads are recorded.
-constexpr std::uint16_t kCalendarObject = 0x44, kTimeObject = 0x1D, kMemoryObject = 0x4C;
+// a header read with "not found". The reads are recorded. The calendar
+// server is the real one, under its object of the UI task's start table;
+// its date-and-time reads go to the fake time server under an object of
+// its own.
+constexpr std::uint16_t kCalendarObject = 0x44, kCalendarTimeObject = 0x7E, kTimeObject = 0x1D, kMemoryObject = 0x4C;
 StandinServer g_time, g_memory;
 std::mutex g_memory_lock;
 Bytes g_read_answer;
@@ -190,7 +199,12 @@ std::vector<Bytes> Reads() {
 }
 
 void ReaderServers() {
-    calendar_server_standin_create(kCalendarObject);
+    // The time settings record as the clock settings leave it (the 24-hour
+    // clock, day-month-year with "."): the date format the calendar server
+    // answers the reader with.
+    const std::uint8_t setting[3] = {TIME_CLOCK_24, DATE_ORDER_DMY, DATE_SEP_DOT};
+    EXPECT_EQ(time_format_setting_write(setting), 0);
+    ASSERT_NE(cldr_test::ServerStartOnFakeTime(kCalendarObject, kCalendarTimeObject), nullptr);
     for (auto [server, object, resource, handler] :
          {std::tuple{&g_time, kTimeObject, std::uint8_t{0x19}, &TimeServer},
           std::tuple{&g_memory, kMemoryObject, std::uint8_t{0x14}, &MemoryServer}}) {
@@ -205,7 +219,8 @@ void Servers() {
     const auto here = static_cast<std::uint8_t>(os_running_task_get());
     std::uint8_t* routes = rec::Routes();
     routes[MENU_SERVER_OBJECT] = routes[kSimObject] = routes[kCallObject] = routes[PHONEBOOK_SERVER_OBJECT] =
-        routes[DIAL_GSM_COMMON_OBJECT] = routes[kCalendarObject] = routes[kMemoryObject] = here;
+        routes[DIAL_GSM_COMMON_OBJECT] = routes[kCalendarObject] = routes[kCalendarTimeObject] = routes[kMemoryObject] =
+            here;
     rec::UseRoutes();
     rec::SetHooks(Hook, nullptr);
     ASSERT_NE(rec::Register(kMenu, MENU_SERVER_OBJECT, MENU_SERVER_RESOURCE), 0);
@@ -216,6 +231,29 @@ void Servers() {
     ReaderServers();
     text_get(TEXT_ID(SMSVMBX_TXT_NO_NUMBER), text_current_language);
     text_format(TEXT_ID(SMSVMBX_TXT_TOO_LONG), 20);
+}
+
+// A phone for one scenario: the permanent memory of a fresh test folder
+// started before it (the calendar server keeps its store there), the
+// calendar server finalised and the memory stopped after it.
+void (*g_scenario)() = nullptr;
+void Scenario() {
+    pmm_test_folder_anew();
+    InUi([] {
+        pmm_init();
+        EXPECT_TRUE(pmm_started());
+    });
+    if (g_scenario) g_scenario();
+    InUi([] {
+        cldr_test::ServerStop();
+        settings_items_clear_for_test();
+        if (pmm_started()) pmm_stop();
+    });
+}
+void OnPhone(void (*scenario)()) {
+    g_scenario = scenario;
+    dialog_test::Run(Scenario);
+    g_scenario = nullptr;
 }
 
 std::vector<std::uint16_t> g_notes;
@@ -384,7 +422,7 @@ void CallsByKind() {
         EXPECT_EQ(dialog_test::LiveBlocks(), before);
     }
 }
-TEST(SmsVmbxRead, CallsByKind) { dialog_test::Run(CallsByKind); }
+TEST(SmsVmbxRead, CallsByKind) { OnPhone(CallsByKind); }
 
 // No number stored and none in the message: the number delegate notes
 // 0x090A and asks (0x0B96); the typed number is checked at the call
@@ -410,7 +448,7 @@ void AskedWhenNoneIsStored() {
     ASSERT_EQ(Dialled().size(), 1u);
     EXPECT_EQ(Dialled()[0].number, u"+4412345");
 }
-TEST(SmsVmbxRead, AskedWhenNoneIsStored) { dialog_test::Run(AskedWhenNoneIsStored); }
+TEST(SmsVmbxRead, AskedWhenNoneIsStored) { OnPhone(AskedWhenNoneIsStored); }
 
 // A number in the message's text is saved as the mailbox number (0x9921)
 // and dialled without a question; a save that fails asks the user.
@@ -461,7 +499,7 @@ void NumberTakenFromTheText() {
     EXPECT_TRUE(Dialled().empty());
     EXPECT_FALSE(query_driver::Shown());
 }
-TEST(SmsVmbxRead, NumberTakenFromTheText) { dialog_test::Run(NumberTakenFromTheText); }
+TEST(SmsVmbxRead, NumberTakenFromTheText) { OnPhone(NumberTakenFromTheText); }
 
 // ---- The message reader as the user meets it ----
 
@@ -611,7 +649,7 @@ void OptionsAndMessage() {
     OptionsAnswer(OPT_DELEG_BACK);
     ASSERT_TRUE(Gone());
 }
-TEST(SmsVmbxRead, OptionsAndMessage) { dialog_test::Run(OptionsAndMessage); }
+TEST(SmsVmbxRead, OptionsAndMessage) { OnPhone(OptionsAndMessage); }
 
 // Leaving the number query with back returns to the options list when the
 // call was chosen there; cancelling ends the reader.
@@ -636,7 +674,7 @@ void NotAcceptedReturnsToTheList() {
         EXPECT_TRUE(Dialled().empty());
     }
 }
-TEST(SmsVmbxRead, NotAcceptedReturnsToTheList) { dialog_test::Run(NotAcceptedReturnsToTheList); }
+TEST(SmsVmbxRead, NotAcceptedReturnsToTheList) { OnPhone(NotAcceptedReturnsToTheList); }
 
 // Kinds shown at once: without a location the message itself, its text
 // under the title, nothing read from the memory; leaving the reader by its
@@ -662,7 +700,7 @@ void ShownAtOnce() {
         }
     }
 }
-TEST(SmsVmbxRead, ShownAtOnce) { dialog_test::Run(ShownAtOnce); }
+TEST(SmsVmbxRead, ShownAtOnce) { OnPhone(ShownAtOnce); }
 
 // The menu item 0x42 edits the number (mode 0): the menu server hears the
 // item's notification when the number is saved or the query left with
@@ -703,7 +741,7 @@ void EditingFromTheMenu() {
         EXPECT_TRUE(Dialled().empty());
     }
 }
-TEST(SmsVmbxRead, EditingFromTheMenu) { dialog_test::Run(EditingFromTheMenu); }
+TEST(SmsVmbxRead, EditingFromTheMenu) { OnPhone(EditingFromTheMenu); }
 
 // A busy number delegate is asked again after each pause; one reader at a
 // time; the owner may end a reader that waits.
@@ -734,7 +772,7 @@ void BusyDelegateAndOneAtATime() {
     dialog_test::Settle();
     EXPECT_EQ(dialog_test::LiveBlocks(), before);
 }
-TEST(SmsVmbxRead, BusyDelegateAndOneAtATime) { dialog_test::Run(BusyDelegateAndOneAtATime); }
+TEST(SmsVmbxRead, BusyDelegateAndOneAtATime) { OnPhone(BusyDelegateAndOneAtATime); }
 
 }  // namespace
 }  // namespace sms_vmbx_read_test

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "cldr_lowrange.h"
 #include "cldr_msg.h"
 #include "cldr_server_object.h"
 #include "cldr_time_msg.h"
