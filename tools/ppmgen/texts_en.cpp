@@ -1517,6 +1517,7 @@ std::vector<std::u16string> english_texts() {
     add_mbr_texts(texts);
     add_cldr_copyto_texts(texts);
     add_cldr_msg_texts(texts);
+    add_cldr_send_texts(texts);
     add_smshist_texts(texts);
     add_contacts_erase_texts(texts);
     add_merase_texts(texts);

@@ -61,6 +61,7 @@ void add_mbr_texts(std::vector<std::u16string>& texts);
 // keep it).
 void add_cldr_copyto_texts(std::vector<std::u16string>& texts);
 void add_cldr_msg_texts(std::vector<std::u16string>& texts);
+void add_cldr_send_texts(std::vector<std::u16string>& texts);
 // The texts of the chat history view (part of english_texts; ids with a text already
 // keep it).
 void add_smshist_texts(std::vector<std::u16string>& texts);
