@@ -28,8 +28,8 @@ void add_cldr_send_texts(std::vector<std::u16string>& texts) {
     put_if_untold(texts, 1611, "Meeting");
     put_if_untold(texts, 1580, "Call");
     put_if_untold(texts, 1578, "Birthday");
-    put_if_untold(texts, 1583, "Memo");
-    put_if_untold(texts, 242, "Reminder");
+    put_if_untold(texts, 1583, "Reminder");
+    put_if_untold(texts, 242, "Reminder note");
 }
 
 }  // namespace ppmgen
