@@ -13,6 +13,8 @@
 #include "VersitServer.h"
 #include "cldr_send.h"
 #include "cm_commgr.h"
+#include "cm_connlayer.h"
+#include "kmf_msg.h"
 #include "dialog_harness.h"
 #include "note_panels.h"
 #include "object_recorder.h"
@@ -139,6 +141,11 @@ void OnPhone(void (*body)()) {
 cldr_sendApplication* g_app = nullptr;
 CldrSendDateBlock g_dates{};
 std::vector<OocWord> g_reports;
+// The phone's blocks in use before the run, and whether the end compares
+// them (not for the first run of a phone: the UI services keep a block made
+// at their first use).
+unsigned g_blocks = 0;
+bool g_check_blocks = false;
 
 // The stand-in starts each run with its defaults: accepted, sent at once.
 void Start(const NoteSpec& spec, const CldrSendDateBlock& dates) {
@@ -148,6 +155,7 @@ void Start(const NoteSpec& spec, const CldrSendDateBlock& dates) {
     Settle();
     g_reports.clear();
     g_dates = dates;
+    g_blocks = LiveBlocks();
     OnResult([](const Result& r) {
         if (r.event == CLDR_SEND_RESULT) g_reports.push_back(r.a1);
     });
@@ -178,6 +186,10 @@ void WaitEnded(OocWord result, const char* what) {
     ASSERT_EQ(g_reports.size(), 1u) << what << ": one report";
     EXPECT_EQ(g_reports[0], result) << what;
     InUi([] { EXPECT_EQ(GenApp_LiveCount(), 0u) << "every dialog gone"; });
+    if (g_check_blocks) {
+        Settle();
+        EXPECT_EQ(LiveBlocks(), g_blocks) << what << ": every block given back";
+    }
 }
 
 opt_delegApplication* List() {
@@ -470,7 +482,9 @@ void InfraredOutcomes() {
         CheckFields(notes[0], spec);
         EndNote(c.note_value);
         WaitEnded(c.code, c.what);
+        g_check_blocks = true;
     }
+    g_check_blocks = false;
 }
 
 // The wait panel of an infrared transfer: its button aborts (0x2F, then
@@ -498,6 +512,26 @@ void InfraredAbort() {
         for (const VersitRequestSeen& r : versit_server_standin_requests()) ids.push_back(r.id);
         EXPECT_EQ(ids, (std::vector<std::uint8_t>{SRVVCS_NOTE_SEND, SRVVCS_NOTE_CANCEL}));
     }
+}
+
+// A transfer result too short to read counts as a failed transfer (the
+// failure note), never as a success.
+void ShortTransferResult() {
+    Start(Meeting());
+    versit_server_standin_note_result(false, 0);
+    ShownList("options");
+    Choose(0);
+    ASSERT_TRUE(SettleUntil(WaitPanelOpen, 40));
+    InUi([] {
+        std::uint8_t* m = CM_KMFMes_Alloc(2);
+        ASSERT_NE(m, nullptr);
+        m[0] = 1;
+        m[1] = SRVVCS_NOTE_SEND_RESULT;
+        ooc_send(g_app, CL_MESSAGE_IN, 0, ooc_ptr(m), SRVVCS_KEY_NOTE_SEND_RESULT);
+    });
+    WaitNote(538, "a short result");
+    EndNote(2);
+    WaitEnded(CLDR_SEND_DONE, "a short result");
 }
 
 // ---- By text message ----
@@ -607,6 +641,7 @@ void Lists() {
     EndNote(2);
     WaitEnded(CLDR_SEND_DONE, "class 2 by infrared");
 
+    g_check_blocks = true;
     for (const bool back : {true, false}) {
         SCOPED_TRACE(back ? "back" : "key");
         Start(Meeting());
@@ -615,6 +650,7 @@ void Lists() {
         WaitEnded(back ? CLDR_SEND_BACK : CLDR_SEND_LEAVE, "left the list");
         EXPECT_TRUE(versit_server_standin_requests().empty());
     }
+    g_check_blocks = false;
 }
 
 // ---- As plain text ----
@@ -702,6 +738,7 @@ void OwnerEnds() {
 TEST(CldrSendRules, PlainText) { OnPhone(PlainTexts); }
 TEST(CldrSendFlow, InfraredOutcomes) { OnPhone(InfraredOutcomes); }
 TEST(CldrSendFlow, InfraredAbort) { OnPhone(InfraredAbort); }
+TEST(CldrSendFlow, ShortTransferResultIsAFailure) { OnPhone(ShortTransferResult); }
 TEST(CldrSendFlow, TextMessageCarriesTheAddressBlock) { OnPhone(TextMessage); }
 TEST(CldrSendFlow, LeavingTheWaitPanelReportsAtOnce) { OnPhone(TextMessageLeft); }
 TEST(CldrSendFlow, TextMessageBackAndLeave) { OnPhone(TextMessageBack); }
