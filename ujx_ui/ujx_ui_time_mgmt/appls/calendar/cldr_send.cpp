@@ -157,7 +157,7 @@ void Abort(App* a, std::uint8_t state) {
 
 void WaitPanel(App* a) {
     a->g.state = CLDR_SEND_S_WAIT_PANEL;
-    GenApp_RequestPanel(&a->g, SM_REQUEST_OPEN_ANEW, CLDR_SEND_PANEL_WAIT, &cldr_send_wait_panel, 0);
+    GenApp_RequestPanel(&a->g, SM_REQUEST_OPEN, CLDR_SEND_PANEL_WAIT, &cldr_send_wait_panel, 0);
 }
 
 void VersitReply(App* a, const std::uint8_t* payload) {
