@@ -24,7 +24,7 @@ void add_cldr_send_texts(std::vector<std::u16string>& texts) {
     put_if_untold(texts, 2903, "Sending to-do");
     put_if_untold(texts, 1172, "To-do sent");
     put_if_untold(texts, 1187, "To-do");
-    put_if_untold(texts, 246, "-");
+    put_if_untold(texts, 246, " -");
     put_if_untold(texts, 1611, "Meeting");
     put_if_untold(texts, 1580, "Call");
     put_if_untold(texts, 1578, "Birthday");

@@ -591,7 +591,8 @@ ucs2_char* cldr_send_plain_text(const CldrNote* n, const CldrSendDateBlock* date
         if (cls == 0) {
             date(dates->start_year, dates->start_month, dates->start_day);
             if (flags[7]) {
-                w.put(' ');
+                // The separator text carries its leading space (the
+                // viewer shows it after the start as it is).
                 w.text(CLDR_SEND_TXT_UNTIL);
                 date(dates->end_year, dates->end_month, dates->end_day);
             }
@@ -603,10 +604,7 @@ ucs2_char* cldr_send_plain_text(const CldrNote* n, const CldrSendDateBlock* date
         (!flags[5] || n->alarm_lead != 0xFFFFFFFFu)) {
         if (cls == 0) time(n->start_hour, n->start_minute);
         if (flags[3]) {
-            if (cls == 0) {
-                w.put(' ');
-                w.text(CLDR_SEND_TXT_UNTIL);
-            }
+            if (cls == 0) w.text(CLDR_SEND_TXT_UNTIL);
             time(n->end_hour, n->end_minute);
         }
     }
