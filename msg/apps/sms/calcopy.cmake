@@ -4,8 +4,9 @@
 # messages and the note types' icon table come from the calendar messages'
 # family, the default note type from the note editor's field rules.
 add_library(msg_apps_cldr_copyto STATIC ${CMAKE_CURRENT_SOURCE_DIR}/cldr_copyto.cpp)
-target_include_directories(msg_apps_cldr_copyto PUBLIC ${CMAKE_CURRENT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/standins)
-target_link_libraries(msg_apps_cldr_copyto PUBLIC cldr_fields cldr_msg msg_apps_gen_app ui_core ui_services corelibs framework phone_os)
+target_include_directories(msg_apps_cldr_copyto PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+target_link_libraries(msg_apps_cldr_copyto PUBLIC cldr_fields cldr_msg rtc_deleg msg_apps_gen_app ui_core ui_services corelibs
+  framework phone_os)
 
 # The dialog on a running UI task with the panel server, the note service
 # and the real multipart dialog (the dialogs' harness); the real calendar

@@ -1,9 +1,9 @@
 # The service inbox server of the UI task: the content dispatcher's client
 # calls, the start-URL application's events (ujx_ui_browser), the HTTP loader
-# delegate of its cache loads, the simulation's phone-idle flag; the clock
-# dialog by name. Its tests run it on a running UI task (the common dialogs'
+# delegate of its cache loads, the simulation's phone-idle flag; the date
+# and time delegate. Its tests run it on a running UI task (the common dialogs'
 # harness) with the dispatcher in the same task, the store on a fresh folder.
-list(APPEND WAP_INBOX_SRV_LIBS wap_content_disp ujx_ui_browser httploader simlib)
+list(APPEND WAP_INBOX_SRV_LIBS wap_content_disp ujx_ui_browser httploader rtc_deleg simlib)
 list(APPEND WAP_INBOX_SRV_TEST_SOURCES
   ${PROJECT_SOURCE_DIR}/ui_platform/dialogs/tests/dialog_harness.cpp
   ${PROJECT_SOURCE_DIR}/ui_platform/servers/panel/tests/service_recorder.cpp
