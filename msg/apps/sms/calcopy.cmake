@@ -12,7 +12,7 @@ target_link_libraries(msg_apps_cldr_copyto PUBLIC cldr_fields cldr_msg rtc_deleg
 # and the real multipart dialog (the dialogs' harness); the real calendar
 # server answers in the UI task on the permanent memory of a test folder,
 # beside the calendar tests' fake time server and client; the date
-# picker's stand-in answers at once.
+# picker is the real date and time delegate on a scripted phone clock.
 r740_test(NAME msg_apps_cldr_copyto_tests
   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/cldr_copyto_test.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/tests/cldr_copyto_fuzz_replay_test.cpp
@@ -22,13 +22,15 @@ r740_test(NAME msg_apps_cldr_copyto_tests
     ${PROJECT_SOURCE_DIR}/ui_platform/servers/panel/tests/service_recorder.cpp
     ${PROJECT_SOURCE_DIR}/coresw/cl/cm/tests/fw_test_support.cpp
     ${PROJECT_SOURCE_DIR}/coresw/os/tests/kernel_harness.cpp
+    ${PROJECT_SOURCE_DIR}/ujx_ui/ujx_ui_time_mgmt/appls/clock/tests/rtc_deleg_test_clock.cpp
   LIBS msg_apps_cldr_copyto cldr_server phone_start group_starter ppmgen_lib r740_standins)
 if(TARGET msg_apps_cldr_copyto_tests)
   target_include_directories(msg_apps_cldr_copyto_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/fuzz
     ${PROJECT_SOURCE_DIR}/ui_platform/dialogs/tests ${PROJECT_SOURCE_DIR}/ui_platform/servers/panel/tests
     ${PROJECT_SOURCE_DIR}/coresw/os/tests ${PROJECT_SOURCE_DIR}/coresw/cl/cm/tests
     ${PROJECT_SOURCE_DIR}/coresw/pmm/tests ${PROJECT_SOURCE_DIR}/standins
-    ${PROJECT_SOURCE_DIR}/ujx_ui/ujx_ui_time_mgmt/servers/calendar/tests)
+    ${PROJECT_SOURCE_DIR}/ujx_ui/ujx_ui_time_mgmt/servers/calendar/tests
+    ${PROJECT_SOURCE_DIR}/ujx_ui/ujx_ui_time_mgmt/appls/clock/tests)
   add_dependencies(msg_apps_cldr_copyto_tests language_pack)
 endif()
 
