@@ -7,7 +7,9 @@
 #include "cm_commgr.h"
 #include "cm_connlayer.h"
 #include "kmf_msg.h"
+#include "os.h"
 #include "panel_app.h"
+#include "zn.h"
 
 namespace rtc_test_clock {
 namespace {
@@ -113,6 +115,14 @@ void Create(std::uint16_t object) {
     standin_server_create(&g_server, object, kResource, Handle);
     CM_ComMgr_SetReady(&g_server);
     g_created = true;
+}
+
+void CreateRouted(std::uint16_t object) {
+    static std::uint8_t routes[0x140];
+    for (std::uint16_t o = 0; o < sizeof routes; ++o) routes[o] = zn_object_task(zn_address_make(ZN_DEV_OWN, o));
+    if (object < sizeof routes) routes[object] = static_cast<std::uint8_t>(os_running_task_get());
+    zn_object_table_use(routes, sizeof routes);
+    Create(object);
 }
 
 void Stop() {

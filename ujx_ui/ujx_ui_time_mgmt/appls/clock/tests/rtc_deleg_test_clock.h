@@ -25,6 +25,9 @@ void Reset();
 // Makes the server under the object number (the phone routes the object to
 // the UI task): the time server's fixed number 0x1D by default.
 void Create(std::uint16_t object = 0x1D);
+// The same on a phone whose routes do not bring the object to the UI task:
+// the routes of the moment with the object routed to the running task.
+void CreateRouted(std::uint16_t object = 0x1D);
 void Stop();
 
 // The clock the reads report: a part not set is reported unknown (with
