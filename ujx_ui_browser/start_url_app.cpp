@@ -8,7 +8,6 @@
 #include <deque>
 #include <mutex>
 
-#include "RtcDeleg.h"
 #include "SimDevice.h"
 #include "SimJavaSuite.h"
 #include "SimStatusCounters.h"
@@ -19,6 +18,7 @@
 #include "java_launcher_deleg.h"
 #include "kmf_msg.h"
 #include "os_mem.h"
+#include "rtc_deleg.h"
 #include "rz_widgetif.h"
 #include "rzx_mem_ujx.h"
 #include "rzx_url_utils.h"
@@ -215,20 +215,14 @@ bool EnterAddress(StartUrlApp* a) {
 }
 
 void AskClock(StartUrlApp* a) {
-    void* dialog = rtc_delegApplication_create(a);
+    void* dialog = rtc_delegApplication_create(0, a);
     if (!dialog) {
         a->state = START_URL_FAIL;
         return;
     }
-    auto* request = static_cast<OocWord*>(os_block_alloc(7 * sizeof(OocWord)));
-    if (!request) {
-        a->state = START_URL_FAIL;
-        return;
-    }
-    const OocWord words[7] = {1, 8, 0, 0, 0, 1, 1};
-    std::memcpy(request, words, sizeof words);
-    ooc_send1(dialog, RTC_DELEG_REQUEST, ooc_ptr(request));
-    os_block_dealloc(request);
+    // The delegate copies the request.
+    const RtcDelegStart request{RTC_OP_DATE_TIME, 8, 0, 0, 0, 1, 1};
+    ooc_send1(dialog, RTC_DELEGATE_START, ooc_ptr(&request));
 }
 
 // ---- Repair and send ----
@@ -435,8 +429,8 @@ OocWord LoadFinished(void*, std::uint16_t, OocWord a1, OocWord a2, OocWord) {
 OocWord ClockAnswer(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
     StartUrlApp* a = S(o);
     if (a->state != START_URL_CLOCK) return 0;
-    const auto* result = ooc_as<const RtcDelegResult>(a1);
-    if (result && result->confirmed == 1) {
+    const auto* result = ooc_as<const RtcDelegResultRecord>(a1);
+    if (result && result->status == RTC_STATUS_DONE) {
         a->clockConfirmed = 1;
         a->state = a->target;
     } else {
@@ -466,8 +460,8 @@ const OocEvent kEvents[] = {
     {START_URL_APP_ENTER_ADDRESS, EnterAddressRequest},
     {START_URL_APP_DIALOG_CLOSED, DialogClosed},
     {START_URL_APP_LOAD_FINISHED, LoadFinished},
-    {RTC_DELEG_ANSWER, ClockAnswer},
-    {RTC_DELEG_OTHER, Ignored},
+    {RTC_DELEGATE_RESULT, ClockAnswer},
+    {RTC_DELEGATE_ENDED, Ignored},
     {START_URL_APP_EVENT_INSTALL, StartUrlApp_OnInstall},
     {START_URL_APP_EVENT_DEVICE_INFO, StartUrlApp_OnDeviceInfo},
     {CL_START, GroupStart},

@@ -50,6 +50,7 @@ extern "C" {
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <ctime>
 #include <mutex>
 #include <sstream>
 #include <string>
@@ -560,8 +561,31 @@ std::uint32_t CalendarLastId() {
     return id;
 }
 
+// The phone's date set through its time server (0x01 with a date-only
+// sub-block, the time kept), sent by the calendar test client; false when
+// the server did not answer with success.
+bool PhoneDate(std::uint16_t year, std::uint8_t month, std::uint8_t day) {
+    constexpr std::uint16_t kSetReply = 0x19 << 8 | 0x02;
+    auto replies = [] {
+        std::vector<Bytes> out;
+        for (const cldr_client::Received& r : cldr_client::All())
+            if (r.key == kSetReply) out.push_back(r.bytes);
+        return out;
+    };
+    std::size_t before = 0;
+    const bool sent = OnUi([&] {
+        before = replies().size();
+        cldr_client::SendTo(0x19, {0, 0x01, 0, 1, 1, 12, 1, 2, static_cast<std::uint8_t>(year >> 8),
+                                   static_cast<std::uint8_t>(year), month, day, 0, 0, 0, 0});
+    });
+    if (!sent || !WaitFor([&] { return replies().size() > before; })) return false;
+    const Bytes r = replies().back();
+    return r.size() >= 3 && r[2] == 1;
+}
+
 // The options of the message read (the reader's left soft key), Copy to
-// calendar: the date chosen, the date editor accepted; the phone's
+// calendar: the date chosen (the date and time delegate gives today's,
+// 2003-04-05 for the golden picture; the PC's date again afterwards), the date editor accepted; the phone's
 // calendar server asked for one note id (0x95) and given the note (0x65),
 // read back from it, with the message's first 160 characters.
 void CheckSmsCalendar(std::ostringstream& problems) {
@@ -572,6 +596,19 @@ void CheckSmsCalendar(std::ostringstream& problems) {
         return;
     }
     const std::uint32_t last_id = CalendarLastId();
+    if (!PhoneDate(2003, 4, 5)) {
+        problems << "the phone's date could not be set to 2003-04-05 (time server 0x01)\n";
+        return;
+    }
+    struct PcDate {
+        ~PcDate() {
+            const std::time_t now = std::time(nullptr);
+            std::tm t{};
+            localtime_r(&now, &t);
+            PhoneDate(static_cast<std::uint16_t>(t.tm_year + 1900), static_cast<std::uint8_t>(t.tm_mon + 1),
+                      static_cast<std::uint8_t>(t.tm_mday));
+        }
+    } pc_date_again;
     hp::Press(hp::kKeyLeftSoft);
     if (!WaitFor([] { return MenuRow() != 0; })) {
         problems << "the reader's left soft key showed no options (messages application waits " << int(MtWait())

@@ -1,10 +1,9 @@
 // The start-URL application on a running UI task: test objects in the
 // places of the browser application (object 0x56, recording its load
 // requests), the widget interface (object 0x59, recording notes and the
-// address editor) and the time server (object 0x1D of resource 0x19); the
-// test caller as
-// the requester; the clock dialog, Java launcher and WAP settings
-// stand-ins scripted.
+// address editor) and a scripted time server (object 0x1D of resource
+// 0x19) that the real date and time delegate reads; the test caller as the
+// requester; the Java launcher and WAP settings stand-ins scripted.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -14,7 +13,6 @@
 
 #include "java_launcher_deleg.h"
 #include "java_wait_note.h"
-#include "RtcDeleg.h"
 #include "SimDevice.h"
 #include "wapsett_test_store.h"
 #include "cm_commgr.h"
@@ -26,6 +24,7 @@
 #include "os.h"
 #include "panel.h"
 #include "panel_server.h"
+#include "rtc_deleg_test_clock.h"
 #include "rz_widgetif.h"
 #include "rzx_mem_ujx.h"
 #include "start_url_app.h"
@@ -70,7 +69,6 @@ struct Request {
 };
 std::vector<Load> g_loads;
 std::vector<Request> g_dialogs;
-std::vector<std::vector<std::uint8_t>> g_clock;
 
 OocWord BrowserLoad(void*, std::uint16_t, OocWord a1, OocWord a2, OocWord a3) {
     g_loads.push_back({Wide(ooc_as<const RZ_Ucs2>(a1)), a2, a3});
@@ -85,19 +83,13 @@ OocWord WidgetRequest(void*, std::uint16_t id, OocWord a1, OocWord a2, OocWord) 
     g_dialogs.push_back(r);
     return 0;
 }
-OocWord TimeIn(void*, std::uint16_t, OocWord, OocWord a2, OocWord) {
-    auto* m = ooc_as<std::uint8_t>(a2);
-    g_clock.emplace_back(m, m + kmf_payload_available(m));
-    CM_KMFMes_Free(m);
-    return 0;
-}
 const OocEvent kBrowserEvents[] = {{kLoadUrl, BrowserLoad}, {0, nullptr}};
 const OocClass kBrowserClass = {&kBrowserClass, &ConnLayer_Class, kBrowserEvents, 1, sizeof(ConnLayer), "TestBrowser"};
 const OocEvent kWidgetEvents[] = {{RZWIDGETIF_NOTE, WidgetRequest}, {RZWIDGETIF_EDITOR, WidgetRequest}, {0, nullptr}};
 const OocClass kWidgetClass = {&kWidgetClass, &ConnLayer_Class, kWidgetEvents, 2, sizeof(ConnLayer), "TestWidgetIF"};
-const OocEvent kTimeEvents[] = {{CL_MESSAGE_IN, TimeIn}, {0, nullptr}};
-const OocClass kTimeClass = {&kTimeClass, &ConnLayer_Class, kTimeEvents, 1, sizeof(ConnLayer), "TestTime"};
-ConnLayer g_browser, g_widget, g_time;
+ConnLayer g_browser, g_widget;
+// The time sets the application sent.
+std::vector<rtc_test_clock::Bytes> Sets() { return rtc_test_clock::Received(TIME_SET_REQ); }
 
 StartUrlApp* App() { return StartUrlApp_Instance(); }
 
@@ -105,11 +97,10 @@ StartUrlApp* App() { return StartUrlApp_Instance(); }
 void Start(bool widgetInterface = false) {
     g_loads.clear();
     g_dialogs.clear();
-    g_clock.clear();
     // A fresh settings store; the active set (0) without a home page.
     ASSERT_TRUE(wapsett_test_store_anew());
     ASSERT_EQ(WapSett_WriteString(WapSett_StringId(0, 0), "", WAPSETT_MAX_HOME_PAGE), WAPSETT_OK);
-    RtcDelegResetForTest();
+    rtc_test_clock::Reset();
     // The time server's object is routed to the UI task, where the test's
     // stands in its place.
     static std::uint8_t routes[0x140];
@@ -118,8 +109,7 @@ void Start(bool widgetInterface = false) {
         routes[kTimeServer] = static_cast<std::uint8_t>(os_running_task_get());
         zn_object_table_use(routes, sizeof routes);
         for (auto [object, cls, number, resource] :
-             {std::tuple{&g_browser, &kBrowserClass, 0x56, 0}, std::tuple{&g_widget, &kWidgetClass, 0x59, 0},
-              std::tuple{&g_time, &kTimeClass, kTimeServer, 0}}) {
+             {std::tuple{&g_browser, &kBrowserClass, 0x56, 0}, std::tuple{&g_widget, &kWidgetClass, 0x59, 0}}) {
             if (widgetInterface && object == &g_widget) {
                 RZWidgetIF_Create(RZWIDGETIF_OBJECT);
                 continue;
@@ -130,6 +120,8 @@ void Start(bool widgetInterface = false) {
                       0);
             CM_ComMgr_SetReady(object);
         }
+        rtc_test_clock::Stop();
+        rtc_test_clock::Create(kTimeServer);
         // The UI task made it at its start, before the test's objects: made
         // anew.
         if (StartUrlApp* made = StartUrlApp_Instance()) CM_ComMgr_Unregister(made);
@@ -157,10 +149,10 @@ void HostUrl(const std::u16string& url) {
 // time set request to resource 0x19; none at creation.
 void SetsTheClockAtItsGroupStart() {
     Start();
-    EXPECT_TRUE(g_clock.empty()) << "the time server may not be there at the UI task's start";
+    EXPECT_TRUE(Sets().empty()) << "the time server may not be there at the UI task's start";
     InUi([] { ooc_send0(App(), CL_START); });
-    ASSERT_EQ(g_clock.size(), 1u);
-    const std::vector<std::uint8_t>& m = g_clock[0];
+    ASSERT_EQ(Sets().size(), 1u);
+    const std::vector<std::uint8_t> m = Sets()[0];
     ASSERT_GE(m.size(), 16u);
     const std::uint8_t head[] = {0, TIME_SET_REQ, 0, 1, TIME_SB_TIME, 12, 1, 3};
     EXPECT_EQ(std::memcmp(m.data(), head, sizeof head), 0);
@@ -211,7 +203,7 @@ void HostUrlsAreRepaired() {
     EXPECT_TRUE(g_loads.empty());
     EXPECT_EQ(App()->state, START_URL_IDLE);
     EXPECT_TRUE(g_dialogs.empty());
-    EXPECT_TRUE(RtcDelegRequestsForTest().empty()) << "host URLs pass no clock check";
+    EXPECT_TRUE(rtc_test_clock::Starts().empty()) << "host URLs pass no clock check";
     EXPECT_EQ(LiveBlocks(), blocks) << "every url block freed";
     // The load's end for a host URL goes to the application itself, which
     // does nothing with it.
@@ -275,7 +267,7 @@ void HomePageWithChecks() {
     InUi([] { ooc_send(App(), START_URL_APP_HOME_PAGE, ooc_ptr(Caller()), 1, 0); });
     ASSERT_EQ(g_dialogs.size(), 1u) << "an empty home page";
     EXPECT_EQ(g_dialogs[0].a1, ooc_ptr(TEXT_ID(START_URL_TEXT_ERROR)));
-    EXPECT_TRUE(RtcDelegRequestsForTest().empty());
+    EXPECT_TRUE(rtc_test_clock::Starts().empty());
     InUi([] { ooc_send(App(), START_URL_APP_DIALOG_CLOSED, 0, 0, 0); });
     ASSERT_EQ(Events(), (std::vector<std::uint16_t>{START_URL_APP_DONE}));
     EXPECT_EQ(Results()[0].a1, 0u);
@@ -290,19 +282,26 @@ void HomePageWithChecks() {
         ASSERT_EQ(g_loads.size(), 1u) << round;
         EXPECT_EQ(g_loads[0].url, u"http://wap.example/start");
         EXPECT_EQ(g_loads[0].word, ooc_ptr(Caller()));
-        const auto asked = RtcDelegRequestsForTest();
+        const auto asked = rtc_test_clock::Starts();
         ASSERT_EQ(asked.size(), 1u) << "the clock dialog once after power-on";
-        EXPECT_EQ(asked[0], (std::vector<OocWord>{1, 8, 0, 0, 0, 1, 1}));
+        EXPECT_EQ(rtc_test_clock::Words(asked[0]), (std::vector<std::uint32_t>{1, 8, 0, 0, 0, 1, 1}));
+        EXPECT_EQ(rtc_deleg_live(), 0u) << "with date and time set the delegate answered at once";
         EXPECT_EQ(App()->clockConfirmed, 1);
     }
 }
 
-// A refused clock dialog closes the options menu (the requester) and
-// answers 0x4313(0); nothing loads.
+// A refused clock dialog (the clock not set, the delegate's question to
+// set it left with the end key) closes the options menu (the requester)
+// and answers 0x4313(0); nothing loads.
 void RefusedClockFails() {
     Start();
-    RtcDelegAnswerForTest(0);
+    rtc_test_clock::SetParts(false, false);
     InUi([] { ooc_send(App(), START_URL_APP_LOAD_URL, ooc_ptr(Caller()), ooc_ptr(Block(u"http://a/")), 1); });
+    EXPECT_EQ(App()->state, START_URL_CLOCK);
+    EXPECT_TRUE(Results().empty()) << "the delegate asks first";
+    bool ended = false;
+    InUi([&ended] { ended = rtc_test_clock::EndNote(false); });
+    ASSERT_TRUE(ended) << "the delegate's question shown";
     EXPECT_TRUE(g_loads.empty());
     EXPECT_EQ(Events(), (std::vector<std::uint16_t>{kCloseMenu, START_URL_APP_DONE}));
     EXPECT_EQ(Results().back().a1, 0u);
@@ -314,7 +313,7 @@ void RefusedClockFails() {
 // the earlier requester never answered; a late clock answer finds nothing.
 void RequestWhileWaitingReplacesTheEarlier() {
     Start();
-    RtcDelegAnswerForTest(RTC_DELEG_HOLD);
+    rtc_test_clock::Hold(true);
     const unsigned blocks = LiveBlocks();
     InUi([] { ooc_send(App(), START_URL_APP_LOAD_URL, ooc_ptr(Caller()), ooc_ptr(Block(u"http://first/")), 1); });
     EXPECT_EQ(App()->state, START_URL_CLOCK);
@@ -323,7 +322,7 @@ void RequestWhileWaitingReplacesTheEarlier() {
     ASSERT_EQ(g_loads.size(), 1u);
     EXPECT_EQ(g_loads[0].url, u"http://second/");
     EXPECT_EQ(App()->state, START_URL_IDLE);
-    InUi([] { RtcDelegAnswerHeldForTest(1); });
+    InUi([] { EXPECT_EQ(rtc_test_clock::AnswerHeld(), 1u); });
     EXPECT_EQ(g_loads.size(), 1u) << "the clock answer after the host URL starts nothing";
     EXPECT_TRUE(Results().empty()) << "the replaced request is not answered";
     EXPECT_EQ(LiveBlocks(), blocks);

@@ -31,6 +31,7 @@
 #include "panel_app.h"
 #include "pmm.h"
 #include "query_deleg_driver.h"
+#include "rtc_deleg_test_clock.h"
 #include "service_recorder.h"
 #include "start_url_app.h"
 #include "text.h"
@@ -66,6 +67,11 @@ void Start() {
         java_link_store_build_defaults();
         text_format(TEXT_ID(LINK_DELEG_TXT_DELETE_QUESTION), u"x");
         LinkDeleg_SetSenderCreate([](void* owner) -> void* { return BookmarkSender_Create(owner); });
+        // The start-URL application checks the clock through the date and
+        // time delegate: a phone clock with date and time set.
+        rtc_test_clock::Reset();
+        rtc_test_clock::Stop();
+        rtc_test_clock::CreateRouted();
     });
 }
 

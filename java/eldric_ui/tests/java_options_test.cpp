@@ -39,6 +39,7 @@
 #include "os_mem.h"
 #include "panel_app.h"
 #include "panel_server.h"
+#include "rtc_deleg_test_clock.h"
 #include "service_recorder.h"
 #include "start_url_app.h"
 #include "text.h"
@@ -229,6 +230,11 @@ void StartDeleg(std::uint32_t mode, std::uint32_t kind, fs_id folder) {
     service_recorder::reset();
     WatchReports();
     InUi([&] {
+        // The start-URL application checks the clock through the date and
+        // time delegate: a phone clock with date and time set.
+        rtc_test_clock::Reset();
+        rtc_test_clock::Stop();
+        rtc_test_clock::CreateRouted();
         g_deleg = java_options_list_delegApplication_Create(0, Caller());
         ASSERT_NE(g_deleg, nullptr);
         EXPECT_EQ(java_options_list_delegApplication_Create(0, Caller()), nullptr) << "one at a time";

@@ -4,14 +4,15 @@
 # messages and the note types' icon table come from the calendar messages'
 # family, the default note type from the note editor's field rules.
 add_library(msg_apps_cldr_copyto STATIC ${CMAKE_CURRENT_SOURCE_DIR}/cldr_copyto.cpp)
-target_include_directories(msg_apps_cldr_copyto PUBLIC ${CMAKE_CURRENT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/standins)
-target_link_libraries(msg_apps_cldr_copyto PUBLIC cldr_fields cldr_msg msg_apps_gen_app ui_core ui_services corelibs framework phone_os)
+target_include_directories(msg_apps_cldr_copyto PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+target_link_libraries(msg_apps_cldr_copyto PUBLIC cldr_fields cldr_msg rtc_deleg msg_apps_gen_app ui_core ui_services corelibs
+  framework phone_os)
 
 # The dialog on a running UI task with the panel server, the note service
 # and the real multipart dialog (the dialogs' harness); the real calendar
 # server answers in the UI task on the permanent memory of a test folder,
 # beside the calendar tests' fake time server and client; the date
-# picker's stand-in answers at once.
+# picker is the real date and time delegate on a scripted phone clock.
 r740_test(NAME msg_apps_cldr_copyto_tests
   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/cldr_copyto_test.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/tests/cldr_copyto_fuzz_replay_test.cpp
@@ -21,13 +22,15 @@ r740_test(NAME msg_apps_cldr_copyto_tests
     ${PROJECT_SOURCE_DIR}/ui_platform/servers/panel/tests/service_recorder.cpp
     ${PROJECT_SOURCE_DIR}/coresw/cl/cm/tests/fw_test_support.cpp
     ${PROJECT_SOURCE_DIR}/coresw/os/tests/kernel_harness.cpp
+    ${PROJECT_SOURCE_DIR}/ujx_ui/ujx_ui_time_mgmt/appls/clock/tests/rtc_deleg_test_clock.cpp
   LIBS msg_apps_cldr_copyto cldr_server phone_start group_starter ppmgen_lib r740_standins)
 if(TARGET msg_apps_cldr_copyto_tests)
   target_include_directories(msg_apps_cldr_copyto_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/fuzz
     ${PROJECT_SOURCE_DIR}/ui_platform/dialogs/tests ${PROJECT_SOURCE_DIR}/ui_platform/servers/panel/tests
     ${PROJECT_SOURCE_DIR}/coresw/os/tests ${PROJECT_SOURCE_DIR}/coresw/cl/cm/tests
     ${PROJECT_SOURCE_DIR}/coresw/pmm/tests ${PROJECT_SOURCE_DIR}/standins
-    ${PROJECT_SOURCE_DIR}/ujx_ui/ujx_ui_time_mgmt/servers/calendar/tests)
+    ${PROJECT_SOURCE_DIR}/ujx_ui/ujx_ui_time_mgmt/servers/calendar/tests
+    ${PROJECT_SOURCE_DIR}/ujx_ui/ujx_ui_time_mgmt/appls/clock/tests)
   add_dependencies(msg_apps_cldr_copyto_tests language_pack)
 endif()
 

@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "RtcDeleg.h"
 #include "cldr_fields.h"
 #include "cldr_icon.h"
 #include "cldr_msg.h"
@@ -19,6 +18,7 @@
 #include "kmf_msg.h"
 #include "multipart_deleg.h"
 #include "note_panels.h"
+#include "rtc_deleg.h"
 #include "sm_runtime.h"
 #include "text.h"
 
@@ -72,8 +72,8 @@ struct C {
     multipart_date_req editor_block;
     std::uint32_t result;
     std::uint32_t mode;
-    OocWord picker_block[7];
-    RtcDelegResult picker_result;
+    RtcDelegStart picker_block;
+    RtcDelegResultRecord picker_result;
     std::uint32_t new_id;
     std::uint16_t saved_length;
     std::uint8_t note_end[2];
@@ -135,11 +135,10 @@ void Start(C* c, CldrNote* note, const std::uint32_t* mode) {
     c->saved_length = note->subject_length;
     if (note->subject_length > CLDR_COPY_TEXT_MAX) note->subject_length = CLDR_COPY_TEXT_MAX;
     GenApp_Push(&c->g, RP_PICKED);
-    const OocWord block[7] = {1, 8, 0, 0, 0, 1, 0};
-    std::memcpy(c->picker_block, block, sizeof block);
+    c->picker_block = RtcDelegStart{RTC_OP_DATE_TIME, 8, 0, 0, 0, 1, 0};
     GenApp_Push(&c->g, RP_PICKER);
     SetState(c, ST_PICKER);
-    c->picker = rtc_delegApplication_create(c);
+    c->picker = rtc_delegApplication_create(0, c);
     if (!c->picker) {
         Trace("no date picker");
         GenApp_Pop(&c->g);
@@ -147,7 +146,7 @@ void Start(C* c, CldrNote* note, const std::uint32_t* mode) {
         Finish(c, CLDR_COPY_FAILED);
         return;
     }
-    ooc_send1(c->picker, RTC_DELEG_REQUEST, ooc_ptr(c->picker_block));
+    ooc_send1(c->picker, RTC_DELEGATE_START, ooc_ptr(&c->picker_block));
 }
 
 void AskNoteId(C* c) {
@@ -277,8 +276,8 @@ OocWord StartEv(void* o, std::uint16_t, OocWord a1, OocWord a2, OocWord) {
 OocWord PickerAnswerEv(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
     C* c = Of(o);
     if (!In(c, ST_PICKER, "date picker result")) return 0;
-    const auto* r = ooc_as<const RtcDelegResult>(a1);
-    c->picker_result = r ? *r : RtcDelegResult{};
+    const auto* r = ooc_as<const RtcDelegResultRecord>(a1);
+    c->picker_result = r ? *r : RtcDelegResultRecord{};
     SetState(c, ST_PICKER_GONE);
     return 0;
 }
@@ -288,14 +287,13 @@ OocWord PickerGoneEv(void* o, std::uint16_t, OocWord, OocWord, OocWord) {
     if (!In(c, ST_PICKER_GONE, "date picker gone")) return 0;
     c->picker = nullptr;
     if (!PopExpect(c, RP_PICKER)) return 0;
-    const OocWord kind = c->picker_result.confirmed;
+    const std::uint32_t kind = c->picker_result.status;
     if (!PopExpect(c, RP_PICKED)) return 0;
     if (kind == 1) {
-        c->picked = {static_cast<std::uint16_t>(c->picker_result.year), static_cast<std::uint8_t>(c->picker_result.month),
-                     static_cast<std::uint8_t>(c->picker_result.day)};
+        c->picked = {c->picker_result.year, c->picker_result.month, c->picker_result.day};
         AskNoteId(c);
     } else {
-        Finish(c, kind == 2 ? CLDR_COPY_CANCELLED : CLDR_COPY_FAILED);
+        Finish(c, kind == RTC_STATUS_BACK ? CLDR_COPY_CANCELLED : CLDR_COPY_FAILED);
     }
     return 0;
 }
@@ -393,8 +391,8 @@ const OocEvent kEvents[] = {
     {PANELAPP_CLOSED, GenApp_PanelClosed},
     {GEN_APP_TERMINATE, TerminateEv},
     {CLDR_COPY_START, StartEv},
-    {RTC_DELEG_ANSWER, PickerAnswerEv},
-    {RTC_DELEG_OTHER, PickerGoneEv},
+    {RTC_DELEGATE_RESULT, PickerAnswerEv},
+    {RTC_DELEGATE_ENDED, PickerGoneEv},
     {MULTIPART_DELEG_DATE_RESP, EditorEv},
     {0, nullptr}};
 

@@ -6,7 +6,6 @@
 
 #include "inbox_lib.h"
 #include "brsett.h"
-#include "RtcDeleg.h"
 #include "cm_commgr.h"
 #include "cm_connlayer.h"
 #include "host/fatal.h"
@@ -21,7 +20,7 @@ namespace {
 
 constexpr std::uint16_t kTextAttr = 0x3004;
 constexpr std::uint32_t kOptionsFlags = 0x8000;
-constexpr OocWord kSetClockRequest[7] = {1, 8, 0, 0, 0, 1, 1};
+constexpr RtcDelegStart kSetClockRequest{RTC_OP_DATE_TIME, 8, 0, 0, 0, 1, 1};
 
 // The second note type.
 const PANEL_DEFINITION kNoteSecond = {nullptr, nullptr, 0x181};
@@ -92,16 +91,15 @@ void Note(InboxSettings* a) {
 
 void AskClock(InboxSettings* a) {
     if (a->confirmation) return;
-    a->confirmation = static_cast<OocWord*>(os_block_alloc(sizeof kSetClockRequest));
-    void* dialog = a->confirmation ? rtc_delegApplication_create(a) : nullptr;
+    a->confirmation = static_cast<RtcDelegStart*>(os_block_alloc(sizeof kSetClockRequest));
+    void* dialog = a->confirmation ? rtc_delegApplication_create(0, a) : nullptr;
     if (!dialog) {
         if (a->confirmation) os_block_dealloc(a->confirmation);
         a->confirmation = nullptr;
         return;
     }
-    std::memcpy(a->confirmation, kSetClockRequest, sizeof kSetClockRequest);
-    // The answer may come inside the send.
-    ooc_send1(dialog, RTC_DELEG_REQUEST, ooc_ptr(a->confirmation));
+    *a->confirmation = kSetClockRequest;
+    ooc_send1(dialog, RTC_DELEGATE_START, ooc_ptr(a->confirmation));
 }
 
 void Go(InboxSettings* a, std::uint16_t state) {
@@ -233,8 +231,8 @@ OocWord Notified(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3) 
 
 OocWord ClockAnswer(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
     InboxSettings* a = S(o);
-    const auto* result = ooc_as<const RtcDelegResult>(a1);
-    const OocWord value = result ? result->confirmed : 0;
+    const auto* result = ooc_as<const RtcDelegResultRecord>(a1);
+    const std::uint32_t value = result ? result->status : 0;
     if (a->confirmation) os_block_dealloc(a->confirmation);
     a->confirmation = nullptr;
     if (value > 3) {
@@ -264,8 +262,8 @@ const OocEvent kEvents[] = {
     {OPT_DELEG_KEY, OptionsKey},
     {OPT_DELEG_GONE, Ignored},
     {PANELAPP_NOTIFIED, Notified},
-    {RTC_DELEG_ANSWER, ClockAnswer},
-    {RTC_DELEG_OTHER, Ignored},
+    {RTC_DELEGATE_RESULT, ClockAnswer},
+    {RTC_DELEGATE_ENDED, Ignored},
     {0, nullptr},
 };
 

@@ -9,6 +9,7 @@
 
 #include "sett_list.h"
 #include "panel_app.h"
+#include "rtc_deleg.h"
 #include "ui_types.h"
 
 constexpr std::uint16_t INBOX_SETTINGS_OBJECT = 0x63;
@@ -58,7 +59,7 @@ struct InboxSettings {
     std::uint8_t setting2;
     std::uint16_t state;
     std::uint16_t highlighted;    // the item to highlight when the list is shown again; 0 none
-    OocWord* confirmation;        // the clock dialog's request while it is up
+    RtcDelegStart* confirmation;  // the clock dialog's request while it is up
     std::uint16_t noteText;       // the text of the next note
     SettListItem items[3];        // the list's rows, ended by a null label
     SettListBlock list;           // the list's request, kept while it is up

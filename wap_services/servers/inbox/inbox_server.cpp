@@ -4,7 +4,6 @@
 
 #include <cstring>
 
-#include "RtcDeleg.h"
 #include "SimStatusCounters.h"
 #include "SimTrace.h"
 #include "cm_commgr.h"
@@ -18,6 +17,7 @@
 #include "inbox_parse.h"
 #include "kmf_msg.h"
 #include "os_mem.h"
+#include "rtc_deleg.h"
 #include "start_url_app.h"
 #include "ucs2.h"
 #include "zn.h"
@@ -58,7 +58,7 @@ struct Server {
     ConnLayer cl;
     void* listRequester;  // a duplicated reference, released after the reply
     std::uint8_t listTid;
-    OocWord* dateQuery;
+    RtcDelegStart* dateQuery;
     std::uint8_t listPending;
     ucs2_char** cacheUrls;  // INBOX_SL_MAX entries, null where free
     InboxSl* pendingSl;
@@ -184,18 +184,17 @@ void OpenUrl(Server* s, ucs2_char* url) {
 
 void QueryDate(Server* s) {
     if (s->dateQuery) return;
-    auto* block = static_cast<OocWord*>(os_block_alloc(7 * sizeof(OocWord)));
+    auto* block = static_cast<RtcDelegStart*>(os_block_alloc(sizeof(RtcDelegStart)));
     if (!block) return;
-    const OocWord words[7] = {1, 8, 0, 0, 0, 1, 1};
-    std::memcpy(block, words, sizeof words);
+    *block = RtcDelegStart{RTC_OP_DATE_TIME, 8, 0, 0, 0, 1, 1};
     s->dateQuery = block;
-    void* deleg = rtc_delegApplication_create(s);
+    void* deleg = rtc_delegApplication_create(0, s);
     if (!deleg) {
         s->dateQuery = nullptr;
         FreeBlock(block);
         return;
     }
-    ooc_send(deleg, RTC_DELEG_REQUEST, ooc_ptr(block), 0, 0);
+    ooc_send(deleg, RTC_DELEGATE_START, ooc_ptr(block), 0, 0);
 }
 
 // ---- The list ----
@@ -765,9 +764,9 @@ OocWord DateQuery(void* o, std::uint16_t, OocWord, OocWord, OocWord) {
 
 OocWord DateAnswer(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
     Server* s = S(o);
-    const auto* result = ooc_as<RtcDelegResult>(a1);
-    const bool set = result && result->confirmed == 1;
-    OocWord* block = s->dateQuery;
+    const auto* result = ooc_as<const RtcDelegResultRecord>(a1);
+    const bool set = result && result->status == RTC_STATUS_DONE;
+    RtcDelegStart* block = s->dateQuery;
     if (set) {
         if (s->listPending) {
             ListReply(s, true);
@@ -876,8 +875,8 @@ const OocEvent kEvents[] = {
     {kDetailsReq, DetailsReq},
     {kUiState, UiState},
     {kDateQuery, DateQuery},
-    {RTC_DELEG_ANSWER, DateAnswer},
-    {RTC_DELEG_OTHER, Ignored},
+    {RTC_DELEGATE_RESULT, DateAnswer},
+    {RTC_DELEGATE_ENDED, Ignored},
     {START_URL_APP_DONE, UrlOpened},
     {PM_HTTPDELEGATE_LOAD_RESP, LoadResponse},
     {PM_HTTPDELEGATE_SHUTDOWN_RESP, LoaderShutDown},

@@ -1,5 +1,7 @@
-// The copy to calendar on a running UI task: the date picker's stand-in
-// answers at once, the real calendar server answers in the UI task (on the
+// The copy to calendar on a running UI task: the date picker is the real
+// date and time delegate on a scripted phone clock (date and time set: it
+// answers at once with today's date; else its question and date editor
+// driven by keys), the real calendar server answers in the UI task (on the
 // permanent memory of a test folder, its date-and-time reads answered by
 // the calendar tests' fake time server), the real multipart dialog is the
 // date editor and is driven by its keys; the outcome notes are seen at the
@@ -15,7 +17,6 @@
 #include <vector>
 
 #include "cldr_icon.h"
-#include "RtcDeleg.h"
 #include "cldr_copyto.h"
 #include "cldr_server.h"
 #include "cldr_server_object.h"
@@ -29,6 +30,8 @@
 #include "panel_server.h"
 #include "pmm.h"
 #include "pmm_test_folder.h"
+#include "dialog_frame.h"
+#include "rtc_deleg_test_clock.h"
 #include "service_recorder.h"
 #include "sm_runtime.h"
 #include "text.h"
@@ -41,6 +44,8 @@ namespace {
 using namespace dialog_test;
 
 constexpr std::uint16_t kCalendarObject = 0x44, kTimeObject = 0x7E, kClientObject = 0x7D;
+// The phone's time server, which the date and time delegate reads: scripted.
+constexpr std::uint16_t kPhoneTimeObject = 0x1D;
 constexpr std::uint16_t kNoteEnded = 0x41;
 constexpr std::uint16_t kKeyAccept = 0xE003, kKeyBack = 0xE004;
 // The transaction of the tests' own requests (the copy's are 1).
@@ -290,8 +295,8 @@ CldrNote* MakeNote(std::uint16_t units, std::uint16_t type, std::uint32_t icon) 
 void Setup() {
     Listen();
     service_recorder::reset();
-    RtcDelegResetForTest();
-    RtcDelegDateForTest(2004, 6, 7);
+    rtc_test_clock::Reset();
+    rtc_test_clock::Set(2004, 6, 7, 10, 0, 0);
     EmptyStore();
     cldr_fake_time::Set({2004, 6, 7, 10, 0, 0, 0});
     std::lock_guard<std::mutex> lock(g_exchange_lock);
@@ -353,8 +358,8 @@ void LongNoteWithoutEditor() {
     Start(MakeNote(161, 0x40, 0x8000005E), CLDR_COPY_NO_DATE_EDITOR);
     ASSERT_TRUE(NotesShown(1));
     EXPECT_EQ(Notes()[0], &NOTE_WAIT);
-    ASSERT_EQ(RtcDelegRequestsForTest().size(), 1u);
-    EXPECT_EQ(RtcDelegRequestsForTest()[0], (std::vector<OocWord>{1, 8, 0, 0, 0, 1, 0}));
+    ASSERT_EQ(rtc_test_clock::Starts().size(), 1u);
+    EXPECT_EQ(rtc_test_clock::Words(rtc_test_clock::Starts()[0]), (std::vector<std::uint32_t>{1, 8, 0, 0, 0, 1, 0}));
     EXPECT_EQ(IdRequests(), (std::vector<std::uint8_t>{0}));
     const std::vector<Exchange> ids = Exchanges(CLDR_NOTE_ID_REQ);
     ASSERT_EQ(ids.size(), 1u);
@@ -501,9 +506,46 @@ enum class Situation {
     NoDateAndTime,        // the time server answers the date-and-time read with a failure: the write answers 11
 };
 
+// The date picker (the date and time delegate) with the phone's clock: set
+// (status 1 at once, today's date); without a date, its question answered
+// and Back in its date editor, then its note that the date is not set seen
+// (status 2); without a date, its question left with the end key (status 3).
+enum class Picker { Set, DateBack, Refused };
+
+// Drives the delegate's dialogs for the picker's case.
+void DrivePicker(Picker picker) {
+    if (picker == Picker::Set) return;
+    auto note_shown = [] {
+        return SettleUntil([] {
+            const rtc_delegApplication* d = rtc_test_clock::Delegate();
+            return d && d->g.state == RTC_WAIT_NOTE;
+        });
+    };
+    auto end_note = [](bool yes) {
+        bool ended = false;
+        InUi([&ended, yes] { ended = rtc_test_clock::EndNote(yes); });
+        EXPECT_TRUE(ended);
+    };
+    ASSERT_TRUE(note_shown()) << "the delegate's question";
+    if (picker == Picker::Refused) {
+        end_note(false);
+        return;
+    }
+    end_note(true);
+    ASSERT_TRUE(SettleUntil([] {
+        const rtc_delegApplication* d = rtc_test_clock::Delegate();
+        const auto* editor = d ? static_cast<const DialogFrame*>(d->editor) : nullptr;
+        return d && d->g.state == RTC_WAIT_DATE && editor && editor->state == 2 &&
+               editor->panel_state == SM_PANEL_OPEN_REPLACEABLE;
+    })) << "the delegate's date editor";
+    Key(kKeyBack);
+    ASSERT_TRUE(note_shown()) << "the date is still not set";
+    end_note(true);
+}
+
 struct Case {
     const char* what;
-    OocWord picker;         // the picker's kind
+    Picker picker;
     Situation situation;
     const void* note;       // the note shown, or null
     OocWord end_b, end_c;   // how it ends
@@ -515,31 +557,33 @@ struct Case {
 void Outcomes() {
     constexpr std::uint8_t kNone = 0xFF;
     const Case cases[] = {
-        {"cancelled in the picker", 2, Situation::None, nullptr, 0, 0, CLDR_COPY_CANCELLED, kNone, kNone, 0, 0},
-        {"the picker's other kind", 3, Situation::None, nullptr, 0, 0, CLDR_COPY_FAILED, kNone, kNone, 0, 0},
-        {"no id: memory full, note run out", 1, Situation::MemoryFull, &NOTE_NOTICE, 2, 0, CLDR_COPY_CANCELLED,
+        {"cancelled in the picker", Picker::DateBack, Situation::None, nullptr, 0, 0, CLDR_COPY_CANCELLED, kNone,
+         kNone, 0, 0},
+        {"the picker's question refused", Picker::Refused, Situation::None, nullptr, 0, 0, CLDR_COPY_FAILED, kNone,
+         kNone, 0, 0},
+        {"no id: memory full, note run out", Picker::Set, Situation::MemoryFull, &NOTE_NOTICE, 2, 0, CLDR_COPY_CANCELLED,
          CLDR_STATUS_MEMORY_FULL, kNone, 1, 0},
-        {"no id: memory full, note left", 1, Situation::MemoryFull, &NOTE_NOTICE, 1, 0, CLDR_COPY_FAILED,
+        {"no id: memory full, note left", Picker::Set, Situation::MemoryFull, &NOTE_NOTICE, 1, 0, CLDR_COPY_FAILED,
          CLDR_STATUS_MEMORY_FULL, kNone, 1, 0},
-        {"no id: class full, note left", 1, Situation::ClassFull, &NOTE_NOTICE, 1, 0, CLDR_COPY_FAILED,
+        {"no id: class full, note left", Picker::Set, Situation::ClassFull, &NOTE_NOTICE, 1, 0, CLDR_COPY_FAILED,
          CLDR_STATUS_CLASS_FULL, kNone, 1, 0},
-        {"no id: class full, note run out", 1, Situation::ClassFull, &NOTE_NOTICE, 2, 0, CLDR_COPY_CANCELLED,
+        {"no id: class full, note run out", Picker::Set, Situation::ClassFull, &NOTE_NOTICE, 2, 0, CLDR_COPY_CANCELLED,
          CLDR_STATUS_CLASS_FULL, kNone, 1, 0},
-        {"write: memory filled meanwhile", 1, Situation::MemoryFilledMeanwhile, &NOTE_NOTICE, 2, 0, CLDR_COPY_DONE,
+        {"write: memory filled meanwhile", Picker::Set, Situation::MemoryFilledMeanwhile, &NOTE_NOTICE, 2, 0, CLDR_COPY_DONE,
          CLDR_STATUS_DONE, CLDR_STATUS_MEMORY_FULL, 1, 1},
-        {"write: class filled meanwhile", 1, Situation::ClassFilledMeanwhile, &NOTE_NOTICE, 2, 0, CLDR_COPY_DONE,
+        {"write: class filled meanwhile", Picker::Set, Situation::ClassFilledMeanwhile, &NOTE_NOTICE, 2, 0, CLDR_COPY_DONE,
          CLDR_STATUS_DONE, CLDR_STATUS_CLASS_FULL, 1, 1},
-        {"write: class filled meanwhile, note left", 1, Situation::ClassFilledMeanwhile, &NOTE_NOTICE, 2, 1,
+        {"write: class filled meanwhile, note left", Picker::Set, Situation::ClassFilledMeanwhile, &NOTE_NOTICE, 2, 1,
          CLDR_COPY_FAILED, CLDR_STATUS_DONE, CLDR_STATUS_CLASS_FULL, 1, 1},
-        {"write: refused, an unreadable date", 1, Situation::UnreadableDate, nullptr, 0, 0, CLDR_COPY_FAILED,
+        {"write: refused, an unreadable date", Picker::Set, Situation::UnreadableDate, nullptr, 0, 0, CLDR_COPY_FAILED,
          CLDR_STATUS_DONE, CLDR_STATUS_INVALID, 1, 1},
-        {"write: no date and time", 1, Situation::NoDateAndTime, nullptr, 0, 0, CLDR_COPY_FAILED, CLDR_STATUS_DONE,
+        {"write: no date and time", Picker::Set, Situation::NoDateAndTime, nullptr, 0, 0, CLDR_COPY_FAILED, CLDR_STATUS_DONE,
          CLDR_STATUS_NO_TIME, 1, 1},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);
         Setup();
-        RtcDelegAnswerForTest(k.picker);
+        if (k.picker != Picker::Set) rtc_test_clock::SetParts(false, true);
         if (k.situation == Situation::MemoryFull) FillMemory();
         if (k.situation == Situation::ClassFull) FillClass(250);
         if (k.situation == Situation::ClassFilledMeanwhile) FillClass(249);
@@ -550,6 +594,7 @@ void Outcomes() {
         const bool editor =
             k.situation == Situation::ClassFilledMeanwhile || k.situation == Situation::MemoryFilledMeanwhile;
         Start(note, editor ? 0 : CLDR_COPY_NO_DATE_EDITOR);
+        DrivePicker(k.picker);
         if (editor) {
             ASSERT_NE(EditorOpen(), nullptr);
             EXPECT_EQ(OtherWriterNote(k.situation == Situation::MemoryFilledMeanwhile), CLDR_STATUS_DONE)
@@ -595,15 +640,20 @@ void OnTheServer() {
         srvcldr_ports_set(&g_ports);
         ASSERT_NE(cldr_test::ServerStart(kCalendarObject), nullptr);
         cldr_client::Create(kClientObject);
+        rtc_test_clock::Create(kPhoneTimeObject);
     });
     if (!::testing::Test::HasFatalFailure()) g_scenario();
-    InUi([] { cldr_test::ServerStop(); });
+    InUi([] {
+        rtc_test_clock::Stop();
+        cldr_test::ServerStop();
+    });
     pmm_stop();
 }
 
 void RunPhone(void (*scenario)()) {
     PhoneExtras extras;
-    extras.routes = {{kCalendarObject, ui_scenario::kUi}, {kTimeObject, ui_scenario::kUi}, {kClientObject, ui_scenario::kUi}};
+    extras.routes = {{kCalendarObject, ui_scenario::kUi}, {kTimeObject, ui_scenario::kUi}, {kClientObject, ui_scenario::kUi},
+                     {kPhoneTimeObject, ui_scenario::kUi}};
     // The permanent memory starts with the phone, before its groups.
     pmm_test_folder_anew();
     extras.before_groups = [] { pmm_init(); };

@@ -22,7 +22,6 @@
 #include "confq_deleg.h"
 #include "confq_test_keys.h"
 #include "pb_test_responder.h"
-#include "RtcDeleg.h"
 #include "ToneServer.h"
 #include "multipart_deleg.h"
 #include "cldr_copyto.h"
@@ -56,6 +55,7 @@
 #include "sm_runtime.h"
 #include "pmm.h"
 #include "pmm_test_folder.h"
+#include "rtc_deleg_test_clock.h"
 #include "service_recorder.h"
 #include "sim_msg.h"
 #include "sms_mem_msg.h"
@@ -89,6 +89,8 @@ constexpr std::uint16_t kClientObject = 0x3E;
 // The real calendar server for copy to calendar, on a fake time server;
 // the client that reads its notes back.
 constexpr std::uint16_t kCalendarObject = 0x44, kCalendarTimeObject = 0x7E, kCalendarClientObject = 0x7D;
+// The phone's time server, which the date and time delegate reads: scripted.
+constexpr std::uint16_t kPhoneTimeObject = 0x1D;
 
 // ---- The recorders ----
 
@@ -464,7 +466,8 @@ void OnPhone(void (*scenario)()) {
                 {kMemoryObject, ui_scenario::kUi}, {SMSMT_OBJECT, ui_scenario::kUi},
                 {SMSSETT_OBJECT, ui_scenario::kUi}, {TONE_SERVER_OBJECT, ui_scenario::kUi},
                 {kClientObject, ui_scenario::kUi}, {kCalendarObject, ui_scenario::kUi},
-                {kCalendarTimeObject, ui_scenario::kUi}, {kCalendarClientObject, ui_scenario::kUi}};
+                {kCalendarTimeObject, ui_scenario::kUi}, {kCalendarClientObject, ui_scenario::kUi},
+                {kPhoneTimeObject, ui_scenario::kUi}};
     dialog_test::UsePhoneExtras(x);
     dialog_test::Run(scenario);
 }
@@ -924,10 +927,15 @@ void CalendarUp() {
         cldr_client::Reset();
         cldr_client::Create(kCalendarClientObject);
         ASSERT_NE(cldr_test::ServerStartOnFakeTime(kCalendarObject, kCalendarTimeObject), nullptr);
+        rtc_test_clock::Stop();
+        rtc_test_clock::Create(kPhoneTimeObject);
     });
 }
 void CalendarDown() {
-    InUi([] { cldr_test::ServerStop(); });
+    InUi([] {
+        rtc_test_clock::Stop();
+        cldr_test::ServerStop();
+    });
 }
 
 // The client's request (packed on the UI task) and the server's reply of
@@ -1907,8 +1915,8 @@ void ChatCalendarDetailsSettings() {
     // the date editor: nothing written, back.
     smsmt_test::DeliverFields hello;
     hello.text = "Meet at ten";
-    RtcDelegResetForTest();
-    RtcDelegDateForTest(2004, 6, 7);
+    rtc_test_clock::Reset();
+    rtc_test_clock::Set(2004, 6, 7, 10, 0, 0);
     CalendarUp();
     std::uint32_t last_id = 0;
     InUi([&] { last_id = srvcldr_server()->store.note_id_counter; });
@@ -1938,14 +1946,14 @@ void ChatCalendarDetailsSettings() {
     EXPECT_EQ(note.fields.end_day, 7);
     EXPECT_EQ(note.fields.start_hour, 0xFF) << "no time";
     EXPECT_EQ(note.fields.alarm_lead, 0xFFFFFFFFu) << "no alarm";
-    ASSERT_EQ(RtcDelegRequestsForTest().size(), 1u);
+    ASSERT_EQ(rtc_test_clock::Starts().size(), 1u) << "today's date from the date and time delegate";
     CalendarNoteEnds();
     ASSERT_TRUE(WaitsIn(SMSMT_W_IDLE));
     EXPECT_EQ(SeenBy(kMenuObject).back().payload, (Bytes{0, 0x06}));
     InUi([] { EXPECT_EQ(smsmt_message(), nullptr); });
     MenuChoose(1050);
     EXPECT_EQ(Wait(), SMSMT_W_IDLE) << "no message: nothing";
-    EXPECT_EQ(RtcDelegRequestsForTest().size(), 1u);
+    EXPECT_EQ(rtc_test_clock::Starts().size(), 1u);
     OptionsOf(37, 9, 0, 3, smsmt_test::DeliverSubblock(hello), false);
     ClearSeen();
     MenuChoose(1039);

@@ -5,8 +5,9 @@
 // (sms_road_support.h); APPL_PROT_TASK started through its groups (17 and
 // 18) by the state-control stand-in; the UI task (its id) with the push
 // application with its push handler (which registers the push ports), the
-// service inbox server and an object that subscribes to the inbox's
-// indication; the core low task with the content dispatcher. A service
+// service inbox server (whose date query the date and time delegate answers
+// from a scripted phone clock, date and time set) and an object that
+// subscribes to the inbox's indication; the core low task with the content dispatcher. A service
 // indication written as XML and compiled by libwbxml2's xml2wbxml, pushed in
 // a Push PDU cut into two 8-bit segments (the last first), is handed by the
 // push handler to the dispatcher, which passes it to the inbox: stored and
@@ -43,6 +44,7 @@
 #include "os_mem.h"
 #include "pmm.h"
 #include "pmm_test_folder.h"
+#include "rtc_deleg_test_clock.h"
 #include "sms_road_support.h"
 #include "tasks.h"
 #include "wdp_sms.h"
@@ -58,6 +60,8 @@ using Bytes = std::vector<std::uint8_t>;
 constexpr os_task_id kUi = 28, kCoreLo = 18, kApplProt = 37;
 constexpr os_timer_id kGuardTimer = 3, kPollTimer = 4, kUiTimers = 136, kCoreLoTimers = 80;
 constexpr SimWord kGroupsDone = 1000;
+// The phone's time server (resource 0x19), scripted in the UI task.
+constexpr std::uint16_t kTimeObject = 0x1D;
 
 // ---- The document ----
 
@@ -286,6 +290,8 @@ void UiTask() {
     CM_ComMgr_Register(&g_watcher, 0, 0);
     CM_ComMgr_SetSubscriptions(&g_watcher, kSubscriptions);
     CM_ComMgr_SetReady(&g_watcher);
+    rtc_test_clock::Reset();
+    rtc_test_clock::Create(kTimeObject);
     INBOXServer_Create(INBOX_SERVER_OBJECT);
     if (void* inbox = INBOXServer_Instance()) ooc_send0(inbox, CL_START);
     for (SimWord w; (w = os_msg_receive()) != kGroupsDone;) CM_TaskLoop_Handle(kUiLoop, w);
@@ -297,6 +303,7 @@ void UiTask() {
     for (int bound = 0; bound < 2 && !sms_road::Ready(); ++bound) Poll([] { return sms_road::Ready(); });
     EXPECT_TRUE(sms_road::Ready()) << "the SMS server's SIM start-up did not end";
     if (sms_road::Ready()) Scenario();
+    rtc_test_clock::Stop();
     pmm_stop();
     kt::finish();
 }
@@ -334,6 +341,7 @@ int RunPhone() {
     for (std::uint16_t o = 0; o < sizeof g_objects; ++o) g_objects[o] = zn_object_task(zn_address_make(ZN_DEV_OWN, o));
     sms_road::Route(g_objects, sizeof g_objects);
     g_objects[INBOX_SERVER_OBJECT] = kUi;
+    g_objects[kTimeObject] = kUi;
     g_objects[OTA_PUSH_APP_OBJECT] = kUi;
     g_objects[CONTDISP_SERVER_OBJECT] = kCoreLo;
     zn_object_table_use(g_objects, sizeof g_objects);

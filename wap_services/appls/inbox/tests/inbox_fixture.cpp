@@ -7,7 +7,6 @@
 
 #include "confq_deleg.h"
 #include "confq_test_keys.h"
-#include "RtcDeleg.h"
 #include "ToneServer.h"
 #include "cm_commgr.h"
 #include "cm_connlayer.h"
@@ -21,6 +20,7 @@
 #include "start_url_app.h"
 #include "os.h"
 #include "panel_server.h"
+#include "rtc_deleg_test_clock.h"
 #include "rz_browser_application.h"
 #include "service_recorder.h"
 #include "text.h"
@@ -38,6 +38,7 @@ using namespace dialog_test;
 constexpr std::uint16_t kBrowserObject = 0x56;
 constexpr std::uint16_t kSettingsObject = 0x67;
 constexpr std::uint16_t kInboxSettingsObject = 0x63;
+constexpr std::uint16_t kTimeServer = 0x1D;  // the time server's number (resource 0x19)
 
 OocWord RecordBrowser(void*, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3) {
     g_browser.push_back({id, a1, a2, a3});
@@ -94,14 +95,14 @@ void Start() {
     g_startUrls.clear();
     tone_server_standin_reset();
     confq_test::Mark();
-    RtcDelegResetForTest();
+    rtc_test_clock::Reset();
     service_recorder::reset();
     static std::uint8_t routes[0x140];
     for (std::uint16_t o = 0; o < sizeof routes; ++o) routes[o] = zn_object_task(zn_address_make(ZN_DEV_OWN, o));
     InUi([] {
         const auto ui = static_cast<std::uint8_t>(os_running_task_get());
         for (std::uint16_t o : {INBOX_SERVER_OBJECT, INBOX_UI_OBJECT, kInboxSettingsObject, kBrowserObject,
-                                kSettingsObject, TONE_SERVER_OBJECT, START_URL_APP_OBJECT})
+                                kSettingsObject, TONE_SERVER_OBJECT, START_URL_APP_OBJECT, kTimeServer})
             routes[o] = ui;
         zn_object_table_use(routes, sizeof routes);
         // The recorder takes the start-URL application's place.
@@ -113,6 +114,8 @@ void Start() {
             ASSERT_NE(CM_ComMgr_Register(object, number, 0), 0);
             CM_ComMgr_SetReady(object);
         }
+        rtc_test_clock::Stop();
+        rtc_test_clock::Create(kTimeServer);
         // The menu interface lives inside the browser application.
         RZ_Browser_Application_Get()->menu.cls = &kMenuClass;
         INBOXServer_ResetForTest();

@@ -9,7 +9,6 @@
 
 #include "wapsett_records.h"
 #include "inbox_lib.h"
-#include "RtcDeleg.h"
 #include "host/fatal.h"
 #include "inbox_fixture.h"
 #include "brsett.h"
@@ -21,6 +20,7 @@
 #include "os_mem.h"
 #include "pmm.h"
 #include "pmm_test_folder.h"
+#include "rtc_deleg_test_clock.h"
 #include "text.h"
 
 namespace inbox_sett_test {
@@ -116,7 +116,7 @@ void OffStoredAtOnce() {
     Key(kSoftKeyA);
     EXPECT_EQ(Stored(), (std::vector<std::uint8_t>{0, 1})) << "stored before the note";
     EXPECT_EQ(LastNote(), INBOX_SETT_TXT_SAVED_OFF_1);
-    EXPECT_TRUE(RtcDelegRequestsForTest().empty()) << "no confirmation for off";
+    EXPECT_TRUE(rtc_test_clock::Starts().empty()) << "no confirmation for off";
     // The note closed: the list again, from the store.
     InUi([] { ooc_send(App(), PANELAPP_NOTIFIED, 65, 0, 0); });
     list = LastList();
@@ -128,39 +128,64 @@ void OffStoredAtOnce() {
 
 void OnOnlyAfterConfirmation() {
     Store(0, 1);
-    RtcDelegAnswerForTest(RTC_DELEG_HOLD);
+    rtc_test_clock::Hold(true);
     Open();
     Answer(SETTLIST_CHOSEN, INBOX_SETT_ITEM_1);
     EXPECT_EQ(OptionsShown().selected, 1u) << "off";
     Key(kUp);
     Key(kSoftKeyA);
     ASSERT_TRUE(DialogsGone());
-    const auto requests = RtcDelegRequestsForTest();
+    const auto requests = rtc_test_clock::Starts();
     ASSERT_EQ(requests.size(), 1u);
-    EXPECT_EQ(requests[0], (std::vector<OocWord>{1, 8, 0, 0, 0, 1, 1}));
+    EXPECT_EQ(rtc_test_clock::Words(requests[0]), (std::vector<std::uint32_t>{1, 8, 0, 0, 0, 1, 1}));
     EXPECT_EQ(Stored(), (std::vector<std::uint8_t>{0, 1})) << "not yet";
     EXPECT_TRUE(Notes().empty());
-    InUi([] { RtcDelegAnswerHeldForTest(1); });
+    InUi([] { EXPECT_EQ(rtc_test_clock::AnswerHeld(), 1u); });
     EXPECT_EQ(Stored(), (std::vector<std::uint8_t>{1, 1}));
     EXPECT_EQ(LastNote(), INBOX_SETT_TXT_SAVED_ON_1);
     EXPECT_EQ(App()->confirmation, nullptr) << "its request freed";
 }
 
-// The confirmation's other answers leave setting 1 off.
+// The delegate showing its note (the question to set the clock, or after
+// an entry the note that the clock is still not set).
+bool DelegateNoteShown() {
+    return SettleUntil([] {
+        const rtc_delegApplication* d = rtc_test_clock::Delegate();
+        return d && d->g.state == RTC_WAIT_NOTE;
+    });
+}
+void EndDelegateNote(bool yes) {
+    ASSERT_TRUE(DelegateNoteShown());
+    bool ended = false;
+    InUi([&ended, yes] { ended = rtc_test_clock::EndNote(yes); });
+    EXPECT_TRUE(ended);
+}
+
+// The confirmation's other answers leave setting 1 off: with the clock not
+// set, Back in the delegate's time editor (status 2) and its question left
+// with the end key (status 3).
 void ConfirmationDeclined() {
     Store(0, 0);
-    RtcDelegAnswerForTest(RTC_DELEG_HOLD);
+    rtc_test_clock::SetParts(false, false);
     Open();
     Answer(SETTLIST_CHOSEN, INBOX_SETT_ITEM_1);
     OptionsShown();
     Key(kUp);
     Key(kSoftKeyA);
-    InUi([] { RtcDelegAnswerHeldForTest(2); });
+    EndDelegateNote(true);  // the question: yes
+    ASSERT_TRUE(SettleUntil([] {
+        const rtc_delegApplication* d = rtc_test_clock::Delegate();
+        const auto* editor = d ? static_cast<const DialogFrame*>(d->editor) : nullptr;
+        return d && d->g.state == RTC_WAIT_TIME && editor && editor->state == 2 &&
+               editor->panel_state == SM_PANEL_OPEN_REPLACEABLE;
+    })) << "the time editor";
+    Key(kBack);
+    EndDelegateNote(true);  // the clock still not set: seen
     EXPECT_EQ(OptionsShown().title, TEXT_ID(INBOX_SETT_TXT_TITLE_1)) << "2: back to its options";
     EXPECT_EQ(Stored(), (std::vector<std::uint8_t>{0, 0}));
     Key(kUp);
     Key(kSoftKeyA);
-    InUi([] { RtcDelegAnswerHeldForTest(3); });
+    EndDelegateNote(false);
     EXPECT_EQ(Stored(), (std::vector<std::uint8_t>{0, 0}));
     ASSERT_EQ(g_menu.size(), 1u) << "3: the settings are left";
     EXPECT_EQ(g_menu[0].event, INBOX_SETT_MENU_CLOSE);

@@ -2,7 +2,7 @@
 // in the same task, the store on a fresh folder per phone: pushed SIs and
 // SLs dispatched by a test producer, what the server keeps, announces,
 // opens and loads, the inbox UI's requests, the list order. The date query
-// is the clock dialog's stand-in; the start-URL application, the inbox UI
+// is the real date and time delegate on a scripted time server; the start-URL application, the inbox UI
 // and the cache loader are recorders. Long timers are restarted with a few
 // ticks, never waited out.
 #include <gtest/gtest.h>
@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "RtcDeleg.h"
 #include "cm_commgr.h"
 #include "cm_connlayer.h"
 #include "cm_timer.h"
@@ -28,6 +27,7 @@
 #include "os_mem.h"
 #include "pmm.h"
 #include "pmm_test_folder.h"
+#include "rtc_deleg_test_clock.h"
 #include "start_url_app.h"
 #include "zn.h"
 
@@ -38,6 +38,7 @@ using Bytes = std::vector<std::uint8_t>;
 
 constexpr std::uint16_t kUiObject = 0xED;  // the inbox UI's recorder
 constexpr std::uint16_t kLoaderResp = PM_HTTPDELEGATE_LOAD_RESP;
+constexpr std::uint16_t kTimeServer = 0x1D;  // the time server's number (resource 0x19)
 
 std::u16string Str(const ucs2_char* s) { return inbox_walk::Text16(s); }
 
@@ -219,19 +220,20 @@ void StartPhone() {
     g_loads.clear();
     g_loadHandles.clear();
     g_shutdowns = g_loaderDeleted = g_loadersMade = 0;
-    RtcDelegResetForTest();
+    rtc_test_clock::Reset();
     static std::uint8_t routes[0x140];
     for (std::uint16_t o = 0; o < sizeof routes; ++o) routes[o] = zn_object_task(zn_address_make(ZN_DEV_OWN, o));
     bool ok = false;
     InUi([&] {
         const auto ui = static_cast<std::uint8_t>(os_running_task_get());
         for (std::uint16_t o : {INBOX_SERVER_OBJECT, START_URL_APP_OBJECT, kUiObject, cdt::kTestProducer,
-                                cdt::ServerObject()})
+                                cdt::ServerObject(), kTimeServer})
             routes[o] = ui;
         zn_object_table_use(routes, sizeof routes);
         pmm_init();
         if (!pmm_started()) return;
         cdt::StartServer();
+        rtc_test_clock::Create(kTimeServer);
         if (StartUrlApp* made = StartUrlApp_Instance(); made && CM_ComMgr_Record(made)) CM_ComMgr_Unregister(made);
         g_startUrl = ConnLayer{&kStartUrlClass, 0, 0, COMMMGR_NOT_REGISTERED_INDEX};
         if (!CM_ComMgr_Register(&g_startUrl, START_URL_APP_OBJECT, 0)) return;
@@ -257,6 +259,7 @@ void StopPhone() {
         delete g_producer;
         g_producer = nullptr;
         cdt::StopServer();
+        rtc_test_clock::Stop();
         pmm_stop();
     });
 }
@@ -379,17 +382,18 @@ void TenStored() {
 }
 
 void SecondSlWhileFirstWaits() {
-    InUi([] { RtcDelegAnswerForTest(RTC_DELEG_HOLD); });
+    rtc_test_clock::Hold(true);
     PushSl(0x05, "http://one.example/");
     PushSl(0x05, "http://two.example/");
     Verdicts(2);
-    InUi([] { RtcDelegAnswerHeldForTest(1); });
+    InUi([] { EXPECT_EQ(rtc_test_clock::AnswerHeld(), 1u); });
     Settle();
     EXPECT_EQ(SlCount(INBOX_SL_EXECUTE_LOW), 1);
     ASSERT_EQ(g_inds.size(), 1u) << "offered at once (automatic handling off)";
     EXPECT_EQ(g_inds[0].text, u"http://one.example/");
     EXPECT_EQ(g_inds[0].isSl, 1);
-    EXPECT_EQ(RtcDelegRequestsForTest().size(), 1u) << "one query for both";
+    ASSERT_EQ(rtc_test_clock::Starts().size(), 1u) << "one query for both";
+    EXPECT_EQ(rtc_test_clock::Words(rtc_test_clock::Starts()[0]), (std::vector<std::uint32_t>{1, 8, 0, 0, 0, 1, 1}));
 }
 
 // With automatic handling off an execute-high SL is offered like an
@@ -541,8 +545,9 @@ void ListOrder() {
                                                       u"si old 2005", u"si old 2003"}));
 }
 
-// A list request whose date query is not answered with 1 still gets the
-// list (expired SIs kept until the next one).
+// A list request whose date query is not answered with 1 (the clock not
+// set, the delegate's question to set it left with the end key) still gets
+// the list (expired SIs kept until the next one).
 void ListWithoutTheClock() {
     InUi([] {
         InboxSi* si = InboxSi_New();
@@ -553,10 +558,21 @@ void ListWithoutTheClock() {
         std::memcpy(si->text, kText, sizeof kText);
         EXPECT_EQ(InboxSi_Append(si), INBOX_OK);
         InboxSi_Free(si);
-        RtcDelegAnswerForTest(0);
     });
-    EXPECT_EQ(ListNow(), std::vector<std::u16string>{u"expired"}) << "answered, nothing purged";
-    InUi([] { RtcDelegAnswerForTest(1); });
+    rtc_test_clock::SetParts(false, false);
+    g_listTexts.clear();
+    Request(INBOX_LIST_REQ{5, INBOX_MSG_LIST_REQ, {0, 0}});
+    ASSERT_TRUE(SettleUntil([] {
+        const rtc_delegApplication* d = rtc_test_clock::Delegate();
+        return d && d->g.state == RTC_WAIT_NOTE;
+    })) << "the delegate's question";
+    bool refused = false;
+    InUi([&refused] { refused = rtc_test_clock::EndNote(false); });
+    EXPECT_TRUE(refused);
+    EXPECT_TRUE(SettleUntil([] { return !g_listTexts.empty(); }));
+    ASSERT_FALSE(g_listTexts.empty());
+    EXPECT_EQ(g_listTexts.back(), std::vector<std::u16string>{u"expired"}) << "answered, nothing purged";
+    rtc_test_clock::SetParts(true, true);
     EXPECT_TRUE(ListNow().empty()) << "with the clock the expired SI goes";
 }
 

@@ -7,6 +7,9 @@
 #include "cm_commgr.h"
 #include "cm_connlayer.h"
 #include "kmf_msg.h"
+#include "os.h"
+#include "panel_app.h"
+#include "zn.h"
 
 namespace rtc_test_clock {
 namespace {
@@ -114,6 +117,14 @@ void Create(std::uint16_t object) {
     g_created = true;
 }
 
+void CreateRouted(std::uint16_t object) {
+    static std::uint8_t routes[0x140];
+    for (std::uint16_t o = 0; o < sizeof routes; ++o) routes[o] = zn_object_task(zn_address_make(ZN_DEV_OWN, o));
+    if (object < sizeof routes) routes[object] = static_cast<std::uint8_t>(os_running_task_get());
+    zn_object_table_use(routes, sizeof routes);
+    Create(object);
+}
+
 void Stop() {
     if (!g_created) return;
     g_created = false;
@@ -170,5 +181,16 @@ std::vector<RtcDelegStart> Starts() {
 }
 
 rtc_delegApplication* Delegate() { return rtc_deleg_live() ? g_last : nullptr; }
+
+std::vector<std::uint32_t> Words(const RtcDelegStart& s) {
+    return {s.operation, s.entry_kind, s.clock_format, s.date_order, s.date_separator, s.query_first, s.confirm};
+}
+
+bool EndNote(bool yes) {
+    rtc_delegApplication* d = Delegate();
+    if (!d || (d->g.state != RTC_WAIT_NOTE && d->g.state != RTC_WAIT_NOTE_CANCELLED)) return false;
+    ooc_send(d, PANELAPP_NOTIFIED, 65, yes ? 2 : 1, 0);
+    return true;
+}
 
 }  // namespace rtc_test_clock
