@@ -15,11 +15,6 @@ void add_cldr_copyto_texts(std::vector<std::u16string>& texts) {
     put_if_untold(texts, 2010, "Date");
     put_if_untold(texts, 2765, "OK");
     put_if_untold(texts, 2731, "Back");
-    put_if_untold(texts, 1625, "Meeting");
-    put_if_untold(texts, 1626, "Call");
-    put_if_untold(texts, 1627, "Birthday");
-    put_if_untold(texts, 1628, "Memo");
-    put_if_untold(texts, 1629, "Reminder");
 }
 
 }  // namespace ppmgen
