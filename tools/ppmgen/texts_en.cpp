@@ -1517,6 +1517,7 @@ std::vector<std::u16string> english_texts() {
     add_mbr_texts(texts);
     add_cldr_month_texts(texts);
     add_cldr_copyto_texts(texts);
+    add_cldr_viewnote_texts(texts);
     add_cldr_msg_texts(texts);
     add_cldr_fields_texts(texts);
     add_cldr_notelist_texts(texts);
