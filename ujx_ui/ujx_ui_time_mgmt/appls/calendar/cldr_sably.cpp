@@ -9,12 +9,14 @@
 #include <cstring>
 #include <iterator>
 
+#include "cldr_fields.h"
 #include "cldr_makenote.h"
 #include "cldr_month.h"
 #include "cldr_msg.h"
 #include "cldr_notelist.h"
 #include "cldr_sably_internal.h"
 #include "cldr_send.h"
+#include "cldr_viewnote.h"
 #include "cm_commgr.h"
 #include "cm_connlayer.h"
 #include "confq_deleg.h"
@@ -245,20 +247,36 @@ void NoteListEnded(A* a) {
 void ViewerEnded(A* a);
 
 void OpenViewer(A* a) {
-    a->viewer = cldr_sably_viewer_start(a);
+    a->viewer = cldr_viewnoteApplication_create(0, a);
     if (!a->viewer) {
+        // Held by another application (the calendar alarm): as its Back.
         Trace("no note viewer: taken as its back");
-        a->view_result = CldrSablyViewResult{a->note_id, a->note_index, 0, 0, CLDR_SABLY_VIEW_BACK};
+        a->view_result = NoteViewResult{a->note_id, a->note_index, 0, 0, NOTE_VIEW_BACK};
         return ViewerEnded(a);
     }
+    const std::uint32_t packed = a->date.year | static_cast<std::uint32_t>(a->date.month) << 16 |
+                                 static_cast<std::uint32_t>(a->date.day) << 24;
+    std::memset(a->view_date_text, 0, sizeof a->view_date_text);
+    date_text_format(packed, a->view_date_text, a->date_order, a->date_separator);
+    NoteViewDay& r = a->view_request;
+    std::memset(&r, 0, sizeof r);
+    r.note_id = a->note_id;
+    r.category = 0;
+    r.year = a->date.year, r.month = a->date.month, r.day = a->date.day;
+    r.title = a->view_date_text;
+    r.flags = 11;
+    r.order = 1;
+    r.second_soft_key = TEXT_ID(T_VIEW_SOFT);
+    a->g.state = CLDR_SABLY_ST_VIEW;
+    ooc_send(a->viewer, NOTE_VIEW_DAY, ooc_ptr(&r), 0, 0);
 }
 
 void ViewerEnded(A* a) {
     a->viewer = nullptr;
-    const CldrSablyViewResult& r = a->view_result;
+    const NoteViewResult& r = a->view_result;
     a->note_id = r.note_id;
-    a->note_index = r.index;
-    switch (r.kind) {
+    a->note_index = r.position;
+    switch (r.result) {
     case 0: return OpenEditor(a, CLDR_MAKENOTE_EDIT, CLDR_SABLY_FROM_VIEWER);
     case 1: a->origin = CLDR_SABLY_FROM_VIEWER; return OpenDayOptions(a, 0);
     case 2:
@@ -943,7 +961,15 @@ void Dispatch(GenApp* g, std::uint16_t event, OocWord x1, OocWord x2, OocWord x3
         return;
     case kEvMessage: return Message(a, static_cast<std::uint16_t>(x2), ooc_as<const std::uint8_t>(x1));
     case kEvPanel: return Panel(a, static_cast<std::uint16_t>(x1), x2, x3);
-    default: cldr_sably_viewer_event(a, event, x1); return;
+    case NOTE_VIEW_RESULT:
+        if (s != CLDR_SABLY_ST_VIEW) return;
+        if (x1) a->view_result = *ooc_as<const NoteViewResult>(x1);
+        g->state = CLDR_SABLY_ST_VIEW_ENDED;
+        return;
+    case NOTE_VIEW_ENDED:
+        if (s == CLDR_SABLY_ST_VIEW_ENDED) ViewerEnded(a);
+        return;
+    default: return;
     }
 }
 
@@ -995,8 +1021,8 @@ const OocEvent kEvents[] = {
     {NOTELIST_ENDED, Event},
     {CLDR_NOTE_EDIT_RESULT, Event},
     {CLDR_NOTE_EDIT_ENDED, Event},
-    {CLDR_SABLY_VIEW_RESULT, Event},
-    {CLDR_SABLY_VIEW_ENDED, Event},
+    {NOTE_VIEW_RESULT, Event},
+    {NOTE_VIEW_ENDED, Event},
     {MULTIPART_DELEG_DATE_RESP, Event},
     {OPT_DELEG_BACK, Event},
     {OPT_DELEG_KEY, Event},
@@ -1104,8 +1130,6 @@ void cldr_sably_date_entered(cldr_sablyApplication* a) {
     EndSequence(a, CLDR_SABLY_EXIT_END);
 }
 
-void cldr_sably_viewer_ended(cldr_sablyApplication* a) { ViewerEnded(a); }
-void cldr_sably_end(cldr_sablyApplication* a, std::uint32_t code) { EndSequence(a, code); }
 
 const OocClass cldr_sablyApplication_Class = {&cldr_sablyApplication_Class, &PanelApp_Class, kEvents,
                                               static_cast<std::uint16_t>(std::size(kEvents) - 1),

@@ -10,6 +10,7 @@
 #include "cldr_notelist.h"
 #include "cldr_sably.h"
 #include "cldr_send.h"
+#include "cldr_viewnote.h"
 #include "confq_deleg.h"
 #include "gen_app.h"
 #include "multipart_deleg.h"
@@ -92,19 +93,6 @@ enum : std::uint8_t {
     CLDR_SABLY_RTC_CLOCK,
 };
 
-// The viewer's events and its result as the calendar keeps it.
-constexpr std::uint16_t CLDR_SABLY_VIEW_START = 0x8590;
-constexpr std::uint16_t CLDR_SABLY_VIEW_RESULT = 0x8593;
-constexpr std::uint16_t CLDR_SABLY_VIEW_ENDED = 0x8594;
-constexpr std::uint32_t CLDR_SABLY_VIEW_BACK = 2;
-struct CldrSablyViewResult {
-    std::uint32_t note_id;
-    std::uint16_t index;
-    std::uint16_t type;
-    std::uint32_t spare;
-    std::uint32_t kind;  // 0 edit, 1 options, 2, 4, 5 back, other exit
-};
-
 constexpr std::uint32_t CLDR_SABLY_QUESTION_MAX = 160;
 constexpr std::uint32_t CLDR_SABLY_QUERY_UNITS = 172;
 constexpr std::uint32_t CLDR_SABLY_QUERY_TIME_UNITS = 12;
@@ -137,7 +125,7 @@ struct cldr_sablyApplication {
     NoteListStart list_request;
     CldrMakenoteStart edit_request;
     RtcDelegStart rtc_request;
-    void* view_request;         // the viewer's start record (the viewer's file owns it)
+    NoteViewDay view_request;
     ucs2_char view_date_text[20];
     AttrWord note_block[5];
     // Results copied from the children.
@@ -145,7 +133,7 @@ struct cldr_sablyApplication {
     MonthViewResult month_result;
     NoteListResult list_result;
     CldrMakenoteReport edit_result;
-    CldrSablyViewResult view_result;
+    NoteViewResult view_result;
     RtcDelegResultRecord rtc_result;
     multipart_date_resp date_result;
     std::uint32_t send_result;
@@ -187,12 +175,6 @@ void cldr_sably_list_gone(cldr_sablyApplication* a);
 void cldr_sably_class_reply(cldr_sablyApplication* a, std::uint8_t status);
 void cldr_sably_read_reply(cldr_sablyApplication* a, const std::uint8_t* payload);
 void cldr_sably_date_entered(cldr_sablyApplication* a);
-void cldr_sably_viewer_ended(cldr_sablyApplication* a);
-void cldr_sably_end(cldr_sablyApplication* a, std::uint32_t code);
-// The viewer's file: creates and starts the viewer for the current note
-// (null when none could be created); its events.
-void* cldr_sably_viewer_start(cldr_sablyApplication* a);
-void cldr_sably_viewer_event(cldr_sablyApplication* a, std::uint16_t event, OocWord x1);
 
 // ---- Rules ----
 // The delete question's note text (172 units) and its time text
