@@ -554,7 +554,11 @@ TEST(CldrSably, RepeatWeekly) {
         ASSERT_TRUE(SettleUntil(ListShown));
         const Bytes r = ReadBack(id);
         CldrNoteRead n{};
-        ASSERT_TRUE(cldr_kmf_note_read_resp_unpack(r.data(), &n));
+        std::uint8_t* m = CM_KMFMes_Alloc(static_cast<std::uint16_t>(r.size()));
+        std::memcpy(m, r.data(), r.size());
+        const bool unpacked = cldr_kmf_note_read_resp_unpack(m, &n);
+        CM_KMFMes_Free(m);
+        ASSERT_TRUE(unpacked);
         EXPECT_EQ(n.repeat, 168);
         cldr_note_read_resp_clean(&n);
         Key(kKeyBack);
