@@ -105,6 +105,7 @@ void FreeRecords(A* a) {
 }
 
 void Report(A* a) {
+    std::fprintf(stderr, "CLDR_SABLY : exit %u in state %u\n", a->exit_code, a->g.state);
     a->state_before_end = a->g.state;
     FreeRecords(a);
     GenApp_Finish(&a->g, CLDR_SABLY_EXIT, ooc_ptr(&a->exit_code));

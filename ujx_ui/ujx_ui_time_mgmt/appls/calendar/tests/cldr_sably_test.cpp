@@ -48,6 +48,7 @@ std::u16string U(const char* s) { return std::u16string(s, s + std::strlen(s)); 
 struct TimeScript {
     bool date_set = true;
     std::uint8_t class4_status = 1;
+    std::uint16_t year = 2003;
 };
 TimeScript g_time;
 StandinServer g_time_server;
@@ -66,7 +67,8 @@ std::uint16_t TimeHandle(StandinServer*, void* sender, std::uint8_t* p, std::uin
     switch (key) {
     case kTimeResource << 8 | 0x0A: {
         const std::uint8_t valid = g_time.date_set ? 1 : 0;
-        AnswerBytes(sender, {p[0], 0x0B, 1, 2, 1, 12, 1, 3, 0x07, 0xD3, 5, 17, 10, 0, 0, 0, 4, 4, valid, 0});
+        AnswerBytes(sender, {p[0], 0x0B, 1, 2, 1, 12, 1, 3, static_cast<std::uint8_t>(g_time.year >> 8),
+                             static_cast<std::uint8_t>(g_time.year), 5, 17, 10, 0, 0, 0, 4, 4, valid, 0});
         break;
     }
     case kTimeResource << 8 | 0x0C:
@@ -662,6 +664,137 @@ TEST(CldrSably, WeekStartAndAutoDeleteReadBack) {
         Key(kKeyBack);
         ASSERT_TRUE(SettleUntil(Ended));
     });
+}
+
+// ---- Children that cannot be created, and the ways out ----
+
+// A month view that cannot be created (another holds it) ends the calendar
+// with exit code 1, through the end sequence.
+TEST(CldrSably, MonthViewHeldElsewhereEndsWithOne) {
+    RunPhone([] {
+        static void* held = nullptr;
+        InUi([] { held = monthviewApplication_create(0, dialog_test::Caller()); });
+        ASSERT_NE(held, nullptr);
+        Start();
+        ASSERT_TRUE(SettleUntil(Ended));
+        EXPECT_EQ(g_exits, std::vector<std::uint32_t>{CLDR_SABLY_EXIT_END});
+        const std::vector<Bytes> reg = {{0, 0x0C, 2, 1}, {0, 0x0C, 4, 1}, {0, 0x0C, 2, 2}, {0, 0x0C, 4, 2}};
+        EXPECT_EQ(g_registrations, reg) << "the classes released";
+        InUi([] { ooc_send0(held, MONTHVIEW_TERMINATE); });
+    });
+}
+
+// A viewer held by another application (the calendar alarm's) is taken as
+// the viewer's Back: the note list again.
+TEST(CldrSably, ViewerHeldElsewhereIsTakenAsItsBack) {
+    RunPhone([] {
+        Write({1, kMay17, 9, 30, "Dentist"});
+        OpenToMonth();
+        Key(kKeySelect);
+        ASSERT_TRUE(SettleUntil(ListShown));
+        static void* held = nullptr;
+        InUi([] { held = cldr_viewnoteApplication_create(0, dialog_test::Caller()); });
+        ASSERT_NE(held, nullptr);
+        Key(kKeySelect);
+        ASSERT_TRUE(SettleUntil([] { return ListShown() && notelist_current()->start.note_id != 0; }));
+        EXPECT_EQ(Cal()->view_result.result, NOTE_VIEW_BACK);
+        InUi([] { ooc_send0(held, NOTE_VIEW_TERMINATE); });
+        Key(kKeyBack);
+        ASSERT_TRUE(SettleUntil(MonthShown));
+        Key(kKeyBack);
+        ASSERT_TRUE(SettleUntil(Ended));
+        EXPECT_EQ(g_exits, std::vector<std::uint32_t>{CLDR_SABLY_EXIT_BACK});
+    });
+}
+
+// The exit key in an options list, and a note closed other than normally,
+// end with 1 after releasing the classes.
+TEST(CldrSably, ExitKeyAndOddNoteCloseEndWithOne) {
+    RunPhone([] {
+        OpenToMonth();
+        Key(kKeySoftA);
+        ASSERT_TRUE(SettleUntil([] { return OptionsShown(CLDR_SABLY_LIST_MONTH); }));
+        Key(0xE002);  // the end key
+        ASSERT_TRUE(SettleUntil(Ended));
+        EXPECT_EQ(g_exits, std::vector<std::uint32_t>{CLDR_SABLY_EXIT_END});
+        EXPECT_EQ(g_registrations.size(), 4u);
+
+        g_registrations.clear();
+        OpenToMonth();
+        Key(kKeySoftA);
+        ASSERT_TRUE(SettleUntil([] { return OptionsShown(CLDR_SABLY_LIST_MONTH); }));
+        Choose(1636);
+        ASSERT_TRUE(SettleUntil([] { return OptionsShown(CLDR_SABLY_LIST_SETTINGS); }));
+        Choose(1589);
+        ASSERT_TRUE(SettleUntil([] { return OptionsShown(CLDR_SABLY_LIST_AUTO_DELETE); }));
+        Choose(1617);
+        ASSERT_TRUE(SettleUntil([] { return NoteShown(222); }));
+        InUi([] { ooc_send(Cal(), PANELAPP_NOTIFIED, 65, 1, 0); });  // closed by the end key
+        ASSERT_TRUE(SettleUntil(Ended));
+        EXPECT_EQ(g_exits, std::vector<std::uint32_t>{CLDR_SABLY_EXIT_END});
+        EXPECT_EQ(g_registrations.size(), 4u);
+        EXPECT_EQ(Ask(CLDR_AUTO_DELETE_GET_REQ, CLDR_AUTO_DELETE_GET_RESP)[2], 0) << "never";
+    });
+}
+
+// A start-up date in 2102 or later: the month view gets it, the date entry
+// of go to date starts at 2101-12-31; Back there reopens the month options.
+TEST(CldrSably, GoToDateStartsAtTheStartUpDateAtMost2101) {
+    struct Case {
+        std::uint16_t year;
+        time_date entry;
+    };
+    static const Case kCases[] = {{2101, {2101, 5, 17}}, {2102, {2101, 12, 31}}};
+    for (const Case& c : kCases) {
+        static const Case* g_case;
+        g_case = &c;
+        TimeScript t;
+        // The clock itself stays within 2101; for the later date it is not
+        // set at first, so that the delegate waits in its question.
+        if (c.year <= 2101) t.year = c.year;
+        else t.date_set = false;
+        RunPhone(
+            [] {
+                Start();
+                if (g_case->year > 2101) {
+                    // The delegate takes no date past 2101 from the clock: its
+                    // result is given to the calendar here, its end is its own.
+                    ASSERT_TRUE(SettleUntil([] { return Cal() && Cal()->rtc; }));
+                    InUi([] {
+                        static RtcDelegResultRecord r{};
+                        r = RtcDelegResultRecord{RTC_STATUS_DONE, g_case->year, 5, 17, 10, 0, 0, 0, 2, 0, 0, 0};
+                        void* deleg = Cal()->rtc;
+                        g_time.date_set = true;
+                        ooc_send1(Cal(), RTC_DELEGATE_RESULT, ooc_ptr(&r));
+                        ooc_send0(deleg, RTC_DELEGATE_CANCEL);
+                        // Its query note showing: the note's end finishes the cancel.
+                        if (static_cast<rtc_delegApplication*>(deleg)->g.state == RTC_WAIT_NOTE_CANCELLED)
+                            ooc_send(deleg, PANELAPP_NOTIFIED, 65, 2, 0);
+                    });
+                }
+                ASSERT_TRUE(SettleUntil([] { return Cal() && Cal()->g.state == CLDR_SABLY_ST_MONTH && monthview_current(); }))
+                    << g_case->year << " state " << (Cal() ? int(Cal()->g.state) : -1) << " exits " << g_exits.size() << " code " << (g_exits.empty() ? -1 : int(g_exits[0])) << " month " << (Cal() ? int(Cal()->month_result.action) : -1);
+                EXPECT_EQ(monthview_current()->start.year, g_case->year);
+                ASSERT_TRUE(SettleUntil(MonthShown));
+                Key(kKeySoftA);
+                ASSERT_TRUE(SettleUntil([] { return OptionsShown(CLDR_SABLY_LIST_MONTH); }));
+                Choose(1602);
+                ASSERT_TRUE(SettleUntil([] { return Cal() && Cal()->g.state == CLDR_SABLY_ST_DATE && Cal()->date_entry &&
+                                                    dialog_test::PanelOf(Cal()->date_entry); }));
+                const multipart_date_req& r = Cal()->date_request;
+                EXPECT_EQ(r.year, g_case->entry.year);
+                EXPECT_EQ(r.month, g_case->entry.month);
+                EXPECT_EQ(r.day, g_case->entry.day);
+                Key(kKeyBack);
+                ASSERT_TRUE(SettleUntil([] { return OptionsShown(CLDR_SABLY_LIST_MONTH); }));
+                EXPECT_EQ(Highlight(), 2) << "the go-to item";
+                Key(kKeyBack);
+                ASSERT_TRUE(SettleUntil(MonthShown));
+                Key(kKeyBack);
+                ASSERT_TRUE(SettleUntil(Ended));
+            },
+            t);
+    }
 }
 
 }  // namespace
