@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "StandinServer.h"
+#include "VersitServer.h"
 #include "cldr_lowrange.h"  // the peers read its indication ids
 #include "cldr_msg.h"
 #include "cldr_sably.h"
@@ -165,12 +166,16 @@ void Phone() {
         standin_server_create(&g_time_server, kTimeObject, kTimeResource, TimeHandle);
         CM_ComMgr_SetReady(&g_time_server);
         cldr_client::Create(kClientObject);
+        ASSERT_NE(versit_server_standin_create(VERSIT_SERVER_OBJECT), nullptr);
         ASSERT_NE(cldr_test::ServerStartOnFakeTime(kServerObject, kServerTime), nullptr);
         const std::uint8_t formats[3] = {TIME_CLOCK_24, DATE_ORDER_DMY, DATE_SEP_DOT};
         time_format_setting_write(formats);
     });
     if (g_body) g_body();
-    InUi([] { cldr_test::ServerStop(); });
+    InUi([] {
+        cldr_test::ServerStop();
+        versit_server_standin_delete();
+    });
     pmm_stop();
 }
 
@@ -178,12 +183,14 @@ void RunPhone(void (*body)(), TimeScript script = {}) {
     g_time = script;
     g_registrations.clear();
     cldr_client::Reset();
+    versit_server_standin_reset();
     g_body = body;
     dialog_test::PhoneExtras extras;
     extras.routes = {{kServerObject, ui_scenario::kUi},
                      {kServerTime, ui_scenario::kUi},
                      {kClientObject, ui_scenario::kUi},
-                     {kTimeObject, ui_scenario::kUi}};
+                     {kTimeObject, ui_scenario::kUi},
+                     {VERSIT_SERVER_OBJECT, ui_scenario::kUi}};
     pmm_test_folder_anew();
     extras.before_groups = [] { pmm_init(); };
     dialog_test::UsePhoneExtras(extras);
@@ -588,6 +595,53 @@ TEST(CldrSably, SendWhileSendingRunsShowsTheErrorNote) {
         CloseNote();
         ASSERT_TRUE(SettleUntil(ListShown));
         InUi([] { ooc_send0(other, CLDR_SEND_END); });
+        Key(kKeyBack);
+        ASSERT_TRUE(SettleUntil(MonthShown));
+        Key(kKeyBack);
+        ASSERT_TRUE(SettleUntil(Ended));
+    });
+}
+
+// Send by infrared: the sending application gets the stored note and its
+// dates, the versit stand-in the note; after its outcome note the note list.
+TEST(CldrSably, SendByInfrared) {
+    RunPhone([] {
+        Write({1, kMay17, 9, 30, "Dentist"});
+        versit_server_standin_note_answer(0);
+        versit_server_standin_note_result(false, 0);
+        OpenToMonth();
+        Key(kKeySelect);
+        ASSERT_TRUE(SettleUntil(ListShown));
+        Key(kKeySoftA);
+        ASSERT_TRUE(SettleUntil([] { return OptionsShown(CLDR_SABLY_LIST_DAY); }));
+        Choose(1628);
+        auto sender = [] { return Cal() ? static_cast<cldr_sendApplication*>(Cal()->sender) : nullptr; };
+        ASSERT_TRUE(SettleUntil([&] {
+            return Cal() && Cal()->g.state == CLDR_SABLY_ST_SEND && sender() && sender()->opt_deleg &&
+                   dialog_test::PanelOf(sender()->opt_deleg);
+        }));
+        InUi([&] {
+            const CldrSendDateBlock& d = *Cal()->send_dates;
+            EXPECT_EQ(d.marker, 255);
+            EXPECT_EQ(d.start_year, 2003);
+            EXPECT_EQ(d.start_day, 17);
+            EXPECT_EQ(d.end_day, 17);
+        });
+        Key(kKeySoftA);  // the first way: infrared
+        ASSERT_TRUE(SettleUntil([] { return versit_server_standin_notes().size() == 1; }));
+        InUi([] { EXPECT_TRUE(versit_server_standin_note_result_now(0)); });
+        ASSERT_TRUE(SettleUntil([&] { return sender() && sender()->g.state == CLDR_SEND_S_RESULT_NOTE; }));
+        InUi([&] { ooc_send(sender(), PANELAPP_NOTIFIED, 65, 2, 0); });
+        ASSERT_TRUE(SettleUntil(ListShown));
+        EXPECT_EQ(Cal()->send_result, CLDR_SEND_DONE);
+        EXPECT_EQ(Cal()->send_note, nullptr) << "the note copy freed";
+        const VersitNoteSeen n = versit_server_standin_notes()[0];
+        EXPECT_EQ(n.transport, SRVVCS_KIND_INFRARED);
+        EXPECT_EQ(n.subject, u"Dentist");
+        EXPECT_EQ(n.startYear, 2003);
+        EXPECT_EQ(n.startDay, 17);
+        EXPECT_EQ(n.startHour, 9);
+        EXPECT_EQ(n.startMinute, 30);
         Key(kKeyBack);
         ASSERT_TRUE(SettleUntil(MonthShown));
         Key(kKeyBack);
