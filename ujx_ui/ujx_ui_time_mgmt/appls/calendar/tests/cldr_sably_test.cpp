@@ -21,6 +21,7 @@
 #include "cldr_test_peers.h"
 #include "cm_commgr.h"
 #include "cm_connlayer.h"
+#include "dialog_frame.h"
 #include "dialog_harness.h"
 #include "kmf_msg.h"
 #include "ooc.h"
@@ -642,6 +643,74 @@ TEST(CldrSably, SendByInfrared) {
         EXPECT_EQ(n.startDay, 17);
         EXPECT_EQ(n.startHour, 9);
         EXPECT_EQ(n.startMinute, 30);
+        Key(kKeyBack);
+        ASSERT_TRUE(SettleUntil(MonthShown));
+        Key(kKeyBack);
+        ASSERT_TRUE(SettleUntil(Ended));
+    });
+}
+
+// ---- Move and copy through the real editor ----
+
+// The editor in a dialog of its walk: a date or time entry (6, 7) or a
+// list (1), its panel open.
+bool EditorWaits(std::uint8_t wait) {
+    auto* e = cldr_makenote_current();
+    if (!Cal() || Cal()->g.state != CLDR_SABLY_ST_EDIT || !e || cldr_makenote_wait(e) != wait) return false;
+    const auto* f = static_cast<const DialogFrame*>(cldr_makenote_dialog(e));
+    return f && f->panel_state == SM_PANEL_OPEN_REPLACEABLE && (wait != 1 || f->state == OPT_STATE_SHOWN);
+}
+void TypeInEditor(const char16_t* text) {
+    InUi([text] {
+        ooc_send(cldr_makenote_dialog(cldr_makenote_current()), PANELAPP_NOTIFIED, MP_NTF_TEXT, 0, ooc_ptr(text));
+    });
+}
+// The editor's walk of a move or copy: the new date, the same time, then
+// its lists as they stand, until it has saved.
+void WalkMove(const char16_t* date) {
+    ASSERT_TRUE(SettleUntil([] { return EditorWaits(6); }));
+    TypeInEditor(date);
+    ASSERT_TRUE(SettleUntil([] { return EditorWaits(7); }));
+    TypeInEditor(u"09:30");
+    for (int i = 0; i < 4; ++i) {
+        if (!SettleUntil([] { return EditorWaits(1) || (Cal() && Cal()->g.state == CLDR_SABLY_ST_NOTE); })) break;
+        if (Cal()->g.state == CLDR_SABLY_ST_NOTE) break;
+        Key(kKeySoftA);
+    }
+}
+
+// Move from the note list's day options: note 1623, then the list of the
+// moved note's day focusing it. Copy: note 1620, a second note.
+TEST(CldrSably, MoveAndCopyFromTheDayOptions) {
+    RunPhone([] {
+        const std::uint32_t id = Write({1, kMay17, 9, 30, "Dentist"});
+        OpenToMonth();
+        Key(kKeySelect);
+        ASSERT_TRUE(SettleUntil(ListShown));
+        Key(kKeySoftA);
+        ASSERT_TRUE(SettleUntil([] { return OptionsShown(CLDR_SABLY_LIST_DAY); }));
+        Choose(1614);
+        WalkMove(u"21.05.2003");
+        ASSERT_TRUE(SettleUntil([] { return NoteShown(1623); }));
+        EXPECT_EQ(Cal()->edit_request.mode, CLDR_MAKENOTE_MOVE);
+        EXPECT_EQ(Cal()->note_id, id);
+        CloseNote();
+        ASSERT_TRUE(SettleUntil(ListShown));
+        EXPECT_EQ(notelist_current()->start.day, 21) << "the moved note's day";
+        EXPECT_EQ(notelist_current()->start.note_id, id);
+
+        Key(kKeySoftA);
+        ASSERT_TRUE(SettleUntil([] { return OptionsShown(CLDR_SABLY_LIST_DAY); }));
+        Choose(1581);
+        WalkMove(u"22.05.2003");
+        ASSERT_TRUE(SettleUntil([] { return NoteShown(1620); }));
+        EXPECT_NE(Cal()->note_id, id) << "the copy's id";
+        const std::uint32_t copy = Cal()->note_id;
+        CloseNote();
+        ASSERT_TRUE(SettleUntil(ListShown));
+        EXPECT_EQ(notelist_current()->start.day, 22);
+        EXPECT_EQ(ReadBack(copy)[2], CLDR_STATUS_DONE);
+        EXPECT_EQ(ReadBack(id)[2], CLDR_STATUS_DONE) << "the copied note stays";
         Key(kKeyBack);
         ASSERT_TRUE(SettleUntil(MonthShown));
         Key(kKeyBack);
