@@ -545,6 +545,54 @@ TEST(CldrSably, DeleteAfterTheConfirmation) {
     });
 }
 
+bool ViewerShown() {
+    cldr_viewnoteApplication* v = cldr_viewnote_current();
+    return Cal() && Cal()->g.state == CLDR_SABLY_ST_VIEW && v && v->wait == NOTE_VIEW_WAIT_SHOWING &&
+           v->panel_state == SM_PANEL_OPEN_REPLACEABLE && dialog_test::PanelOf(v);
+}
+
+// From the viewer: its request carries the day as the title text; its
+// options give the viewer's day options; a note deleted there returns to
+// the note list, not to the viewer.
+TEST(CldrSably, DeleteFromTheViewerReturnsToTheNoteList) {
+    RunPhone([] {
+        const std::uint32_t id = Write({1, kMay17, 9, 30, "Dentist"});
+        OpenToMonth();
+        Key(kKeySelect);
+        ASSERT_TRUE(SettleUntil(ListShown));
+        Key(kKeySelect);
+        ASSERT_TRUE(SettleUntil(ViewerShown));
+        InUi([&] {
+            const NoteViewDay& r = Cal()->view_request;
+            EXPECT_EQ(r.note_id, id);
+            EXPECT_EQ(U(r.title), u"17.05.2003");
+            EXPECT_EQ(r.flags, 11);
+            EXPECT_EQ(r.order, 1);
+            EXPECT_EQ(r.second_soft_key, TEXT_ID(2768));
+        });
+        Key(kKeySoftA);  // the viewer's options
+        ASSERT_TRUE(SettleUntil([] { return OptionsShown(CLDR_SABLY_LIST_DAY); }));
+        const std::vector<std::uint16_t> items = {1591, 1587, 1614, 1627, 1628, 1581, 1636, 241};
+        EXPECT_EQ(Items(), items);
+        Key(kKeyBack);
+        ASSERT_TRUE(SettleUntil(ViewerShown)) << "Back: the viewer again";
+        Key(kKeySoftA);
+        ASSERT_TRUE(SettleUntil([] { return OptionsShown(CLDR_SABLY_LIST_DAY); }));
+        Choose(1587);
+        ASSERT_TRUE(SettleUntil([] { return Cal() && Cal()->g.state == CLDR_SABLY_ST_QUERY && Cal()->query &&
+                                            dialog_test::PanelOf(Cal()->query); }));
+        Key(kKeyBack);  // answer 1: delete
+        ASSERT_TRUE(SettleUntil([] { return NoteShown(1621); }));
+        CloseNote();
+        ASSERT_TRUE(SettleUntil(ListShown));
+        EXPECT_NE(ReadBack(id)[2], CLDR_STATUS_DONE);
+        Key(kKeyBack);
+        ASSERT_TRUE(SettleUntil(MonthShown));
+        Key(kKeyBack);
+        ASSERT_TRUE(SettleUntil(Ended));
+    });
+}
+
 // Repeat: a stored repeat of 12 hours highlights "not repeated"; weekly is
 // written (168) and confirmed with 1624.
 TEST(CldrSably, RepeatWeekly) {
