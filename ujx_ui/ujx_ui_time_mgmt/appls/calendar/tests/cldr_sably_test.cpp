@@ -593,6 +593,37 @@ TEST(CldrSably, DeleteFromTheViewerReturnsToTheNoteList) {
     });
 }
 
+// The viewer's options are for the note it shows: after browsing from a
+// birthday to a meeting they offer repeat; on the birthday they do not.
+TEST(CldrSably, ViewerOptionsFollowTheNoteShown) {
+    RunPhone([] {
+        Write({CLDR_TYPE_BIRTHDAY, kMay17, 0xFF, 0xFF, "Anna", 1970});
+        Write({1, kMay17, 9, 30, "Dentist"});
+        OpenToMonth();
+        Key(kKeySelect);
+        ASSERT_TRUE(SettleUntil(ListShown));
+        Key(kKeySelect);  // the birthday, first of the day
+        ASSERT_TRUE(SettleUntil(ViewerShown));
+        Key(kKeySoftA);
+        ASSERT_TRUE(SettleUntil([] { return OptionsShown(CLDR_SABLY_LIST_DAY); }));
+        EXPECT_EQ(Cal()->view_result.type, CLDR_TYPE_BIRTHDAY);
+        const std::vector<std::uint16_t> birthday = {1591, 1587, 1614, 1628, 1581, 1636, 241};
+        EXPECT_EQ(Items(), birthday);
+        Key(kKeyBack);
+        ASSERT_TRUE(SettleUntil(ViewerShown));
+        Key(0xE00E);  // the next note: the meeting
+        ASSERT_TRUE(SettleUntil(ViewerShown));
+        Key(kKeySoftA);
+        ASSERT_TRUE(SettleUntil([] { return OptionsShown(CLDR_SABLY_LIST_DAY); }));
+        EXPECT_EQ(Cal()->view_result.type, 1);
+        const std::vector<std::uint16_t> meeting = {1591, 1587, 1614, 1627, 1628, 1581, 1636, 241};
+        EXPECT_EQ(Items(), meeting);
+        Key(0xE002);
+        ASSERT_TRUE(SettleUntil(Ended));
+        EXPECT_EQ(g_exits, std::vector<std::uint32_t>{CLDR_SABLY_EXIT_END});
+    });
+}
+
 // Repeat: a stored repeat of 12 hours highlights "not repeated"; weekly is
 // written (168) and confirmed with 1624.
 TEST(CldrSably, RepeatWeekly) {
