@@ -999,4 +999,45 @@ TEST(CldrSably, GoToDateStartsAtTheStartUpDateAtMost2101) {
     }
 }
 
+// A settings step through the date and time delegate: the date order
+// chosen from its list becomes the calendar's (status 1), the settings list
+// reopens on the item; Back in the delegate's list (status 2) reopens it
+// too.
+TEST(CldrSably, DateOrderThroughTheDelegate) {
+    RunPhone([] {
+        OpenToMonth();
+        EXPECT_EQ(Cal()->date_order, DATE_ORDER_DMY);
+        Key(kKeySoftA);
+        ASSERT_TRUE(SettleUntil([] { return OptionsShown(CLDR_SABLY_LIST_MONTH); }));
+        Choose(1636);
+        ASSERT_TRUE(SettleUntil([] { return OptionsShown(CLDR_SABLY_LIST_SETTINGS); }));
+        Choose(1601);
+        auto deleg = [] { return Cal() ? static_cast<rtc_delegApplication*>(Cal()->rtc) : nullptr; };
+        auto list_shown = [&] {
+            rtc_delegApplication* r = deleg();
+            return r && r->list && dialog_test::PanelOf(r->list);
+        };
+        ASSERT_TRUE(SettleUntil(list_shown));
+        EXPECT_EQ(Cal()->rtc_request.operation, RTC_OP_DATE_ORDER);
+        EXPECT_EQ(Cal()->rtc_request.confirm, 1u);
+        Key(kKeyDown);
+        Key(kKeySoftA);  // month-day-year
+        ASSERT_TRUE(SettleUntil([&] { return deleg() && deleg()->g.state == RTC_WAIT_NOTE; }));
+        InUi([&] { ooc_send(deleg(), PANELAPP_NOTIFIED, 65, 2, 0); });
+        ASSERT_TRUE(SettleUntil([] { return OptionsShown(CLDR_SABLY_LIST_SETTINGS); }));
+        EXPECT_EQ(Cal()->rtc_result.status, RTC_STATUS_DONE);
+        EXPECT_EQ(Cal()->date_order, DATE_ORDER_MDY);
+        EXPECT_EQ(Highlight(), 2);
+        Choose(1601);
+        ASSERT_TRUE(SettleUntil(list_shown));
+        Key(kKeyBack);
+        ASSERT_TRUE(SettleUntil([] { return OptionsShown(CLDR_SABLY_LIST_SETTINGS); }));
+        EXPECT_EQ(Cal()->rtc_result.status, RTC_STATUS_BACK);
+        EXPECT_EQ(Cal()->date_order, DATE_ORDER_MDY);
+        Key(0xE002);
+        ASSERT_TRUE(SettleUntil(Ended));
+        EXPECT_EQ(g_exits, std::vector<std::uint32_t>{CLDR_SABLY_EXIT_END});
+    });
+}
+
 }  // namespace
