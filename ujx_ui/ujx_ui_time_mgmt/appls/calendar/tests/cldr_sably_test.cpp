@@ -22,6 +22,7 @@
 #include "cm_commgr.h"
 #include "cm_connlayer.h"
 #include "dialog_frame.h"
+#include "edit_app.h"
 #include "dialog_harness.h"
 #include "kmf_msg.h"
 #include "ooc.h"
@@ -756,6 +757,111 @@ void WalkMove(const char16_t* date) {
         if (Cal()->g.state == CLDR_SABLY_ST_NOTE) break;
         Key(kKeySoftA);
     }
+}
+
+// The editor's text editor shown (wait 15), its text set as typed, then
+// done through its options list.
+void TextInEditor(const char16_t* text) {
+    ASSERT_TRUE(SettleUntil([] {
+        auto* e = cldr_makenote_current();
+        if (!e || cldr_makenote_wait(e) != 15) return false;
+        const auto* f = static_cast<const DialogFrame*>(cldr_makenote_dialog(e));
+        return f && f->state == EDIT_STATE_EDITING && f->panel_state == SM_PANEL_OPEN_REPLACEABLE;
+    }));
+    if (text)
+        InUi([text] { ooc_send1(cldr_makenote_dialog(cldr_makenote_current()), EDIT_DELEG_SET_TEXT, ooc_ptr(text)); });
+    Key(kKeySoftA);
+    ASSERT_TRUE(SettleUntil([] {
+        auto* ed = static_cast<edit_delegApplication*>(cldr_makenote_dialog(cldr_makenote_current()));
+        auto* list = ed ? static_cast<opt_delegApplication*>(ed->options) : nullptr;
+        return list && list->frame.panel_state == SM_PANEL_OPEN_REPLACEABLE && list->frame.state == OPT_STATE_SHOWN;
+    }));
+    Key(kKeySoftA);
+}
+
+// A new reminder note from the month options: the type list, its text and
+// its alarm list; note 1624, then the note list of the day focusing it.
+TEST(CldrSably, NewNoteFromTheMonthOptions) {
+    RunPhone([] {
+        OpenToMonth();
+        Key(kKeySoftA);
+        ASSERT_TRUE(SettleUntil([] { return OptionsShown(CLDR_SABLY_LIST_MONTH); }));
+        Choose(1608);
+        ASSERT_TRUE(SettleUntil([] { return EditorWaits(1); }));
+        EXPECT_EQ(Cal()->edit_request.mode, CLDR_MAKENOTE_NEW);
+        for (int i = 0; i < 4; ++i) Key(kKeyDown);
+        Key(kKeySoftA);  // the reminder note
+        TextInEditor(u"Call back");
+        ASSERT_TRUE(SettleUntil([] { return EditorWaits(1); }));
+        Key(kKeyDown);
+        Key(kKeySoftA);  // alarm off
+        ASSERT_TRUE(SettleUntil([] { return NoteShown(1624); }));
+        const std::uint32_t id = Cal()->note_id;
+        EXPECT_NE(id, 0u);
+        CloseNote();
+        ASSERT_TRUE(SettleUntil(ListShown));
+        EXPECT_EQ(notelist_current()->start.note_id, id) << "the saved note focused";
+        EXPECT_EQ(notelist_current()->start.day, 17);
+        CldrNoteRead n{};
+        const Bytes r = ReadBack(id);
+        std::uint8_t* m = CM_KMFMes_Alloc(static_cast<std::uint16_t>(r.size()));
+        std::memcpy(m, r.data(), r.size());
+        ASSERT_TRUE(cldr_kmf_note_read_resp_unpack(m, &n));
+        CM_KMFMes_Free(m);
+        EXPECT_EQ(n.status, CLDR_STATUS_DONE);
+        EXPECT_EQ(n.type, 0x200) << "a reminder note";
+        EXPECT_EQ(n.start_day, 17);
+        cldr_note_read_resp_clean(&n);
+        Key(kKeyBack);
+        ASSERT_TRUE(SettleUntil(MonthShown));
+        Key(kKeyBack);
+        ASSERT_TRUE(SettleUntil(Ended));
+    });
+}
+
+// Edit from the viewer: the editor in mode 4 for the viewed note walks its
+// fields; note 1624, then the viewer again; the server has the new text.
+TEST(CldrSably, EditFromTheViewer) {
+    RunPhone([] {
+        const std::uint32_t id = Write({1, kMay17, 9, 30, "Dentist"});
+        OpenToMonth();
+        Key(kKeySelect);
+        ASSERT_TRUE(SettleUntil(ListShown));
+        Key(kKeySelect);
+        ASSERT_TRUE(SettleUntil(ViewerShown));
+        Key(kKeySelect);  // edit
+        ASSERT_TRUE(SettleUntil([] { return Cal() && Cal()->g.state == CLDR_SABLY_ST_EDIT && cldr_makenote_current(); }));
+        EXPECT_EQ(Cal()->edit_request.mode, CLDR_MAKENOTE_EDIT);
+        EXPECT_EQ(Cal()->edit_request.note_id, id);
+        TextInEditor(u"Dentist at 9");
+        TextInEditor(nullptr);
+        ASSERT_TRUE(SettleUntil([] { return EditorWaits(7); }));
+        TypeInEditor(u"09:00");
+        ASSERT_TRUE(SettleUntil([] { return EditorWaits(7); }));
+        TypeInEditor(u"10:00");
+        ASSERT_TRUE(SettleUntil([] { return EditorWaits(1); }));
+        Key(kKeySoftA);  // the alarm as it was
+        ASSERT_TRUE(SettleUntil([] { return NoteShown(1624); }));
+        CloseNote();
+        ASSERT_TRUE(SettleUntil(ViewerShown)) << "back in the viewer";
+        EXPECT_EQ(Cal()->view_request.note_id, id);
+        const Bytes r = ReadBack(id);
+        CldrNoteRead n{};
+        std::uint8_t* m = CM_KMFMes_Alloc(static_cast<std::uint16_t>(r.size()));
+        std::memcpy(m, r.data(), r.size());
+        ASSERT_TRUE(cldr_kmf_note_read_resp_unpack(m, &n));
+        CM_KMFMes_Free(m);
+        EXPECT_EQ(n.start_hour, 9);
+        EXPECT_EQ(n.start_minute, 0);
+        EXPECT_EQ(n.end_hour, 10);
+        cldr_note_read_resp_clean(&n);
+        Key(kKeyBack);
+        ASSERT_TRUE(SettleUntil(ListShown));
+        Key(kKeyBack);
+        ASSERT_TRUE(SettleUntil(MonthShown));
+        Key(kKeyBack);
+        ASSERT_TRUE(SettleUntil(Ended));
+    });
 }
 
 // Move from the note list's day options: note 1623, then the list of the
