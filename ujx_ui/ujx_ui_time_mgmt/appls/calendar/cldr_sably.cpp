@@ -69,7 +69,9 @@ std::uint8_t* Bytes(std::initializer_list<std::uint8_t> bytes) {
 }
 
 void MenuDone(A* a) {
-    if (!Send(a, kMenuResource, Bytes({0, 0x06}))) Trace("menu server message 0x06 not sent");
+    std::uint8_t* m = Bytes({0, 0x06});
+    const int cc = m ? CM_ComMgr_SendToResource(kMenuResource, a, m) : -1;
+    if (cc != 0) std::fprintf(stderr, "CLDR_SABLY : menu server message 0x06 not sent (%d)\n", cc);
 }
 
 // ---- Date settings byte ----

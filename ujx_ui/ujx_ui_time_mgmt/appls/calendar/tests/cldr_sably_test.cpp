@@ -359,6 +359,33 @@ TEST(CldrSably, MonthBackUnregistersTheClassesItRegistered) {
     }
 }
 
+// The ways out of the month: its exit key gives 1, the to-do item of the
+// month options and of the day options 2.
+TEST(CldrSably, WaysOutOfTheMonth) {
+    RunPhone([] {
+        OpenToMonth();
+        Key(0xE002);
+        ASSERT_TRUE(SettleUntil(Ended));
+        EXPECT_EQ(g_exits, std::vector<std::uint32_t>{CLDR_SABLY_EXIT_END});
+
+        OpenToMonth();
+        Key(kKeySoftA);
+        ASSERT_TRUE(SettleUntil([] { return OptionsShown(CLDR_SABLY_LIST_MONTH); }));
+        Choose(241);
+        ASSERT_TRUE(SettleUntil(Ended));
+        EXPECT_EQ(g_exits, std::vector<std::uint32_t>{CLDR_SABLY_EXIT_TODO});
+
+        OpenToMonth();
+        Key(kKeySelect);
+        ASSERT_TRUE(SettleUntil(ListShown));
+        Key(kKeySoftA);
+        ASSERT_TRUE(SettleUntil([] { return OptionsShown(CLDR_SABLY_LIST_DAY); }));
+        Choose(241);
+        ASSERT_TRUE(SettleUntil(Ended));
+        EXPECT_EQ(g_exits, std::vector<std::uint32_t>{CLDR_SABLY_EXIT_TODO});
+    });
+}
+
 // Created without an owner it runs and ends without a report.
 TEST(CldrSably, WithoutOwnerRunsAndEndsSilently) {
     RunPhone([] {
