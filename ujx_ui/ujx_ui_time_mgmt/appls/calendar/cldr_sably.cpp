@@ -776,8 +776,8 @@ void WeekStartGetReply(A* a, const std::uint8_t* p) {
 void WeekStartSetReply(A* a, const std::uint8_t* p) {
     cldr_week_start_set_resp r{};
     if (!p || !cldr_kmf_week_start_set_resp_unpack(p, &r)) r.status = CLDR_STATUS_FAILED;
-    if (r.status != CLDR_STATUS_DONE) return OpenSettings(a, a->list_index);
     a->list_index = 5;
+    if (r.status != CLDR_STATUS_DONE) return OpenSettings(a, 5);
     const std::uint16_t text = a->week_start == 3 ? 1542 : a->week_start == 2 ? 1543 : 1541;
     ShowNote(a, false, text, AFTER_SETTINGS);
 }
