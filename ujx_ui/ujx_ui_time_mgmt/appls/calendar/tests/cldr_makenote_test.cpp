@@ -864,6 +864,48 @@ void ReceivedAndRefused() {
     EXPECT_EQ(Report().result, CLDR_MAKENOTE_CANCELLED);
 }
 
+// The call (its number first, in number mode), the birthday (its birth
+// year) and the to-do (edited: its date field has no value rule, 7).
+void OtherWalks() {
+    NewNote(1, {2003, 5, 20});
+    ASSERT_TRUE(At(kNumber, wNumber));
+    TextDone(nullptr);
+    ASSERT_TRUE(At(kText, wText)) << "the call's subject";
+    TextDone(nullptr);
+    ASSERT_TRUE(At(kTime, wTime));
+    Type(u"15:00");
+    ASSERT_TRUE(At(kAlarmList, wList));
+    Choose(0);
+    CldrMakenoteReport r = Report();
+    EXPECT_EQ(r.result, CLDR_MAKENOTE_SAVED);
+    ReadBack b = Read(r.note_id);
+    EXPECT_EQ(b.note.type, CLDR_TYPE_CALL);
+    EXPECT_EQ(b.note.start_hour, 15);
+    EXPECT_EQ(b.note.alarm_lead, CLDR_ALARM_LEAD_NONE);
+
+    NewNote(2, {2003, 5, 20});
+    ASSERT_TRUE(At(kText, wText));
+    TextDone(nullptr);
+    ASSERT_TRUE(At(kDate, wDate)) << "the birth year";
+    Type(u"1990");
+    ASSERT_TRUE(At(kAlarmList, wList));
+    Choose(0);
+    r = Report();
+    EXPECT_EQ(r.result, CLDR_MAKENOTE_SAVED);
+    b = Read(r.note_id);
+    EXPECT_EQ(b.note.type, CLDR_TYPE_BIRTHDAY);
+    EXPECT_EQ(b.note.repeat, 0xFFFF) << "yearly";
+
+    CldrNote todo = Meeting({2003, 5, 25}, 0xFF, 0xFF, 0xFF, 0xFF, CLDR_ALARM_LEAD_NONE);
+    todo.type = 0x40;
+    todo.category = 1;
+    const std::uint32_t id = Write(todo);
+    Start(CLDR_MAKENOTE_EDIT, id, {2003, 5, 20});
+    ASSERT_TRUE(At(kText, wText));
+    TextDone(nullptr);
+    EXPECT_EQ(Report().result, CLDR_MAKENOTE_ABORTED);
+}
+
 TEST(NoteEditor, DentistMeetingFieldByField) { RunPhone(DentistMeeting); }
 TEST(NoteEditor, AlarmOffSkipsLeadAndDaysBefore) { RunPhone(AlarmOff); }
 TEST(NoteEditor, EndBeforeStartNotes) { RunPhone(EndBeforeStart); }
@@ -873,5 +915,6 @@ TEST(NoteEditor, MoveAndCopy) { RunPhone(MoveAndCopy); }
 TEST(NoteEditor, EditsAndTypesWithoutFields) { RunPhone(Edits); }
 TEST(NoteEditor, TimeFailuresExitAndAbort) { RunPhone(TimeFailures); }
 TEST(NoteEditor, ReceivedNotesAndRefusedStarts) { RunPhone(ReceivedAndRefused); }
+TEST(NoteEditor, CallBirthdayAndTodoWalks) { RunPhone(OtherWalks); }
 
 }  // namespace
