@@ -786,6 +786,26 @@ void TimeFailures() {
     });
     ASSERT_TRUE(Ended());
     EXPECT_TRUE(g_reports.empty());
+
+    // The abort with a list and with a time editor open: no result, the
+    // dialog goes too and reports to no one.
+    Start(CLDR_MAKENOTE_NEW, 0, {2003, 5, 20});
+    ASSERT_TRUE(At(kTypeList, wList));
+    InUi([] { ooc_send0(Ed(), CLDR_NOTE_EDIT_ABORT); });
+    ASSERT_TRUE(Ended());
+    EXPECT_TRUE(SettleUntil([] { return DialogFrame_LiveCount() == 0; }));
+    EXPECT_TRUE(g_reports.empty());
+    NewNote(0, {2003, 5, 20});
+    ASSERT_TRUE(At(kText, wText));
+    TextDone(nullptr);
+    ASSERT_TRUE(At(kText, wText));
+    TextDone(nullptr);
+    ASSERT_TRUE(At(kTime, wTime));
+    InUi([] { ooc_send0(Ed(), CLDR_NOTE_EDIT_ABORT); });
+    ASSERT_TRUE(Ended());
+    EXPECT_TRUE(SettleUntil([] { return DialogFrame_LiveCount() == 0; }));
+    EXPECT_TRUE(g_reports.empty());
+    Key(kSelect);  // nothing is there to take it
 }
 
 // ---- Received notes and refused starts ----
