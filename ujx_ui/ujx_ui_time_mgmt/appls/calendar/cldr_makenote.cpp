@@ -14,6 +14,7 @@
 #include "cm_commgr.h"
 #include "cm_connlayer.h"
 #include "cm_timer.h"
+#include "dialog_frame.h"
 #include "kmf_msg.h"
 #include "note_panels.h"
 #include "os_mem.h"
@@ -801,6 +802,13 @@ void StartWithNote(E* e, const CldrMakenoteStartWithNote& s) {
 // ---- Events ----
 
 void Free(E* e) {
+    // A dialog still open (the editor aborted meanwhile) reports to no one
+    // and ends.
+    if (auto* f = static_cast<DialogFrame*>(e->dialog)) {
+        e->dialog = nullptr;
+        f->caller = nullptr;
+        ooc_send0(f, DLG_TERMINATE);
+    }
     FreeOwnNote(e);
     cldr_fields_work_clean(&e->work);
     if (e->fetch_result) {
