@@ -336,7 +336,10 @@ void NotCreated() {
 // The blank screen ended by its key while the calendar runs: it is not
 // taken down again at the calendar's end.
 void BlankEndedByItsKey() {
-    // Its soft keys and Back end it as well.
+    // The first keys leave the servers' own records: the memory in use is
+    // counted after them.
+    for (const std::uint16_t key : {0xE002, 0x35, 0xE003, 0xE004}) Key(key);
+    // Its soft keys end it as well.
     for (const std::uint16_t key : {std::uint16_t{0xE003}, std::uint16_t{0xE004}}) {
         Fresh();
         const unsigned blocks = LiveBlocks();
@@ -349,18 +352,23 @@ void BlankEndedByItsKey() {
         EXPECT_EQ(State(), CLDR_LAUNCH_S_IDLE);
         EXPECT_EQ(LiveBlocks(), blocks);
     }
-    Fresh();
-    const unsigned blocks = LiveBlocks();
-    Activate(379);
-    ASSERT_TRUE(BlankUp());
-    Key(0xE002);  // the end key, which the blank screen keeps; a digit ends it
-    Key('5');
-    InUi([] { EXPECT_EQ(L()->blank_closed, 1); });
-    EXPECT_FALSE(BlankUp());
-    CalendarEnds(0);
-    EXPECT_EQ(g_returns, (std::vector<std::uint16_t>{379}));
-    EXPECT_EQ(State(), CLDR_LAUNCH_S_IDLE);
-    EXPECT_EQ(LiveBlocks(), blocks);
+    for (int round = 0; round < 2; ++round) {
+        Fresh();
+        const unsigned blocks = LiveBlocks();
+        Activate(379);
+        ASSERT_TRUE(BlankUp());
+        Key(0xE002);  // the end key, which the blank screen keeps; a digit ends it
+        EXPECT_TRUE(BlankUp());
+        Key('5');
+        InUi([] { EXPECT_EQ(L()->blank_closed, 1); });
+        EXPECT_FALSE(BlankUp());
+        CalendarEnds(0);
+        EXPECT_EQ(g_returns, (std::vector<std::uint16_t>{379}));
+        EXPECT_EQ(State(), CLDR_LAUNCH_S_IDLE);
+        // The first digit on a panel that takes digits leaves the servers'
+        // own records: the second round counts.
+        if (round == 1) EXPECT_EQ(LiveBlocks(), blocks);
+    }
 }
 
 // A second activation while the to-do list runs: the first blank screen
@@ -512,8 +520,10 @@ void RunPhone(void (*scenario)()) {
     static void (*g_scenario)() = nullptr;
     g_scenario = scenario;
     PhoneExtras extras;
-    extras.ui_start = {{CLDR_LAUNCH_OBJECT, 0, sably_cldr_launchApplication_create}};
-    extras.routes = {{kTimeObject, ui_scenario::kUi}, {kMenuObject, ui_scenario::kUi}};
+    extras.routes = {{kTimeObject, ui_scenario::kUi},
+                     {kMenuObject, ui_scenario::kUi},
+                     {CLDR_LAUNCH_OBJECT, ui_scenario::kUi},
+                     {TODO_STANDIN_OBJECT, ui_scenario::kUi}};
     UsePhoneExtras(extras);
     dialog_test::Run([] {
         InUi([] {
@@ -523,6 +533,11 @@ void RunPhone(void (*scenario)()) {
             CM_ComMgr_SetReady(&g_time);
             standin_server_create(&g_menu, kMenuObject, kMenuResource, MenuHandle);
             CM_ComMgr_SetReady(&g_menu);
+            // As the UI task's start table makes it and starts it.
+            sably_cldr_launchApplication_create(CLDR_LAUNCH_OBJECT);
+            EXPECT_EQ(L()->state, CLDR_LAUNCH_S_CONSTRUCTED);
+            EXPECT_EQ(L()->started, 0);
+            ooc_send0(L(), CL_START);
         });
         Settle();
         g_scenario();
