@@ -14,8 +14,8 @@ void add_cldr_send_texts(std::vector<std::u16string>& texts) {
     put_if_untold(texts, 2016, "Send");
     put_if_untold(texts, 2776, "Select");
     put_if_untold(texts, 2731, "Back");
-    put_if_untold(texts, 2629, "Number:");
-    put_if_untold(texts, 2748, "Search");
+    put_if_untold(texts, 2629, "Phone number:");
+    put_if_untold(texts, 2748, "Edit");
     put_if_untold(texts, 2765, "OK");
     put_if_untold(texts, 538, "Sending failed");
     put_if_untold(texts, 2733, "Cancel");
@@ -28,8 +28,8 @@ void add_cldr_send_texts(std::vector<std::u16string>& texts) {
     put_if_untold(texts, 1611, "Meeting");
     put_if_untold(texts, 1580, "Call");
     put_if_untold(texts, 1578, "Birthday");
-    put_if_untold(texts, 1583, "Memo");
-    put_if_untold(texts, 242, "Reminder");
+    put_if_untold(texts, 1583, "Reminder");
+    put_if_untold(texts, 242, "Reminder note");
 }
 
 }  // namespace ppmgen

@@ -1517,10 +1517,12 @@ std::vector<std::u16string> english_texts() {
     add_mbr_texts(texts);
     add_cldr_month_texts(texts);
     add_cldr_copyto_texts(texts);
+    add_cldr_viewnote_texts(texts);
     add_cldr_msg_texts(texts);
     add_cldr_fields_texts(texts);
     add_cldr_notelist_texts(texts);
     add_cldr_send_texts(texts);
+    add_cldr_sably_texts(texts);
     add_cldr_launch_texts(texts);
     add_smshist_texts(texts);
     add_contacts_erase_texts(texts);

@@ -61,6 +61,8 @@ void add_mbr_texts(std::vector<std::u16string>& texts);
 // keep it).
 void add_cldr_month_texts(std::vector<std::u16string>& texts);
 void add_cldr_copyto_texts(std::vector<std::u16string>& texts);
+// The texts of the note viewer.
+void add_cldr_viewnote_texts(std::vector<std::u16string>& texts);
 void add_cldr_msg_texts(std::vector<std::u16string>& texts);
 void add_cldr_fields_texts(std::vector<std::u16string>& texts);
 // The texts of the date and time setting delegate (part of english_texts;
@@ -68,6 +70,9 @@ void add_cldr_fields_texts(std::vector<std::u16string>& texts);
 void add_rtc_deleg_texts(std::vector<std::u16string>& texts);
 void add_cldr_notelist_texts(std::vector<std::u16string>& texts);
 void add_cldr_send_texts(std::vector<std::u16string>& texts);
+// The texts of the calendar application (part of english_texts; ids with a
+// text already keep it).
+void add_cldr_sably_texts(std::vector<std::u16string>& texts);
 void add_cldr_launch_texts(std::vector<std::u16string>& texts);
 // The texts of the chat history view (part of english_texts; ids with a text already
 // keep it).

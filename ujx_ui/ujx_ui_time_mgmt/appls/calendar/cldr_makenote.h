@@ -15,6 +15,7 @@
 // result.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "cldr_msg.h"
@@ -86,6 +87,14 @@ static_assert(sizeof(CldrMakenoteReport) == 20);
 // null (and nothing done) while one exists.
 void* cldr_makenoteApplication_create(unsigned long object, void* owner);
 
+// The editor's state stack: room for the mode, a walk's container and
+// field, and the nested dialog states of an alarm entry.
+constexpr std::size_t CLDR_MAKENOTE_STACK = 8;
+
 struct cldr_makenoteApplication;
+extern const struct OocClass cldr_makenoteApplication_Class;
 // The living instance, or null (tests).
 cldr_makenoteApplication* cldr_makenote_current();
+// The state on top of its stack and the answer it waits for (tests).
+std::uint16_t cldr_makenote_state(const cldr_makenoteApplication* e);
+std::uint8_t cldr_makenote_wait(const cldr_makenoteApplication* e);

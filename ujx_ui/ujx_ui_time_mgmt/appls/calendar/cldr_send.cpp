@@ -157,7 +157,7 @@ void Abort(App* a, std::uint8_t state) {
 
 void WaitPanel(App* a) {
     a->g.state = CLDR_SEND_S_WAIT_PANEL;
-    GenApp_RequestPanel(&a->g, SM_REQUEST_OPEN_ANEW, CLDR_SEND_PANEL_WAIT, &cldr_send_wait_panel, 0);
+    GenApp_RequestPanel(&a->g, SM_REQUEST_OPEN, CLDR_SEND_PANEL_WAIT, &cldr_send_wait_panel, 0);
 }
 
 void VersitReply(App* a, const std::uint8_t* payload) {
@@ -436,6 +436,8 @@ void Freeing(GenApp* g) {
         c->owner = nullptr;
         ooc_send(c, GEN_APP_TERMINATE, 0, 0, 0);
     }
+    // The text message editor hears nobody once ended.
+    if (a->editor) ooc_send(a->editor, SMSMO_DELETE, 0, 0, 0);
     a->opt_deleg = a->query_deleg = a->centre_deleg = nullptr;
     a->editor = nullptr;
     a->note = nullptr;
@@ -541,6 +543,7 @@ std::uint8_t cldr_send_options(std::uint8_t note_class, std::uint16_t* ids) {
 
 std::uint32_t cldr_send_icon(const CldrNote* note) {
     if (note->category == 0) return note->icon;
+    if (note->category == 2) return 0;
     if (note->priority == 0x10) return 0x80000090;
     if (note->priority == 0x30) return 0x8000008F;
     return 0x80000091;
@@ -559,8 +562,7 @@ ucs2_char* cldr_send_plain_text(const CldrNote* n, const CldrSendDateBlock* date
     const std::uint8_t cls = n->category;
     // The type's name.
     if (cls == 0) {
-        const std::uint8_t any = cldr_icon_index_get(255);  // builds the table
-        (void)any;
+        srvcldr_icon_table_build();
         for (unsigned i = 0; cldr_icon_table && i < CLDR_MAX_ICON_ENTRY_IDX; ++i)
             if (cldr_icon_table[i].type == n->type) {
                 w.text(cldr_icon_table[i].text_id_alt);

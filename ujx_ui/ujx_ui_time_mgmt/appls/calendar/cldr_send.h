@@ -160,7 +160,7 @@ std::uint8_t cldr_send_options(std::uint8_t note_class, std::uint16_t* ids);
 // occurrence's dates of the block (a new UCS-2 string the caller frees
 // with os_block_dealloc; null without memory).
 ucs2_char* cldr_send_plain_text(const CldrNote* note, const CldrSendDateBlock* dates);
-// The wait panel's icon for a note: the note's icon for class 0, by the
-// priority for the other classes (0x10 0x80000090, 0x30 0x8000008F, else
-// 0x80000091).
+// The wait panel's icon for a note: the note's icon for class 0, none (0)
+// for class 2, by the priority for the other classes (0x10 0x80000090, 0x30
+// 0x8000008F, else 0x80000091).
 std::uint32_t cldr_send_icon(const CldrNote* note);

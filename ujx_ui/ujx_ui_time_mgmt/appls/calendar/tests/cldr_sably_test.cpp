@@ -1,0 +1,648 @@
+// The calendar application on a running UI task with the panel server: the
+// real calendar server (on its fake time server) keeps the notes and the
+// settings, a scripted time server on resource 0x19 answers the date and
+// time and the class registrations, and the real month view, note list,
+// options lists, confirmation query, date and time delegate and note
+// sending are driven by their keys. Beside it, the rules of the lists and
+// of the delete question as tables.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "StandinServer.h"
+#include "cldr_lowrange.h"  // the peers read its indication ids
+#include "cldr_msg.h"
+#include "cldr_sably.h"
+#include "cldr_sably_internal.h"
+#include "cldr_store.h"
+#include "cldr_test_peers.h"
+#include "cm_commgr.h"
+#include "cm_connlayer.h"
+#include "dialog_harness.h"
+#include "kmf_msg.h"
+#include "ooc.h"
+#include "pmm.h"
+#include "pmm_test_folder.h"
+#include "text.h"
+#include "time_text.h"
+#include "ui_scenario.h"
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+using dialog_test::InUi;
+using dialog_test::SettleUntil;
+
+constexpr std::uint16_t kServerObject = 0x44, kServerTime = 0x7E, kClientObject = 0x7D, kTimeObject = 0x1D;
+constexpr std::uint8_t kTimeResource = 0x19;
+constexpr std::uint16_t kKeySelect = 0xE009, kKeySoftA = 0xE003, kKeyBack = 0xE004, kKeyDown = 0xE008;
+
+std::u16string U(const ucs2_char* t) { return t ? std::u16string(reinterpret_cast<const char16_t*>(t)) : u""; }
+std::u16string U(const char* s) { return std::u16string(s, s + std::strlen(s)); }
+
+// ---- The scripted time server (resource 0x19) ----
+
+struct TimeScript {
+    bool date_set = true;
+    std::uint8_t class4_status = 1;
+};
+TimeScript g_time;
+StandinServer g_time_server;
+std::vector<Bytes> g_registrations;
+
+void AnswerBytes(void* sender, const Bytes& bytes) {
+    std::uint8_t* m = CM_KMFMes_Alloc(static_cast<std::uint32_t>(bytes.size()));
+    std::memcpy(m, bytes.data(), bytes.size());
+    standin_server_answer(&g_time_server, sender, m);
+}
+
+std::uint16_t TimeHandle(StandinServer*, void* sender, std::uint8_t* p, std::uint16_t key) {
+    const std::uint32_t n = kmf_payload_available(p);
+    if (n < 2) return 0;
+    const Bytes bytes(p, p + n);
+    switch (key) {
+    case kTimeResource << 8 | 0x0A: {
+        const std::uint8_t valid = g_time.date_set ? 1 : 0;
+        AnswerBytes(sender, {p[0], 0x0B, 1, 2, 1, 12, 1, 3, 0x07, 0xD3, 5, 17, 10, 0, 0, 0, 4, 4, valid, 0});
+        break;
+    }
+    case kTimeResource << 8 | 0x0C:
+        g_registrations.push_back(bytes);
+        AnswerBytes(sender, {p[0], 0x0D, static_cast<std::uint8_t>(n > 2 && p[2] == 4 ? g_time.class4_status : 1), 0});
+        break;
+    case kTimeResource << 8 | 0x01: AnswerBytes(sender, {p[0], 0x02, 1, 0}); break;
+    case kTimeResource << 8 | 0x1D: AnswerBytes(sender, {p[0], 0x1E, 1, 0}); break;
+    case kTimeResource << 8 | 0x1F:
+        AnswerBytes(sender, {p[0], 0x20, 1, 2, 5, 8, 2, 0, 0, 0, 0, 9, 5, 8, 1, 0, 0, 2, 0, 2});
+        break;
+    default: break;
+    }
+    return 0;
+}
+
+// ---- The calendar server's client ----
+
+Bytes Pack(std::uint8_t* m) {
+    Bytes b(m, m + CM_KMFMes_GetLength(m));
+    CM_KMFMes_Free(m);
+    return b;
+}
+
+std::uint32_t Be32(const Bytes& b, unsigned at) {
+    return static_cast<std::uint32_t>(b[at]) << 24 | b[at + 1] << 16 | b[at + 2] << 8 | b[at + 3];
+}
+
+struct NoteFields {
+    std::uint16_t type;
+    time_date start;
+    std::uint8_t hour, minute;
+    const char* subject;
+    std::uint16_t birth_year = CLDR_BIRTH_YEAR_NONE;
+    std::uint16_t repeat = 0;
+};
+
+std::uint32_t Write(const NoteFields& s) {
+    cldr_client::Clear();
+    InUi([] { cldr_client::Send({0, CLDR_NOTE_ID_REQ, 0, 0}); });
+    EXPECT_TRUE(SettleUntil([] { return !cldr_client::Id(CLDR_NOTE_ID_RESP).empty(); }));
+    const Bytes idr = cldr_client::Id(CLDR_NOTE_ID_RESP)[0];
+    const std::u16string subject = U(s.subject);
+    CldrNote n{};
+    n.message = CLDR_NOTE_WRITE_REQ;
+    n.note_id = Be32(idr, 4);
+    n.type = s.type;
+    n.alarm_lead = CLDR_ALARM_LEAD_NONE;
+    n.start_year = n.end_year = s.start.year;
+    n.start_month = n.end_month = s.start.month;
+    n.start_day = n.end_day = s.start.day;
+    n.start_hour = n.end_hour = s.hour;
+    n.start_minute = n.end_minute = s.minute;
+    n.birth_year = s.birth_year;
+    n.repeat = s.repeat;
+    n.priority = 0x20;
+    n.subject_length = static_cast<std::uint16_t>(subject.size());
+    n.subject = const_cast<ucs2_char*>(reinterpret_cast<const ucs2_char*>(subject.c_str()));
+    const Bytes request = Pack(cldr_kmf_note_write_req_pack(CLDR_NOTE_WRITE_REQ, &n));
+    cldr_client::Clear();
+    InUi([&] { cldr_client::Send(request); });
+    EXPECT_TRUE(SettleUntil([] { return !cldr_client::Id(CLDR_NOTE_WRITE_RESP).empty(); }));
+    EXPECT_EQ(cldr_client::Id(CLDR_NOTE_WRITE_RESP)[0][2], CLDR_STATUS_DONE);
+    return n.note_id;
+}
+
+// The stored note read back through the client: its read reply.
+Bytes ReadBack(std::uint32_t id) {
+    cldr_client::Clear();
+    InUi([&] {
+        cldr_client::Send({0, CLDR_NOTE_READ_REQ, 0, 0, static_cast<std::uint8_t>(id >> 24),
+                           static_cast<std::uint8_t>(id >> 16), static_cast<std::uint8_t>(id >> 8),
+                           static_cast<std::uint8_t>(id), 0xFF, 0xFF, 0xFF, 0xFF});
+    });
+    EXPECT_TRUE(SettleUntil([] { return !cldr_client::Id(CLDR_NOTE_READ_RESP).empty(); }));
+    return cldr_client::Id(CLDR_NOTE_READ_RESP).empty() ? Bytes{} : cldr_client::Id(CLDR_NOTE_READ_RESP)[0];
+}
+
+// A setting read back through the client: the reply's bytes to `ask`.
+Bytes Ask(std::uint8_t ask, std::uint8_t answer) {
+    cldr_client::Clear();
+    InUi([&] { cldr_client::Send({0, ask}); });
+    EXPECT_TRUE(SettleUntil([&] { return !cldr_client::Id(answer).empty(); }));
+    return cldr_client::Id(answer).empty() ? Bytes{} : cldr_client::Id(answer)[0];
+}
+
+// ---- The phone ----
+
+void (*g_body)() = nullptr;
+
+void Phone() {
+    ASSERT_TRUE(pmm_started());
+    InUi([] {
+        standin_server_create(&g_time_server, kTimeObject, kTimeResource, TimeHandle);
+        CM_ComMgr_SetReady(&g_time_server);
+        cldr_client::Create(kClientObject);
+        ASSERT_NE(cldr_test::ServerStartOnFakeTime(kServerObject, kServerTime), nullptr);
+        const std::uint8_t formats[3] = {TIME_CLOCK_24, DATE_ORDER_DMY, DATE_SEP_DOT};
+        time_format_setting_write(formats);
+    });
+    if (g_body) g_body();
+    InUi([] { cldr_test::ServerStop(); });
+    pmm_stop();
+}
+
+void RunPhone(void (*body)(), TimeScript script = {}) {
+    g_time = script;
+    g_registrations.clear();
+    cldr_client::Reset();
+    g_body = body;
+    dialog_test::PhoneExtras extras;
+    extras.routes = {{kServerObject, ui_scenario::kUi},
+                     {kServerTime, ui_scenario::kUi},
+                     {kClientObject, ui_scenario::kUi},
+                     {kTimeObject, ui_scenario::kUi}};
+    pmm_test_folder_anew();
+    extras.before_groups = [] { pmm_init(); };
+    dialog_test::UsePhoneExtras(extras);
+    dialog_test::Run(Phone);
+    g_body = nullptr;
+}
+
+// ---- The calendar ----
+
+std::vector<std::uint32_t> g_exits;
+CldrSablyStart g_start{};
+
+cldr_sablyApplication* Cal() { return cldr_sably_current(); }
+
+void Start(std::uint32_t shortcut = 0) {
+    g_exits.clear();
+    dialog_test::ClearResults();
+    dialog_test::OnResult([](const dialog_test::Result& r) {
+        if (r.event == CLDR_SABLY_EXIT) g_exits.push_back(*ooc_as<const std::uint32_t>(r.a1));
+    });
+    g_start = CldrSablyStart{shortcut, 0};
+    InUi([] {
+        void* a = cldr_sablyApplication_create(CLDR_SABLY_START_ID, dialog_test::Caller());
+        ASSERT_NE(a, nullptr);
+        EXPECT_EQ(cldr_sablyApplication_create(CLDR_SABLY_START_ID, dialog_test::Caller()), nullptr)
+            << "one at a time";
+        ooc_send1(a, CLDR_SABLY_START, ooc_ptr(&g_start));
+    });
+}
+
+bool Ended() { return !g_exits.empty() && !Cal(); }
+
+bool MonthShown() {
+    monthviewApplication* m = monthview_current();
+    return Cal() && Cal()->g.state == CLDR_SABLY_ST_MONTH && m && m->state == MONTHVIEW_ST_SHOWN &&
+           m->panel_state == SM_PANEL_OPEN_REPLACEABLE && dialog_test::PanelOf(m);
+}
+
+bool ListShown() {
+    cldr_notelistApplication* l = notelist_current();
+    return Cal() && Cal()->g.state == CLDR_SABLY_ST_LIST && l && l->state == NOTELIST_ST_SHOWN &&
+           l->panel_state == SM_PANEL_OPEN_REPLACEABLE && dialog_test::PanelOf(l);
+}
+
+bool OptionsShown(std::uint8_t kind) {
+    cldr_sablyApplication* a = Cal();
+    return a && a->g.state == CLDR_SABLY_ST_OPT && a->list_kind == kind && a->options &&
+           dialog_test::PanelOf(a->options);
+}
+
+// The items of the open list as text ids, and its highlight.
+std::vector<std::uint16_t> Items() {
+    std::vector<std::uint16_t> ids;
+    InUi([&] {
+        for (unsigned i = 0; i < Cal()->list_count; ++i) ids.push_back(Cal()->list_ids[i]);
+    });
+    return ids;
+}
+std::uint8_t Highlight() {
+    std::uint8_t h = 0;
+    InUi([&] { h = Cal()->options_block.selected; });
+    return h;
+}
+
+void Key(std::uint16_t key) { dialog_test::Key(key); }
+
+// Moves the highlight of the open list to the item with the text and
+// chooses it.
+void Choose(std::uint16_t text) {
+    const std::vector<std::uint16_t> ids = Items();
+    unsigned at = 0;
+    while (at < ids.size() && ids[at] != text) ++at;
+    ASSERT_LT(at, ids.size()) << "item " << text << " not in the list";
+    for (unsigned i = Highlight(); i < at; ++i) Key(kKeyDown);
+    Key(kKeySoftA);
+}
+
+bool NoteShown(std::uint16_t text) { return Cal() && Cal()->g.state == CLDR_SABLY_ST_NOTE && Cal()->note_text == text; }
+
+// Lets the shown note run out (the note service's end as a key).
+void CloseNote() { Key(kKeySelect); }
+
+std::uint8_t DateByte() {
+    std::uint8_t bytes[5] = {};
+    InUi([&] { date_format_setting_read(bytes); });
+    return bytes[3];
+}
+
+void OpenToMonth() {
+    Start();
+    ASSERT_TRUE(SettleUntil(MonthShown));
+}
+
+constexpr time_date kMay17{2003, 5, 17};
+
+// ---- Start and end ----
+
+// Back in the start-up date question: exit code 0 before any class
+// registration (nothing to unregister), the date byte untouched.
+TEST(CldrSably, BackInTheStartUpDateQuestionEndsWithZeroBeforeAnyRegistration) {
+    RunPhone(
+        [] {
+            Start();
+            // The delegate asks: its query note, then the editors; Back leaves them.
+            for (int i = 0; i < 6 && !Ended(); ++i) {
+                SettleUntil([] { return Ended() || (Cal() && Cal()->rtc && dialog_test::PanelOf(Cal()->rtc)); });
+                if (!Ended()) Key(kKeyBack);
+            }
+            ASSERT_TRUE(SettleUntil(Ended));
+            ASSERT_EQ(g_exits.size(), 1u);
+            EXPECT_EQ(g_exits[0], CLDR_SABLY_EXIT_BACK);
+            EXPECT_TRUE(g_registrations.empty()) << "no class registered or unregistered";
+        },
+        TimeScript{false, 1});
+}
+
+// The month view opens on the delegate's date with classes 2 and 4
+// registered; Back there ends with 0 after unregistering them (class 4 only
+// when its registration was answered with status 1).
+TEST(CldrSably, MonthBackUnregistersTheClassesItRegistered) {
+    struct Case {
+        std::uint8_t class4_status;
+        std::vector<Bytes> registrations;
+    };
+    static const Case kCases[] = {
+        {1, {{0, 0x0C, 2, 1}, {0, 0x0C, 4, 1}, {0, 0x0C, 2, 2}, {0, 0x0C, 4, 2}}},
+        {0, {{0, 0x0C, 2, 1}, {0, 0x0C, 4, 1}, {0, 0x0C, 2, 2}}},
+    };
+    for (const Case& c : kCases) {
+        static const Case* g_case;
+        g_case = &c;
+        RunPhone(
+            [] {
+                const std::uint8_t before = DateByte();
+                OpenToMonth();
+                monthviewApplication* m = monthview_current();
+                EXPECT_EQ(m->start.year, 2003);
+                EXPECT_EQ(m->start.month, 5);
+                EXPECT_EQ(m->start.day, 17);
+                EXPECT_EQ(m->start.text_id, 2731u);
+                EXPECT_EQ(DateByte(), 0) << "cleared before the month view";
+                Key(kKeyBack);
+                ASSERT_TRUE(SettleUntil(Ended));
+                ASSERT_EQ(g_exits.size(), 1u);
+                EXPECT_EQ(g_exits[0], CLDR_SABLY_EXIT_BACK);
+                EXPECT_EQ(g_registrations, g_case->registrations);
+                EXPECT_EQ(DateByte(), before) << "restored at the end";
+            },
+            TimeScript{true, c.class4_status});
+    }
+}
+
+// Created without an owner it runs and ends without a report.
+TEST(CldrSably, WithoutOwnerRunsAndEndsSilently) {
+    RunPhone([] {
+        g_exits.clear();
+        dialog_test::ClearResults();
+        g_start = CldrSablyStart{1, 0};
+        InUi([] { ooc_send1(cldr_sablyApplication_create(0, nullptr), CLDR_SABLY_START, ooc_ptr(&g_start)); });
+        ASSERT_TRUE(SettleUntil(MonthShown));
+        EXPECT_EQ(monthview_current()->start.text_id, 2746u) << "the shortcut's soft key";
+        Key(kKeyBack);
+        ASSERT_TRUE(SettleUntil([] { return !Cal(); }));
+        EXPECT_TRUE(dialog_test::Events().empty());
+    });
+}
+
+// ---- The day options ----
+
+// The day options from the note list for a birthday have no repeat item;
+// for an empty day only new, go to date, settings and to-do.
+TEST(CldrSably, DayOptionsWithoutRepeatForABirthdayAndForAnEmptyDay) {
+    RunPhone([] {
+        Write({CLDR_TYPE_BIRTHDAY, kMay17, 0xFF, 0xFF, "Anna", 1970});
+        OpenToMonth();
+        Key(kKeySelect);
+        ASSERT_TRUE(SettleUntil(ListShown));
+        Key(kKeySoftA);  // options
+        ASSERT_TRUE(SettleUntil([] { return OptionsShown(CLDR_SABLY_LIST_DAY); }));
+        const std::vector<std::uint16_t> birthday = {1646, 1608, 1587, 1591, 1614, 1602, 1628, 1581, 1636, 241};
+        EXPECT_EQ(Items(), birthday);
+        // Settings and back: the settings item highlighted (index 8).
+        Choose(1636);
+        ASSERT_TRUE(SettleUntil([] { return OptionsShown(CLDR_SABLY_LIST_SETTINGS); }));
+        Key(kKeyBack);
+        ASSERT_TRUE(SettleUntil([] { return OptionsShown(CLDR_SABLY_LIST_DAY); }));
+        EXPECT_EQ(Highlight(), 8);
+        Key(kKeyBack);
+        ASSERT_TRUE(SettleUntil(ListShown));
+        Key(kKeyBack);
+        ASSERT_TRUE(SettleUntil(MonthShown));
+        Key(0xE008);  // down a week: an empty day
+        Key(kKeySelect);
+        ASSERT_TRUE(SettleUntil(ListShown));
+        Key(kKeySoftA);
+        ASSERT_TRUE(SettleUntil([] { return OptionsShown(CLDR_SABLY_LIST_DAY); }));
+        const std::vector<std::uint16_t> empty = {1608, 1602, 1636, 241};
+        EXPECT_EQ(Items(), empty);
+        Choose(241);
+        ASSERT_TRUE(SettleUntil(Ended));
+        EXPECT_EQ(g_exits, std::vector<std::uint32_t>{CLDR_SABLY_EXIT_TODO});
+    });
+}
+
+TEST(CldrSably, DayOptionsTable) {
+    struct Case {
+        std::uint8_t origin;
+        std::uint32_t note;
+        std::uint16_t type;
+        std::vector<std::uint16_t> items;
+    };
+    const Case cases[] = {
+        {CLDR_SABLY_FROM_VIEWER, 5, 1, {1591, 1587, 1614, 1627, 1628, 1581, 1636, 241}},
+        {CLDR_SABLY_FROM_VIEWER, 5, 4, {1591, 1587, 1614, 1628, 1581, 1636, 241}},
+        {CLDR_SABLY_FROM_LIST, 0, 0, {1608, 1602, 1636, 241}},
+        {CLDR_SABLY_FROM_LIST, 5, 2, {1646, 1608, 1587, 1591, 1614, 1627, 1602, 1628, 1581, 1636, 241}},
+        {CLDR_SABLY_FROM_LIST, 5, 4, {1646, 1608, 1587, 1591, 1614, 1602, 1628, 1581, 1636, 241}},
+    };
+    for (const Case& c : cases) {
+        std::uint16_t ids[16] = {};
+        const std::uint8_t n = cldr_sably_day_items(c.origin, c.note, c.type, ids);
+        EXPECT_EQ(std::vector<std::uint16_t>(ids, ids + n), c.items) << int(c.origin) << " type " << c.type;
+    }
+}
+
+// ---- The rules of the lists ----
+
+TEST(CldrSably, ListHighlightsTable) {
+    // Repeat values: one step off a value highlights "not repeated".
+    struct R {
+        std::uint16_t repeat;
+        std::uint8_t index;
+    };
+    for (const R& r : {R{0, 0}, R{24, 1}, R{168, 2}, R{336, 3}, R{0xFFFE, 4}, R{0xFFFF, 5}, R{12, 0}, R{25, 0},
+                       R{0xFFFD, 0}})
+        EXPECT_EQ(cldr_sably_repeat_index(r.repeat), r.index) << r.repeat;
+    // Auto-delete days.
+    struct D {
+        std::uint8_t days, index;
+    };
+    for (const D& d : {D{0, 0}, D{1, 1}, D{7, 2}, D{30, 3}, D{14, 0}, D{2, 0}, D{31, 0}})
+        EXPECT_EQ(cldr_sably_days_index(d.days), d.index) << int(d.days);
+    // First day of the week: 4 by text 2183.
+    struct W {
+        std::uint8_t value;
+        const char16_t* text;
+        std::uint8_t first, index;
+    };
+    const W weeks[] = {{4, u"Sunday", 2, 1},  {4, u"Monday", 1, 2}, {4, u"Sonntag", 3, 0}, {4, u"Sunda", 3, 0},
+                       {4, nullptr, 3, 0},    {1, u"Sunday", 1, 2}, {2, u"Monday", 2, 1},  {3, u"Sunday", 3, 0},
+                       {4, u"Sunday, the first", 2, 1}};
+    for (const W& w : weeks) {
+        const std::uint8_t first =
+            cldr_sably_week_start_value(w.value, reinterpret_cast<const ucs2_char*>(w.text));
+        EXPECT_EQ(first, w.first) << int(w.value);
+        EXPECT_EQ(cldr_sably_week_start_index(first), w.index) << int(w.value);
+    }
+}
+
+// The delete question's texts: the time for a timed note, the subject cut
+// to 160 characters, the age for a birthday (a birth year of this year
+// gives a single space), nothing more when the room is 6 or less.
+TEST(CldrSably, DeleteQuestionTable) {
+    struct Case {
+        std::uint16_t type;
+        std::uint8_t hour, minute;
+        std::uint32_t alarm;
+        std::u16string subject;
+        std::uint16_t birth_year;
+        std::u16string text, time;
+    };
+    const std::u16string s154(154, u'x'), s153(153, u'x'), s160(160, u'y'), s161(161, u'y');
+    const Case cases[] = {
+        {1, 9, 30, CLDR_NO_ALARM, u"Dentist", 0xFFFF, u"Dentist", u"09:30"},
+        {0x200, 9, 30, CLDR_NO_ALARM, u"Pills", 0xFFFF, u"Pills", u""},
+        {0x200, 9, 30, 10, u"Pills", 0xFFFF, u"Pills", u"09:30"},
+        {4, 0xFF, 0xFF, CLDR_NO_ALARM, u"Anna", 1970, u"Anna 33", u""},
+        {4, 0xFF, 0xFF, CLDR_NO_ALARM, u"Anna", 2003, u"Anna ", u""},
+        {4, 0xFF, 0xFF, CLDR_NO_ALARM, u"Anna", 0xFFFF, u"Anna", u""},
+        {4, 0xFF, 0xFF, CLDR_NO_ALARM, s153, 1970, s153 + u" 33", u""},
+        {4, 0xFF, 0xFF, CLDR_NO_ALARM, s154, 1970, s154, u""},
+        {8, 0xFF, 0xFF, CLDR_NO_ALARM, s160, 0xFFFF, s160, u""},
+        {8, 0xFF, 0xFF, CLDR_NO_ALARM, s161, 0xFFFF, s160, u""},
+    };
+    for (const Case& c : cases) {
+        CldrNoteRead n{};
+        n.type = c.type;
+        n.start_hour = c.hour, n.start_minute = c.minute;
+        n.alarm_lead = c.alarm;
+        n.birth_year = c.birth_year;
+        std::u16string subject = c.subject;
+        n.subject = reinterpret_cast<ucs2_char*>(subject.data());
+        n.subject_length = static_cast<std::uint16_t>(subject.size());
+        ucs2_char text[CLDR_SABLY_QUERY_UNITS] = {}, time[CLDR_SABLY_QUERY_TIME_UNITS] = {};
+        cldr_sably_question_build(&n, 2003, TIME_CLOCK_24, text, time);
+        EXPECT_EQ(U(text), c.text) << c.type << " " << c.subject.size();
+        EXPECT_EQ(U(time), c.time) << c.type;
+    }
+}
+
+// ---- The note operations ----
+
+// Delete from the note list after the confirmation: the note is gone, note
+// 1621, back in the list. Declining reopens the day options.
+TEST(CldrSably, DeleteAfterTheConfirmation) {
+    RunPhone([] {
+        const std::uint32_t id = Write({1, kMay17, 9, 30, "Dentist"});
+        OpenToMonth();
+        Key(kKeySelect);
+        ASSERT_TRUE(SettleUntil(ListShown));
+        Key(kKeySoftA);
+        ASSERT_TRUE(SettleUntil([] { return OptionsShown(CLDR_SABLY_LIST_DAY); }));
+        Choose(1587);
+        ASSERT_TRUE(SettleUntil([] { return Cal() && Cal()->g.state == CLDR_SABLY_ST_QUERY && Cal()->query &&
+                                            dialog_test::PanelOf(Cal()->query); }));
+        InUi([] {
+            EXPECT_EQ(U(Cal()->query_text), u"Dentist");
+            EXPECT_EQ(U(Cal()->query_time), u"09:30");
+        });
+        Key(kKeySoftA);  // answer 2: not now
+        ASSERT_TRUE(SettleUntil([] { return OptionsShown(CLDR_SABLY_LIST_DAY); }));
+        EXPECT_EQ(ReadBack(id)[2], CLDR_STATUS_DONE) << "kept";
+        Choose(1587);
+        ASSERT_TRUE(SettleUntil([] { return Cal() && Cal()->g.state == CLDR_SABLY_ST_QUERY && Cal()->query &&
+                                            dialog_test::PanelOf(Cal()->query); }));
+        Key(kKeyBack);  // answer 1: delete
+        ASSERT_TRUE(SettleUntil([] { return NoteShown(1621); }));
+        CloseNote();
+        ASSERT_TRUE(SettleUntil(ListShown));
+        EXPECT_EQ(Cal()->note_id, 0u);
+        EXPECT_NE(ReadBack(id)[2], CLDR_STATUS_DONE) << "deleted";
+        Key(kKeyBack);
+        ASSERT_TRUE(SettleUntil(MonthShown));
+        Key(kKeyBack);
+        ASSERT_TRUE(SettleUntil(Ended));
+    });
+}
+
+// Repeat: a stored repeat of 12 hours highlights "not repeated"; weekly is
+// written (168) and confirmed with 1624.
+TEST(CldrSably, RepeatWeekly) {
+    RunPhone([] {
+        const std::uint32_t id = Write({1, kMay17, 9, 30, "Dentist", CLDR_BIRTH_YEAR_NONE, 12});
+        OpenToMonth();
+        Key(kKeySelect);
+        ASSERT_TRUE(SettleUntil(ListShown));
+        Key(kKeySoftA);
+        ASSERT_TRUE(SettleUntil([] { return OptionsShown(CLDR_SABLY_LIST_DAY); }));
+        Choose(1627);
+        ASSERT_TRUE(SettleUntil([] { return OptionsShown(CLDR_SABLY_LIST_REPEAT); }));
+        EXPECT_EQ(Highlight(), 0);
+        Choose(1598);
+        ASSERT_TRUE(SettleUntil([] { return NoteShown(1624); }));
+        CloseNote();
+        ASSERT_TRUE(SettleUntil(ListShown));
+        const Bytes r = ReadBack(id);
+        CldrNoteRead n{};
+        ASSERT_TRUE(cldr_kmf_note_read_resp_unpack(r.data(), &n));
+        EXPECT_EQ(n.repeat, 168);
+        cldr_note_read_resp_clean(&n);
+        Key(kKeyBack);
+        ASSERT_TRUE(SettleUntil(MonthShown));
+        Key(kKeyBack);
+        ASSERT_TRUE(SettleUntil(Ended));
+    });
+}
+
+// Send while a note sending application already runs: error note 1629,
+// then back to the note list.
+TEST(CldrSably, SendWhileSendingRunsShowsTheErrorNote) {
+    RunPhone([] {
+        Write({1, kMay17, 9, 30, "Dentist"});
+        OpenToMonth();
+        Key(kKeySelect);
+        ASSERT_TRUE(SettleUntil(ListShown));
+        static void* other = nullptr;
+        InUi([] { other = cldr_sendApplication_create(0, dialog_test::Caller()); });
+        ASSERT_NE(other, nullptr);
+        Key(kKeySoftA);
+        ASSERT_TRUE(SettleUntil([] { return OptionsShown(CLDR_SABLY_LIST_DAY); }));
+        Choose(1628);
+        ASSERT_TRUE(SettleUntil([] { return NoteShown(1629); }));
+        CloseNote();
+        ASSERT_TRUE(SettleUntil(ListShown));
+        InUi([] { ooc_send0(other, CLDR_SEND_END); });
+        Key(kKeyBack);
+        ASSERT_TRUE(SettleUntil(MonthShown));
+        Key(kKeyBack);
+        ASSERT_TRUE(SettleUntil(Ended));
+    });
+}
+
+// A new note on an empty day opens the editor in mode 3 at once; its Back
+// returns to the note list.
+TEST(CldrSably, EmptyDayOpensTheEditorForANewNote) {
+    RunPhone([] {
+        OpenToMonth();
+        Key(kKeySelect);
+        ASSERT_TRUE(SettleUntil(ListShown));
+        Key(kKeySelect);
+        ASSERT_TRUE(SettleUntil([] { return Cal() && Cal()->g.state == CLDR_SABLY_ST_EDIT && cldr_makenote_current(); }));
+        EXPECT_EQ(Cal()->edit_request.mode, CLDR_MAKENOTE_NEW);
+        EXPECT_EQ(Cal()->edit_request.day, 17);
+        // The editor's first dialog: Back leaves it.
+        for (int i = 0; i < 3 && !ListShown(); ++i) {
+            SettleUntil([] { return ListShown() || (Cal() && Cal()->g.state == CLDR_SABLY_ST_EDIT); }, 20);
+            Key(kKeyBack);
+        }
+        ASSERT_TRUE(SettleUntil(ListShown));
+        Key(kKeyBack);
+        ASSERT_TRUE(SettleUntil(MonthShown));
+        Key(kKeyBack);
+        ASSERT_TRUE(SettleUntil(Ended));
+    });
+}
+
+// ---- The settings ----
+
+// Week start: the server's 4 with text 2183 "Sunday" highlights 1649;
+// Monday is written and read back with 0x8D. Auto-delete: 7 days written,
+// note 1538, read back with 0x85.
+TEST(CldrSably, WeekStartAndAutoDeleteReadBack) {
+    RunPhone([] {
+        ASSERT_EQ(U(text_get(TEXT_ID(2183), text_current_language)).substr(0, 6), u"Sunday");
+        cldr_client::Clear();
+        InUi([] { cldr_client::Send({0, CLDR_WEEK_START_SET_REQ, 4}); });
+        ASSERT_TRUE(SettleUntil([] { return !cldr_client::Id(CLDR_WEEK_START_SET_RESP).empty(); }));
+        OpenToMonth();
+        Key(kKeySoftA);  // month options
+        ASSERT_TRUE(SettleUntil([] { return OptionsShown(CLDR_SABLY_LIST_MONTH); }));
+        const std::vector<std::uint16_t> month = {1639, 1608, 1602, 1636, 241};
+        EXPECT_EQ(Items(), month);
+        Choose(1636);
+        ASSERT_TRUE(SettleUntil([] { return OptionsShown(CLDR_SABLY_LIST_SETTINGS); }));
+        Choose(1650);
+        ASSERT_TRUE(SettleUntil([] { return OptionsShown(CLDR_SABLY_LIST_WEEK); }));
+        EXPECT_EQ(Items()[Highlight()], 1649);
+        Choose(1647);
+        ASSERT_TRUE(SettleUntil([] { return NoteShown(1541); }));
+        CloseNote();
+        ASSERT_TRUE(SettleUntil([] { return OptionsShown(CLDR_SABLY_LIST_SETTINGS); }));
+        EXPECT_EQ(Highlight(), 5);
+        EXPECT_EQ(Ask(CLDR_WEEK_START_GET_REQ, CLDR_WEEK_START_GET_RESP)[2], 1) << "Monday";
+
+        Choose(1589);
+        ASSERT_TRUE(SettleUntil([] { return OptionsShown(CLDR_SABLY_LIST_AUTO_DELETE); }));
+        Choose(239);
+        ASSERT_TRUE(SettleUntil([] { return NoteShown(1538); }));
+        CloseNote();
+        ASSERT_TRUE(SettleUntil([] { return OptionsShown(CLDR_SABLY_LIST_SETTINGS); }));
+        EXPECT_EQ(Highlight(), 6);
+        EXPECT_EQ(Ask(CLDR_AUTO_DELETE_GET_REQ, CLDR_AUTO_DELETE_GET_RESP)[2], 7);
+        // Back from the settings: the month options with index 3.
+        Key(kKeyBack);
+        ASSERT_TRUE(SettleUntil([] { return OptionsShown(CLDR_SABLY_LIST_MONTH); }));
+        EXPECT_EQ(Highlight(), 3);
+        Key(kKeyBack);
+        ASSERT_TRUE(SettleUntil(MonthShown));
+        Key(kKeyBack);
+        ASSERT_TRUE(SettleUntil(Ended));
+    });
+}
+
+}  // namespace
