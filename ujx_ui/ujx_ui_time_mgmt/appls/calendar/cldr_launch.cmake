@@ -6,20 +6,11 @@
 add_library(cldr_launch STATIC ${CMAKE_CURRENT_SOURCE_DIR}/cldr_launch.cpp)
 target_include_directories(cldr_launch PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 target_include_directories(cldr_launch PRIVATE ${PROJECT_SOURCE_DIR}/standins)
-target_link_libraries(cldr_launch PUBLIC ui_menu ui_core corelibs framework phone_os)
-if(TARGET cldr_sably)
-  target_link_libraries(cldr_launch PUBLIC cldr_sably)
-  target_compile_definitions(cldr_launch PRIVATE CLDR_LAUNCH_HAS_CALENDAR=1)
-endif()
+target_link_libraries(cldr_launch PUBLIC cldr_sably ui_menu ui_core corelibs framework phone_os)
 # The UI task's start table makes the launcher (0x9A) and the calendar's
 # applications made on demand: the calendar (0x99), the note list (0x9B)
 # and the note viewer (0x9C).
-target_link_libraries(phone_start PUBLIC cldr_launch)
-foreach(lib cldr_sably cldr_notelist cldr_viewnote)
-  if(TARGET ${lib})
-    target_link_libraries(phone_start PUBLIC ${lib})
-  endif()
-endforeach()
+target_link_libraries(phone_start PUBLIC cldr_launch cldr_sably cldr_notelist cldr_viewnote)
 
 # The launcher on a running UI task with the panel server and the blank
 # screen (the common dialogs' harness): the menu server's messages sent as
@@ -38,8 +29,5 @@ if(TARGET cldr_launch_tests)
     ${PROJECT_SOURCE_DIR}/coresw/pmm/tests ${PROJECT_SOURCE_DIR}/ui_platform/dialogs/tests
     ${PROJECT_SOURCE_DIR}/ui_platform/servers/panel/tests ${PROJECT_SOURCE_DIR}/coresw/os/tests
     ${PROJECT_SOURCE_DIR}/coresw/cl/cm/tests ${PROJECT_SOURCE_DIR}/standins)
-  if(TARGET cldr_sably)
-    target_compile_definitions(cldr_launch_tests PRIVATE CLDR_LAUNCH_HAS_CALENDAR=1)
-  endif()
   add_dependencies(cldr_launch_tests language_pack)
 endif()

@@ -41,13 +41,7 @@ CldrLaunchCreate g_create_calendar = nullptr;
 CldrLaunchCreate g_create_todo = nullptr;
 
 void* CreateCalendar(unsigned long object, void* owner) {
-    if (g_create_calendar) return g_create_calendar(object, owner);
-#if CLDR_LAUNCH_HAS_CALENDAR
-    return cldr_sablyApplication_create(object, owner);
-#else
-    // A build without the calendar: none can be made.
-    return nullptr;
-#endif
+    return g_create_calendar ? g_create_calendar(object, owner) : cldr_sablyApplication_create(object, owner);
 }
 void* CreateTodo(unsigned long object, void* owner) {
     return g_create_todo ? g_create_todo(object, owner) : todo_sablyApplication_create(object, owner);
