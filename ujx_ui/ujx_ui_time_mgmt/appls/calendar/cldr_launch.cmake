@@ -31,3 +31,22 @@ if(TARGET cldr_launch_tests)
     ${PROJECT_SOURCE_DIR}/coresw/cl/cm/tests ${PROJECT_SOURCE_DIR}/standins)
   add_dependencies(cldr_launch_tests language_pack)
 endif()
+
+# The launcher with the real calendar: the calendar server on a fake time
+# server, a scripted time server, the month view driven by its keys.
+r740_test(NAME cldr_launch_calendar_tests
+  SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/cldr_launch_calendar_test.cpp
+    ${PROJECT_SOURCE_DIR}/ujx_ui/ujx_ui_time_mgmt/servers/calendar/tests/cldr_test_peers.cpp
+    ${PROJECT_SOURCE_DIR}/ui_platform/dialogs/tests/dialog_harness.cpp
+    ${PROJECT_SOURCE_DIR}/ui_platform/servers/panel/tests/service_recorder.cpp
+    ${PROJECT_SOURCE_DIR}/coresw/cl/cm/tests/fw_test_support.cpp
+    ${PROJECT_SOURCE_DIR}/coresw/os/tests/kernel_harness.cpp
+  LIBS cldr_launch cldr_server phone_start group_starter ppmgen_lib r740_standins)
+if(TARGET cldr_launch_calendar_tests)
+  target_include_directories(cldr_launch_calendar_tests PRIVATE
+    ${PROJECT_SOURCE_DIR}/ujx_ui/ujx_ui_time_mgmt/servers/calendar/tests
+    ${PROJECT_SOURCE_DIR}/coresw/pmm/tests ${PROJECT_SOURCE_DIR}/ui_platform/dialogs/tests
+    ${PROJECT_SOURCE_DIR}/ui_platform/servers/panel/tests ${PROJECT_SOURCE_DIR}/coresw/os/tests
+    ${PROJECT_SOURCE_DIR}/coresw/cl/cm/tests ${PROJECT_SOURCE_DIR}/standins)
+  add_dependencies(cldr_launch_calendar_tests language_pack)
+endif()
