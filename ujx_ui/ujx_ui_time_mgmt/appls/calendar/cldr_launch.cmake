@@ -33,7 +33,8 @@ if(TARGET cldr_launch_tests)
 endif()
 
 # The launcher with the real calendar: the calendar server on a fake time
-# server, a scripted time server, the month view driven by its keys.
+# server, a scripted time server, the month view driven by its keys; the
+# Organiser entry on the real menu server compared with a golden picture.
 r740_test(NAME cldr_launch_calendar_tests
   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/cldr_launch_calendar_test.cpp
     ${PROJECT_SOURCE_DIR}/ujx_ui/ujx_ui_time_mgmt/servers/calendar/tests/cldr_test_peers.cpp
@@ -41,12 +42,14 @@ r740_test(NAME cldr_launch_calendar_tests
     ${PROJECT_SOURCE_DIR}/ui_platform/servers/panel/tests/service_recorder.cpp
     ${PROJECT_SOURCE_DIR}/coresw/cl/cm/tests/fw_test_support.cpp
     ${PROJECT_SOURCE_DIR}/coresw/os/tests/kernel_harness.cpp
-  LIBS cldr_launch cldr_server phone_start group_starter ppmgen_lib r740_standins)
+    ${PROJECT_SOURCE_DIR}/grafor/gdi/tests/golden.cpp
+  LIBS cldr_launch cldr_server phone_start group_starter ppmgen_lib PNG::PNG r740_standins)
 if(TARGET cldr_launch_calendar_tests)
+  target_compile_definitions(cldr_launch_calendar_tests PRIVATE R740_GOLDEN_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests/golden")
   target_include_directories(cldr_launch_calendar_tests PRIVATE
     ${PROJECT_SOURCE_DIR}/ujx_ui/ujx_ui_time_mgmt/servers/calendar/tests
     ${PROJECT_SOURCE_DIR}/coresw/pmm/tests ${PROJECT_SOURCE_DIR}/ui_platform/dialogs/tests
     ${PROJECT_SOURCE_DIR}/ui_platform/servers/panel/tests ${PROJECT_SOURCE_DIR}/coresw/os/tests
-    ${PROJECT_SOURCE_DIR}/coresw/cl/cm/tests ${PROJECT_SOURCE_DIR}/standins)
+    ${PROJECT_SOURCE_DIR}/coresw/cl/cm/tests ${PROJECT_SOURCE_DIR}/standins ${PROJECT_SOURCE_DIR}/grafor/gdi/tests)
   add_dependencies(cldr_launch_calendar_tests language_pack)
 endif()

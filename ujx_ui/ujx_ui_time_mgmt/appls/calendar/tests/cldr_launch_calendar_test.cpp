@@ -18,7 +18,10 @@
 #include "cm_commgr.h"
 #include "cm_connlayer.h"
 #include "dialog_harness.h"
+#include "gdi.h"
+#include "golden.h"
 #include "kmf_msg.h"
+#include "menu_server.h"
 #include "pmm.h"
 #include "pmm_test_folder.h"
 #include "time_text.h"
@@ -94,9 +97,13 @@ bool Idle() {
 }
 
 void (*g_body)() = nullptr;
+bool g_real_menu = false;
 
-void RunPhone(void (*body)()) {
+// The phone: with the recording menu stand-in, or with the real menu
+// server and the phone's own menu tree.
+void RunPhone(void (*body)(), bool real_menu = false) {
     g_body = body;
+    g_real_menu = real_menu;
     PhoneExtras extras;
     extras.routes = {{kServerObject, ui_scenario::kUi}, {kServerTime, ui_scenario::kUi},
                      {kTimeObject, ui_scenario::kUi},   {kMenuObject, ui_scenario::kUi},
@@ -111,8 +118,14 @@ void RunPhone(void (*body)()) {
             g_returns.clear();
             standin_server_create(&g_time, kTimeObject, kTimeResource, TimeHandle);
             CM_ComMgr_SetReady(&g_time);
-            standin_server_create(&g_menu, kMenuObject, kMenuResource, MenuHandle);
-            CM_ComMgr_SetReady(&g_menu);
+            if (!g_real_menu) {
+                standin_server_create(&g_menu, kMenuObject, kMenuResource, MenuHandle);
+                CM_ComMgr_SetReady(&g_menu);
+            } else {
+                MenuServer_tree_use(nullptr, nullptr);
+                MenuServer_create(MENU_SERVER_OBJECT);
+                ooc_send0(MenuServer_object(), CL_START);
+            }
             ASSERT_NE(cldr_test::ServerStartOnFakeTime(kServerObject, kServerTime), nullptr);
             const std::uint8_t formats[3] = {TIME_CLOCK_24, DATE_ORDER_DMY, DATE_SEP_DOT};
             time_format_setting_write(formats);
@@ -147,6 +160,35 @@ TEST(CldrLaunchCalendar, ShortcutGivesItsTextAndNoReturnItem) {
             EXPECT_EQ(g_returns, c.returns);
         }
     });
+}
+
+// The main menu's Organiser entry on the real menu server: its calendar
+// row, focused, shows the day of the month the launcher read ("17" on
+// 2003-05-17) under its text; its selection starts the calendar.
+TEST(CldrLaunchCalendar, OrganiserCalendarRowShowsTheDay) {
+    RunPhone(
+        [] {
+            InUi([] { srvms_open_menu_request(MENU_ROOT_MAIN, 0); });
+            ASSERT_TRUE(SettleUntil([] { return MenuServer_open() && MenuServer_current(); }));
+            EXPECT_EQ(menu_id(MenuServer_current()), MENU_ROOT_MAIN);
+            Key(0xE007);  // up from the first row: the last shown, the Organiser
+            ASSERT_TRUE(SettleUntil([] { return MenuServer_focused_index() == 8; }));
+            Key(0xE003);
+            ASSERT_TRUE(SettleUntil([] {
+                return MenuServer_current() && menu_id(MenuServer_current()) == 0x0899 &&
+                       cldr_launch_instance()->state == CLDR_LAUNCH_S_IDLE &&
+                       cldr_launch_instance()->class4_registered == 1;
+            }));
+            EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(cldr_launch_day_text())), u"17");
+            Settle();
+            EXPECT_TRUE(golden::MatchesGolden("launch_organiser_calendar", gdi_lcd_disp));
+            Key(0xE003);  // the calendar row's Select
+            ASSERT_TRUE(SettleUntil(MonthShown));
+            EXPECT_EQ(MonthText(), 2731u);
+            Key(kKeyBack);
+            ASSERT_TRUE(SettleUntil(Idle));
+        },
+        true);
 }
 
 }  // namespace
