@@ -30,7 +30,10 @@ constexpr std::uint8_t kMenuActivated = 0x00, kMenuQuery = 0x01, kMenuState = 0x
 constexpr std::uint8_t kMenuFocused = 9, kMenuLeft = 6;
 constexpr std::uint8_t kClass4 = 4, kRegister = 1, kUnregister = 2;
 constexpr std::uint16_t kTerminate = 0x8460;
-constexpr std::uint16_t kCalendarObject = 0x99, kTodoObject = 0xA1;
+constexpr std::uint16_t kTodoObject = TODO_STANDIN_OBJECT;
+// The to-do list's exit codes the launcher acts on: the calendar asked for,
+// the list left.
+constexpr std::uint32_t kTodoToCalendar = 1, kTodoListLeft = 2;
 
 L g_instance;
 bool g_made = false;
@@ -146,7 +149,7 @@ bool StartTodo(L* l) {
         return true;
     }
     // One lives already: as if it had ended at once.
-    l->todo_exit = 2;
+    l->todo_exit = kTodoListLeft;
     BlankDown(l);
     TodoEnded(l, true);
     return false;
@@ -154,13 +157,13 @@ bool StartTodo(L* l) {
 
 // The calendar, started with 0x89C1 and the start block; true when it runs.
 bool StartCalendar(L* l) {
-    l->calendar = CreateCalendar(kCalendarObject, l);
+    l->calendar = CreateCalendar(CLDR_SABLY_START_ID, l);
     if (l->calendar) {
         l->state = CLDR_LAUNCH_S_CALENDAR;
         ooc_send1(l->calendar, CLDR_SABLY_START, ooc_ptr(&l->calendar_start));
         return true;
     }
-    l->calendar_exit = 0;
+    l->calendar_exit = CLDR_SABLY_EXIT_BACK;
     BlankDown(l);
     CalendarEnded(l, true);
     return false;
@@ -168,26 +171,26 @@ bool StartCalendar(L* l) {
 
 void CalendarEnded(L* l, bool from_step_2) {
     const std::uint32_t code = l->calendar_exit;
-    if (!from_step_2 && !l->blank_closed && code != 2) BlankDown(l);
-    if (code == 2) {
+    if (!from_step_2 && !l->blank_closed && code != CLDR_SABLY_EXIT_TODO) BlankDown(l);
+    if (code == CLDR_SABLY_EXIT_TODO) {
         // The to-do list on the blank screen still up; when it cannot be
         // made its own end has finished the launch.
         StartTodo(l);
         return;
     }
-    if (code == 0 && l->selection != CLDR_LAUNCH_SHORTCUT)
+    if (code == CLDR_SABLY_EXIT_BACK && l->selection != CLDR_LAUNCH_SHORTCUT)
         SM_MenuNotify(l, l->item == CLDR_LAUNCH_ITEM_NOTES ? CLDR_LAUNCH_ITEM_NOTES : CLDR_LAUNCH_ITEM_CALENDAR);
     LaunchOver(l);
 }
 
 void TodoEnded(L* l, bool from_step_2) {
     const std::uint32_t code = l->todo_exit;
-    if (!from_step_2 && !l->blank_closed && code != 1) BlankDown(l);
-    if (code == 1) {
+    if (!from_step_2 && !l->blank_closed && code != kTodoToCalendar) BlankDown(l);
+    if (code == kTodoToCalendar) {
         StartCalendar(l);
         return;
     }
-    if (code == 2) SM_MenuNotify(l, CLDR_LAUNCH_ITEM_TODO);
+    if (code == kTodoListLeft) SM_MenuNotify(l, CLDR_LAUNCH_ITEM_TODO);
     LaunchOver(l);
 }
 
@@ -297,7 +300,7 @@ OocWord CalendarExit(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
     L* l = Of(o);
     if (l->state != CLDR_LAUNCH_S_CALENDAR) return 0;
     const auto* code = ooc_as<const std::uint32_t>(a1);
-    l->calendar_exit = code ? *code : 1;
+    l->calendar_exit = code ? *code : CLDR_SABLY_EXIT_END;
     l->calendar = nullptr;
     CalendarEnded(l, false);
     return 0;

@@ -15,6 +15,7 @@
 
 #include <cstdint>
 
+#include "cldr_sably.h"
 #include "ooc.h"
 #include "panel_app.h"
 
@@ -51,13 +52,6 @@ enum : std::uint8_t {
 };
 constexpr std::uint8_t CLDR_LAUNCH_STARTED = 2;  // the started mark once started
 
-// The calendar's start block (passed with 0x89C1).
-struct CldrLaunchCalendarStart {
-    std::uint32_t shortcut;  // 1 when the activation's selection byte was 15
-    std::uint32_t spare;
-};
-static_assert(sizeof(CldrLaunchCalendarStart) == 8);
-
 struct sably_cldr_launchApplication {
     PanelApp base;
     std::uint8_t stack_depth;
@@ -71,7 +65,7 @@ struct sably_cldr_launchApplication {
     std::uint8_t* message;        // the time server message being read, or the request being built
     std::uint8_t* blank_block;    // the blank screen's start record, while a launch lasts
     std::uint8_t day;             // shown on the calendar item (1 when the date gives none)
-    CldrLaunchCalendarStart calendar_start;
+    CldrSablyStart calendar_start;  // shortcut 1 when the activation's selection byte was 15
     std::uint32_t calendar_exit;
     std::uint32_t todo_exit;
     std::uint8_t selection;       // of the last activation
