@@ -280,8 +280,16 @@ OocWord MenuState(void* o, std::uint16_t, OocWord a1, OocWord a2, OocWord) {
     if (l->started != CLDR_LAUNCH_STARTED || static_cast<std::uint16_t>(a1) != CLDR_LAUNCH_ITEM_CALENDAR || !p ||
         kmf_payload_available(p) < 6)
         return 0;
-    if (p[5] == kMenuFocused) Focus(l);
-    else if (p[5] == kMenuLeft) Unfocus(l);
+    // While an application runs (the calendar closes the menus when the
+    // user leaves with the exit key) the launch keeps its state: a focus
+    // waits for the next one, a release goes out at once.
+    const bool running = l->state == CLDR_LAUNCH_S_CALENDAR || l->state == CLDR_LAUNCH_S_TODO;
+    if (p[5] == kMenuFocused) {
+        if (!running) Focus(l);
+    } else if (p[5] == kMenuLeft) {
+        if (!running) Unfocus(l);
+        else if (l->class4_registered) ClassRequest(l, kUnregister);
+    }
     return 0;
 }
 

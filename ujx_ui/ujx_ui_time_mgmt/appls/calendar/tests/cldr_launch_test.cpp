@@ -481,6 +481,27 @@ void ClassFour() {
     EXPECT_TRUE(g_time_requests.empty());
 }
 
+// The menus closed while an application runs (the calendar's exit key
+// closes them): class 4 is released at once, the launch goes on and ends as
+// the application's end says; a focus then is not taken.
+void MenusClosedWhileRunning() {
+    Fresh();
+    Focused();
+    EXPECT_EQ(Registrations(), (std::vector<std::pair<int, int>>{{4, 1}}));
+    Activate(379);
+    EXPECT_EQ(State(), CLDR_LAUNCH_S_CALENDAR);
+    Focused();
+    EXPECT_EQ(DateReads(), 1u) << "no focus taken while the calendar runs";
+    Left();
+    EXPECT_EQ(Registrations(), (std::vector<std::pair<int, int>>{{4, 1}, {4, 2}}));
+    EXPECT_EQ(State(), CLDR_LAUNCH_S_CALENDAR);
+    CalendarEnds(0);
+    EXPECT_EQ(g_returns, (std::vector<std::uint16_t>{379}));
+    EXPECT_FALSE(BlankUp());
+    EXPECT_EQ(State(), CLDR_LAUNCH_S_IDLE);
+    Left();
+}
+
 void RefusedRegistration() {
     Fresh();
     g_class_status = 3;
@@ -556,6 +577,7 @@ TEST(CldrLaunch, BlankScreenEndedByItsKey) { RunPhone(BlankEndedByItsKey); }
 TEST(CldrLaunch, ActivationWhileAnApplicationRuns) { RunPhone(ActivationWhileRunning); }
 TEST(CldrLaunch, DayNumberFromReplyAndIndication) { RunPhone(DayNumber); }
 TEST(CldrLaunch, ClassFourWhileTheCalendarItemIsFocused) { RunPhone(ClassFour); }
+TEST(CldrLaunch, MenusClosedWhileAnApplicationRuns) { RunPhone(MenusClosedWhileRunning); }
 TEST(CldrLaunch, RefusedRegistrationAskedAgain) { RunPhone(RefusedRegistration); }
 TEST(CldrLaunch, OtherMenuMessages) { RunPhone(OtherMenuMessages); }
 
