@@ -37,6 +37,7 @@ struct cldr_makenoteApplication {
     CldrMakenoteReport report;
     std::uint32_t write_id, write_reserved;  // of the write reply
     text_param note_text;
+    std::uint16_t last_note;
     std::uint8_t walk;        // 'A', 'B' or 'C'
     std::uint8_t walk_base;   // the stack depth of the walk's level
     std::uint8_t with_note;   // started with a caller's note
@@ -275,6 +276,7 @@ void AlarmTime(E* e, std::uint16_t state) {
 
 void ShowNote(E* e, std::uint16_t text) {
     e->note_text = text_param_make(TEXT_ID(text));
+    e->last_note = text;
     ooc_send(e, PANELAPP_NOTE_1, ooc_ptr(&NOTE_WARNING), ooc_ptr(&e->note_text), 0);
 }
 
@@ -1066,3 +1068,6 @@ cldr_makenoteApplication* cldr_makenote_current() { return g_live; }
 
 std::uint16_t cldr_makenote_state(const cldr_makenoteApplication* e) { return e ? Top(e) : 0; }
 std::uint8_t cldr_makenote_wait(const cldr_makenoteApplication* e) { return e ? e->wait : 0; }
+void* cldr_makenote_dialog(const cldr_makenoteApplication* e) { return e ? e->dialog : nullptr; }
+std::uint16_t cldr_makenote_note_text(const cldr_makenoteApplication* e) { return e ? e->last_note : 0; }
+const CldrNote* cldr_makenote_note(const cldr_makenoteApplication* e) { return e ? e->work.note : nullptr; }

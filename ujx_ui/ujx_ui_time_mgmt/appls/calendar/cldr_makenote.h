@@ -98,3 +98,8 @@ cldr_makenoteApplication* cldr_makenote_current();
 // The state on top of its stack and the answer it waits for (tests).
 std::uint16_t cldr_makenote_state(const cldr_makenoteApplication* e);
 std::uint8_t cldr_makenote_wait(const cldr_makenoteApplication* e);
+// The open options list, date/time or text editor, or null; the text id of
+// the last information note; the working note (tests).
+void* cldr_makenote_dialog(const cldr_makenoteApplication* e);
+std::uint16_t cldr_makenote_note_text(const cldr_makenoteApplication* e);
+const CldrNote* cldr_makenote_note(const cldr_makenoteApplication* e);
