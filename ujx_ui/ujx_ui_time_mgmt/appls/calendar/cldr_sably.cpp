@@ -105,6 +105,7 @@ void FreeRecords(A* a) {
 }
 
 void Report(A* a) {
+    std::fprintf(stderr, "CLDR_SABLY : exit %u in state %u\n", a->exit_code, a->g.state);
     a->state_before_end = a->g.state;
     FreeRecords(a);
     GenApp_Finish(&a->g, CLDR_SABLY_EXIT, ooc_ptr(&a->exit_code));
@@ -373,7 +374,10 @@ std::uint8_t DayItems(const A* a, std::uint16_t* ids) {
     static const std::uint16_t kEmpty[] = {T_NEW, T_GOTO, T_SETTINGS, T_TODO};
     static const std::uint16_t kList[] = {T_VIEW, T_NEW,  T_DELETE, T_EDIT, T_MOVE,     T_REPEAT,
                                           T_GOTO, T_SEND, T_COPY,   T_SETTINGS, T_TODO};
-    const bool birthday = a->list_result.type == CLDR_TYPE_BIRTHDAY;
+    // The note the options are for: the viewer may have browsed away from
+    // the note picked in the list, so its own result names the type then.
+    const std::uint16_t type = a->origin == CLDR_SABLY_FROM_VIEWER ? a->view_result.type : a->list_result.type;
+    const bool birthday = type == CLDR_TYPE_BIRTHDAY;
     const std::uint16_t* from = kList;
     unsigned n = std::size(kList);
     if (a->origin == CLDR_SABLY_FROM_VIEWER) {
@@ -511,6 +515,7 @@ std::uint8_t cldr_sably_day_items(std::uint8_t origin, std::uint32_t note_id, st
     probe.origin = origin;
     probe.note_id = note_id;
     probe.list_result.type = type;
+    probe.view_result.type = type;
     return DayItems(&probe, ids);
 }
 

@@ -40,8 +40,9 @@ constexpr std::uint32_t CLDR_SABLY_EXIT_BACK = 0;  // back from the month view o
 constexpr std::uint32_t CLDR_SABLY_EXIT_END = 1;   // the exit key anywhere, or a step failed
 constexpr std::uint32_t CLDR_SABLY_EXIT_TODO = 2;  // the to-do list was chosen
 
-// Creates the calendar with the object number (0: a free one) and the
-// owner (null: none); null, and nothing done, while one exists.
+// Creates the calendar with the object number (0: its start-table number
+// CLDR_SABLY_START_ID) and the owner (null: none); null, and nothing done,
+// while one exists.
 void* cldr_sablyApplication_create(unsigned long object, void* owner);
 extern const OocClass cldr_sablyApplication_Class;
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "StandinServer.h"
+#include "VersitServer.h"
 #include "cldr_lowrange.h"  // the peers read its indication ids
 #include "cldr_msg.h"
 #include "cldr_sably.h"
@@ -20,6 +21,8 @@
 #include "cldr_test_peers.h"
 #include "cm_commgr.h"
 #include "cm_connlayer.h"
+#include "dialog_frame.h"
+#include "edit_app.h"
 #include "dialog_harness.h"
 #include "kmf_msg.h"
 #include "ooc.h"
@@ -48,6 +51,7 @@ std::u16string U(const char* s) { return std::u16string(s, s + std::strlen(s)); 
 struct TimeScript {
     bool date_set = true;
     std::uint8_t class4_status = 1;
+    std::uint16_t year = 2003;
 };
 TimeScript g_time;
 StandinServer g_time_server;
@@ -66,7 +70,8 @@ std::uint16_t TimeHandle(StandinServer*, void* sender, std::uint8_t* p, std::uin
     switch (key) {
     case kTimeResource << 8 | 0x0A: {
         const std::uint8_t valid = g_time.date_set ? 1 : 0;
-        AnswerBytes(sender, {p[0], 0x0B, 1, 2, 1, 12, 1, 3, 0x07, 0xD3, 5, 17, 10, 0, 0, 0, 4, 4, valid, 0});
+        AnswerBytes(sender, {p[0], 0x0B, 1, 2, 1, 12, 1, 3, static_cast<std::uint8_t>(g_time.year >> 8),
+                             static_cast<std::uint8_t>(g_time.year), 5, 17, 10, 0, 0, 0, 4, 4, valid, 0});
         break;
     }
     case kTimeResource << 8 | 0x0C:
@@ -163,12 +168,16 @@ void Phone() {
         standin_server_create(&g_time_server, kTimeObject, kTimeResource, TimeHandle);
         CM_ComMgr_SetReady(&g_time_server);
         cldr_client::Create(kClientObject);
+        ASSERT_NE(versit_server_standin_create(VERSIT_SERVER_OBJECT), nullptr);
         ASSERT_NE(cldr_test::ServerStartOnFakeTime(kServerObject, kServerTime), nullptr);
         const std::uint8_t formats[3] = {TIME_CLOCK_24, DATE_ORDER_DMY, DATE_SEP_DOT};
         time_format_setting_write(formats);
     });
     if (g_body) g_body();
-    InUi([] { cldr_test::ServerStop(); });
+    InUi([] {
+        cldr_test::ServerStop();
+        versit_server_standin_delete();
+    });
     pmm_stop();
 }
 
@@ -176,12 +185,14 @@ void RunPhone(void (*body)(), TimeScript script = {}) {
     g_time = script;
     g_registrations.clear();
     cldr_client::Reset();
+    versit_server_standin_reset();
     g_body = body;
     dialog_test::PhoneExtras extras;
     extras.routes = {{kServerObject, ui_scenario::kUi},
                      {kServerTime, ui_scenario::kUi},
                      {kClientObject, ui_scenario::kUi},
-                     {kTimeObject, ui_scenario::kUi}};
+                     {kTimeObject, ui_scenario::kUi},
+                     {VERSIT_SERVER_OBJECT, ui_scenario::kUi}};
     pmm_test_folder_anew();
     extras.before_groups = [] { pmm_init(); };
     dialog_test::UsePhoneExtras(extras);
@@ -535,6 +546,85 @@ TEST(CldrSably, DeleteAfterTheConfirmation) {
     });
 }
 
+bool ViewerShown() {
+    cldr_viewnoteApplication* v = cldr_viewnote_current();
+    return Cal() && Cal()->g.state == CLDR_SABLY_ST_VIEW && v && v->wait == NOTE_VIEW_WAIT_SHOWING &&
+           v->panel_state == SM_PANEL_OPEN_REPLACEABLE && dialog_test::PanelOf(v);
+}
+
+// From the viewer: its request carries the day as the title text; its
+// options give the viewer's day options; a note deleted there returns to
+// the note list, not to the viewer.
+TEST(CldrSably, DeleteFromTheViewerReturnsToTheNoteList) {
+    RunPhone([] {
+        const std::uint32_t id = Write({1, kMay17, 9, 30, "Dentist"});
+        OpenToMonth();
+        Key(kKeySelect);
+        ASSERT_TRUE(SettleUntil(ListShown));
+        Key(kKeySelect);
+        ASSERT_TRUE(SettleUntil(ViewerShown));
+        InUi([&] {
+            const NoteViewDay& r = Cal()->view_request;
+            EXPECT_EQ(r.note_id, id);
+            EXPECT_EQ(U(r.title), u"17.05.2003");
+            EXPECT_EQ(r.flags, 11);
+            EXPECT_EQ(r.order, 1);
+            EXPECT_EQ(r.second_soft_key, TEXT_ID(2768));
+        });
+        Key(kKeySoftA);  // the viewer's options
+        ASSERT_TRUE(SettleUntil([] { return OptionsShown(CLDR_SABLY_LIST_DAY); }));
+        const std::vector<std::uint16_t> items = {1591, 1587, 1614, 1627, 1628, 1581, 1636, 241};
+        EXPECT_EQ(Items(), items);
+        Key(kKeyBack);
+        ASSERT_TRUE(SettleUntil(ViewerShown)) << "Back: the viewer again";
+        Key(kKeySoftA);
+        ASSERT_TRUE(SettleUntil([] { return OptionsShown(CLDR_SABLY_LIST_DAY); }));
+        Choose(1587);
+        ASSERT_TRUE(SettleUntil([] { return Cal() && Cal()->g.state == CLDR_SABLY_ST_QUERY && Cal()->query &&
+                                            dialog_test::PanelOf(Cal()->query); }));
+        Key(kKeyBack);  // answer 1: delete
+        ASSERT_TRUE(SettleUntil([] { return NoteShown(1621); }));
+        CloseNote();
+        ASSERT_TRUE(SettleUntil(ListShown));
+        EXPECT_NE(ReadBack(id)[2], CLDR_STATUS_DONE);
+        Key(kKeyBack);
+        ASSERT_TRUE(SettleUntil(MonthShown));
+        Key(kKeyBack);
+        ASSERT_TRUE(SettleUntil(Ended));
+    });
+}
+
+// The viewer's options are for the note it shows: after browsing from a
+// birthday to a meeting they offer repeat; on the birthday they do not.
+TEST(CldrSably, ViewerOptionsFollowTheNoteShown) {
+    RunPhone([] {
+        Write({CLDR_TYPE_BIRTHDAY, kMay17, 0xFF, 0xFF, "Anna", 1970});
+        Write({1, kMay17, 9, 30, "Dentist"});
+        OpenToMonth();
+        Key(kKeySelect);
+        ASSERT_TRUE(SettleUntil(ListShown));
+        Key(kKeySelect);  // the birthday, first of the day
+        ASSERT_TRUE(SettleUntil(ViewerShown));
+        Key(kKeySoftA);
+        ASSERT_TRUE(SettleUntil([] { return OptionsShown(CLDR_SABLY_LIST_DAY); }));
+        EXPECT_EQ(Cal()->view_result.type, CLDR_TYPE_BIRTHDAY);
+        const std::vector<std::uint16_t> birthday = {1591, 1587, 1614, 1628, 1581, 1636, 241};
+        EXPECT_EQ(Items(), birthday);
+        Key(kKeyBack);
+        ASSERT_TRUE(SettleUntil(ViewerShown));
+        Key(0xE00E);  // the next note: the meeting
+        ASSERT_TRUE(SettleUntil(ViewerShown));
+        Key(kKeySoftA);
+        ASSERT_TRUE(SettleUntil([] { return OptionsShown(CLDR_SABLY_LIST_DAY); }));
+        EXPECT_EQ(Cal()->view_result.type, 1);
+        const std::vector<std::uint16_t> meeting = {1591, 1587, 1614, 1627, 1628, 1581, 1636, 241};
+        EXPECT_EQ(Items(), meeting);
+        Key(0xE002);
+        ASSERT_TRUE(SettleUntil(Ended));
+        EXPECT_EQ(g_exits, std::vector<std::uint32_t>{CLDR_SABLY_EXIT_END});
+    });
+}
+
 // Repeat: a stored repeat of 12 hours highlights "not repeated"; weekly is
 // written (168) and confirmed with 1624.
 TEST(CldrSably, RepeatWeekly) {
@@ -586,6 +676,226 @@ TEST(CldrSably, SendWhileSendingRunsShowsTheErrorNote) {
         CloseNote();
         ASSERT_TRUE(SettleUntil(ListShown));
         InUi([] { ooc_send0(other, CLDR_SEND_END); });
+        Key(kKeyBack);
+        ASSERT_TRUE(SettleUntil(MonthShown));
+        Key(kKeyBack);
+        ASSERT_TRUE(SettleUntil(Ended));
+    });
+}
+
+// Send by infrared: the sending application gets the stored note and its
+// dates, the versit stand-in the note; after its outcome note the note list.
+TEST(CldrSably, SendByInfrared) {
+    RunPhone([] {
+        Write({1, kMay17, 9, 30, "Dentist"});
+        versit_server_standin_note_answer(0);
+        versit_server_standin_note_result(false, 0);
+        OpenToMonth();
+        Key(kKeySelect);
+        ASSERT_TRUE(SettleUntil(ListShown));
+        Key(kKeySoftA);
+        ASSERT_TRUE(SettleUntil([] { return OptionsShown(CLDR_SABLY_LIST_DAY); }));
+        Choose(1628);
+        auto sender = [] { return Cal() ? static_cast<cldr_sendApplication*>(Cal()->sender) : nullptr; };
+        ASSERT_TRUE(SettleUntil([&] {
+            return Cal() && Cal()->g.state == CLDR_SABLY_ST_SEND && sender() && sender()->opt_deleg &&
+                   dialog_test::PanelOf(sender()->opt_deleg);
+        }));
+        InUi([&] {
+            const CldrSendDateBlock& d = *Cal()->send_dates;
+            EXPECT_EQ(d.marker, 255);
+            EXPECT_EQ(d.start_year, 2003);
+            EXPECT_EQ(d.start_day, 17);
+            EXPECT_EQ(d.end_day, 17);
+        });
+        Key(kKeySoftA);  // the first way: infrared
+        ASSERT_TRUE(SettleUntil([] { return versit_server_standin_notes().size() == 1; }));
+        InUi([] { EXPECT_TRUE(versit_server_standin_note_result_now(0)); });
+        ASSERT_TRUE(SettleUntil([&] { return sender() && sender()->g.state == CLDR_SEND_S_RESULT_NOTE; }));
+        InUi([&] { ooc_send(sender(), PANELAPP_NOTIFIED, 65, 2, 0); });
+        ASSERT_TRUE(SettleUntil(ListShown));
+        EXPECT_EQ(Cal()->send_result, CLDR_SEND_DONE);
+        EXPECT_EQ(Cal()->send_note, nullptr) << "the note copy freed";
+        const VersitNoteSeen n = versit_server_standin_notes()[0];
+        EXPECT_EQ(n.transport, SRVVCS_KIND_INFRARED);
+        EXPECT_EQ(n.subject, u"Dentist");
+        EXPECT_EQ(n.startYear, 2003);
+        EXPECT_EQ(n.startDay, 17);
+        EXPECT_EQ(n.startHour, 9);
+        EXPECT_EQ(n.startMinute, 30);
+        Key(kKeyBack);
+        ASSERT_TRUE(SettleUntil(MonthShown));
+        Key(kKeyBack);
+        ASSERT_TRUE(SettleUntil(Ended));
+    });
+}
+
+// ---- Move and copy through the real editor ----
+
+// The editor in a dialog of its walk: a date or time entry (6, 7) or a
+// list (1), its panel open.
+bool EditorWaits(std::uint8_t wait) {
+    auto* e = cldr_makenote_current();
+    if (!Cal() || Cal()->g.state != CLDR_SABLY_ST_EDIT || !e || cldr_makenote_wait(e) != wait) return false;
+    const auto* f = static_cast<const DialogFrame*>(cldr_makenote_dialog(e));
+    return f && f->panel_state == SM_PANEL_OPEN_REPLACEABLE && (wait != 1 || f->state == OPT_STATE_SHOWN);
+}
+void TypeInEditor(const char16_t* text) {
+    InUi([text] {
+        ooc_send(cldr_makenote_dialog(cldr_makenote_current()), PANELAPP_NOTIFIED, MP_NTF_TEXT, 0, ooc_ptr(text));
+    });
+}
+// The editor's walk of a move or copy: the new date, the same time, then
+// its lists as they stand, until it has saved.
+void WalkMove(const char16_t* date) {
+    ASSERT_TRUE(SettleUntil([] { return EditorWaits(6); }));
+    TypeInEditor(date);
+    ASSERT_TRUE(SettleUntil([] { return EditorWaits(7); }));
+    TypeInEditor(u"09:30");
+    for (int i = 0; i < 4; ++i) {
+        if (!SettleUntil([] { return EditorWaits(1) || (Cal() && Cal()->g.state == CLDR_SABLY_ST_NOTE); })) break;
+        if (Cal()->g.state == CLDR_SABLY_ST_NOTE) break;
+        Key(kKeySoftA);
+    }
+}
+
+// The editor's text editor shown (wait 15), its text set as typed, then
+// done through its options list.
+void TextInEditor(const char16_t* text) {
+    ASSERT_TRUE(SettleUntil([] {
+        auto* e = cldr_makenote_current();
+        if (!e || cldr_makenote_wait(e) != 15) return false;
+        const auto* f = static_cast<const DialogFrame*>(cldr_makenote_dialog(e));
+        return f && f->state == EDIT_STATE_EDITING && f->panel_state == SM_PANEL_OPEN_REPLACEABLE;
+    }));
+    if (text)
+        InUi([text] { ooc_send1(cldr_makenote_dialog(cldr_makenote_current()), EDIT_DELEG_SET_TEXT, ooc_ptr(text)); });
+    Key(kKeySoftA);
+    ASSERT_TRUE(SettleUntil([] {
+        auto* ed = static_cast<edit_delegApplication*>(cldr_makenote_dialog(cldr_makenote_current()));
+        auto* list = ed ? static_cast<opt_delegApplication*>(ed->options) : nullptr;
+        return list && list->frame.panel_state == SM_PANEL_OPEN_REPLACEABLE && list->frame.state == OPT_STATE_SHOWN;
+    }));
+    Key(kKeySoftA);
+}
+
+// A new reminder note from the month options: the type list, its text and
+// its alarm list; note 1624, then the note list of the day focusing it.
+TEST(CldrSably, NewNoteFromTheMonthOptions) {
+    RunPhone([] {
+        OpenToMonth();
+        Key(kKeySoftA);
+        ASSERT_TRUE(SettleUntil([] { return OptionsShown(CLDR_SABLY_LIST_MONTH); }));
+        Choose(1608);
+        ASSERT_TRUE(SettleUntil([] { return EditorWaits(1); }));
+        EXPECT_EQ(Cal()->edit_request.mode, CLDR_MAKENOTE_NEW);
+        for (int i = 0; i < 4; ++i) Key(kKeyDown);
+        Key(kKeySoftA);  // the reminder note
+        TextInEditor(u"Call back");
+        ASSERT_TRUE(SettleUntil([] { return EditorWaits(1); }));
+        Key(kKeyDown);
+        Key(kKeySoftA);  // alarm off
+        ASSERT_TRUE(SettleUntil([] { return NoteShown(1624); }));
+        const std::uint32_t id = Cal()->note_id;
+        EXPECT_NE(id, 0u);
+        CloseNote();
+        ASSERT_TRUE(SettleUntil(ListShown));
+        EXPECT_EQ(notelist_current()->start.note_id, id) << "the saved note focused";
+        EXPECT_EQ(notelist_current()->start.day, 17);
+        CldrNoteRead n{};
+        const Bytes r = ReadBack(id);
+        std::uint8_t* m = CM_KMFMes_Alloc(static_cast<std::uint16_t>(r.size()));
+        std::memcpy(m, r.data(), r.size());
+        ASSERT_TRUE(cldr_kmf_note_read_resp_unpack(m, &n));
+        CM_KMFMes_Free(m);
+        EXPECT_EQ(n.status, CLDR_STATUS_DONE);
+        EXPECT_EQ(n.type, 0x200) << "a reminder note";
+        EXPECT_EQ(n.start_day, 17);
+        cldr_note_read_resp_clean(&n);
+        Key(kKeyBack);
+        ASSERT_TRUE(SettleUntil(MonthShown));
+        Key(kKeyBack);
+        ASSERT_TRUE(SettleUntil(Ended));
+    });
+}
+
+// Edit from the viewer: the editor in mode 4 for the viewed note walks its
+// fields; note 1624, then the viewer again; the server has the new text.
+TEST(CldrSably, EditFromTheViewer) {
+    RunPhone([] {
+        const std::uint32_t id = Write({1, kMay17, 9, 30, "Dentist"});
+        OpenToMonth();
+        Key(kKeySelect);
+        ASSERT_TRUE(SettleUntil(ListShown));
+        Key(kKeySelect);
+        ASSERT_TRUE(SettleUntil(ViewerShown));
+        Key(kKeySelect);  // edit
+        ASSERT_TRUE(SettleUntil([] { return Cal() && Cal()->g.state == CLDR_SABLY_ST_EDIT && cldr_makenote_current(); }));
+        EXPECT_EQ(Cal()->edit_request.mode, CLDR_MAKENOTE_EDIT);
+        EXPECT_EQ(Cal()->edit_request.note_id, id);
+        TextInEditor(u"Dentist at 9");
+        TextInEditor(nullptr);
+        ASSERT_TRUE(SettleUntil([] { return EditorWaits(7); }));
+        TypeInEditor(u"09:00");
+        ASSERT_TRUE(SettleUntil([] { return EditorWaits(7); }));
+        TypeInEditor(u"10:00");
+        ASSERT_TRUE(SettleUntil([] { return EditorWaits(1); }));
+        Key(kKeySoftA);  // the alarm as it was
+        ASSERT_TRUE(SettleUntil([] { return NoteShown(1624); }));
+        CloseNote();
+        ASSERT_TRUE(SettleUntil(ViewerShown)) << "back in the viewer";
+        EXPECT_EQ(Cal()->view_request.note_id, id);
+        const Bytes r = ReadBack(id);
+        CldrNoteRead n{};
+        std::uint8_t* m = CM_KMFMes_Alloc(static_cast<std::uint16_t>(r.size()));
+        std::memcpy(m, r.data(), r.size());
+        ASSERT_TRUE(cldr_kmf_note_read_resp_unpack(m, &n));
+        CM_KMFMes_Free(m);
+        EXPECT_EQ(n.start_hour, 9);
+        EXPECT_EQ(n.start_minute, 0);
+        EXPECT_EQ(n.end_hour, 10);
+        cldr_note_read_resp_clean(&n);
+        Key(kKeyBack);
+        ASSERT_TRUE(SettleUntil(ListShown));
+        Key(kKeyBack);
+        ASSERT_TRUE(SettleUntil(MonthShown));
+        Key(kKeyBack);
+        ASSERT_TRUE(SettleUntil(Ended));
+    });
+}
+
+// Move from the note list's day options: note 1623, then the list of the
+// moved note's day focusing it. Copy: note 1620, a second note.
+TEST(CldrSably, MoveAndCopyFromTheDayOptions) {
+    RunPhone([] {
+        const std::uint32_t id = Write({1, kMay17, 9, 30, "Dentist"});
+        OpenToMonth();
+        Key(kKeySelect);
+        ASSERT_TRUE(SettleUntil(ListShown));
+        Key(kKeySoftA);
+        ASSERT_TRUE(SettleUntil([] { return OptionsShown(CLDR_SABLY_LIST_DAY); }));
+        Choose(1614);
+        WalkMove(u"21.05.2003");
+        ASSERT_TRUE(SettleUntil([] { return NoteShown(1623); }));
+        EXPECT_EQ(Cal()->edit_request.mode, CLDR_MAKENOTE_MOVE);
+        EXPECT_EQ(Cal()->note_id, id);
+        CloseNote();
+        ASSERT_TRUE(SettleUntil(ListShown));
+        EXPECT_EQ(notelist_current()->start.day, 21) << "the moved note's day";
+        EXPECT_EQ(notelist_current()->start.note_id, id);
+
+        Key(kKeySoftA);
+        ASSERT_TRUE(SettleUntil([] { return OptionsShown(CLDR_SABLY_LIST_DAY); }));
+        Choose(1581);
+        WalkMove(u"22.05.2003");
+        ASSERT_TRUE(SettleUntil([] { return NoteShown(1620); }));
+        EXPECT_NE(Cal()->note_id, id) << "the copy's id";
+        const std::uint32_t copy = Cal()->note_id;
+        CloseNote();
+        ASSERT_TRUE(SettleUntil(ListShown));
+        EXPECT_EQ(notelist_current()->start.day, 22);
+        EXPECT_EQ(ReadBack(copy)[2], CLDR_STATUS_DONE);
+        EXPECT_EQ(ReadBack(id)[2], CLDR_STATUS_DONE) << "the copied note stays";
         Key(kKeyBack);
         ASSERT_TRUE(SettleUntil(MonthShown));
         Key(kKeyBack);
@@ -661,6 +971,178 @@ TEST(CldrSably, WeekStartAndAutoDeleteReadBack) {
         ASSERT_TRUE(SettleUntil(MonthShown));
         Key(kKeyBack);
         ASSERT_TRUE(SettleUntil(Ended));
+    });
+}
+
+// ---- Children that cannot be created, and the ways out ----
+
+// A month view that cannot be created (another holds it) ends the calendar
+// with exit code 1, through the end sequence.
+TEST(CldrSably, MonthViewHeldElsewhereEndsWithOne) {
+    RunPhone([] {
+        static void* held = nullptr;
+        InUi([] { held = monthviewApplication_create(0, dialog_test::Caller()); });
+        ASSERT_NE(held, nullptr);
+        Start();
+        ASSERT_TRUE(SettleUntil(Ended));
+        EXPECT_EQ(g_exits, std::vector<std::uint32_t>{CLDR_SABLY_EXIT_END});
+        const std::vector<Bytes> reg = {{0, 0x0C, 2, 1}, {0, 0x0C, 4, 1}, {0, 0x0C, 2, 2}, {0, 0x0C, 4, 2}};
+        EXPECT_EQ(g_registrations, reg) << "the classes released";
+        InUi([] { ooc_send0(held, MONTHVIEW_TERMINATE); });
+    });
+}
+
+// A viewer held by another application (the calendar alarm's) is taken as
+// the viewer's Back: the note list again.
+TEST(CldrSably, ViewerHeldElsewhereIsTakenAsItsBack) {
+    RunPhone([] {
+        Write({1, kMay17, 9, 30, "Dentist"});
+        OpenToMonth();
+        Key(kKeySelect);
+        ASSERT_TRUE(SettleUntil(ListShown));
+        static void* held = nullptr;
+        InUi([] { held = cldr_viewnoteApplication_create(0, dialog_test::Caller()); });
+        ASSERT_NE(held, nullptr);
+        Key(kKeySelect);
+        ASSERT_TRUE(SettleUntil([] { return ListShown() && notelist_current()->start.note_id != 0; }));
+        EXPECT_EQ(Cal()->view_result.result, NOTE_VIEW_BACK);
+        InUi([] { ooc_send0(held, NOTE_VIEW_TERMINATE); });
+        Key(kKeyBack);
+        ASSERT_TRUE(SettleUntil(MonthShown));
+        Key(kKeyBack);
+        ASSERT_TRUE(SettleUntil(Ended));
+        EXPECT_EQ(g_exits, std::vector<std::uint32_t>{CLDR_SABLY_EXIT_BACK});
+    });
+}
+
+// The exit key in an options list, and a note closed other than normally,
+// end with 1 after releasing the classes.
+TEST(CldrSably, ExitKeyAndOddNoteCloseEndWithOne) {
+    RunPhone([] {
+        OpenToMonth();
+        Key(kKeySoftA);
+        ASSERT_TRUE(SettleUntil([] { return OptionsShown(CLDR_SABLY_LIST_MONTH); }));
+        Key(0xE002);  // the end key
+        ASSERT_TRUE(SettleUntil(Ended));
+        EXPECT_EQ(g_exits, std::vector<std::uint32_t>{CLDR_SABLY_EXIT_END});
+        EXPECT_EQ(g_registrations.size(), 4u);
+
+        g_registrations.clear();
+        OpenToMonth();
+        Key(kKeySoftA);
+        ASSERT_TRUE(SettleUntil([] { return OptionsShown(CLDR_SABLY_LIST_MONTH); }));
+        Choose(1636);
+        ASSERT_TRUE(SettleUntil([] { return OptionsShown(CLDR_SABLY_LIST_SETTINGS); }));
+        Choose(1589);
+        ASSERT_TRUE(SettleUntil([] { return OptionsShown(CLDR_SABLY_LIST_AUTO_DELETE); }));
+        Choose(1617);
+        ASSERT_TRUE(SettleUntil([] { return NoteShown(222); }));
+        InUi([] { ooc_send(Cal(), PANELAPP_NOTIFIED, 65, 1, 0); });  // closed by the end key
+        ASSERT_TRUE(SettleUntil(Ended));
+        EXPECT_EQ(g_exits, std::vector<std::uint32_t>{CLDR_SABLY_EXIT_END});
+        EXPECT_EQ(g_registrations.size(), 4u);
+        EXPECT_EQ(Ask(CLDR_AUTO_DELETE_GET_REQ, CLDR_AUTO_DELETE_GET_RESP)[2], 0) << "never";
+    });
+}
+
+// A start-up date in 2102 or later: the month view gets it, the date entry
+// of go to date starts at 2101-12-31; Back there reopens the month options.
+TEST(CldrSably, GoToDateStartsAtTheStartUpDateAtMost2101) {
+    struct Case {
+        std::uint16_t year;
+        time_date entry;
+    };
+    static const Case kCases[] = {{2101, {2101, 5, 17}}, {2102, {2101, 12, 31}}};
+    for (const Case& c : kCases) {
+        static const Case* g_case;
+        g_case = &c;
+        TimeScript t;
+        // The clock itself stays within 2101; for the later date it is not
+        // set at first, so that the delegate waits in its question.
+        if (c.year <= 2101) t.year = c.year;
+        else t.date_set = false;
+        RunPhone(
+            [] {
+                Start();
+                if (g_case->year > 2101) {
+                    // The delegate takes no date past 2101 from the clock: its
+                    // result is given to the calendar here, its end is its own.
+                    ASSERT_TRUE(SettleUntil([] { return Cal() && Cal()->rtc; }));
+                    InUi([] {
+                        static RtcDelegResultRecord r{};
+                        r = RtcDelegResultRecord{RTC_STATUS_DONE, g_case->year, 5, 17, 10, 0, 0, 0, 2, 0, 0, 0};
+                        void* deleg = Cal()->rtc;
+                        g_time.date_set = true;
+                        ooc_send1(Cal(), RTC_DELEGATE_RESULT, ooc_ptr(&r));
+                        ooc_send0(deleg, RTC_DELEGATE_CANCEL);
+                        // Its query note showing: the note's end finishes the cancel.
+                        if (static_cast<rtc_delegApplication*>(deleg)->g.state == RTC_WAIT_NOTE_CANCELLED)
+                            ooc_send(deleg, PANELAPP_NOTIFIED, 65, 2, 0);
+                    });
+                }
+                ASSERT_TRUE(SettleUntil([] { return Cal() && Cal()->g.state == CLDR_SABLY_ST_MONTH && monthview_current(); }))
+                    << g_case->year << " state " << (Cal() ? int(Cal()->g.state) : -1) << " exits " << g_exits.size() << " code " << (g_exits.empty() ? -1 : int(g_exits[0])) << " month " << (Cal() ? int(Cal()->month_result.action) : -1);
+                EXPECT_EQ(monthview_current()->start.year, g_case->year);
+                ASSERT_TRUE(SettleUntil(MonthShown));
+                Key(kKeySoftA);
+                ASSERT_TRUE(SettleUntil([] { return OptionsShown(CLDR_SABLY_LIST_MONTH); }));
+                Choose(1602);
+                ASSERT_TRUE(SettleUntil([] { return Cal() && Cal()->g.state == CLDR_SABLY_ST_DATE && Cal()->date_entry &&
+                                                    dialog_test::PanelOf(Cal()->date_entry); }));
+                const multipart_date_req& r = Cal()->date_request;
+                EXPECT_EQ(r.year, g_case->entry.year);
+                EXPECT_EQ(r.month, g_case->entry.month);
+                EXPECT_EQ(r.day, g_case->entry.day);
+                Key(kKeyBack);
+                ASSERT_TRUE(SettleUntil([] { return OptionsShown(CLDR_SABLY_LIST_MONTH); }));
+                EXPECT_EQ(Highlight(), 2) << "the go-to item";
+                Key(kKeyBack);
+                ASSERT_TRUE(SettleUntil(MonthShown));
+                Key(kKeyBack);
+                ASSERT_TRUE(SettleUntil(Ended));
+            },
+            t);
+    }
+}
+
+// A settings step through the date and time delegate: the date order
+// chosen from its list becomes the calendar's (status 1), the settings list
+// reopens on the item; Back in the delegate's list (status 2) reopens it
+// too.
+TEST(CldrSably, DateOrderThroughTheDelegate) {
+    RunPhone([] {
+        OpenToMonth();
+        EXPECT_EQ(Cal()->date_order, DATE_ORDER_DMY);
+        Key(kKeySoftA);
+        ASSERT_TRUE(SettleUntil([] { return OptionsShown(CLDR_SABLY_LIST_MONTH); }));
+        Choose(1636);
+        ASSERT_TRUE(SettleUntil([] { return OptionsShown(CLDR_SABLY_LIST_SETTINGS); }));
+        Choose(1601);
+        auto deleg = [] { return Cal() ? static_cast<rtc_delegApplication*>(Cal()->rtc) : nullptr; };
+        auto list_shown = [&] {
+            rtc_delegApplication* r = deleg();
+            return r && r->list && dialog_test::PanelOf(r->list);
+        };
+        ASSERT_TRUE(SettleUntil(list_shown));
+        EXPECT_EQ(Cal()->rtc_request.operation, RTC_OP_DATE_ORDER);
+        EXPECT_EQ(Cal()->rtc_request.confirm, 1u);
+        Key(kKeyDown);
+        Key(kKeySoftA);  // month-day-year
+        ASSERT_TRUE(SettleUntil([&] { return deleg() && deleg()->g.state == RTC_WAIT_NOTE; }));
+        InUi([&] { ooc_send(deleg(), PANELAPP_NOTIFIED, 65, 2, 0); });
+        ASSERT_TRUE(SettleUntil([] { return OptionsShown(CLDR_SABLY_LIST_SETTINGS); }));
+        EXPECT_EQ(Cal()->rtc_result.status, RTC_STATUS_DONE);
+        EXPECT_EQ(Cal()->date_order, DATE_ORDER_MDY);
+        EXPECT_EQ(Highlight(), 2);
+        Choose(1601);
+        ASSERT_TRUE(SettleUntil(list_shown));
+        Key(kKeyBack);
+        ASSERT_TRUE(SettleUntil([] { return OptionsShown(CLDR_SABLY_LIST_SETTINGS); }));
+        EXPECT_EQ(Cal()->rtc_result.status, RTC_STATUS_BACK);
+        EXPECT_EQ(Cal()->date_order, DATE_ORDER_MDY);
+        Key(0xE002);
+        ASSERT_TRUE(SettleUntil(Ended));
+        EXPECT_EQ(g_exits, std::vector<std::uint32_t>{CLDR_SABLY_EXIT_END});
     });
 }
 
