@@ -14,6 +14,10 @@
 #include "call_timers.h"
 #include "redial_app.h"
 #include "cipher_app.h"
+#include "cldr_launch.h"
+#include "cldr_notelist.h"
+#include "cldr_sably.h"
+#include "cldr_viewnote.h"
 #include "cldr_server_object.h"
 #include "dial_gsm.h"
 #include "endkey_apps.h"
@@ -213,7 +217,15 @@ const CM_StartEntry kUiStart[] = {
     M(133), M(134), M(135), M(137), M(138), M(139), M(140), M(141), M(142), M(143),
     {UWNAPPL_OBJECT, 1, uwnapplApplication_create}, {WRM_OBJECT, 1, wrmApplication_create},
     {WUTAPPL_OBJECT, 0, wutapplApplication_create}, {WAPSHORTCUT_OBJECT, 0, wapshortcut_appApplication_create},
-    M(148), {SSL_UI_OBJECT, 0, ssl_uiApplication_create}, {HTTP_UI_OBJECT, 0, http_uiApplication_create}, M(152), M(154), M(157), M(158), M(159), M(160),
+    M(148), {SSL_UI_OBJECT, 0, ssl_uiApplication_create}, {HTTP_UI_OBJECT, 0, http_uiApplication_create}, M(152),
+    // The calendar (0x99), made when first addressed; the calendar launcher
+    // (0x9A): the Organiser menu's calendar and to-do items; the calendar's
+    // note list (0x9B) and note viewer (0x9C), made when first addressed.
+    {CLDR_SABLY_START_ID, 1, [](std::uint16_t o) { cldr_sablyApplication_create(o, nullptr); }},
+    {CLDR_LAUNCH_OBJECT, 0, sably_cldr_launchApplication_create},
+    {NOTELIST_START_ID, 1, [](std::uint16_t o) { cldr_notelistApplication_create(o, nullptr); }},
+    {0x9C, 1, [](std::uint16_t o) { cldr_viewnoteApplication_create(o, nullptr); }},
+    M(157), M(158), M(159), M(160),
     M(162),
     // The business card reception (0xA4).
     {BCARDREC_OBJECT, 0, bcardrecApplication_create},

@@ -191,6 +191,57 @@ const bool g_java_built = [] {
     return true;
 }();
 
+// The Organiser entry of the main menu (0x0899): the calendar (379), the
+// to-do list (1151) and the calendar's notes (302), whose owner is the
+// calendar launcher (object 0x9A, action kind 1). Each row shows its text
+// and has a "Select" (kind 2, position 1, the default) that reports slot 3,
+// which the launcher reads as the selection; the calendar's row shows its
+// text over the day of the month (slot 5, a text by value type 1, which the
+// launcher keeps), and the launcher hears the row focused (9) and left (6).
+// The entry's own "Select" enters it.
+constexpr std::uint16_t kOrganiserEntry = 0x0899, kCalendarLauncher = 0x9A;
+constexpr std::uint16_t kCalendarRow = 379, kTodoRow = 1151, kNotesRow = 302;
+constexpr std::uint16_t kTextOrganiser = 2514, kTextCalendar = 2517, kTextTodo = 2519, kTextNotes = 2520;
+constexpr std::uint8_t kOrganiserSelectSlot = 3, kCalendarDaySlot = 5;
+const MENU_OBSERVER kCalendarRowWatch[] = {{kCalendarRow, 0, 9, kCalendarLauncher, 0, 0},
+                                           {kCalendarRow, 0, 6, kCalendarLauncher, 0, MENU_OBSERVER_LAST}};
+MENU_ITEM_DATA g_organiser_data[2] = {{Text(kTextOrganiser), 0, 0}, {Text(kTextSelect), 0, 0}};
+MENU_ITEM g_organiser_item[] = {
+    {&g_organiser_data[0], 0, 0, menu_item_kind_byte(1, 1, false), menu_item_type_byte(0, 0)},
+    {&g_organiser_data[1], 1, kSelectFlags | kEnter, menu_item_kind_byte(2, 1, true), menu_item_type_byte(0, 0)}};
+MENU_ITEM_DATA g_organiser_rows_data[3][3] = {
+    {{Text(kTextCalendar), kCalendarLauncher, 0},
+     {reinterpret_cast<OocWord>(u""), kCalendarLauncher, 0},
+     {Text(kTextSelect), kCalendarLauncher, 0}},
+    {{Text(kTextTodo), kCalendarLauncher, 0}, {Text(kTextSelect), kCalendarLauncher, 0}, {}},
+    {{Text(kTextNotes), kCalendarLauncher, 0}, {Text(kTextSelect), kCalendarLauncher, 0}, {}}};
+#define ORGANISER_TEXT(r) \
+    {&g_organiser_rows_data[r][0], 0, 0, menu_item_kind_byte(1, 1, false), menu_item_type_byte(0, 0)}
+#define ORGANISER_SELECT(r, n) \
+    {&g_organiser_rows_data[r][n], kOrganiserSelectSlot, kSelectFlags, menu_item_kind_byte(2, 1, true), \
+     menu_item_type_byte(0, 1)}
+MENU_ITEM g_calendar_row_items[] = {
+    ORGANISER_TEXT(0),
+    {&g_organiser_rows_data[0][1], kCalendarDaySlot, 0, menu_item_kind_byte(1, 2, false), menu_item_type_byte(4, 1)},
+    ORGANISER_SELECT(0, 2)};
+MENU_ITEM g_todo_row_items[] = {ORGANISER_TEXT(1), ORGANISER_SELECT(1, 1)};
+MENU_ITEM g_notes_row_items[] = {ORGANISER_TEXT(2), ORGANISER_SELECT(2, 1)};
+#undef ORGANISER_TEXT
+#undef ORGANISER_SELECT
+// The calendar's row is two lines: its text over the day (definition 1).
+MENU_ELEMENT_STATE g_organiser_states[4] = {{1, 0, 0, 0, 0, 0}, {}, {}, {}};
+MENU_ELEMENT g_organiser_rows[3] = {
+    {&g_organiser_states[0], g_calendar_row_items, menu_pack(kCalendarRow, MENU_TYPE_ENTRY | MENU_TYPE_LIST_A, 0),
+     nullptr, nullptr, kCalendarRowWatch, nullptr, 0},
+    {&g_organiser_states[1], g_todo_row_items, menu_pack(kTodoRow, MENU_TYPE_ENTRY, 0), nullptr, nullptr, nullptr,
+     nullptr, 0},
+    {&g_organiser_states[2], g_notes_row_items, menu_pack(kNotesRow, MENU_TYPE_ENTRY, 0), nullptr, nullptr, nullptr,
+     nullptr, 0}};
+MENU_ELEMENT* g_organiser_children[] = {&g_organiser_rows[0], &g_organiser_rows[1], &g_organiser_rows[2], nullptr};
+MENU_ELEMENT g_organiser_entry = {&g_organiser_states[3], g_organiser_item,
+                                  menu_pack(kOrganiserEntry, MENU_TYPE_SUBMENU, 0), g_organiser_children, nullptr,
+                                  nullptr, nullptr, 0};
+
 // The SIM toolkit application's entries (object 0xC9, action kind 1): the
 // card menu's node in the main menu (862), a run-time node whose items the
 // application installs (request 8) and which stays hidden while the card
@@ -1211,7 +1262,8 @@ const bool g_messages_built = [] {
 }();
 
 MENU_ELEMENT* g_main_children[] = {&g_entries[0], &g_entries[1], &g_entries[2], &g_entries[3],
-                                   &g_entries[4], &g_entries[5], &g_java_entry, &g_simatk_menu, nullptr};
+                                   &g_entries[4], &g_entries[5], &g_java_entry, &g_organiser_entry,
+                                   &g_simatk_menu, nullptr};
 MENU_ELEMENT* g_soft_children[] = {&g_entries[6], &g_entries[7], nullptr};
 MENU_ELEMENT g_phone_roots[2] = {
     {&g_states[8], nullptr, menu_pack(MENU_ROOT_MAIN, MENU_TYPE_SUBMENU, 0), g_main_children, nullptr, nullptr, nullptr,
@@ -1314,6 +1366,8 @@ void Notify(std::uint8_t type, const MENU_ELEMENT* item, std::uint16_t data = 0)
         case 7:
             menu_notify(s->current, 7, item_id, 0, 0, true);
             if (item) menu_notify(item, 7, item_id, 0, 0, false);
+            // The item's own list hears it left (6), with its id.
+            if (item) menu_notify(item, 6, item_id, 0, 0, false);
             NotifyTable(kServerSubscribers, 7, item_id, 0);
             break;
         case 10:
