@@ -360,7 +360,7 @@ TEST(DorvconFunctionKeys, TheRemotePartyCallsAnswersAndHangsUpAndTheCardSetsUpIt
     EXPECT_TRUE(idle()) << why;
 
     // The main menu before the card has a menu: up goes round to its last
-    // entry, Java. The clear key goes back.
+    // entry, the Organiser. The clear key goes back.
     ASSERT_TRUE(dorvcon.Type("key 25"));
     EXPECT_TRUE(ui.Shows(dir, "fkey_main_menu", &why)) << why;
     ASSERT_TRUE(dorvcon.Type("key 23"));
