@@ -42,9 +42,19 @@ void time_store_ports_set(const TimeStorePorts* ports) { g_store.store(ports ? p
 bool time_store_read(std::uint8_t group, std::uint16_t record, std::vector<std::uint8_t>* out) {
     return g_store.load()->read(group, record, out);
 }
+namespace {
+// The state of the clock record as last written, for readers on other
+// threads (the server's own state is its task's alone).
+std::atomic<std::uint8_t> g_written_clock_state{TIME_CLOCK_FACTORY};
+}  // namespace
+
 void time_store_write(std::uint8_t group, std::uint16_t record, const void* data, std::uint32_t length) {
+    if (group == TIME_GROUP && record == 0 && data && length >= sizeof(TimeClockRecord))
+        g_written_clock_state.store(static_cast<const TimeClockRecord*>(data)->state, std::memory_order_release);
     g_store.load()->write(group, record, data, length);
 }
+
+std::uint8_t time_server_written_clock_state() { return g_written_clock_state.load(std::memory_order_acquire); }
 
 bool time_srv_rtc_present() { return g_started.load(std::memory_order_acquire); }
 void time_srv_rtc_present_set(bool started) { g_started.store(started, std::memory_order_release); }

@@ -91,3 +91,6 @@ struct TimeServerView {
     std::uint8_t calibration;
 };
 TimeServerView time_server_view();
+// The state of the clock record as last stored (TIME_CLOCK_*), readable
+// from any thread; the view above is the server task's own.
+std::uint8_t time_server_written_clock_state();

@@ -134,8 +134,10 @@ void BootChild() {
 
     // The start-URL application set the phone clock from the PC's at its
     // creation: the time server holds a date and time set by the user.
-    CHECK_THAT(WaitUntil([] { return time_server_view().clock.state == TIME_CLOCK_USER; }),
-               "the phone clock set from the PC's, state " << int(time_server_view().clock.state));
+    // (Read as stored: the server's state belongs to its task, which other
+    // servers' requests keep busy while the phone starts.)
+    CHECK_THAT(WaitUntil([] { return time_server_written_clock_state() == TIME_CLOCK_USER; }),
+               "the phone clock set from the PC's, state " << int(time_server_written_clock_state()));
 
     // A start URL after the start reaches the start-URL application.
     CHECK_THAT(SimTextMsgPost("http://late.example/") == 0, "posted");
