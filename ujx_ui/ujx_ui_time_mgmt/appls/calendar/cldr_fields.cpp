@@ -890,10 +890,14 @@ bool cldr_fields_text_editor_prepare(CldrEditorWork* w, bool number_field) {
     return true;
 }
 
+bool cldr_fields_text_accepted(bool number_field, std::uint8_t close_code) {
+    return close_code == EDIT_END_ACCEPT || close_code == EDIT_END_ACCEPT_2 ||
+           (!number_field && close_code == 0);
+}
+
 void cldr_fields_text_take(CldrEditorWork* w, bool number_field, std::uint8_t close_code) {
     CldrNote* n = w->note;
-    const bool accepted = number_field ? close_code == 3 : close_code == 0 || close_code == 3;
-    if (accepted && w->edit_buffer) {
+    if (cldr_fields_text_accepted(number_field, close_code) && w->edit_buffer) {
         const std::uint32_t units = Units(w->edit_buffer, w->item.max_length);
         if (number_field || w->item.sub_kind == CLDR_SUB_NUMBER_TEXT)
             TextSet(n->number, n->number_length, w->edit_buffer, std::min<std::uint32_t>(units, CLDR_NUMBER_MAX));

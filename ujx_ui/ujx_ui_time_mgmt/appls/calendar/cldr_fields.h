@@ -261,6 +261,9 @@ bool cldr_fields_text_editor_prepare(CldrEditorWork* w, bool number_field);
 // 15. The text editor closed with the close code: the buffer into the
 // note's field when accepted; the buffer and the header are freed.
 void cldr_fields_text_take(CldrEditorWork* w, bool number_field, std::uint8_t close_code);
+// Whether the text editor's close code accepts the text: both accept keys
+// (2, 3), and for a text field also 0, the code the editor's option 0 leaves.
+bool cldr_fields_text_accepted(bool number_field, std::uint8_t close_code);
 
 // The phonebook fetch record for the field.
 void cldr_fields_fetch_build(CldrEditorWork* w, bool number_field);

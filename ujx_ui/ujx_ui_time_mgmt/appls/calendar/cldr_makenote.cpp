@@ -962,10 +962,10 @@ OocWord EditorClosed(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
     e->wait = W_NONE;
     e->dialog = nullptr;
     const std::uint8_t c = e->close_code;
-    if (c == 3 || (!number && c == 0)) {
+    if (cldr_fields_text_accepted(number, c)) {
         cldr_fields_text_take(&e->work, number, c);
         Forward(e);
-    } else if (c == 1) {
+    } else if (c == EDIT_END_CANCEL) {
         cldr_fields_text_take(&e->work, number, c);
         Backward(e);
     } else {

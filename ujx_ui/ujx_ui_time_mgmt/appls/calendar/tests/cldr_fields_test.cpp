@@ -1292,11 +1292,13 @@ TEST_F(Fields, TextsTakenFromTheTextEditor) {
     };
     const Case cases[] = {
         {true, 1, 3, u"0123", u"Old", u"0123"},
-        {true, 1, 0, u"0123", u"Old", u"999"},   // a number field takes close code 3 only
+        {true, 1, 2, u"0123", u"Old", u"0123"},  // the editor's accept key
+        {true, 1, 0, u"0123", u"Old", u"999"},   // 0 is no acceptance for a number field
         {false, 0, 0, u"Room 5", u"Old", u"Room 5"},
         {false, 1, 3, u"New", u"New", u"999"},
         {false, 1, 1, u"New", u"Old", u"999"},
-        {false, 1, 2, u"New", u"Old", u"999"},
+        {false, 1, 2, u"New", u"New", u"999"},
+        {false, 1, 4, u"New", u"Old", u"999"},
         {false, 1, 0, u"", u"", u"999"},        // an empty text clears the field
     };
     for (const Case& c : cases) {

@@ -397,7 +397,7 @@ void DentistMeeting() {
     ASSERT_TRUE(At(kText, wText));
     TextDone(nullptr);
     ASSERT_TRUE(At(kText, wText)) << "the number text";
-    TextDone(nullptr);
+    Key(0xE004);  // the editor's own accept key: close code 2
     ASSERT_TRUE(At(kTime, wTime));
     Type(u"09:30");
     ASSERT_TRUE(At(kTime, wTime)) << "the end time";
