@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "SettingsItems.h"
 #include "StandinServer.h"
 #include "cm_commgr.h"
 #include "cm_connlayer.h"
@@ -119,7 +120,7 @@ std::vector<Bytes> TimeRequests(std::uint8_t id) {
 
 StandinServer g_menu;
 std::vector<std::pair<std::uint16_t, std::uint16_t>> g_currents;  // 0x0C: {choice, parent}
-std::vector<std::u16string> g_item_texts;                         // 0x03 for 1628, slot 9
+std::vector<const ucs2_char*> g_item_texts;                       // 0x03 for 1628, slot 9: the text references
 std::vector<std::uint16_t> g_returns;                             // 0x04
 std::vector<Bytes> g_menu_other;
 
@@ -133,7 +134,7 @@ std::uint16_t MenuHandle(StandinServer*, void*, std::uint8_t* p, std::uint16_t k
         EXPECT_EQ(r.item[0] << 8 | r.item[1], NITZ_ITEM);
         EXPECT_EQ(r.slot, NITZ_CHOICE_SLOT);
         EXPECT_EQ(r.value_type, 1);
-        g_item_texts.emplace_back(reinterpret_cast<const char16_t*>(text_get(reinterpret_cast<const ucs2_char*>(r.value))));
+        g_item_texts.push_back(reinterpret_cast<const ucs2_char*>(r.value));
     } else if (key == (kMenuResource << 8 | 0x04) && n >= 4) {
         g_returns.push_back(static_cast<std::uint16_t>(p[2] << 8 | p[3]));
     } else {
@@ -156,7 +157,7 @@ void MenuSays(std::uint8_t id, std::uint16_t item, std::uint8_t byte4, std::uint
 }
 void Choose(std::uint16_t item) { MenuSays(0x00, item, 3); }
 
-std::u16string Txt(std::uint16_t id) { return reinterpret_cast<const char16_t*>(text_get(TEXT_ID(id))); }
+const ucs2_char* Txt(std::uint16_t id) { return TEXT_ID(id); }
 
 // ---- The notes ----
 
@@ -221,6 +222,14 @@ void StartWith(const Bytes& settings) {
     Fresh();
     g_settings_reply = settings;
     InUi([] {
+        // The instance of the case before leaves the communication manager
+        // with its blocks: the start table makes it once per phone start.
+        if (nitzApplication* old = nitz_instance()) {
+            CM_ComMgr_Unregister(old);
+            SM_Free(old->note);
+            SM_Free(old->pending_time);
+            SM_Free(old->confirm);
+        }
         nitzApplication_create(NITZ_OBJECT);
         ooc_send0(nitz_instance(), CL_START);
     });
@@ -290,6 +299,9 @@ void RunPhone(void (*body)(), bool real_menu = false) {
                 MenuServer_create(MENU_SERVER_OBJECT);
                 ooc_send0(MenuServer_object(), CL_START);
             }
+            settings_items_clear_for_test();
+            const std::uint8_t formats[3] = {TIME_CLOCK_24, DATE_ORDER_DMY, DATE_SEP_DOT};
+            ASSERT_EQ(time_format_setting_write(formats), 0);
             ASSERT_EQ(time_source_write(TIME_SOURCE_NEVER_SET), 0);
         });
         if (!::testing::Test::HasFatalFailure()) g_body();
@@ -329,7 +341,7 @@ void SettingsRead() {
         EXPECT_EQ(g_currents, (std::vector<std::pair<std::uint16_t, std::uint16_t>>{{c.choice, NITZ_ITEM}}));
         // The item shown (menu message 2, byte 5 = 4) gets the choice's text.
         MenuSays(0x02, NITZ_ITEM, 0, 4);
-        EXPECT_EQ(g_item_texts, std::vector<std::u16string>{Txt(c.text)});
+        EXPECT_EQ(g_item_texts, std::vector<const ucs2_char*>{Txt(c.text)});
     }
 }
 
@@ -367,7 +379,7 @@ void ItemText() {
         SCOPED_TRACE(testing::Message() << int(c.id) << " " << c.item << " " << int(c.byte5));
         g_item_texts.clear();
         MenuSays(c.id, c.item, 0, c.byte5);
-        EXPECT_EQ(g_item_texts, c.text ? std::vector<std::u16string>{Txt(NITZ_TXT_ASK)} : std::vector<std::u16string>{});
+        EXPECT_EQ(g_item_texts, c.text ? std::vector<const ucs2_char*>{Txt(NITZ_TXT_ASK)} : std::vector<const ucs2_char*>{});
     }
 }
 
@@ -505,7 +517,7 @@ void AnswersAndSetResults() {
         StartWith(SettingsReply(2));
         InUi([] { ASSERT_EQ(time_source_write(TIME_SOURCE_NEVER_SET), 0); });
         g_set_status = c.set_status;
-        const unsigned blocks = LiveBlocks();
+        unsigned blocks = 0;
         for (int round = 0; round < 2; ++round) {
             SCOPED_TRACE(round);
             g_time_requests.clear();
@@ -526,7 +538,15 @@ void AnswersAndSetResults() {
                 EXPECT_TRUE(g_notes.empty());
             }
             EXPECT_EQ(Wait(), NITZ_WAIT_IDLE);
-            EXPECT_EQ(LiveBlocks(), blocks) << "the question's and the time's blocks are freed";
+            InUi([] {
+                EXPECT_EQ(A()->pending_time, nullptr);
+                EXPECT_EQ(A()->confirm, nullptr);
+                EXPECT_EQ(A()->query, nullptr);
+            });
+            // The settings record's first write keeps its blocks: the
+            // rounds after the first end where the first did.
+            if (round == 0) blocks = LiveBlocks();
+            else EXPECT_EQ(LiveBlocks(), blocks) << "the question's and the time's blocks are freed";
         }
         EXPECT_EQ(Source(), c.source);
     }
