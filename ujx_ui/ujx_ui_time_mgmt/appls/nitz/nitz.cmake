@@ -29,3 +29,23 @@ if(TARGET nitz_tests)
   target_compile_definitions(nitz_tests PRIVATE R740_GOLDEN_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests/golden")
   add_dependencies(nitz_tests language_pack)
 endif()
+
+# The application against the phone's time server (CORE_HI_TASK, started by
+# the basic group, with RTC_TASK running the simulated clock): ask first
+# written, a network time given to the server, the question, yes and the
+# clock read back.
+r740_test(NAME nitz_time_tests
+  SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/nitz_time_test.cpp
+    ${PROJECT_SOURCE_DIR}/ui_platform/dialogs/tests/dialog_harness.cpp
+    ${PROJECT_SOURCE_DIR}/ui_platform/servers/panel/tests/service_recorder.cpp
+    ${PROJECT_SOURCE_DIR}/coresw/cl/cm/tests/fw_test_support.cpp
+    ${PROJECT_SOURCE_DIR}/coresw/os/tests/kernel_harness.cpp
+  LIBS nitz phone_start group_starter ppmgen_lib r740_standins)
+if(TARGET nitz_time_tests)
+  target_include_directories(nitz_time_tests PRIVATE
+    ${PROJECT_SOURCE_DIR}/coresw/pmm/tests ${PROJECT_SOURCE_DIR}/ui_platform/dialogs/tests
+    ${PROJECT_SOURCE_DIR}/ui_platform/servers/panel/tests ${PROJECT_SOURCE_DIR}/coresw/os/tests
+    ${PROJECT_SOURCE_DIR}/coresw/cl/cm/tests ${PROJECT_SOURCE_DIR}/standins
+    ${PROJECT_SOURCE_DIR}/coresw/servers/time/tests)
+  add_dependencies(nitz_time_tests language_pack)
+endif()
