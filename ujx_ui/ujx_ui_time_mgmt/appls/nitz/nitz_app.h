@@ -45,8 +45,10 @@ enum : std::uint16_t {
     NITZ_TXT_TIME_SET = 2294,
     NITZ_TXT_QUESTION = 2295,
     NITZ_TXT_QUESTION_2 = 2088,
-    NITZ_TXT_YES = 2746,            // the query's answer 1
-    NITZ_TXT_NO = 2765,
+    // The answer-1 key (yes) reads "OK" and the other "Exit": with the
+    // labels the other way round, "OK" would decline the network's time.
+    NITZ_TXT_YES = 2765,            // the query's answer 1
+    NITZ_TXT_NO = 2746,
     NITZ_TXT_TITLE = 2289,          // the menu item's own label
 };
 
