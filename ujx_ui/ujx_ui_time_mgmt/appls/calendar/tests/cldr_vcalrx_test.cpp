@@ -26,6 +26,7 @@
 #include "kmf_msg.h"
 #include "note_panels.h"
 #include "os_mem.h"
+#include "os_mem_ready.h"
 #include "panel_app.h"
 #include "pmm.h"
 #include "pmm_test_folder.h"
@@ -585,6 +586,7 @@ TEST(VcalReception, UnreadableObjectRefused) {
 // ---- The note mapping ----
 
 TEST(VcalReceptionMapping, TypesIconsAndReminderLead) {
+    os_mem_ready_once();
     struct Case {
         const char* what;
         std::uint8_t cls;
