@@ -253,6 +253,7 @@ ReadBack Read(std::uint32_t id) {
 // ---- The phone ----
 
 void (*g_body)() = nullptr;
+bool g_real_notifications = false;
 
 void Phone() {
     ASSERT_TRUE(pmm_started());
@@ -292,11 +293,14 @@ void RunPhone(void (*body)()) {
                      {kClientObject, ui_scenario::kUi},      {VERSIT_SERVER_OBJECT, ui_scenario::kUi},
                      {TONE_SERVER_OBJECT, ui_scenario::kUi}, {VCALRX_OBJECT, ui_scenario::kUi},
                      {0x1D, ui_scenario::kUi}};
+    // The soft notification service itself in the recorder's place.
+    if (g_real_notifications) extras.ui_start = {{UI_SERVICE_SOFT_NOTIFICATIONS, 0, SoftNotifAppl_create}};
     pmm_test_folder_anew();
     extras.before_groups = [] { pmm_init(); };
     dialog_test::UsePhoneExtras(extras);
     dialog_test::Run(Phone);
     g_body = nullptr;
+    g_real_notifications = false;
 }
 
 // ---- The oracle: a vCalendar text read by libical ----
@@ -408,6 +412,32 @@ TEST(VcalReception, ReceivedEventShownAndSaved) {
         EXPECT_EQ(r.note.start_minute, o.start.minute);
         EXPECT_EQ(r.note.end_hour, o.end.hour);
         EXPECT_EQ(r.note.end_minute, o.end.minute);
+    });
+}
+
+// The announcement as the soft notification service shows it on the idle
+// screen's state.
+TEST(VcalReception, AnnouncementOnScreen) {
+    g_real_notifications = true;
+    RunPhone([] {
+        // The panel server's screen state: the normal screen.
+        Bytes state(2 + PANEL_SCREEN_AREAS, 0);
+        state[1] = 0x54;
+        state[27] = 1;
+        InUi([&] { cldr_client::Indicate(PANEL_SERVER_RESOURCE, state); });
+        ASSERT_TRUE(SettleUntil([] { return SoftNotifAppl_flags()[0] == 1; }));
+        Object o;
+        o.subject = u"Dentist";
+        Receive(o);
+        EXPECT_EQ(State(), VCALRX_S_ANNOUNCED);
+        const std::string opened = "opened " + std::to_string(VCALRX_SOFT_NOTIF_PRIORITY);
+        ASSERT_TRUE(SettleUntil([&] {
+            for (const std::string& l : SoftNotifAppl_log())
+                if (l == opened) return true;
+            return false;
+        }));
+        Settle();
+        EXPECT_TRUE(golden::MatchesGolden("vcalrx_announcement", gdi_lcd_disp));
     });
 }
 
