@@ -595,6 +595,40 @@ TEST(VcalReception, EditorHeldElsewhere) {
     });
 }
 
+// An object of kind 3 goes to the date check at once, without tone or
+// announcement; from the viewer's options list Back shows the note again,
+// Save saves it. A to-do's texts and list title are the to-do's.
+TEST(VcalReception, KindThreeAndTheOptionsList) {
+    RunPhone([] {
+        Object o;
+        o.kind = 3;
+        o.cls = 1;
+        o.subject = u"Call Bob";
+        Receive(o);
+        EXPECT_EQ(Answers(), (std::vector<std::uint8_t>{2}));
+        ASSERT_TRUE(ViewerShown());
+        EXPECT_EQ(ToneRequests().plays, 0u);
+        EXPECT_TRUE(Announcements().empty());
+        Key(0xE003);
+        EXPECT_TRUE(SettleUntil([] { return State() == VCALRX_S_OPTIONS; }));
+        InUi([] {
+            EXPECT_EQ(A()->options.title, TEXT_ID(2132));
+            EXPECT_EQ(A()->options.items[0], TEXT_ID(VCALRX_TXT_SAVE));
+            EXPECT_EQ(A()->options.items[1], TEXT_ID(VCALRX_TXT_DISCARD));
+            EXPECT_EQ(A()->options.count, 2);
+        });
+        Key(kKeyBack);
+        ASSERT_TRUE(ViewerShown());
+        Key(0xE003);
+        EXPECT_TRUE(SettleUntil([] { return State() == VCALRX_S_OPTIONS; }));
+        Key(0xE003);
+        EXPECT_TRUE(SettleUntil([] { return State() == VCALRX_S_RESULT_NOTE; }));
+        EXPECT_EQ(Notes().back(), T(2908));
+        Notify(VCALRX_NTF_NOTE_END, 0);
+        EXPECT_EQ(State(), VCALRX_S_IDLE);
+    });
+}
+
 // A received object that cannot be read is refused and nothing else
 // changes.
 TEST(VcalReception, UnreadableObjectRefused) {
