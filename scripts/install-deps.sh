@@ -25,7 +25,7 @@ PACKAGES=(
 )
 # Installed only as comparison oracles for tests; none of their services may
 # keep running afterwards.
-ORACLE_PACKAGES=(kannel libjpeg62-turbo-dev openssl python3-cryptography gnutls-bin)
+ORACLE_PACKAGES=(kannel libjpeg62-turbo-dev openssl python3-cryptography gnutls-bin libical-dev)
 ORACLE_SERVICES=(kannel)
 
 missing=()

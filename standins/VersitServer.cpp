@@ -160,6 +160,10 @@ std::uint16_t MessageIn(StandinServer* self, void* sender, std::uint8_t* p, std:
         if (result) CM_ComMgr_SendInd(&g_server, result);
         return 0;
     }
+    if (msg == SRVVCS_NOTE_RECEIVED_ANSWER) {
+        g_requests.push_back({msg, std::string(reinterpret_cast<const char*>(p), available)});
+        return 0;
+    }
     if (msg == SRVVCS_NOTE_CANCEL) {
         g_requests.push_back({msg, std::string(reinterpret_cast<const char*>(p), available)});
         standin_server_answer(self, sender, NoteStatus(tid, SRVVCS_NOTE_CANCELLED, SRVVCS_STATUS_OK));
@@ -327,3 +331,20 @@ bool versit_server_standin_note_result_now(std::uint8_t status) {
     return true;
 }
 // ---- End of the test view of calendar notes ----
+
+// ---- Test view: calendar objects received ----
+bool versit_server_standin_object_received(const SrvvcsNoteReply* object) {
+    std::uint8_t* m = object ? srvvcs_note_reply_pack(SRVVCS_NOTE_RECEIVED, object) : nullptr;
+    if (!m) return false;
+    CM_ComMgr_SendInd(&g_server, m);
+    return true;
+}
+
+std::vector<std::uint8_t> versit_server_standin_object_answers() {
+    std::lock_guard<std::mutex> lock(g_lock);
+    std::vector<std::uint8_t> out;
+    for (const VersitRequestSeen& r : g_requests)
+        if (r.id == SRVVCS_NOTE_RECEIVED_ANSWER && r.data.size() >= 3) out.push_back(static_cast<std::uint8_t>(r.data[2]));
+    return out;
+}
+// ---- End of the test view of calendar objects received ----

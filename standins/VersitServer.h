@@ -133,3 +133,15 @@ void versit_server_standin_note_answer(std::uint8_t status);
 void versit_server_standin_note_result(bool at_once, std::uint8_t status);
 bool versit_server_standin_note_result_now(std::uint8_t status);
 // ---- End of the test view of calendar notes ----
+
+// ---- Test view: calendar objects received ----
+// Sends the indication 0x2C of a received calendar object (the note
+// without block: the record as the test filled it, packed here) to the
+// subscribers; to be called in the server's task. False when it could not
+// be packed.
+struct SrvvcsNoteReply;
+bool versit_server_standin_object_received(const SrvvcsNoteReply* object);
+// The statuses of the acknowledgements 0x2B seen since the last reset, in
+// order (2 taken, 3 refused).
+std::vector<std::uint8_t> versit_server_standin_object_answers();
+// ---- End of the test view of calendar objects received ----

@@ -1522,6 +1522,7 @@ std::vector<std::u16string> english_texts() {
     add_cldr_fields_texts(texts);
     add_cldr_notelist_texts(texts);
     add_cldr_send_texts(texts);
+    add_cldr_vcalrx_texts(texts);
     add_cldr_sably_texts(texts);
     add_cldr_launch_texts(texts);
     add_smshist_texts(texts);

@@ -71,6 +71,7 @@ void add_rtc_deleg_texts(std::vector<std::u16string>& texts);
 void add_nitz_texts(std::vector<std::u16string>& texts);
 void add_cldr_notelist_texts(std::vector<std::u16string>& texts);
 void add_cldr_send_texts(std::vector<std::u16string>& texts);
+void add_cldr_vcalrx_texts(std::vector<std::u16string>& texts);
 // The texts of the calendar application (part of english_texts; ids with a
 // text already keep it).
 void add_cldr_sably_texts(std::vector<std::u16string>& texts);
