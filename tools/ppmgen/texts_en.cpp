@@ -1547,6 +1547,7 @@ std::vector<std::u16string> english_texts() {
     add_mselect_texts(texts);
     add_mfind_texts(texts);
     add_rtc_deleg_texts(texts);
+    add_rtc_app_texts(texts);
     return texts;
 }
 

@@ -68,6 +68,7 @@ void add_cldr_fields_texts(std::vector<std::u16string>& texts);
 // The texts of the date and time setting delegate (part of english_texts;
 // ids with a text already keep it).
 void add_rtc_deleg_texts(std::vector<std::u16string>& texts);
+void add_rtc_app_texts(std::vector<std::u16string>& texts);
 void add_cldr_notelist_texts(std::vector<std::u16string>& texts);
 void add_cldr_send_texts(std::vector<std::u16string>& texts);
 // The texts of the calendar application (part of english_texts; ids with a
