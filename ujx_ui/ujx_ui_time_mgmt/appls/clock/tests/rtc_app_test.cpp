@@ -671,6 +671,50 @@ void BadMessages() {
     Stop();
 }
 
+// The settings record changed elsewhere (the non-volatile data server's
+// indication for the date and time record): the rows and the indicators
+// follow; the source set by the user for the first time switches the
+// clock on; another record's change is not read.
+void SettingsChangedElsewhere() {
+    const Bytes kChanged = {0, 0x0A, 0x37, 0, 0x00, 0x37, 0x00, 0x00};
+    Start();
+    ASSERT_TRUE(Idle());
+    g_menu_in.clear();
+    g_time_in.clear();
+    InUi([] {
+        const std::uint8_t off[5] = {0, 0, 1, 2, 2};
+        ASSERT_EQ(date_format_setting_write(off), 0);
+    });
+    In(0x430A, {0, 0x0A, 0x38, 0, 0x00, 0x37, 0x00, 0x00});
+    In(0x430A, {0, 0x0A, 0x37, 0, 0x00, 0x38, 0x00, 0x00});
+    EXPECT_TRUE(ItemTexts().empty()) << "not the date and time record";
+    EXPECT_TRUE(Shown().time);
+    In(0x430A, kChanged);
+    ASSERT_TRUE(Idle());
+    std::vector<ItemText> rows = ItemTexts();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].item, RTC_MENU_CLOCK_ROW);
+    EXPECT_EQ(rows[0].text, Id(RTC_TXT_SHOW_CLOCK));
+    EXPECT_EQ(TimeIn(0x0A).size(), 1u) << "the date display is on: read again";
+    Screen s = Shown();
+    EXPECT_FALSE(s.time);
+    EXPECT_TRUE(s.date);
+    Stop();
+
+    Record rec;
+    rec.display[1] = 0;
+    Start(rec);
+    ASSERT_TRUE(Idle());
+    EXPECT_FALSE(Shown().time);
+    InUi([] { ASSERT_EQ(time_source_write(TIME_SOURCE_USER), 0); });
+    In(0x430A, kChanged);
+    EXPECT_EQ(Display(), (Bytes{0, 1, 1, 2, 2}));
+    s = Shown();
+    EXPECT_TRUE(s.time);
+    EXPECT_EQ(s.time_text, u"10:00");
+    Stop();
+}
+
 void RunPhone(void (*scenario)()) {
     static void (*g_scenario)() = nullptr;
     g_scenario = scenario;
@@ -709,6 +753,7 @@ TEST(RtcApp, DisplaySwitches) { RunPhone(DisplaySwitches); }
 TEST(RtcApp, DateDisplayOnWhileTheDateIsUnknownAsksForIt) { RunPhone(DateOnWhileUnknownAsks); }
 TEST(RtcApp, ClockSubMenuRows) { RunPhone(ClockMenu); }
 TEST(RtcApp, UnusableMessages) { RunPhone(BadMessages); }
+TEST(RtcApp, SettingsChangedElsewhere) { RunPhone(SettingsChangedElsewhere); }
 
 }  // namespace
 }  // namespace rtc_app_test
