@@ -158,6 +158,8 @@ struct Screen {
     bool time = false, am_pm = false, date = false, blink = false;
     std::u16string time_text, date_text;
     std::uint16_t am_pm_text = 0;
+    AttrWord layout = 0;  // the time indicator's font word
+    unsigned requests = 0;
 };
 std::uint16_t Code(const PANEL_MSG_SERVICE& m) { return static_cast<std::uint16_t>(m.code[0] << 8 | m.code[1]); }
 std::u16string TextOf(AttrWord w) { return std::u16string(reinterpret_cast<const char16_t*>(w)); }
@@ -172,12 +174,14 @@ Screen Shown() {
             const bool time = d == indicator_descriptor(RTC_INDICATOR_TIME);
             const bool am_pm = d == indicator_descriptor(RTC_INDICATOR_AM_PM);
             if (!time && !am_pm) continue;
+            ++s.requests;
             const bool show = Code(m) == 1;
             const auto* v = reinterpret_cast<const AttrWord*>(m.a2);
             if (time) {
                 s.time = show;
                 if (show) {
                     s.blink = v[0] == 6;
+                    s.layout = v[v[0] - 3];
                     s.time_text = TextOf(v[v[0] - 1]);
                 }
             } else {
@@ -354,6 +358,18 @@ void StartupWithTime() {
     // A time indication of kind 2 moves the clock on.
     In(kTimeResource << 8 | 0x0F, {0, 0x0F, 1, 2, 1, 12, 1, 3, 0x07, 0xD3, 5, 17, 10, 1, 0, 0, 4, 4, 1, 0});
     EXPECT_EQ(Shown().time_text, u"10:01");
+    // The panel server's display state 9 (byte 11) takes the indicators'
+    // second layout; back to 0 the first.
+    const AttrWord first = Shown().layout;
+    Bytes state(PANEL_MSG_AREAS_SIZE, 0);
+    state[1] = 0x54;
+    state[11] = 1;
+    In(0x0E54, state);
+    InUi([] { EXPECT_EQ(App()->display_state, 9); });
+    EXPECT_NE(Shown().layout, first);
+    state[11] = 0;
+    In(0x0E54, state);
+    EXPECT_EQ(Shown().layout, first);
     Stop();
 }
 
@@ -648,6 +664,18 @@ void ClockMenu() {
     EXPECT_EQ(rows[1].item, RTC_MENU_DATE_ROW);
     EXPECT_EQ(rows[1].text, u"17.05.2003");
     EXPECT_EQ(TimeIn(0x0A).size(), 1u) << "the time is known: read again";
+    // In display state 3 the sub-menu's rows follow the clock, not the
+    // indicators.
+    const unsigned before = Shown().requests;
+    g_menu_in.clear();
+    Bytes state(PANEL_MSG_AREAS_SIZE, 0);
+    state[1] = 0x54;
+    state[5] = 1;
+    In(0x0E54, state);
+    rows = ItemTexts();
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].item, RTC_MENU_TIME_ROW);
+    EXPECT_EQ(Shown().requests, before);
     In(MENU_SERVER_RESOURCE << 8 | MENU_OWNER_CLOSED, {0, MENU_OWNER_CLOSED, 0, RTC_ITEM_CLOCK_MENU, 0, 6});
     InUi([] { EXPECT_EQ(App()->menu_time_text, nullptr); });
     EXPECT_TRUE(Shown().time);
