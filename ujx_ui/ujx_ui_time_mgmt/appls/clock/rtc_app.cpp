@@ -43,10 +43,9 @@ constexpr std::uint16_t kNoteEnded = 65;
 constexpr std::uint8_t kTimerFixed = RTC_APP_STARTUP_TIMER;
 constexpr std::uint8_t kKindTime = 0x02;  // bit 1: the time indications of kind 2
 
-// The indicator bar's small font, and the bolder one of the display state
-// that shows the clock large (state 9).
+// The indicator bar's small font, and the bold one of display state 9.
 const FontSpec kBarFont = {"velto_9", "light"};
-const FontSpec kBarFontLarge = {"velto_9", "bold"};
+const FontSpec kBarFontLarge = {"pallo4_09b_a12_c12", "pallo4"};
 
 void Trace(const char* what) { std::fprintf(stderr, "RTC_APP : %s\n", what); }
 
