@@ -130,14 +130,22 @@ const PANEL_CHILD_ENTRY* DateIndication() { return soft_ind_definition(RTC_SOFT_
 
 OocWord Layout(const R* r) { return reinterpret_cast<OocWord>(r->display_state == 9 ? &kBarFontLarge : &kBarFont); }
 
+// The time and the am/pm mark share the right group of the indicator bar:
+// each has a place of its own in it (the group fills from the right edge:
+// the mark, right of the time with a small gap, has the lower place).
+constexpr std::uint16_t kOrderAttr = 0xC02D;
+constexpr std::uint16_t kTimeOrder = 3, kAmPmOrder = 2;
+constexpr std::uint16_t kAmPmGap = 2;
+
 void ShowTime(R* r) {
     AttrWord* v = r->time_value;
-    v[0] = 5;
-    v[1] = attr_long(ATTR_TEXT_FONTSPEC);
-    v[2] = Layout(r);
-    v[3] = attr_long(ATTR_TEXT);
-    v[4] = reinterpret_cast<AttrWord>(r->time_text);
-    v[5] = 0;
+    v[0] = 6;
+    v[1] = attr_short(kOrderAttr, kTimeOrder);
+    v[2] = attr_long(ATTR_TEXT_FONTSPEC);
+    v[3] = Layout(r);
+    v[4] = attr_long(ATTR_TEXT);
+    v[5] = reinterpret_cast<AttrWord>(r->time_text);
+    v[6] = 0;
     ooc_send(r, PANELAPP_INDICATOR_1, ooc_ptr(TimeIndicator()), ooc_ptr(v), 0);
     r->shown_time = 1;
 }
@@ -146,12 +154,13 @@ void ShowTime(R* r) {
 void ShowFixedTime(R* r) {
     time_text_format(PackedTime(r), r->time_text, r->clock_format, false, false);
     AttrWord* v = r->time_value;
-    v[0] = 6;
+    v[0] = 7;
     v[1] = attr_short(ATTR_BLINK, 1);
-    v[2] = attr_long(ATTR_TEXT_FONTSPEC);
-    v[3] = Layout(r);
-    v[4] = attr_long(ATTR_TEXT);
-    v[5] = reinterpret_cast<AttrWord>(r->time_text);
+    v[2] = attr_short(kOrderAttr, kTimeOrder);
+    v[3] = attr_long(ATTR_TEXT_FONTSPEC);
+    v[4] = Layout(r);
+    v[5] = attr_long(ATTR_TEXT);
+    v[6] = reinterpret_cast<AttrWord>(r->time_text);
     ooc_send(r, PANELAPP_INDICATOR_1, ooc_ptr(TimeIndicator()), ooc_ptr(v), 0);
     r->shown_time = 1;
 }
@@ -161,11 +170,13 @@ void RemoveTime(R* r) {
 }
 void ShowAmPm(R* r) {
     AttrWord* v = r->am_pm_value;
-    v[0] = 5;
-    v[1] = attr_long(ATTR_TEXT_FONTSPEC);
-    v[2] = Layout(r);
-    v[3] = attr_long(ATTR_TEXT);
-    v[4] = reinterpret_cast<AttrWord>(TEXT_ID(r->hour < 12 ? RTC_TXT_AM : RTC_TXT_PM));
+    v[0] = 7;
+    v[1] = attr_short(kOrderAttr, kAmPmOrder);
+    v[2] = attr_short(ATTR_MARGIN_LEFT, kAmPmGap);
+    v[3] = attr_long(ATTR_TEXT_FONTSPEC);
+    v[4] = Layout(r);
+    v[5] = attr_long(ATTR_TEXT);
+    v[6] = reinterpret_cast<AttrWord>(TEXT_ID(r->hour < 12 ? RTC_TXT_AM : RTC_TXT_PM));
     ooc_send(r, PANELAPP_INDICATOR_1, ooc_ptr(AmPmIndicator()), ooc_ptr(v), 0);
     r->shown_am_pm = 1;
 }

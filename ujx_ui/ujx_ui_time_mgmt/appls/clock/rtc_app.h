@@ -99,8 +99,8 @@ struct rtcApplication {
     ucs2_char date_text[DATE_TEXT_UNITS];
     ucs2_char* menu_time_text;   // while the clock sub-menu is open
     ucs2_char time_text[TIME_TEXT_UNITS];
-    AttrWord time_value[6];      // the time indicator's value (5 or the fixed 6 words)
-    AttrWord am_pm_value[5];
+    AttrWord time_value[7];      // the time indicator's value (6 words, the fixed one 7)
+    AttrWord am_pm_value[7];
     AttrWord date_value[3];
     std::uint16_t item;          // the menu item of the running flow
     std::uint8_t action;

@@ -5,11 +5,13 @@
 // services, the settings record in the settings items.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <mutex>
 #include <string>
 #include <vector>
 
+#include "RipApp.h"
 #include "SettingsItems.h"
 #include "StandinServer.h"
 #include "cldr_test_peers.h"
@@ -17,7 +19,10 @@
 #include "cm_timer.h"
 #include "dialog_frame.h"
 #include "dialog_harness.h"
+#include "gdi.h"
 #include "gen_app.h"
+#include "golden.h"
+#include "indicator_app.h"
 #include "indicators.h"
 #include "kmf_msg.h"
 #include "menu_server.h"
@@ -180,13 +185,13 @@ Screen Shown() {
             if (time) {
                 s.time = show;
                 if (show) {
-                    s.blink = v[0] == 6;
+                    s.blink = v[0] == 7;
                     s.layout = v[v[0] - 3];
                     s.time_text = TextOf(v[v[0] - 1]);
                 }
             } else {
                 s.am_pm = show;
-                if (show) s.am_pm_text = static_cast<std::uint16_t>(reinterpret_cast<const ucs2_char*>(v[4]) - TEXT_ID(0));
+                if (show) s.am_pm_text = static_cast<std::uint16_t>(reinterpret_cast<const ucs2_char*>(v[v[0] - 1]) - TEXT_ID(0));
             }
         }
         for (const PANEL_MSG_SERVICE& m : service_recorder::requests(UI_SERVICE_SOFT_INDICATIONS)) {
@@ -743,10 +748,42 @@ void SettingsChangedElsewhere() {
     Stop();
 }
 
+// ---- On the screen ----
+
+// The idle screen's indicator row and date with the real indicator and
+// soft indication services, the screen reported as the idle screen's:
+// the 24-hour clock, then the 12-hour clock with its am mark.
+void IdleGoldens() {
+    InUi([] { rip_app_flags_set({19, 20, 24}); });
+    for (bool twelve : {false, true}) {
+        SCOPED_TRACE(twelve ? "12-hour" : "24-hour");
+        Record rec;
+        if (twelve) rec.format[0] = TIME_CLOCK_12;
+        Start(rec);
+        ASSERT_TRUE(Idle());
+        Settle();
+        // Both services have shown what the clock asked for.
+        ASSERT_TRUE(SettleUntil([twelve] {
+            const std::vector<std::uint16_t> slots = IndicatorApp_slots();
+            const auto has = [&slots](std::uint16_t id) { return std::find(slots.begin(), slots.end(), id) != slots.end(); };
+            const std::vector<SoftIndQueued> queue = SoftIndAppl_queue();
+            return has(RTC_INDICATOR_TIME) && has(RTC_INDICATOR_AM_PM) == twelve && queue.size() == 1 &&
+                   queue[0].item == RTC_SOFT_IND_DATE && queue[0].shown;
+        }));
+        EXPECT_TRUE(golden::MatchesGolden(twelve ? "rtc_app_idle_12h" : "rtc_app_idle_24h", gdi_lcd_disp));
+        Stop();
+    }
+}
+
+bool g_real_services = false;
+
 void RunPhone(void (*scenario)()) {
     static void (*g_scenario)() = nullptr;
     g_scenario = scenario;
     PhoneExtras extras;
+    if (g_real_services)
+        extras.ui_start = {{UI_SERVICE_INDICATORS, 0, IndicatorApp_create},
+                           {UI_SERVICE_SOFT_INDICATIONS, 0, SoftIndAppl_create}};
     extras.routes = {{kCalendarObject, ui_scenario::kUi}, {kTimeObject, ui_scenario::kUi},
                      {kCalendarTimeObject, ui_scenario::kUi}, {kMenuObject, ui_scenario::kUi},
                      {RTC_APP_OBJECT, ui_scenario::kUi}};
@@ -782,6 +819,11 @@ TEST(RtcApp, DateDisplayOnWhileTheDateIsUnknownAsksForIt) { RunPhone(DateOnWhile
 TEST(RtcApp, ClockSubMenuRows) { RunPhone(ClockMenu); }
 TEST(RtcApp, UnusableMessages) { RunPhone(BadMessages); }
 TEST(RtcApp, SettingsChangedElsewhere) { RunPhone(SettingsChangedElsewhere); }
+TEST(RtcApp, IdleIndicatorsOnTheScreen) {
+    g_real_services = true;
+    RunPhone(IdleGoldens);
+    g_real_services = false;
+}
 
 }  // namespace
 }  // namespace rtc_app_test
