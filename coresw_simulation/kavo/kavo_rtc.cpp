@@ -25,6 +25,7 @@ std::atomic<std::uint8_t> g_alarm_minutes{0};
 std::atomic<std::uint8_t> g_alarm_enabled{0};
 std::atomic<std::uint8_t> g_mask{0};
 std::atomic<std::uint8_t> g_enabled{0};
+std::atomic<bool> g_held{false};
 std::atomic<SimHandle> g_display_port{0};
 std::atomic<KavoRtcDisplayObserver> g_display_observer{nullptr};
 
@@ -130,7 +131,7 @@ void kavo_rtc_task() {
     for (;;) {
         os_timer_start(RTC_TIMER, RTC_TICKS_PER_SECOND);
         (void)os_msg_receive();
-        kavo_rtc_tick();
+        if (!kavo_rtc_held()) kavo_rtc_tick();
     }
 }
 
@@ -164,6 +165,8 @@ void kavo_rtc_display_port_init() {
 
 // ---- Test seams ----
 
+void kavo_rtc_hold(bool on) { g_held.store(on, std::memory_order_release); }
+bool kavo_rtc_held() { return g_held.load(std::memory_order_acquire); }
 bool kavo_rtc_alarm_on() { return g_alarm_enabled.load(std::memory_order_relaxed) == 1; }
 std::uint8_t kavo_rtc_enable_flag_get() { return g_enabled.load(std::memory_order_relaxed); }
 SimHandle kavo_rtc_display_port_get() { return g_display_port.load(std::memory_order_acquire); }

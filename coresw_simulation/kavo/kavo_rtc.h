@@ -81,6 +81,13 @@ void kavo_rtc_display_port_init();
 
 // ---- Test seams ----
 
+// The hold: while it is set, the seconds of RTC_TASK's timer do nothing (the
+// counter stands, no event is raised), so that a test can set the time with
+// kavo_rtc_seconds_set and step it with kavo_rtc_tick in a phone task of its
+// own. Off at start; kavo_rtc_tick called directly still counts.
+void kavo_rtc_hold(bool on);
+bool kavo_rtc_held();
+
 // Whether the alarm is on (a value other than RTC_ALARM_OFF was set last).
 bool kavo_rtc_alarm_on();
 // The enable flag (1 after kavo_rtc_enable, 0 after kavo_rtc_disable).

@@ -1549,6 +1549,7 @@ std::vector<std::u16string> english_texts() {
     add_mfind_texts(texts);
     add_rtc_deleg_texts(texts);
     add_nitz_texts(texts);
+    add_rtc_app_texts(texts);
     return texts;
 }
 

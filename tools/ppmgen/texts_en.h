@@ -69,6 +69,7 @@ void add_cldr_fields_texts(std::vector<std::u16string>& texts);
 // ids with a text already keep it).
 void add_rtc_deleg_texts(std::vector<std::u16string>& texts);
 void add_nitz_texts(std::vector<std::u16string>& texts);
+void add_rtc_app_texts(std::vector<std::u16string>& texts);
 void add_cldr_notelist_texts(std::vector<std::u16string>& texts);
 void add_cldr_send_texts(std::vector<std::u16string>& texts);
 void add_cldr_vcalrx_texts(std::vector<std::u16string>& texts);

@@ -332,4 +332,48 @@ TEST(RtcPhone, TheClockTaskReachesTheTimeServerInAnotherTask) {
     EXPECT_EQ(kt::run_phone(t), 0);
 }
 
+// ---- The hold ----
+
+constexpr os_task_id kWatchTask = 30;
+constexpr os_timer_id kWatchTimer = 134;
+
+// Three and a half of the clock task's seconds pass while the hold is set:
+// nothing counts and nothing reaches the time server; a tick run inside the
+// phone still counts; once the hold is gone, the task's seconds count again.
+void HoldWatcher() {
+    Reset();
+    kavo_rtc_seconds_set(59);
+    os_timer_start(kWatchTimer, 3 * RTC_TICKS_PER_SECOND + RTC_TICKS_PER_SECOND / 2);
+    (void)os_msg_receive();
+    EXPECT_TRUE(kavo_rtc_held());
+    EXPECT_EQ(kavo_rtc_seconds_get(), 59);
+    EXPECT_TRUE(sink_log().empty());
+    kavo_rtc_tick();
+    EXPECT_EQ(kavo_rtc_seconds_get(), 60);
+    EXPECT_EQ(sink_log(), (std::vector<std::uint8_t>{RTC_MSG_SECOND, RTC_MSG_MINUTE}));
+    sink_clear();
+    sink_hook.store([](std::uint8_t id) {
+        if (id != RTC_MSG_SECOND) return;
+        EXPECT_EQ(kavo_rtc_seconds_get(), 61);
+        kt::finish();
+    });
+    kavo_rtc_hold(false);
+    for (;;) (void)os_msg_receive();
+}
+
+TEST(RtcPhone, TheHoldStopsTheClockTasksSecondsAndReleasesThem) {
+    EXPECT_FALSE(kavo_rtc_held());
+    kavo_rtc_hold(true);
+    server_ready = nullptr;
+    kt::Tables t;
+    t.task(kServerTask, "CORE_HI_TASK", ServerTask, 10, 32, 4);
+    t.task(kWatchTask, "WATCH_TASK", HoldWatcher, 50, 32, 4);
+    t.task(RTC_TASK, "RTC_TASK", kavo_rtc_task, 100, 20, 0);
+    t.timer(RTC_TIMER, "RTC_TIMER", RTC_TASK);
+    t.timer(kWatchTimer, "WATCH_TIMER", kWatchTask);
+    kt::resume_order({kServerTask, kWatchTask, RTC_TASK});
+    EXPECT_EQ(kt::run_phone(t), 0);
+    kavo_rtc_hold(false);
+}
+
 }  // namespace
