@@ -103,62 +103,6 @@ std::u16string Repeat(char16_t c, unsigned n) { return std::u16string(n, c); }
 
 // ---- The alarm screen's texts ----
 
-// The rules of the text, the time or date and the icon, by note type: a
-// subject of 160 characters or more shows its first 160 and nothing after
-// it; the number and the age only take the room the subject left; a
-// birthday without a birth year has neither age nor date; a to-do shows
-// its date and its priority's icon.
-TEST(CalendarAlarmTexts, TheTextTimeAndIconOfEachKindOfNote) {
-    struct Case {
-        const char* what;
-        Note note;
-        std::u16string text, time;
-        std::uint32_t icon, call;
-    };
-    auto birthday = [](std::u16string s, std::uint16_t birth) {
-        Note n(4, std::move(s));
-        n.n.icon = 0x8000005C;
-        n.n.birth_year = birth;
-        n.n.start_hour = n.n.start_minute = 0xFF;
-        return n;
-    };
-    auto todo = [](std::uint8_t priority) {
-        Note n(0x40, u"Tax return");
-        n.n.category = 1;
-        n.n.priority = priority;
-        return n;
-    };
-    auto call = [](std::u16string s, std::u16string number) { return Note(2, std::move(s), std::move(number)); };
-    const std::u16string s160 = Repeat(u'a', 160), s170 = Repeat(u'b', 170), s159 = Repeat(u'c', 159),
-                         s158 = Repeat(u'd', 158), s153 = Repeat(u'e', 153), s154 = Repeat(u'f', 154);
-    const Case cases[] = {
-        {"meeting", Note(1, u"Dentist"), u"Dentist", u"09:30", 0x8000005E, 0},
-        {"meeting of 160", Note(1, s160), s160, u"09:30", 0x8000005E, 0},
-        {"meeting of 170", Note(1, s170), s170.substr(0, 160), u"09:30", 0x8000005E, 0},
-        {"call", call(u"Bob", u"0123"), u"Bob 0123", u"09:30", 0x8000005E, 1},
-        {"call, empty number", call(u"Bob", u""), u"Bob ", u"09:30", 0x8000005E, 0},
-        {"call of 160", call(s160, u"0123"), s160, u"09:30", 0x8000005E, 1},
-        {"call of 159: the blank only", call(s159, u"0123"), s159 + u" ", u"09:30", 0x8000005E, 1},
-        {"call of 158: one digit", call(s158, u"0123"), s158 + u" 0", u"09:30", 0x8000005E, 1},
-        {"birthday", birthday(u"Anna", 1970), u"Anna 33", u"20.05.2003", 0x8000005C, 0},
-        {"birthday, no birth year", birthday(u"Anna", 0xFFFF), u"Anna", u"", 0x8000005C, 0},
-        {"birthday, 7 left", birthday(s153, 1970), s153 + u" 33", u"20.05.2003", 0x8000005C, 0},
-        {"birthday, 6 left", birthday(s154, 1970), s154, u"20.05.2003", 0x8000005C, 0},
-        {"birthday of this year", birthday(u"Kid", 2003), u"Kid 0", u"20.05.2003", 0x8000005C, 0},
-        {"reminder note", Note(8, u"Gas"), u"Gas", u"20.05.2003", 0x8000005E, 0},
-        {"to-do, high", todo(0x10), u"Tax return", u"20.05.2003", 0x80000090, 0},
-        {"to-do, low", todo(0x30), u"Tax return", u"20.05.2003", 0x8000008F, 0},
-        {"to-do, normal", todo(0x20), u"Tax return", u"20.05.2003", 0x80000091, 0},
-    };
-    for (const Case& c : cases) {
-        const CldrAlarmTexts t = cldr_alarm_texts(c.note.n, TIME_CLOCK_24, DATE_ORDER_DMY, DATE_SEP_DOT);
-        EXPECT_EQ(t.text, c.text) << c.what;
-        EXPECT_EQ(t.time_text, c.time) << c.what;
-        EXPECT_EQ(t.icon, c.icon) << c.what;
-        EXPECT_EQ(t.call, c.call) << c.what;
-    }
-}
-
 // ---- A calendar server of the test's (resource 0x13) ----
 
 std::mutex g_lock;
@@ -397,6 +341,66 @@ void Key(std::uint16_t key) { dialog_test::Key(key); }
 
 bool StateIs(std::uint8_t s) {
     return SettleUntil([s] { return State() == s; });
+}
+
+void TextTable() {
+    struct Case {
+        const char* what;
+        Note note;
+        std::u16string text, time;
+        std::uint32_t icon, call;
+    };
+    auto birthday = [](std::u16string s, std::uint16_t birth) {
+        Note n(4, std::move(s));
+        n.n.icon = 0x8000005C;
+        n.n.birth_year = birth;
+        n.n.start_hour = n.n.start_minute = 0xFF;
+        return n;
+    };
+    auto todo = [](std::uint8_t priority) {
+        Note n(0x40, u"Tax return");
+        n.n.category = 1;
+        n.n.priority = priority;
+        return n;
+    };
+    auto call = [](std::u16string s, std::u16string number) { return Note(2, std::move(s), std::move(number)); };
+    const std::u16string s160 = Repeat(u'a', 160), s170 = Repeat(u'b', 170), s159 = Repeat(u'c', 159),
+                         s158 = Repeat(u'd', 158), s153 = Repeat(u'e', 153), s154 = Repeat(u'f', 154);
+    const Case cases[] = {
+        {"meeting", Note(1, u"Dentist"), u"Dentist", u"09:30", 0x8000005E, 0},
+        {"meeting of 160", Note(1, s160), s160, u"09:30", 0x8000005E, 0},
+        {"meeting of 170", Note(1, s170), s170.substr(0, 160), u"09:30", 0x8000005E, 0},
+        {"call", call(u"Bob", u"0123"), u"Bob 0123", u"09:30", 0x8000005E, 1},
+        {"call, empty number", call(u"Bob", u""), u"Bob ", u"09:30", 0x8000005E, 0},
+        {"call of 160", call(s160, u"0123"), s160, u"09:30", 0x8000005E, 1},
+        {"call of 159: the blank only", call(s159, u"0123"), s159 + u" ", u"09:30", 0x8000005E, 1},
+        {"call of 158: one digit", call(s158, u"0123"), s158 + u" 0", u"09:30", 0x8000005E, 1},
+        {"birthday", birthday(u"Anna", 1970), u"Anna 33", u"20.05.2003", 0x8000005C, 0},
+        {"birthday, no birth year", birthday(u"Anna", 0xFFFF), u"Anna", u"", 0x8000005C, 0},
+        {"birthday, 7 left", birthday(s153, 1970), s153 + u" 33", u"20.05.2003", 0x8000005C, 0},
+        {"birthday, 6 left", birthday(s154, 1970), s154, u"20.05.2003", 0x8000005C, 0},
+        {"birthday of this year", birthday(u"Kid", 2003), u"Kid 0", u"20.05.2003", 0x8000005C, 0},
+        {"reminder note", Note(8, u"Gas"), u"Gas", u"20.05.2003", 0x8000005E, 0},
+        {"to-do, high", todo(0x10), u"Tax return", u"20.05.2003", 0x80000090, 0},
+        {"to-do, low", todo(0x30), u"Tax return", u"20.05.2003", 0x8000008F, 0},
+        {"to-do, normal", todo(0x20), u"Tax return", u"20.05.2003", 0x80000091, 0},
+    };
+    for (const Case& c : cases) {
+        const CldrAlarmTexts t = cldr_alarm_texts(c.note.n, TIME_CLOCK_24, DATE_ORDER_DMY, DATE_SEP_DOT);
+        EXPECT_EQ(t.text, c.text) << c.what;
+        EXPECT_EQ(t.time_text, c.time) << c.what;
+        EXPECT_EQ(t.icon, c.icon) << c.what;
+        EXPECT_EQ(t.call, c.call) << c.what;
+    }
+}
+
+// The rules of the text, the time or date and the icon, by note type: a
+// subject of 160 characters or more shows its first 160 and nothing after
+// it; the number and the age only take the room the subject left; a
+// birthday without a birth year has neither age nor date; a to-do shows
+// its date and its priority's icon.
+TEST(CalendarAlarmTexts, TheTextTimeAndIconOfEachKindOfNote) {
+    RunPhone([] { InUi(TextTable); });
 }
 
 // ---- The alarm with a calendar server of the test's ----
