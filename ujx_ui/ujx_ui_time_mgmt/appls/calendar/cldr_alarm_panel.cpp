@@ -271,13 +271,14 @@ const PanelActionWord kStopButton[] = {
     pa_head(PA_NOTIFY, CLDR_ALARM_NTF_STOP, PA_LAST | PA_NONE)};
 const PanelActionWord kToRoot[] = {pa_head(PA_TO_ROOT, 15, PA_LAST | PA_NONE)};
 const PanelActionWord kSoundStop[] = {pa_head(CLDR_ALARM_W_SOUND, SOUND_STOP, PA_LAST | PA_NONE)};
-// The attribute list to the widgets, then the tone.
+// The attribute list to the widgets, then the tone for its 60 seconds.
 const PanelActionWord kFill[] = {
     pa_head(CLDR_ALARM_W_SCREEN, kSetList, PA_ONE | PA_FROM_A), 0,
     pa_head(CLDR_ALARM_W_LABEL_TIME, WGT_SET_ATTRIBUTES, PA_ONE | PA_FROM_A), 0,
     pa_head(CLDR_ALARM_W_CALL, WGT_SET_ATTRIBUTES, PA_ONE | PA_FROM_A), 0,
     pa_head(CLDR_ALARM_W_STOP, WGT_SET_ATTRIBUTES, PA_ONE | PA_FROM_A), 0,
     pa_head(CLDR_ALARM_W_SOUND, WGT_SET_ATTRIBUTES, PA_ONE | PA_FROM_A), 0,
+    pa_head(CLDR_ALARM_W_TIMER, TIMER_START, PA_NONE),
     pa_head(CLDR_ALARM_W_SOUND, SOUND_PLAY, PA_LAST | PA_NONE)};
 const PanelActionWord kNothing[] = {pa_head(PA_NOTHING_1, 0, PA_LAST | PA_NONE)};
 
@@ -331,7 +332,8 @@ const PANEL_CHILD_ENTRY kRingingChildren[] = {
     {0, 0, nullptr, 0, 0, nullptr, nullptr, 0},
 };
 const PanelActionWord kRingingStop[] = {pa_head(CLDR_RINGING_W_SOUND, SOUND_STOP, PA_LAST | PA_NONE)};
-const PanelActionWord kRingingPlay[] = {pa_head(CLDR_RINGING_W_SOUND, SOUND_PLAY, PA_LAST | PA_NONE)};
+const PanelActionWord kRingingPlay[] = {pa_head(CLDR_RINGING_W_TIMER, TIMER_START, PA_NONE),
+                                        pa_head(CLDR_RINGING_W_SOUND, SOUND_PLAY, PA_LAST | PA_NONE)};
 
 const PANEL_MAP_ENTRY kRingingMap[] = {
     {CLDR_ALARM_CMD_RING, kCmd, kRingingPlay},

@@ -29,6 +29,7 @@
 #include "dialog_harness.h"
 #include "gdi.h"
 #include "golden.h"
+#include "kernel_harness.h"
 #include "kmf_msg.h"
 #include "ooc.h"
 #include "panel.h"
@@ -41,6 +42,7 @@
 #include "time_text.h"
 #include "ui_scenario.h"
 #include "ui_services.h"
+#include "wgt_timer.h"
 #include "zn.h"
 
 namespace {
@@ -428,6 +430,21 @@ TEST(CalendarAlarm, StopAcknowledgesOnceAndIdleOnlyAfterTheAnswer) {
         InUi([] { EXPECT_EQ(dialog_test::PanelOf(App()), nullptr) << "no ringing panel"; });
         const std::vector<Bytes> plays = Tones(0x01);
         ASSERT_EQ(plays.size(), 1u) << "the screen rings";
+        EXPECT_EQ(plays[0][2] << 8 | plays[0][3], CLDR_ALARM_TONE);
+        EXPECT_EQ(plays[0][4], CLDR_ALARM_TONE_BYTE);
+        EXPECT_EQ(plays[0][8], 0xFF) << "the note's alarm option";
+        // The screen's sound ends after its 60 seconds.
+        InUi([] {
+            auto* t = static_cast<TimerWidget*>(panel_child_by_id(static_cast<Panel*>(ScreenPanel()), CLDR_ALARM_W_TIMER));
+            ASSERT_NE(t, nullptr);
+            ASSERT_EQ(ooc_class_of(t), &TimerWidget_Class.base);
+            ASSERT_TRUE(t->running);
+            EXPECT_EQ(CM_Timer_Remaining(t->timer), CLDR_ALARM_SOUND_MS / 5);
+            CM_Timer_Stop(t->timer);
+            ooc_send(t, CM_TIMER_EXPIRY, t->timer, 1, 0);
+        });
+        ASSERT_TRUE(SettleUntil([] { return Tones(0x04).size() == 1; }));
+        EXPECT_EQ(State(), CLDR_ALARM_S_SHOWN) << "the screen stays";
 
         Key(0xE004);
         ASSERT_TRUE(SettleUntil([] { return Done().size() == 1; }));
@@ -437,6 +454,16 @@ TEST(CalendarAlarm, StopAcknowledgesOnceAndIdleOnlyAfterTheAnswer) {
         Answer(0);
         ASSERT_TRUE(StateIs(CLDR_ALARM_S_IDLE));
         EXPECT_EQ(Done().size(), 1u);
+        // A second alarm shown and stopped: what the first one left for
+        // later alarms is there already, the second frees everything.
+        const unsigned after_first = dialog_test::LiveBlocks();
+        Hold(false);
+        Indicate(n.Indication());
+        ASSERT_TRUE(SettleUntil(Shown));
+        Key(0xE004);
+        ASSERT_TRUE(StateIs(CLDR_ALARM_S_IDLE));
+        EXPECT_EQ(Done().size(), 2u);
+        EXPECT_EQ(dialog_test::LiveBlocks(), after_first) << "everything of the alarm freed";
         InUi([] {
             EXPECT_EQ(App()->note, nullptr);
             EXPECT_EQ(App()->attrs, nullptr);
@@ -455,6 +482,10 @@ TEST(CalendarAlarm, TheRingingPanelWhileTheScreenIsNotShown) {
         Indicate(n.Indication());
         ASSERT_TRUE(StateIs(CLDR_ALARM_S_SCREEN_REQUESTED));
         EXPECT_TRUE(Tones(0x01).empty());
+        {
+            kt::ClockHold hold;
+            InUi([] { EXPECT_EQ(CM_Timer_Remaining(App()->timer), CLDR_ALARM_RING_DELAY_TICKS); });
+        }
         FireTimer();
         ASSERT_TRUE(SettleUntil([] {
             bool open = false;
@@ -464,6 +495,16 @@ TEST(CalendarAlarm, TheRingingPanelWhileTheScreenIsNotShown) {
         EXPECT_EQ(State(), CLDR_ALARM_S_RINGING);
         ASSERT_EQ(Tones(0x01).size(), 1u) << "the ringing panel rings";
         EXPECT_EQ(Tones(0x01)[0][2] << 8 | Tones(0x01)[0][3], CLDR_ALARM_TONE);
+        // Its sound ends after 60 seconds; the panel stays.
+        InUi([] {
+            auto* t = static_cast<TimerWidget*>(dialog_test::ChildOf(App(), CLDR_RINGING_W_TIMER));
+            ASSERT_NE(t, nullptr);
+            ASSERT_TRUE(t->running);
+            CM_Timer_Stop(t->timer);
+            ooc_send(t, CM_TIMER_EXPIRY, t->timer, 1, 0);
+        });
+        ASSERT_TRUE(SettleUntil([] { return Tones(0x04).size() == 1; }));
+        EXPECT_EQ(State(), CLDR_ALARM_S_RINGING);
         Key('5');
         ASSERT_TRUE(StateIs(CLDR_ALARM_S_SHOWN));
         ASSERT_TRUE(SettleUntil([] {
