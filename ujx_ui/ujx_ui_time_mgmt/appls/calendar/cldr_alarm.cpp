@@ -15,6 +15,7 @@
 #include "kmf_msg.h"
 #include "os_mem.h"
 #include "panel.h"
+#include "soft_notif_appl.h"
 #include "text.h"
 #include "time_text.h"
 #include "vcs_cal_msg.h"
@@ -480,7 +481,10 @@ OocWord Notified(void* o, std::uint16_t, OocWord a1, OocWord a2, OocWord) {
     const auto code = static_cast<std::uint16_t>(a1);
     const bool screen = ooc_as<const void>(a2) == &cldr_alarm_screen;
     if (code == CLDR_ALARM_NTF_IGNORED) return 0;
-    if (screen && code != CLDR_ALARM_NTF_SHOWN) a->screen_requested = 0;  // the service has closed it
+    // The service has closed and dropped the screen after a choice.
+    if (screen && (code == CLDR_ALARM_NTF_CALL || code == CLDR_ALARM_NTF_STOP || code == CLDR_ALARM_NTF_VIEW ||
+                   code == CLDR_ALARM_NTF_STOP_KEY || code == SOFTNOTIF_REMOVED_NOTICE))
+        a->screen_requested = 0;
     switch (a->state) {
     case CLDR_ALARM_S_SCREEN_REQUESTED:
         if (screen && code == CLDR_ALARM_NTF_SHOWN) {

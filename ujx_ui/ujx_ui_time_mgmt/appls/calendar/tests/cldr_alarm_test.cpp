@@ -521,7 +521,8 @@ TEST(CalendarAlarm, TheRingingPanelWhileTheScreenIsNotShown) {
     });
 }
 
-// An alarm option of 0: the ringing panel opens without a tone.
+// An alarm option of 0: the ringing panel opens without a tone; the
+// screen, once shown, closes it.
 TEST(CalendarAlarm, ASilentNoteDoesNotRingOnTheRingingPanel) {
     RunPhone([] {
         Note n(1, u"Quiet");
@@ -536,6 +537,15 @@ TEST(CalendarAlarm, ASilentNoteDoesNotRingOnTheRingingPanel) {
             return open;
         }));
         EXPECT_TRUE(Tones(0x01).empty());
+        // The screen shown meanwhile closes the ringing panel.
+        ScreenUp();
+        ASSERT_TRUE(SettleUntil(Shown));
+        ASSERT_TRUE(SettleUntil([] {
+            bool gone = false;
+            InUi([&] { gone = dialog_test::PanelOf(App()) == nullptr && App()->panel_state == SM_PANEL_NONE; });
+            return gone;
+        }));
+        EXPECT_TRUE(Tones(0x01).size() == 1 && Tones(0x01)[0][8] == 0) << "the screen's tone without the option";
     });
 }
 
