@@ -341,6 +341,14 @@ void LateExpiry() {
 
 void Key(std::uint16_t key) { dialog_test::Key(key); }
 
+// The alarm of the note, shown: the phone's clock held meanwhile, so that
+// the 180 ticks cannot run out while the phone idles between the rounds.
+void ShowAlarm(const Note& n) {
+    kt::ClockHold hold;
+    Indicate(n.Indication());
+    EXPECT_TRUE(SettleUntil(Shown));
+}
+
 bool StateIs(std::uint8_t s) {
     return SettleUntil([s] { return State() == s; });
 }
@@ -416,8 +424,20 @@ TEST(CalendarAlarm, StopAcknowledgesOnceAndIdleOnlyAfterTheAnswer) {
         Hold(true);
         Note n(1, u"Dentist");
         n.n.note_id = 0x01020304;
-        Indicate(n.Indication());
-        ASSERT_TRUE(SettleUntil(Shown));
+        std::uint32_t sound_ticks = 0;
+        {
+            // Held: the screen's sound timer read at the instant it started.
+            kt::ClockHold hold;
+            Indicate(n.Indication());
+            ASSERT_TRUE(SettleUntil(Shown));
+            InUi([&] {
+                auto* t = static_cast<TimerWidget*>(
+                    panel_child_by_id(static_cast<Panel*>(ScreenPanel()), CLDR_ALARM_W_TIMER));
+                if (t && ooc_class_of(t) == &TimerWidget_Class.base && t->running)
+                    sound_ticks = CM_Timer_Remaining(t->timer);
+            });
+        }
+        EXPECT_EQ(sound_ticks, CLDR_ALARM_SOUND_MS / 5);
         EXPECT_EQ(U(ScreenView().text), u"Dentist");
         EXPECT_EQ(U(ScreenView().time_text), u"09:30");
         EXPECT_EQ(ScreenView().call, 0u);
@@ -439,7 +459,6 @@ TEST(CalendarAlarm, StopAcknowledgesOnceAndIdleOnlyAfterTheAnswer) {
             ASSERT_NE(t, nullptr);
             ASSERT_EQ(ooc_class_of(t), &TimerWidget_Class.base);
             ASSERT_TRUE(t->running);
-            EXPECT_EQ(CM_Timer_Remaining(t->timer), CLDR_ALARM_SOUND_MS / 5);
             CM_Timer_Stop(t->timer);
             ooc_send(t, CM_TIMER_EXPIRY, t->timer, 1, 0);
         });
@@ -458,8 +477,7 @@ TEST(CalendarAlarm, StopAcknowledgesOnceAndIdleOnlyAfterTheAnswer) {
         // later alarms is there already, the second frees everything.
         const unsigned after_first = dialog_test::LiveBlocks();
         Hold(false);
-        Indicate(n.Indication());
-        ASSERT_TRUE(SettleUntil(Shown));
+        ShowAlarm(n);
         Key(0xE004);
         ASSERT_TRUE(StateIs(CLDR_ALARM_S_IDLE));
         EXPECT_EQ(Done().size(), 2u);
@@ -479,13 +497,14 @@ TEST(CalendarAlarm, StopAcknowledgesOnceAndIdleOnlyAfterTheAnswer) {
 TEST(CalendarAlarm, TheRingingPanelWhileTheScreenIsNotShown) {
     RunPhone([] {
         Note n(1, u"Dentist");
-        Indicate(n.Indication());
-        ASSERT_TRUE(StateIs(CLDR_ALARM_S_SCREEN_REQUESTED));
-        EXPECT_TRUE(Tones(0x01).empty());
         {
+            // Held: the timer read at the instant it was started.
             kt::ClockHold hold;
+            Indicate(n.Indication());
+            ASSERT_TRUE(StateIs(CLDR_ALARM_S_SCREEN_REQUESTED));
             InUi([] { EXPECT_EQ(CM_Timer_Remaining(App()->timer), CLDR_ALARM_RING_DELAY_TICKS); });
         }
+        EXPECT_TRUE(Tones(0x01).empty());
         FireTimer();
         ASSERT_TRUE(SettleUntil([] {
             bool open = false;
@@ -556,8 +575,7 @@ TEST(CalendarAlarm, CallDialsTheNumberAndAnEmptyNumberOffersNoCall) {
     RunPhone([] {
         ScreenUp();
         Note empty(2, u"Bob");
-        Indicate(empty.Indication());
-        ASSERT_TRUE(SettleUntil(Shown));
+        ShowAlarm(empty);
         EXPECT_EQ(ScreenView().call, 0u);
         Key(0xE005);
         EXPECT_EQ(State(), CLDR_ALARM_S_SHOWN);
@@ -569,8 +587,7 @@ TEST(CalendarAlarm, CallDialsTheNumberAndAnEmptyNumberOffersNoCall) {
 
         Note call(2, u"Bob", u"+44123");
         call.n.note_id = 7;
-        Indicate(call.Indication());
-        ASSERT_TRUE(SettleUntil(Shown));
+        ShowAlarm(call);
         EXPECT_EQ(ScreenView().call, 1u);
         EXPECT_EQ(U(ScreenView().text), u"Bob +44123");
         Key(0xE005);
@@ -608,8 +625,7 @@ TEST(CalendarAlarm, ViewShowsTheNoteAndAHeldViewerKeepsTheScreen) {
         Note n(1, u"Dentist");
         n.n.note_id = 9;
         InUi([] { ASSERT_NE(cldr_viewnoteApplication_create(0, dialog_test::Caller()), nullptr); });
-        Indicate(n.Indication());
-        ASSERT_TRUE(SettleUntil(Shown));
+        ShowAlarm(n);
         Key(0xE003);
         ASSERT_TRUE(SettleUntil(Shown)) << "shown again";
         EXPECT_TRUE(Done().empty());
@@ -656,12 +672,10 @@ TEST(CalendarAlarm, ALaterAlarmAcknowledgesTheEarlierNote) {
         first.n.note_id = 1;
         Note second(1, u"Second");
         second.n.note_id = 2;
-        Indicate(first.Indication());
-        ASSERT_TRUE(SettleUntil(Shown));
-        Indicate(second.Indication());
-        ASSERT_TRUE(SettleUntil([] { return Done().size() == 1; }));
+        ShowAlarm(first);
+        ShowAlarm(second);
+        ASSERT_EQ(Done().size(), 1u);
         EXPECT_EQ(Be32(Done()[0], 4), 1u);
-        ASSERT_TRUE(SettleUntil(Shown));
         EXPECT_EQ(U(ScreenView().text), u"Second");
         EXPECT_EQ(SoftNotifAppl_queue().size(), 1u) << "one alarm screen";
         Key(0xE004);
@@ -675,12 +689,10 @@ TEST(CalendarAlarm, ALaterAlarmAcknowledgesTheEarlierNote) {
 
         // While waiting for the server: the next alarm is shown, and the
         // pending answer is the earlier note's.
-        Indicate(first.Indication());
-        ASSERT_TRUE(SettleUntil(Shown));
+        ShowAlarm(first);
         Key(0xE004);
         ASSERT_TRUE(SettleUntil([] { return Done().size() == 3; }));
-        Indicate(second.Indication());
-        ASSERT_TRUE(SettleUntil(Shown));
+        ShowAlarm(second);
         EXPECT_EQ(Done().size(), 3u) << "already acknowledged";
         Answer(2);
         dialog_test::Settle();
@@ -708,8 +720,7 @@ TEST(CalendarAlarm, AShortIndicationIsDropped) {
         Indicate(b);  // the subject's length claims more than the message holds
         dialog_test::Settle();
         EXPECT_EQ(State(), CLDR_ALARM_S_IDLE);
-        Indicate(n.Indication());
-        ASSERT_TRUE(SettleUntil(Shown));
+        ShowAlarm(n);
     });
 }
 
