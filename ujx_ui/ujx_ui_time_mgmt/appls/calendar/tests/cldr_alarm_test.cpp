@@ -570,7 +570,7 @@ TEST(CalendarAlarm, ASilentNoteDoesNotRingOnTheRingingPanel) {
 
 // A call note: the send key dials the number and the alarm is then
 // acknowledged; with an empty number nothing is dialled and the screen
-// waits.
+// waits; a number longer than 48 characters is dialled cut.
 TEST(CalendarAlarm, CallDialsTheNumberAndAnEmptyNumberOffersNoCall) {
     RunPhone([] {
         ScreenUp();
@@ -598,6 +598,16 @@ TEST(CalendarAlarm, CallDialsTheNumberAndAnEmptyNumberOffersNoCall) {
         EXPECT_EQ(dials[0].call_kind, DIAL_CALL_KIND_VOICE);
         ASSERT_EQ(Done().size(), 2u);
         EXPECT_EQ(Be32(Done()[1], 4), 7u);
+
+        // The number dialled is at most 48 characters long.
+        for (unsigned length : {48u, 49u}) {
+            Note longer(2, u"Bob", Repeat(u'5', length));
+            ShowAlarm(longer);
+            Key(0xE005);
+            ASSERT_TRUE(StateIs(CLDR_ALARM_S_IDLE));
+            EXPECT_EQ(dial_double::Requests().back().number, Repeat(u'5', 48)) << length;
+        }
+        EXPECT_EQ(Done().size(), 4u);
     });
 }
 
