@@ -232,7 +232,8 @@ const ucs2_char kNoText[] = {0};
 const AttrWord kTimerAttrs[] = {3, attr_long(ATTR_TIMER_FIRST), CLDR_ALARM_SOUND_MS};
 const AttrWord kButtonAttrs[] = {3, attr_long(kAttrText), ooc_ptr(kNoText)};
 const AttrWord kLabelAttrs[] = {3, attr_long(kAttrText), ooc_ptr(kNoText)};
-const AttrWord kSoundAttrs[] = {3, attr_short(ATTR_TONE_BYTE, CLDR_ALARM_TONE_BYTE), attr_short(ATTR_TONE, CLDR_ALARM_TONE)};
+const AttrWord kSoundAttrs[] = {3, attr_short(ATTR_TONE_BYTE, CLDR_ALARM_TONE_BYTE),
+                                attr_short(ATTR_TONE, CLDR_ALARM_TONE)};
 
 const PANEL_CHILD_ENTRY kScreenChildren[] = {
     {CLDR_ALARM_W_EMPTY, 0, &WidgetEmpty_Class.base, 0, 0, nullptr, nullptr, 0},
@@ -368,8 +369,8 @@ const PANEL_MAP_ENTRY kRingingMap[] = {
 }  // namespace
 
 const WidgetClass CldrAlarmWidget_Class = {
-    {&CldrAlarmWidget_Class.base, &DrawableWidget_Class.base, kEvents, static_cast<std::uint16_t>(std::size(kEvents) - 1),
-     sizeof(Screen), "CldrAlarmWidget"},
+    {&CldrAlarmWidget_Class.base, &DrawableWidget_Class.base, kEvents,
+     static_cast<std::uint16_t>(std::size(kEvents) - 1), sizeof(Screen), "CldrAlarmWidget"},
     nullptr, Draw, 0, 4, DrawableWidget_styles};
 
 const PANEL_DEFINITION cldr_alarm_screen = {kScreenChildren, kScreenMap, kScreenLayout};

@@ -61,16 +61,12 @@ std::u16string U(const ucs2_char* t) {
 
 // ---- Notes ----
 
-struct NoteText {
-    std::u16string subject;
-    std::u16string number;
-};
-
 // A note in the read layout over texts that live as long as the holder.
 struct Note {
     CldrNoteRead n{};
     std::u16string subject, number;
-    Note(std::uint16_t type, std::u16string s, std::u16string num = u"") : subject(std::move(s)), number(std::move(num)) {
+    Note(std::uint16_t type, std::u16string s, std::u16string num = u"")
+        : subject(std::move(s)), number(std::move(num)) {
         n.message = CLDR_ALARM_IND;
         n.note_id = 0x1234;
         n.type = type;
@@ -455,7 +451,8 @@ TEST(CalendarAlarm, StopAcknowledgesOnceAndIdleOnlyAfterTheAnswer) {
         EXPECT_EQ(plays[0][8], 0xFF) << "the note's alarm option";
         // The screen's sound ends after its 60 seconds.
         InUi([] {
-            auto* t = static_cast<TimerWidget*>(panel_child_by_id(static_cast<Panel*>(ScreenPanel()), CLDR_ALARM_W_TIMER));
+            auto* t = static_cast<TimerWidget*>(
+                panel_child_by_id(static_cast<Panel*>(ScreenPanel()), CLDR_ALARM_W_TIMER));
             ASSERT_NE(t, nullptr);
             ASSERT_EQ(ooc_class_of(t), &TimerWidget_Class.base);
             ASSERT_TRUE(t->running);
