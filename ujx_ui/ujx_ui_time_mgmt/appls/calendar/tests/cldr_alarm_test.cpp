@@ -625,7 +625,7 @@ bool ViewerShown() {
 
 // View: the viewer shows the note with its date as the title; its end
 // acknowledges the alarm. A viewer held by another application leaves the
-// alarm screen with its choices.
+// alarm screen with its choices; a later alarm ends the viewer.
 TEST(CalendarAlarm, ViewShowsTheNoteAndAHeldViewerKeepsTheScreen) {
     RunPhone([] {
         ScreenUp();
@@ -665,6 +665,28 @@ TEST(CalendarAlarm, ViewShowsTheNoteAndAHeldViewerKeepsTheScreen) {
             EXPECT_EQ(App()->view, nullptr);
             EXPECT_EQ(App()->viewer_result.result, NOTE_VIEW_BACK);
         });
+
+        // A later alarm while the note is viewed: the viewer ends, the
+        // viewed note is acknowledged and the later one shown.
+        Note later(1, u"Later");
+        later.n.note_id = 10;
+        ShowAlarm(n);
+        Key(0xE009);
+        ASSERT_TRUE(StateIs(CLDR_ALARM_S_VIEWING));
+        ASSERT_TRUE(SettleUntil(ViewerShown));
+        ShowAlarm(later);
+        ASSERT_TRUE(SettleUntil([] {
+            bool none = false;
+            InUi([&] { none = cldr_viewnote_current() == nullptr; });
+            return none;
+        }));
+        ASSERT_EQ(Done().size(), 2u);
+        EXPECT_EQ(Be32(Done()[1], 4), 9u);
+        EXPECT_EQ(U(ScreenView().text), u"Later");
+        Key(0xE004);
+        ASSERT_TRUE(StateIs(CLDR_ALARM_S_IDLE));
+        ASSERT_EQ(Done().size(), 3u);
+        EXPECT_EQ(Be32(Done()[2], 4), 10u);
     });
 }
 
