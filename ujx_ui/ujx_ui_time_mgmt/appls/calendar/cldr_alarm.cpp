@@ -2,7 +2,7 @@
 // alarm indication, the alarm screen as a soft notification, the ringing
 // panel while the screen is not up, the stop, view and call choices and the
 // acknowledgement to the calendar server.
-#include "cldr_alarm.h"
+#include "cldr_alarm_app.h"
 
 #include <cstdio>
 #include <cstring>

@@ -11,7 +11,7 @@
 #include <cstring>
 #include <iterator>
 
-#include "cldr_alarm.h"
+#include "cldr_alarm_app.h"
 #include "font.h"
 #include "gdi.h"
 #include "panel.h"

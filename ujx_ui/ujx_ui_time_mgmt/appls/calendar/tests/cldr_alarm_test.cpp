@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "../cldr_alarm.h"
+#include "cldr_alarm_app.h"
 #include "RipApp.h"
 #include "ToneServer.h"
 #include "cldr_lowrange.h"  // the peers read its indication ids
