@@ -14,11 +14,14 @@
 #include "call_timers.h"
 #include "redial_app.h"
 #include "cipher_app.h"
+#include "cldr_alarm_app.h"
 #include "cldr_launch.h"
 #include "cldr_notelist.h"
 #include "cldr_sably.h"
 #include "cldr_viewnote.h"
+#include "cldr_vcalrx.h"
 #include "cldr_server_object.h"
+#include "nitz_app.h"
 #include "dial_gsm.h"
 #include "endkey_apps.h"
 #include "engine_tasks.h"
@@ -225,7 +228,10 @@ const CM_StartEntry kUiStart[] = {
     {CLDR_LAUNCH_OBJECT, 0, sably_cldr_launchApplication_create},
     {NOTELIST_START_ID, 1, [](std::uint16_t o) { cldr_notelistApplication_create(o, nullptr); }},
     {0x9C, 1, [](std::uint16_t o) { cldr_viewnoteApplication_create(o, nullptr); }},
-    M(157), M(158), M(159), M(160),
+    // The calendar alarm (0x9D): a due note's alarm screen; the reception of
+    // calendar objects (0x9E); the network time (0x9F).
+    {CLDR_ALARM_OBJECT, 0, cldr_alarmApplication_start}, {VCALRX_OBJECT, 0, vcalreceiveApplication_create},
+    {NITZ_OBJECT, 0, nitzApplication_create}, M(160),
     M(162),
     // The business card reception (0xA4).
     {BCARDREC_OBJECT, 0, bcardrecApplication_create},

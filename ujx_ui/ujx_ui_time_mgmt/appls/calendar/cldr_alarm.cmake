@@ -11,6 +11,8 @@ target_include_directories(cldr_alarm PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}
   ${PROJECT_SOURCE_DIR}/ujx_ui/ujx_ui_gsm/appls)
 target_link_libraries(cldr_alarm PUBLIC cldr_viewnote cldr_msg vcs_cal_msg ui_services ui_core corelibs framework
   phone_os)
+# The UI task's start table makes the calendar alarm (0x9D).
+target_link_libraries(phone_start PUBLIC cldr_alarm)
 
 # The alarm on a running UI task with the panel server and the soft
 # notification service (the common dialogs' harness): a calendar server of

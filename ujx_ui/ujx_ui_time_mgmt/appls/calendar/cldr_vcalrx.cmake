@@ -8,6 +8,8 @@ target_include_directories(cldr_vcalrx PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 target_include_directories(cldr_vcalrx PRIVATE ${PROJECT_SOURCE_DIR}/standins)
 target_link_libraries(cldr_vcalrx PUBLIC cldr_makenote cldr_viewnote rtc_deleg vcs_cal_msg cldr_msg cldr_date
   msg_apps_confq msg_apps_gen_app ui_services ui_core corelibs framework phone_os)
+# The UI task's start table makes the calendar-object reception (0x9E).
+target_link_libraries(phone_start PUBLIC cldr_vcalrx)
 
 # The reception on a running UI task with the panel server (the common
 # dialogs' harness): the versit server's and the tone server's stand-ins, a

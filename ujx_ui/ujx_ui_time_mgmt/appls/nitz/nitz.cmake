@@ -6,6 +6,8 @@
 add_library(nitz STATIC ${CMAKE_CURRENT_SOURCE_DIR}/nitz_app.cpp ${CMAKE_CURRENT_SOURCE_DIR}/nitz_menu.cpp)
 target_include_directories(nitz PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 target_link_libraries(nitz PUBLIC msg_apps_confq ui_menu ui_services ui_core corelibs framework phone_os)
+# The UI task's start table makes the network time (0x9F).
+target_link_libraries(phone_start PUBLIC nitz)
 
 # The application on a running UI task (the dialogs' harness) with the real
 # confirmation query: a scripted time server on resource 0x19 and the menu
