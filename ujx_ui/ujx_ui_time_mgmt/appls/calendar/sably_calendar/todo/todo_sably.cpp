@@ -783,6 +783,7 @@ void Write(T* t) {
     t->todo->transaction = 0;
     t->todo->category = TODO_CLASS;
     t->g.state = TODO_W_WRITE;
+    ++t->writes;
     if (!SendTo(t, CLDR_RESOURCE, cldr_kmf_note_write_req_pack(CLDR_NOTE_WRITE_REQ, t->todo))) {
         Trace("note write not sent");
         End(t, TODO_EXIT_LEFT);

@@ -234,6 +234,7 @@ struct todo_sablyApplication {
     std::uint16_t selected_index;
     std::uint16_t menu_item;      // the item the menu server reported
     std::uint16_t note_text;      // the last note's text id (tests)
+    std::uint16_t writes;         // note writes sent (tests)
     std::uint8_t menu_cancel;
     std::uint8_t chosen_index;    // of the options list
     std::uint8_t done_exist;
