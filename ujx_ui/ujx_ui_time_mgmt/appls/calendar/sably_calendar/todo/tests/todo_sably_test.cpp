@@ -16,7 +16,9 @@
 #include "cldr_msg.h"
 #include "cldr_notelist.h"
 #include "cldr_test_peers.h"
+#include "cldr_send.h"
 #include "cldr_viewnote.h"
+#include "cldr_makenote.h"
 #include "cm_commgr.h"
 #include "cm_connlayer.h"
 #include "dialog_harness.h"
@@ -702,6 +704,79 @@ TEST(TodoSably, DeleteFromTheTodoMenu) {
         CloseNote();
         ASSERT_TRUE(SettleUntil(ListShown));
         EXPECT_EQ(notelist_current()->count, 0u);
+    });
+}
+
+// Delete done to-dos: offered while a done to-do exists; yes deletes the
+// done ones only, note 2888, the list.
+TEST(TodoSably, DeleteDoneTodos) {
+    RunPhone([] {
+        const std::uint32_t done = Store({"Buy milk", TODO_PRIORITY_HIGH, TODO_DONE, {2003, 5, 10}, 12, 0});
+        const std::uint32_t open = Store({"Pay bills"});
+        OpenToList();
+        ListOptions();
+        EXPECT_TRUE(Shown(LastMenu(), TODO_ITEM_DELETE_DONE));
+        MenuPick(TODO_ITEM_DELETE_DONE);
+        ASSERT_TRUE(SettleUntil([] { return InWait(TODO_W_QUERY) && Todo()->query && dialog_test::PanelOf(Todo()->query); }));
+        EXPECT_EQ(Todo()->query_request.question, TEXT_ID(TODO_T_DELETE_DONE_QUESTION));
+        Key(kKeyBack);  // yes
+        ASSERT_TRUE(SettleUntil([] { return NoteShown(TODO_T_DONE_DELETED); }));
+        EXPECT_FALSE(ReadBack(done).found);
+        EXPECT_TRUE(ReadBack(open).found);
+        CloseNote();
+        ASSERT_TRUE(SettleUntil(ListShown));
+        EXPECT_EQ(notelist_current()->count, 1u);
+        ListOptions();
+        EXPECT_FALSE(Shown(LastMenu(), TODO_ITEM_DELETE_DONE)) << "none left";
+    });
+}
+
+// A child held by another application: the busy note 1629, then the list.
+TEST(TodoSably, ViewerHeldElsewhereGivesTheBusyNote) {
+    RunPhone([] {
+        Store({"Pay bills"});
+        OpenToList();
+        void* other = nullptr;
+        InUi([&] { other = cldr_viewnoteApplication_create(0, nullptr); });
+        ASSERT_NE(other, nullptr);
+        Key(kKeySelect);
+        ASSERT_TRUE(SettleUntil([] { return NoteShown(TODO_T_BUSY); }));
+        InUi([&] { ooc_send0(other, NOTE_VIEW_TERMINATE); });
+        CloseNote();
+        ASSERT_TRUE(SettleUntil(ListShown));
+        Key(kKeySelect);
+        ASSERT_TRUE(SettleUntil(ViewerShown)) << "free again";
+    });
+}
+
+// Back out of the note sending and of the deadline editor: the to-do menu
+// again.
+TEST(TodoSably, BackFromSendingAndFromTheDeadline) {
+    RunPhone([] {
+        Store({"Pay bills"});
+        OpenToList();
+        TodoOptions();
+        MenuPick(TODO_ITEM_SEND);
+        ASSERT_TRUE(SettleUntil([] {
+            auto* s = Todo() ? static_cast<cldr_sendApplication*>(Todo()->sender) : nullptr;
+            return InWait(TODO_W_SEND) && s && OptionsShown(s->opt_deleg);
+        }));
+        Key(kKeyBack);
+        ASSERT_TRUE(SettleUntil([] { return InWait(TODO_W_TODO_MENU); }));
+        EXPECT_EQ(Todo()->send_result, CLDR_SEND_BACK);
+
+        MenuPick(TODO_ITEM_DEADLINE);
+        ASSERT_TRUE(SettleUntil([] {
+            cldr_makenoteApplication* e = cldr_makenote_current();
+            return InWait(TODO_W_DEADLINE_REPORT) && e && cldr_makenote_dialog(e) &&
+                   dialog_test::PanelOf(cldr_makenote_dialog(e));
+        }));
+        EXPECT_EQ(Todo()->editor_request.mode, CLDR_MAKENOTE_ADD_DATE);
+        EXPECT_EQ(Todo()->editor_request.note_id, Todo()->selected_id);
+        Key(kKeyBack);
+        ASSERT_TRUE(SettleUntil([] { return InWait(TODO_W_TODO_MENU); }));
+        EXPECT_EQ(Todo()->editor_report.result, CLDR_MAKENOTE_CANCELLED);
+        EXPECT_EQ(Todo()->writes, 0u);
     });
 }
 
