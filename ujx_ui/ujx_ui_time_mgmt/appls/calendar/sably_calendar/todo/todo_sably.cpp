@@ -400,7 +400,7 @@ void TodoMenuItem(T* t, std::uint16_t item) {
 
 // The chosen menu's item, once its menu has closed.
 void MenuClosed(T* t) {
-    const std::uint8_t kind = t->menu_state == TODO_MENU_CLOSING ? t->answer : 0;
+    const std::uint8_t kind = t->menu_kind;
     t->menu_state = TODO_MENU_NONE;
     const bool none = t->menu_cancel == 1 || t->menu_item == 0;
     if (kind == TODO_MENU_LIST) {
@@ -1145,7 +1145,7 @@ void MenuChosen(T* t, const std::uint8_t* p, std::uint32_t n) {
     if (!list && !todo) return;
     t->menu_item = static_cast<std::uint16_t>(p[2] << 8 | p[3]);
     t->menu_cancel = p[4];
-    t->answer = t->menu_state;  // which menu the item is of
+    t->menu_kind = t->menu_state;
     if (!SendTo(t, kMenuResource, Bytes({0, kMenuDone}))) Trace("menu server message 6 not sent");
     t->menu_state = TODO_MENU_CLOSING;
     t->g.state = TODO_W_MENU_CLOSING;

@@ -244,6 +244,7 @@ struct todo_sablyApplication {
     std::uint8_t answer;          // the confirmation answer
     std::uint8_t note_end[2];
     std::uint8_t menu_state;      // TODO_MENU_*
+    std::uint8_t menu_kind;       // the menu (TODO_MENU_LIST or _TODO) whose item is being taken
     std::uint8_t op;              // TODO_OP_*
     std::uint8_t from;            // TODO_FROM_* of the operation
     std::uint8_t text_from;       // TODO_FROM_* of the text being edited (back goes there)
