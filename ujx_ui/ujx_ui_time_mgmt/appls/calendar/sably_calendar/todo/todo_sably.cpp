@@ -539,7 +539,6 @@ void OpenTextEditor(T* t) {
     r.options[0] = TEXT_ID(TODO_T_SAVE);
     r.options[1] = TEXT_ID(TODO_T_SEARCH);
     r.option_count = 2;
-    r.hidden_when_present = 2;
     r.maximum = TODO_TEXT_MAX;
     r.edit_mode = 2;
     r.counter_kind = EDIT_COUNTER_REMAINING;
@@ -610,26 +609,28 @@ void StartFetch(T* t) {
     ooc_send1(t->fetch, MFETCH_START_REQ, ooc_ptr(&t->fetch_request));
 }
 
-// The fetched contact's name (field 7, its text from byte 6).
-std::uint32_t FetchedName(MfetchResult* r, ucs2_char* out, std::uint32_t cap) {
+// The fetched contact's name (field 7, its text from byte 6): at most
+// `cap` units into `out`; the units the name has up to cap + 1, or -1
+// without a name field.
+int FetchedName(MfetchResult* r, ucs2_char* out, std::uint32_t cap) {
     out[0] = 0;
-    if (!r->contact_data) return 0;
+    if (!r->contact_data) return -1;
     kmf_sb_node* first = kmf_sb_seq_first(r->contact_data);
     kmf_sb_node* f = kmf_sb_find_first(first, 7);
-    if (!f) return 0;
+    if (!f) return -1;
     const std::uint8_t* b = kmf_sb_bytes(f);
     std::uint16_t length = kmf_sb_length_field(b);
     const std::uint16_t size = kmf_sb_table_size(7);
     if (length == 0 || length > size) length = size;
     std::uint32_t i = 0;
-    for (unsigned at = 6; at + 1 < length && i < cap; at += 2, ++i) {
+    for (unsigned at = 6; at + 1 < length && i <= cap; at += 2, ++i) {
         ucs2_char c;
         std::memcpy(&c, b + at, 2);
         if (!c) break;
-        out[i] = c;
+        if (i < cap) out[i] = c;
     }
-    out[i] = 0;
-    return i;
+    out[i < cap ? i : cap] = 0;
+    return static_cast<int>(i);
 }
 
 void FetchResult(T* t, MfetchResult* r) {
@@ -638,9 +639,14 @@ void FetchResult(T* t, MfetchResult* r) {
     if (kind == MFETCH_CHOSEN || kind == MFETCH_CHOSEN_2) {
         t->fetched_name = SM_AllocZeroed<ucs2_char>(TODO_TEXT_MAX + 1);
         if (t->fetched_name) {
-            const std::uint32_t units = FetchedName(r, t->fetched_name, TODO_TEXT_MAX);
-            std::memset(t->text, 0, TODO_TEXT_UNITS * sizeof(ucs2_char));
-            std::memcpy(t->text, t->fetched_name, units * sizeof(ucs2_char));
+            // A name replaces the text; one longer than a to-do's text
+            // leaves it empty.
+            const int units = FetchedName(r, t->fetched_name, TODO_TEXT_MAX);
+            if (units >= 0) {
+                std::memset(t->text, 0, TODO_TEXT_UNITS * sizeof(ucs2_char));
+                if (units <= TODO_TEXT_MAX)
+                    std::memcpy(t->text, t->fetched_name, static_cast<std::uint32_t>(units) * sizeof(ucs2_char));
+            }
         }
         SM_Free(t->fetched_name);
     }

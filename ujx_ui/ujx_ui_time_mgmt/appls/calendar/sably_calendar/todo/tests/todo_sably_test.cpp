@@ -25,6 +25,10 @@
 #include "edit_app.h"
 #include "golden.h"
 #include "kmf_msg.h"
+#include "kmf_params.h"
+#include "mfetch_deleg.h"
+#include "dialog_frame.h"
+#include "os_mem.h"
 #include "ooc.h"
 #include "opt_app.h"
 #include "pmm.h"
@@ -529,6 +533,83 @@ TEST(TodoSably, NoteClosedByTheEndKeyEndsWithZero) {
         ASSERT_TRUE(SettleUntil(Ended));
         EXPECT_EQ(g_exits, std::vector<std::uint32_t>{TODO_EXIT_LEFT});
     });
+}
+
+// The text editor's search: a name fetched from the phonebook replaces the
+// text and the editor opens again with it; a cancelled fetch or a contact
+// without a name keeps the text.
+TEST(TodoSably, PhonebookNameReplacesTheText) {
+    struct Case {
+        const char* name;
+        std::uint32_t kind;
+        const char16_t* contact;  // null: no name field
+        std::u16string text;
+    };
+    static const Case kCases[] = {
+        {"a contact with a name", MFETCH_CHOSEN, u"Ann Smith", u"Ann Smith"},
+        {"cancelled", MFETCH_CANCELLED, u"Ann Smith", u"Buy"},
+        {"a contact without a name", MFETCH_CHOSEN, nullptr, u"Buy"},
+    };
+    for (const Case& c : kCases) {
+        static const Case* g_case;
+        g_case = &c;
+        SCOPED_TRACE(c.name);
+        RunPhone([] {
+            OpenToList();
+            Key(kKeySelect);
+            ASSERT_TRUE(SettleUntil(TextEditorShown));
+            Type("Buy");
+            Key(kKeySoftA);
+            ASSERT_TRUE(SettleUntil([] {
+                auto* e = Todo() ? static_cast<edit_delegApplication*>(Todo()->text_editor) : nullptr;
+                return e && OptionsShown(e->options);
+            }));
+            // The search option of the editor's list.
+            int search = -1, focus = 0;
+            InUi([&] {
+                auto* e = static_cast<edit_delegApplication*>(Todo()->text_editor);
+                const OptListDelegStart* list = e->options_record;
+                for (int i = 0; list && i < list->count; ++i)
+                    if (list->items[i] == TEXT_ID(TODO_T_SEARCH)) search = i;
+                focus = static_cast<opt_delegApplication*>(e->options)->selected;
+            });
+            ASSERT_GE(search, 0) << "search offered";
+            for (int i = focus; i < search; ++i) Key(0xE008);
+            Key(kKeySoftA);
+            ASSERT_TRUE(SettleUntil([] { return InWait(TODO_W_FETCH); }));
+            EXPECT_EQ(Todo()->fetch_request.browse_kind, 0xFE);
+            EXPECT_EQ(Todo()->fetch_request.browse_values[0], TEXT_ID(TODO_T_PHONEBOOK));
+            InUi([] {
+                // The fetch's result as the fetch gives it; the real fetch
+                // then goes without reporting.
+                void* fetch = Todo()->fetch;
+                auto* r = static_cast<MfetchResult*>(os_block_alloc(sizeof(MfetchResult)));
+                std::memset(r, 0, sizeof *r);
+                r->kind = g_case->kind;
+                if (g_case->contact) {
+                    r->contact_data = kmf_sb_seq_new();
+                    kmf_sb_node* f = kmf_sb_new(7);
+                    const std::u16string name = g_case->contact;
+                    std::memcpy(kmf_sb_bytes(f) + 6, name.data(), name.size() * 2);
+                    kmf_sb_seq_append(r->contact_data, f);
+                }
+                ooc_send1(Todo(), MFETCH_RESULT, ooc_ptr(r));
+                if (fetch) {
+                    DialogFrame_Of(fetch)->caller = nullptr;
+                    ooc_send0(fetch, DLG_TERMINATE);
+                }
+            });
+            ASSERT_TRUE(SettleUntil(TextEditorShown));
+            EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(Todo()->text)), g_case->text);
+            SaveText();
+            ASSERT_TRUE(SettleUntil(PriorityListShown));
+            Key(kKeySoftA);
+            ASSERT_TRUE(SettleUntil([] { return NoteShown(TODO_T_SAVED); }));
+            EXPECT_EQ(ReadBack(Todo()->selected_id).subject, g_case->text);
+            CloseNote();
+            ASSERT_TRUE(SettleUntil(ListShown));
+        });
+    }
 }
 
 // ---- The to-do's operations ----
