@@ -119,6 +119,17 @@ void MenuSays(std::uint8_t id, std::uint16_t item, std::uint8_t byte4, std::uint
     });
     dialog_test::Settle();
 }
+// A menu server message of exactly these bytes.
+void MenuRaw(const Bytes& bytes) {
+    InUi([&] {
+        std::uint8_t* m = CM_KMFMes_Alloc(static_cast<std::uint16_t>(bytes.size()));
+        std::memcpy(m, bytes.data(), bytes.size());
+        CLProxy proxy{};
+        CLProxy_Init(&proxy, &CLProxyMenu_Class, TODO_OBJECT, kMenuResource, 0, 0);
+        ConnLayer_SendResponse(&proxy, &g_menu, m);
+    });
+    dialog_test::Settle();
+}
 // The user picks the item (cancel flag 0) or cancels; the menu then closes.
 void MenuPick(std::uint16_t item, std::uint8_t cancel = 0) {
     MenuSays(0x00, item, cancel);
@@ -451,6 +462,25 @@ TEST(TodoSably, WaysOut) {
             ASSERT_TRUE(SettleUntil(Ended));
             EXPECT_EQ(g_exits, std::vector<std::uint32_t>{c.code});
         }
+    });
+}
+
+// Menu server messages cut short are dropped: an item event without its
+// cancel flag, a state without its byte 5; the menu stays.
+TEST(TodoSably, ShortMenuMessagesDropped) {
+    RunPhone([] {
+        Store({"Pay bills"});
+        OpenToList();
+        ListOptions();
+        const unsigned dones = MenuDones();
+        MenuRaw({0, 0x00, 0x01, 0xC0});        // item 448 without byte 4
+        MenuRaw({0, 0x02, 0x01, 0xC0, 0, });   // a state without byte 5
+        MenuRaw({0, 0x01, 0x01, 0xC0, 0, 1});  // a text request: nothing to answer
+        EXPECT_TRUE(InWait(TODO_W_LIST_MENU));
+        EXPECT_EQ(MenuDones(), dones);
+        MenuPick(TODO_ITEM_TO_CALENDAR);
+        ASSERT_TRUE(SettleUntil(Ended));
+        EXPECT_EQ(g_exits, std::vector<std::uint32_t>{TODO_EXIT_CALENDAR});
     });
 }
 
