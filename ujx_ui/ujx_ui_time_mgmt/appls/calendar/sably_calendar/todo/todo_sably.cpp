@@ -5,6 +5,7 @@
 // arrives in another wait code is ignored.
 #include "todo_sably.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
@@ -683,7 +684,8 @@ void CheckReply(T* t, const std::uint8_t* p) {
         SM_Free(t->text);
         t->text = SM_AllocZeroed<ucs2_char>(TODO_TEXT_UNITS);
         if (!t->text || !t->todo) return End(t, TODO_EXIT_LEFT);
-        const std::uint32_t units = Units(t->todo->subject, std::min<std::uint32_t>(t->todo->subject_length, TODO_TEXT_MAX));
+        const std::uint32_t length = std::min<std::uint32_t>(t->todo->subject_length, TODO_TEXT_MAX);
+        const std::uint32_t units = Units(t->todo->subject, length);
         if (units) std::memcpy(t->text, t->todo->subject, units * sizeof(ucs2_char));
         return OpenTextEditor(t);
     }

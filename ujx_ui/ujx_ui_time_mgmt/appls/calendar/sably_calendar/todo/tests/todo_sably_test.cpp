@@ -828,7 +828,8 @@ TEST(TodoSably, DeleteDoneTodos) {
         ListOptions();
         EXPECT_TRUE(Shown(LastMenu(), TODO_ITEM_DELETE_DONE));
         MenuPick(TODO_ITEM_DELETE_DONE);
-        ASSERT_TRUE(SettleUntil([] { return InWait(TODO_W_QUERY) && Todo()->query && dialog_test::PanelOf(Todo()->query); }));
+        ASSERT_TRUE(SettleUntil(
+            [] { return InWait(TODO_W_QUERY) && Todo()->query && dialog_test::PanelOf(Todo()->query); }));
         EXPECT_EQ(Todo()->query_request.question, TEXT_ID(TODO_T_DELETE_DONE_QUESTION));
         Key(kKeyBack);  // yes
         ASSERT_TRUE(SettleUntil([] { return NoteShown(TODO_T_DONE_DELETED); }));
