@@ -1,12 +1,10 @@
 # The calendar launcher: the Organiser menu's calendar and to-do items, the
 # day number on the calendar item, the blank screen under the applications
 # it starts. On the UI platform (PanelApp, the menu server's requests, the
-# blank screen), the calendar application and the to-do list (the
-# stand-in's, by name, until the list is built).
+# blank screen), the calendar application and the to-do list.
 add_library(cldr_launch STATIC ${CMAKE_CURRENT_SOURCE_DIR}/cldr_launch.cpp)
 target_include_directories(cldr_launch PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
-target_include_directories(cldr_launch PRIVATE ${PROJECT_SOURCE_DIR}/standins)
-target_link_libraries(cldr_launch PUBLIC cldr_sably ui_menu ui_core corelibs framework phone_os)
+target_link_libraries(cldr_launch PUBLIC cldr_sably todo_sably ui_menu ui_core corelibs framework phone_os)
 # The UI task's start table makes the launcher (0x9A) and the calendar's
 # applications made on demand: the calendar (0x99), the note list (0x9B)
 # and the note viewer (0x9C).
@@ -14,8 +12,8 @@ target_link_libraries(phone_start PUBLIC cldr_launch cldr_sably cldr_notelist cl
 
 # The launcher on a running UI task with the panel server and the blank
 # screen (the common dialogs' harness): the menu server's messages sent as
-# the menu server sends them, a scripted time server, the to-do list's
-# stand-in and a scripted calendar.
+# the menu server sends them, a scripted time server, a scripted to-do list
+# and a scripted calendar.
 r740_test(NAME cldr_launch_tests
   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/cldr_launch_test.cpp
     ${PROJECT_SOURCE_DIR}/ui_platform/dialogs/tests/dialog_harness.cpp

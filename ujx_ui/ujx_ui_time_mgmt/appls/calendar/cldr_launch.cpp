@@ -7,7 +7,6 @@
 #include <cstring>
 
 #include "SimTrace.h"
-#include "TodoList.h"
 #include "blank_app.h"
 #include "cldr_sably.h"
 #include "cm_commgr.h"
@@ -17,6 +16,7 @@
 #include "os_mem.h"
 #include "sm_runtime.h"
 #include "text.h"
+#include "todo_sably.h"
 
 namespace {
 
@@ -30,7 +30,7 @@ constexpr std::uint8_t kMenuActivated = 0x00, kMenuQuery = 0x01, kMenuState = 0x
 constexpr std::uint8_t kMenuFocused = 9, kMenuLeft = 6;
 constexpr std::uint8_t kClass4 = 4, kRegister = 1, kUnregister = 2;
 constexpr std::uint16_t kTerminate = 0x8460;
-constexpr std::uint16_t kTodoObject = TODO_STANDIN_OBJECT;
+constexpr std::uint16_t kTodoObject = TODO_OBJECT;
 // The to-do list's exit codes the launcher acts on: the calendar asked for,
 // the list left.
 constexpr std::uint32_t kTodoToCalendar = 1, kTodoListLeft = 2;

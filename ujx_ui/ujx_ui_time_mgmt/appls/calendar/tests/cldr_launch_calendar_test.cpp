@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "StandinServer.h"
-#include "TodoList.h"
 #include "blank_app.h"
 #include "cldr_launch.h"
 #include "cldr_month.h"
@@ -25,6 +24,7 @@
 #include "pmm.h"
 #include "pmm_test_folder.h"
 #include "time_text.h"
+#include "todo_sably.h"
 #include "ui_scenario.h"
 
 namespace cldr_launch_calendar_test {
@@ -108,7 +108,7 @@ void RunPhone(void (*body)(), bool real_menu = false) {
     extras.routes = {{kServerObject, ui_scenario::kUi}, {kServerTime, ui_scenario::kUi},
                      {kTimeObject, ui_scenario::kUi},   {kMenuObject, ui_scenario::kUi},
                      {CLDR_LAUNCH_OBJECT, ui_scenario::kUi}, {CLDR_SABLY_START_ID, ui_scenario::kUi},
-                     {TODO_STANDIN_OBJECT, ui_scenario::kUi}};
+                     {TODO_OBJECT, ui_scenario::kUi}};
     pmm_test_folder_anew();
     extras.before_groups = [] { pmm_init(); };
     UsePhoneExtras(extras);

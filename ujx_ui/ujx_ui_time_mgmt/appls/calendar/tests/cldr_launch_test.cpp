@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "StandinServer.h"
-#include "TodoList.h"
 #include "blank_app.h"
 #include "cldr_launch.h"
 #include "cldr_sably.h"
@@ -19,6 +18,7 @@
 #include "dialog_harness.h"
 #include "kmf_msg.h"
 #include "menu_server.h"
+#include "todo_sably.h"
 #include "ui_scenario.h"
 
 namespace cldr_launch_test {
@@ -176,6 +176,60 @@ void CalendarEnds(std::uint32_t code) {
     Settle();
 }
 
+// ---- The scripted to-do list ----
+//
+// A to-do list the launcher creates through its hook: it counts its start
+// events and ends at once with the exit code the test set (2 by default),
+// or holds until the test ends it; it may refuse to be made, as while one
+// lives.
+struct FakeTodo {
+    const OocClass* cls;
+    void* owner;
+    std::uint32_t code;
+};
+FakeTodo g_todo;
+bool g_todo_living = false;
+bool g_todo_hold = false;
+bool g_todo_refused = false;
+std::uint32_t g_todo_code = TODO_EXIT_LIST_BACK;
+unsigned g_todo_starts = 0;
+
+void TodoFinish() {
+    g_todo_living = false;
+    g_todo.code = g_todo_code;
+    ooc_send1(g_todo.owner, TODO_EXIT, ooc_ptr(&g_todo.code));
+}
+OocWord TodoStart(void*, std::uint16_t, OocWord, OocWord, OocWord) {
+    ++g_todo_starts;
+    if (!g_todo_hold) TodoFinish();
+    return 0;
+}
+const OocEvent kTodoEvents[] = {{TODO_START, TodoStart}, {0, nullptr}};
+const OocClass kTodoClass = {&kTodoClass, &Object_Class, kTodoEvents, 1, sizeof(FakeTodo), "todo_sablyApplication"};
+void* TodoCreate(unsigned long object, void* owner) {
+    EXPECT_EQ(object, TODO_OBJECT);
+    if (g_todo_living || g_todo_refused) return nullptr;
+    g_todo = FakeTodo{&kTodoClass, owner, 0};
+    g_todo_living = true;
+    return &g_todo;
+}
+void todo_fake_exit_code(std::uint32_t code) { g_todo_code = code; }
+void todo_fake_hold(bool hold) { g_todo_hold = hold; }
+void todo_fake_refuse(bool refuse) { g_todo_refused = refuse; }
+// Ends the holding list with the code set; false without one.
+bool todo_fake_end() {
+    if (!g_todo_living) return false;
+    TodoFinish();
+    return true;
+}
+unsigned todo_fake_starts() { return g_todo_starts; }
+void todo_fake_reset() {
+    g_todo_code = TODO_EXIT_LIST_BACK;
+    g_todo_hold = false;
+    g_todo_refused = false;
+    g_todo_starts = 0;
+}
+
 // ---- The launcher's view ----
 
 sably_cldr_launchApplication* L() { return cldr_launch_instance(); }
@@ -202,7 +256,7 @@ void Fresh() {
         g_date_reply = DateReply(17);
         g_class_status = 1;
         g_answer_class = true;
-        todo_standin_reset();
+        todo_fake_reset();
     });
 }
 
@@ -249,7 +303,7 @@ void CalendarEnds() {
         EXPECT_EQ(State(), CLDR_LAUNCH_S_CALENDAR);
         EXPECT_TRUE(BlankUp());
         CalendarEnds(c.code);
-        EXPECT_EQ(todo_standin_starts(), c.todo_started ? 1u : 0u);
+        EXPECT_EQ(todo_fake_starts(), c.todo_started ? 1u : 0u);
         EXPECT_EQ(g_returns, c.returns);
         EXPECT_FALSE(BlankUp());
         EXPECT_EQ(State(), CLDR_LAUNCH_S_IDLE);
@@ -279,15 +333,15 @@ void TodoEnds() {
         Fresh();
         const unsigned blocks = LiveBlocks();
         InUi([&] {
-            todo_standin_hold(true);
-            todo_standin_exit_code(c.code);
+            todo_fake_hold(true);
+            todo_fake_exit_code(c.code);
         });
         Activate(1151, c.selection);
-        EXPECT_EQ(todo_standin_starts(), 1u);
+        EXPECT_EQ(todo_fake_starts(), 1u);
         EXPECT_EQ(State(), CLDR_LAUNCH_S_TODO);
         EXPECT_TRUE(BlankUp());
         EXPECT_TRUE(g_calendar_starts.empty());
-        InUi([] { EXPECT_TRUE(todo_standin_end()); });
+        InUi([] { EXPECT_TRUE(todo_fake_end()); });
         Settle();
         if (c.calendar) {
             ASSERT_EQ(g_calendar_starts.size(), 1u);
@@ -317,14 +371,14 @@ void NotCreated() {
     EXPECT_EQ(State(), CLDR_LAUNCH_S_IDLE);
 
     Fresh();
-    InUi([] { todo_standin_refuse(true); });
+    InUi([] { todo_fake_refuse(true); });
     Activate(1151);
-    EXPECT_EQ(todo_standin_starts(), 0u);
+    EXPECT_EQ(todo_fake_starts(), 0u);
     EXPECT_EQ(g_returns, (std::vector<std::uint16_t>{1151}));
     EXPECT_FALSE(BlankUp());
 
     Fresh();
-    InUi([] { todo_standin_refuse(true); });
+    InUi([] { todo_fake_refuse(true); });
     Activate(379);
     CalendarEnds(2);
     EXPECT_EQ(g_returns, (std::vector<std::uint16_t>{1151}));
@@ -377,7 +431,7 @@ void BlankEndedByItsKey() {
 void ActivationWhileRunning() {
     Fresh();
     const unsigned blocks = LiveBlocks();
-    InUi([] { todo_standin_hold(true); });
+    InUi([] { todo_fake_hold(true); });
     Activate(1151);
     ASSERT_TRUE(BlankUp());
     Activate(379);
@@ -388,7 +442,7 @@ void ActivationWhileRunning() {
     CalendarEnds(0);
     EXPECT_FALSE(BlankUp());
     // The to-do list's late end finds the launcher idle: ignored.
-    InUi([] { EXPECT_TRUE(todo_standin_end()); });
+    InUi([] { EXPECT_TRUE(todo_fake_end()); });
     Settle();
     EXPECT_EQ(g_returns, (std::vector<std::uint16_t>{379}));
     EXPECT_EQ(State(), CLDR_LAUNCH_S_IDLE);
@@ -438,11 +492,11 @@ void DayNumber() {
 
     // While an application runs the indications change nothing.
     g_day_texts.clear();
-    InUi([] { todo_standin_hold(true); });
+    InUi([] { todo_fake_hold(true); });
     Activate(1151);
     DateIndication(IndicationOf(23));
     EXPECT_TRUE(g_day_texts.empty());
-    InUi([] { todo_standin_end(); });
+    InUi([] { todo_fake_end(); });
     Settle();
     Activate(379);
     DateIndication(IndicationOf(24));
@@ -544,12 +598,13 @@ void RunPhone(void (*scenario)()) {
     extras.routes = {{kTimeObject, ui_scenario::kUi},
                      {kMenuObject, ui_scenario::kUi},
                      {CLDR_LAUNCH_OBJECT, ui_scenario::kUi},
-                     {TODO_STANDIN_OBJECT, ui_scenario::kUi}};
+                     {TODO_OBJECT, ui_scenario::kUi}};
     UsePhoneExtras(extras);
     dialog_test::Run([] {
         InUi([] {
-            cldr_launch_creators_use(CalendarCreate, nullptr);
+            cldr_launch_creators_use(CalendarCreate, TodoCreate);
             g_calendar_living = false;
+            g_todo_living = false;
             standin_server_create(&g_time, kTimeObject, kTimeResource, TimeHandle);
             CM_ComMgr_SetReady(&g_time);
             standin_server_create(&g_menu, kMenuObject, kMenuResource, MenuHandle);
@@ -564,7 +619,7 @@ void RunPhone(void (*scenario)()) {
         g_scenario();
         InUi([] {
             cldr_launch_creators_use(nullptr, nullptr);
-            todo_standin_reset();
+            todo_fake_reset();
         });
     });
 }
