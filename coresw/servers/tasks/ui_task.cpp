@@ -22,6 +22,7 @@
 #include "cldr_vcalrx.h"
 #include "cldr_server_object.h"
 #include "nitz_app.h"
+#include "todo_sably.h"
 #include "dial_gsm.h"
 #include "endkey_apps.h"
 #include "engine_tasks.h"
@@ -232,6 +233,8 @@ const CM_StartEntry kUiStart[] = {
     // calendar objects (0x9E); the network time (0x9F).
     {CLDR_ALARM_OBJECT, 0, cldr_alarmApplication_start}, {VCALRX_OBJECT, 0, vcalreceiveApplication_create},
     {NITZ_OBJECT, 0, nitzApplication_create}, M(160),
+    // The to-do list (0xA1), made when the launcher first starts it.
+    {TODO_OBJECT, 1, [](std::uint16_t o) { todo_sablyApplication_create(o, nullptr); }},
     M(162),
     // The business card reception (0xA4).
     {BCARDREC_OBJECT, 0, bcardrecApplication_create},

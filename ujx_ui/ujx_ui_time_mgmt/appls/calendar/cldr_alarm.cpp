@@ -34,7 +34,7 @@ constexpr std::uint8_t kTimerRunning = 4, kTimerStopped = 0;
 constexpr unsigned kFlagNumber = 0, kFlagAge = 1, kFlagTime = 2, kFlagDate = 6, kFlagPriority = 12,
                    kFlagDeadline = 14;
 
-constexpr std::uint32_t kIconPriorityHigh = 0x80000090, kIconPriorityLow = 0x8000008F,
+constexpr std::uint32_t kIconPriorityHigh = 0x8000008F, kIconPriorityLow = 0x80000090,
                         kIconPriorityNormal = 0x80000091;
 
 // The view record's flags for the viewer: the second soft key is not
@@ -127,7 +127,7 @@ Screen Build(const CldrNoteRead& n, std::uint8_t clock, std::uint8_t order, std:
     }
     Screen s{};
     if (flags[kFlagPriority])
-        s.icon = n.priority == 0x10 ? kIconPriorityHigh : n.priority == 0x30 ? kIconPriorityLow : kIconPriorityNormal;
+        s.icon = n.priority == 0x10 ? kIconPriorityLow : n.priority == 0x30 ? kIconPriorityHigh : kIconPriorityNormal;
     else
         s.icon = n.icon;
     s.call = CallOffered(&n) ? 1 : 0;

@@ -12,6 +12,7 @@
 #include <iterator>
 
 #include "cldr_alarm_app.h"
+#include "cldr_viewnote.h"
 #include "font.h"
 #include "gdi.h"
 #include "panel.h"
@@ -108,21 +109,6 @@ OocWord Value(const AttrWord* list, std::uint16_t id) {
     return 0;
 }
 
-// 7 x 7 pictures, one byte per row, bit 6 the leftmost pixel.
-struct Picture {
-    std::uint32_t icon;
-    std::uint8_t rows[7];
-};
-constexpr Picture kPictures[] = {
-    {0x80000090, {0x08, 0x1C, 0x3E, 0x7F, 0x1C, 0x1C, 0x1C}},  // priority high: arrow up
-    {0x8000008F, {0x1C, 0x1C, 0x1C, 0x7F, 0x3E, 0x1C, 0x08}},  // priority low: arrow down
-    {0x80000091, {0x00, 0x00, 0x00, 0x7F, 0x7F, 0x00, 0x00}},  // priority normal: bar
-    {0x8000005E, {0x7F, 0x41, 0x7F, 0x41, 0x41, 0x41, 0x7F}},  // meeting: a diary
-    {0x8000005D, {0x30, 0x78, 0x70, 0x38, 0x1C, 0x0F, 0x06}},  // call: a receiver
-    {0x8000005C, {0x08, 0x1C, 0x08, 0x7F, 0x41, 0x41, 0x7F}},  // birthday: a cake
-    {0x8000005F, {0x7F, 0x41, 0x49, 0x4D, 0x41, 0x41, 0x7F}},  // reminder: a clock face
-    {0x80000084, {0x7F, 0x41, 0x5D, 0x41, 0x59, 0x42, 0x7C}},  // reminder note: a note
-};
 constexpr std::uint8_t kBell[7] = {0x08, 0x1C, 0x3E, 0x3E, 0x3E, 0x7F, 0x08};
 
 void Pixels(Screen* v, const std::uint8_t* rows, int x, int y, int scale) {
@@ -133,36 +119,13 @@ void Pixels(Screen* v, const std::uint8_t* rows, int x, int y, int scale) {
 
 void Icon(Screen* v, std::uint32_t icon, int x, int y) {
     if (icon == 0) return;
-    for (const Picture& p : kPictures)
-        if (p.icon == icon) return Pixels(v, p.rows, x, y, 1);
+    if (const std::uint8_t* rows = cldr_note_icon_rows(icon)) return Pixels(v, rows, x, y, 1);
     Fill(v, x, y, 7, 1, kBlack);
     Fill(v, x, y + 6, 7, 1, kBlack);
     Fill(v, x, y, 1, 7, kBlack);
     Fill(v, x + 6, y, 1, 7, kBlack);
 }
 
-// One line of `text` that fits in `width`, broken after the last blank that
-// fits (or within a longer word); `*next` where the next line starts.
-int LineOf(const gdi_font_record* font, const ucs2_char* text, int width, const ucs2_char** next) {
-    int w = 0, n = 0, last_blank = -1;
-    while (text[n] && text[n] != u'\n') {
-        const int a = Advance(font, text[n]);
-        if (w + a > width && n > 0) break;
-        if (text[n] == u' ') last_blank = n;
-        w += a;
-        ++n;
-    }
-    if (text[n] == 0 || text[n] == u'\n') {
-        *next = text + n + (text[n] ? 1 : 0);
-        return n;
-    }
-    if (last_blank > 0) {
-        *next = text + last_blank + 1;
-        return last_blank;
-    }
-    *next = text + n;
-    return n;
-}
 
 OocWord Draw(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
     Screen* v = S(o);
@@ -182,7 +145,7 @@ OocWord Draw(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
     int y = kTextY;
     while (t && *t && y + kLineHeight <= kSoftY - 1) {
         const ucs2_char* next = t;
-        const int n = LineOf(font, t, 124, &next);
+        const int n = cldr_note_line_of(font, t, 124, &next);
         Text(v, t, n, 2, y);
         t = next;
         y += kLineHeight;

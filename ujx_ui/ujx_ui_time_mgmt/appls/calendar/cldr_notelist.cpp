@@ -186,8 +186,8 @@ void notelist_icons(const CldrNoteRead* n, std::uint8_t category, const time_dat
     *icon = n->icon;
     *mark = 0;
     if (category != 1) return;
-    *icon = n->priority == 0x10   ? NOTELIST_ICON_PRIORITY_HIGH
-            : n->priority == 0x30 ? NOTELIST_ICON_PRIORITY_LOW
+    *icon = n->priority == 0x10   ? NOTELIST_ICON_PRIORITY_LOW
+            : n->priority == 0x30 ? NOTELIST_ICON_PRIORITY_HIGH
                                   : NOTELIST_ICON_PRIORITY_NORMAL;
     if (n->type == 0x80) return;
     time_date d{};

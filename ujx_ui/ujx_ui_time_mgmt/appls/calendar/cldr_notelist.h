@@ -146,8 +146,8 @@ constexpr std::uint16_t NOTELIST_COLUMN_DONE = 148;
 // Icons of the second column.
 constexpr std::uint32_t NOTELIST_ICON_OVERDUE = 0x80000072;
 constexpr std::uint32_t NOTELIST_ICON_DONE = 0x80000073;
-constexpr std::uint32_t NOTELIST_ICON_PRIORITY_HIGH = 0x80000090;    // priority 0x10
-constexpr std::uint32_t NOTELIST_ICON_PRIORITY_LOW = 0x8000008F;     // priority 0x30
+constexpr std::uint32_t NOTELIST_ICON_PRIORITY_HIGH = 0x8000008F;    // priority 0x30
+constexpr std::uint32_t NOTELIST_ICON_PRIORITY_LOW = 0x80000090;     // priority 0x10
 constexpr std::uint32_t NOTELIST_ICON_PRIORITY_NORMAL = 0x80000091;
 
 // The header definitions (command 159): what the panel shows around the

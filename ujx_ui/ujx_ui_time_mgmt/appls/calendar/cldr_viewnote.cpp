@@ -183,8 +183,8 @@ void Build(const CldrNoteRead& n, const time_date& now_date, const time_of_day& 
 
     // Priority and title icons.
     if (f[12]) {
-        d->priority_icon = n.priority == 0x10   ? NOTE_VIEW_ICON_PRIORITY_HIGH
-                           : n.priority == 0x30 ? NOTE_VIEW_ICON_PRIORITY_LOW
+        d->priority_icon = n.priority == 0x10   ? NOTE_VIEW_ICON_PRIORITY_LOW
+                           : n.priority == 0x30 ? NOTE_VIEW_ICON_PRIORITY_HIGH
                                                 : NOTE_VIEW_ICON_PRIORITY_NORMAL;
         d->title_icon = d->priority_icon;
     } else {

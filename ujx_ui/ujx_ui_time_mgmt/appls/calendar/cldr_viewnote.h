@@ -161,9 +161,17 @@ constexpr std::uint32_t NOTE_VIEW_ICON_REPEAT = 0x80000060;
 constexpr std::uint32_t NOTE_VIEW_ICON_TEXT1 = 2;
 constexpr std::uint32_t NOTE_VIEW_ICON_OVERDUE = 0x80000072;
 constexpr std::uint32_t NOTE_VIEW_ICON_DONE = 0x80000073;
-constexpr std::uint32_t NOTE_VIEW_ICON_PRIORITY_HIGH = 0x80000090;  // priority 0x10
-constexpr std::uint32_t NOTE_VIEW_ICON_PRIORITY_LOW = 0x8000008F;   // priority 0x30
+constexpr std::uint32_t NOTE_VIEW_ICON_PRIORITY_HIGH = 0x8000008F;  // priority 0x30
+constexpr std::uint32_t NOTE_VIEW_ICON_PRIORITY_LOW = 0x80000090;   // priority 0x10
 constexpr std::uint32_t NOTE_VIEW_ICON_PRIORITY_NORMAL = 0x80000091;
+// The 7 x 7 picture of a note icon the viewer draws (one byte a row, bit 6
+// the leftmost pixel), null for an icon it has no picture of.
+const std::uint8_t* cldr_note_icon_rows(std::uint32_t icon);
+// One line of `text` in `font` that fits in `width`, broken after the last
+// blank that fits (or within a longer word) and at a line feed; returns its
+// length, `*next` where the next line starts.
+struct gdi_font_record;
+int cldr_note_line_of(const gdi_font_record* font, const ucs2_char* text, int width, const ucs2_char** next);
 
 // ---- The instance ----
 

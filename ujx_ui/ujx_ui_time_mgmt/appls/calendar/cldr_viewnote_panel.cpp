@@ -146,11 +146,10 @@ constexpr Picture kPictures[] = {
 
 void Icon(View* v, std::uint32_t icon, int x, int y) {
     if (icon == 0) return;
-    for (const Picture& p : kPictures) {
-        if (p.icon != icon) continue;
+    if (const std::uint8_t* rows = cldr_note_icon_rows(icon)) {
         for (int row = 0; row < 7; ++row)
             for (int col = 0; col < 7; ++col)
-                if (p.rows[row] & (0x40 >> col)) Fill(v, x + col, y + row, 1, 1, kBlack);
+                if (rows[row] & (0x40 >> col)) Fill(v, x + col, y + row, 1, 1, kBlack);
         return;
     }
     // Any other icon: a frame.
@@ -348,6 +347,16 @@ const PANEL_MAP_ENTRY kMap[] = {
 };
 
 }  // namespace
+
+int cldr_note_line_of(const gdi_font_record* font, const ucs2_char* text, int width, const ucs2_char** next) {
+    return LineOf(font, text, width, next);
+}
+
+const std::uint8_t* cldr_note_icon_rows(std::uint32_t icon) {
+    for (const Picture& p : kPictures)
+        if (p.icon == icon) return p.rows;
+    return nullptr;
+}
 
 const WidgetClass NoteViewWidget_Class = {
     {&NoteViewWidget_Class.base, &DrawableWidget_Class.base, kEvents, static_cast<std::uint16_t>(std::size(kEvents) - 1),
