@@ -1,0 +1,5 @@
+#include <gtest/gtest.h>
+
+#include "ack_snz.h"
+
+TEST(AckTime, Placeholder) {}
