@@ -34,6 +34,7 @@ constexpr std::uint8_t kTimeSubscribeReq = 0x0C, kTimeSubscribeResp = 0x0D, kTim
                        kAlarmSetResp = 0x12, kAlarmExpired = 0x16, kAlarmOffReq = 0x1B, kAlarmOffResp = 0x1C;
 constexpr std::uint8_t kCallState = 0x0C;
 constexpr std::uint16_t kTxtAlarm = 1464;
+constexpr std::uint16_t ACK_TXT_SNOOZING = 1469;
 constexpr std::uint32_t kSnoozeSeconds = 600;
 constexpr std::uint8_t kLayoutA = 3, kLayoutB = 7;
 
@@ -550,6 +551,11 @@ void Fill(GenApp* a, std::uint8_t owner_state) {
     S* s = Of(a);
     if (owner_state == ACK_PANEL_SNOOZE) {
         FormatTime(s->snooze_text, s->snooze_hour, s->snooze_minute);
+        const ucs2_char space[] = {' ', 0};
+        const std::uint32_t room = sizeof s->snooze_text / sizeof s->snooze_text[0] - 1;
+        ucs2_strncat(s->snooze_text, space, room - ucs2_strlen(s->snooze_text));
+        ucs2_strncat(s->snooze_text, text_get(TEXT_ID(ACK_TXT_SNOOZING), text_current_language),
+                     room - ucs2_strlen(s->snooze_text));
         PanelApp_SendPanelCommand1(s, ACK_CMD_SNOOZE_TEXT, ooc_ptr(s->snooze_text));
         return;
     }

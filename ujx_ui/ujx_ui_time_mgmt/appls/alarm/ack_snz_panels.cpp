@@ -3,7 +3,7 @@
 // Ringing: the alarm's time and text (command 149) above the stop button;
 // the button's soft key stops (144), select snoozes (150), the clear key
 // gives 146, the end key 145, the digit keys 295 and the star and hash keys 297.
-// Snooze: the snooze's time (command 148) and the alarm text above the off
+// Snooze: the snooze's time and text (command 148) above the off
 // button; the button's soft key switches the snooze off (152), select
 // starts the emergency call (151).
 #include "ack_snz.h"
@@ -18,7 +18,7 @@ namespace {
 constexpr std::uint16_t kLayout = 0x143;
 constexpr std::uint16_t kButtonZone = 25, kTextZone = 30, kIconZone = 31;
 constexpr std::uint16_t kChildText = 1, kChildIcon = 2, kChildButton = 3;
-constexpr std::uint16_t kTxtStop = 1463, kTxtOff = 1468, kTxtSnoozing = 1469;
+constexpr std::uint16_t kTxtStop = 1463, kTxtOff = 1468;
 constexpr std::uint16_t kKeySelect = 0xE003, kKeySoft = 0xE004, kKeyEnd = 0xE002, kKeyClear = 0xE006, kKeyStar = '*', kKeyHash = '#';
 
 const PanelActionWord kSetText[] = {
@@ -57,7 +57,6 @@ const PANEL_MAP_ENTRY kSnoozeMap[] = {
 const ucs2_char kEmpty[] = {0};
 const AttrWord kTextAttrs[] = {3, attr_long(ATTR_TEXT), ooc_ptr(kEmpty)};
 const AttrWord kRingingIcon[] = {3, attr_long(ATTR_ANIM_ID), 0};
-const AttrWord kSnoozeCaption[] = {3, attr_long(ATTR_TEXT), ooc_ptr(TEXT_ID(kTxtSnoozing))};
 const AttrWord kStopButton[] = {3, attr_long(ATTR_TEXT), ooc_ptr(TEXT_ID(kTxtStop))};
 const AttrWord kOffButton[] = {3, attr_long(ATTR_TEXT), ooc_ptr(TEXT_ID(kTxtOff))};
 
@@ -67,7 +66,7 @@ const PANEL_CHILD_ENTRY kRingingChildren[] = {
     {kChildText, 0, &LabelWidget_Class.base, kTextZone | PANEL_ZONE_LAST, 0, kTextAttrs, nullptr, 0},
 };
 const PANEL_CHILD_ENTRY kSnoozeChildren[] = {
-    {kChildIcon, 0, &LabelWidget_Class.base, kIconZone, 0, kSnoozeCaption, nullptr, 0},
+    {kChildIcon, 0, &AnimationWidget_Class.base, kIconZone, 0, kRingingIcon, nullptr, 0},
     {kChildButton, 0, &ButtonWidget_Class.base, kButtonZone, 0, kOffButton, nullptr, 0},
     {kChildText, 0, &LabelWidget_Class.base, kTextZone | PANEL_ZONE_LAST, 0, kTextAttrs, nullptr, 0},
 };
