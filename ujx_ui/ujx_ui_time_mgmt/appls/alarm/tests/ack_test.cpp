@@ -9,6 +9,7 @@
 // messages.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -26,6 +27,7 @@
 #include "gdi.h"
 #include "gen_app.h"
 #include "golden.h"
+#include "indicator_app.h"
 #include "indicators.h"
 #include "kmf_msg.h"
 #include "menu_server.h"
@@ -863,17 +865,37 @@ void ClockUnsetEntry() {
     EXPECT_TRUE(SettleUntil([] { return GenApp_LiveCount() == 0 && DialogFrame_LiveCount() == 0; }));
 }
 
-// The indicator on the idle screen's bar, drawn by the indicator service.
-void IndicatorPicture() {
+// The indicator at the indicator service itself: set with the alarm
+// clock's value, and shown among the idle screen's indicators (layout 17)
+// when the panel server's screen state names that layout.
+void IndicatorOnTheBar() {
     Fresh();
+    IndicatorApp_log_clear();
     Idle();
-    EXPECT_EQ(IndicatorSeen(), 1);
+    EXPECT_TRUE(SettleUntil(
+        [] { return IndicatorApp_top_value(ACK_INDICATOR_ID) == ooc_ptr(ack_set_indicator_value()); }));
+    IndicatorApp_log_clear();
+    InUi([] {
+        std::uint8_t* m = CM_KMFMes_Alloc(PANEL_MSG_AREAS_SIZE);
+        std::memset(m, 0, PANEL_MSG_AREAS_SIZE);
+        m[1] = 0x54;
+        m[2 + 17] = 1;
+        ooc_send(IndicatorApp_object(), CL_MESSAGE_IN, 0, ooc_ptr(m), 0x0E54);
+    });
+    const auto log = IndicatorApp_log();
+    const auto at = std::find(log.begin(), log.end(), "layout 17");
+    ASSERT_NE(at, log.end());
+    EXPECT_NE(std::find(at, log.end(), "event 7009 25"), log.end()) << "shown in the idle layout";
+    // Switched off, it is no longer set.
+    AlarmStateInd(2, 1);
+    EXPECT_TRUE(SettleUntil([] { return IndicatorApp_top_value(ACK_INDICATOR_ID) == 0; }));
 }
 
-void RunPhone(void (*scenario)()) {
+void RunPhone(void (*scenario)(), bool indicators = false) {
     static void (*g_scenario)() = nullptr;
     g_scenario = scenario;
     PhoneExtras extras;
+    if (indicators) extras.ui_start = {{UI_SERVICE_INDICATORS, 0, IndicatorApp_create}};
     extras.routes = {{kMenuObject, ui_scenario::kUi}, {ACK_SET_OBJECT, ui_scenario::kUi},
                      {EMERG_DELEG_OBJECT, ui_scenario::kUi}};
     UsePhoneExtras(extras);
@@ -906,7 +928,7 @@ TEST(AckSet, AlarmAtStartUpAndTheQuestion) { RunPhone(AlarmAtStartUp); }
 TEST(AckSet, AlarmWhileOnRingsInAnyState) { RunPhone(AlarmWhileOn); }
 TEST(AckSet, RefusedSetKeepsTheOldAlarm) { RunPhone(RefusedRequests); }
 TEST(AckSet, ClockUnsetEntryRunsTheDelegateFirst) { RunPhone(ClockUnsetEntry); }
-TEST(AckSet, Indicator) { RunPhone(IndicatorPicture); }
+TEST(AckSet, IndicatorAtTheIndicatorService) { RunPhone(IndicatorOnTheBar, true); }
 
 TEST(AckTime, AddWrapsAtMidnight) {
     struct Case {
