@@ -338,7 +338,11 @@ void Indication(A* a, std::uint8_t id, const std::uint8_t* p, std::uint32_t n) {
     switch (id) {
     case kTimeSetInd:
     case kTimeChangedInd:
-        a->clock_not_set = n >= 8 && p[6] == 1 && (p[7] == 1 || p[7] == 3) ? 0 : 1;
+        if (n < 8) {
+            Trace("a short date and time indication dropped");
+            return;
+        }
+        a->clock_not_set = p[6] == 1 && (p[7] == 1 || p[7] == 3) ? 0 : 1;
         IndicatorRule(a);
         return;
     case kIndicatorOffInd: Indicator(a, false); return;

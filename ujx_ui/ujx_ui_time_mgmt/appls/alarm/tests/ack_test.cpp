@@ -64,6 +64,10 @@ struct Script {
     std::uint8_t snooze_hour = 7, snooze_minute = 10;  // its pending snooze (state 3)
     std::uint8_t set_status = 1, off_status = 1;
     bool hold_subscription = false;
+    // The settings reply cut after this many bytes, or with a sub-block of
+    // an unknown type before the alarm state (0: whole and well formed).
+    std::size_t settings_cut = 0;
+    bool settings_unknown_type = false;
 };
 Script g_script;
 StandinServer g_time, g_mtc, g_call, g_menu;
@@ -108,6 +112,8 @@ std::uint16_t TimeHandle(StandinServer* s, void* sender, std::uint8_t* p, std::u
             b.insert(b.end(), snooze.begin(), snooze.end());
             b[3] = 4;
         }
+        if (c.settings_unknown_type) b[12] = 9;
+        if (c.settings_cut) b.resize(c.settings_cut);
         Answer(s, sender, b);
         break;
     }
@@ -891,6 +897,109 @@ void IndicatorOnTheBar() {
     EXPECT_TRUE(SettleUntil([] { return IndicatorApp_top_value(ACK_INDICATOR_ID) == 0; }));
 }
 
+// The menu: the alarm entry by the clock's and the alarm's state, the
+// highlight of the set and off items, Back in the editor.
+void MenuSelections() {
+    struct Case {
+        const char* name;
+        std::uint16_t alarm_state;
+        std::uint8_t msg;     // 0x00 select item 113, 0x02 item 111 chosen
+        bool editor;          // the alarm time editor opens
+        std::vector<std::uint16_t> notified;
+    };
+    const Case cases[] = {
+        {"113 with the alarm on: the set item", 2, 0x00, false, {ACK_ITEM_SET}},
+        {"113 with the alarm off: the set item and the editor", 1, 0x00, true, {ACK_ITEM_SET}},
+        {"111 chosen with the alarm on: nothing", 2, 0x02, false, {}},
+        {"111 chosen with the alarm off: the editor", 1, 0x02, true, {ACK_ITEM_SET}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fresh();
+        g_script.alarm_state = c.alarm_state;
+        Idle();
+        if (c.msg == 0x00) Select(ACK_ITEM_ENTRY);
+        else Menu(0x02, ACK_ITEM_ALARM, 0, 1);
+        if (c.editor) {
+            ASSERT_TRUE(EditorShown());
+            EXPECT_EQ(Set()->editor_record->hour, 7);
+            Key(kKeySoft);  // back: the toggle item notified
+            ASSERT_TRUE(SetIn(ACK_SET_W_IDLE));
+            auto want = c.notified;
+            want.push_back(c.msg == 0x00 ? ACK_ITEM_ENTRY : ACK_ITEM_ALARM);
+            EXPECT_EQ(Notified(), want);
+        } else {
+            Settle();
+            EXPECT_EQ(Set()->g.state, ACK_SET_W_IDLE);
+            EXPECT_EQ(Notified(), c.notified);
+        }
+        EXPECT_EQ(Set()->toggle_item, c.editor ? ACK_ITEM_MENU : c.msg == 0x00 ? ACK_ITEM_ENTRY : ACK_ITEM_MENU);
+        // The highlight of the set item: the toggle item, then 110.
+        g_got.clear();
+        Menu(0x00, ACK_ITEM_SET, 4);
+        EXPECT_EQ(Notified().size(), 1u);
+        EXPECT_EQ(Set()->toggle_item, ACK_ITEM_MENU);
+        // Menu events outside the idle state are not taken.
+        Select(ACK_ITEM_SET);
+        ASSERT_TRUE(EditorShown());
+        Select(ACK_ITEM_OFF);
+        Settle();
+        EXPECT_TRUE(Got(kTimeResource, 0x1B).empty());
+        Key(kKeySoft);
+        ASSERT_TRUE(SetIn(ACK_SET_W_IDLE));
+        EXPECT_TRUE(SettleUntil([] { return DialogFrame_LiveCount() == 0; }));
+    }
+}
+
+// Bad replies and indications of the time server are dropped: a settings
+// reply cut short or with an unknown sub-block keeps what it gave before
+// (09:00 without an alarm time), short indications change nothing, and an
+// expiry without its time or of a snooze starts no ringing screen here.
+void BadMessages() {
+    struct Case {
+        const char* name;
+        std::size_t cut;
+        bool unknown;
+        std::uint8_t hour;
+        std::uint16_t state;
+    };
+    const Case cases[] = {
+        {"whole", 0, false, 7, 2},
+        {"cut in the alarm state", 18, false, 9, 1},
+        {"cut before the alarm time", 21, false, 9, 2},
+        {"cut inside the alarm time", 25, false, 9, 2},
+        {"unknown sub-block type", 0, true, 9, 1},
+        {"header only", 4, false, 9, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fresh();
+        g_script.settings_cut = c.cut;
+        g_script.settings_unknown_type = c.unknown;
+        Idle();
+        EXPECT_EQ(Set()->alarm_hour, c.hour);
+        EXPECT_EQ(Set()->alarm_state, c.state);
+    }
+    Fresh();
+    Idle();
+    Indicate(&g_time, {1, 0x09, 0, 1, 5, 8, 4, 0, 0, 2, 0});  // one byte short
+    Indicate(&g_time, {1, 0x16, 0, 0, 1, 12, 2, 1, 0, 0, 0, 0, 7, 0, 0, 0});  // no sub-block
+    Indicate(&g_time, {1, 0x16, 0, 1, 1, 12, 2, 1, 0, 0, 0, 0, 7, 0});  // short
+    Expire(7, 10, 3);  // a snooze's
+    Indicate(&g_time, {1, 0x05, 0});
+    Indicate(&g_mtc, {0, 0xC0});
+    Settle();
+    EXPECT_EQ(Snz(), nullptr);
+    EXPECT_EQ(Set()->alarm_state, 2);
+    EXPECT_EQ(Set()->clock_not_set, 0) << "a clock indication without its sub-block changes nothing";
+    EXPECT_EQ(IndicatorSeen(), 1);
+    EXPECT_EQ(Set()->start_mode, ACK_START_NORMAL);
+    Expire(7, 0);
+    EXPECT_TRUE(SnzIn(ACK_SNZ_W_NOTIF_FIRST)) << "the whole expiry rings";
+    InUi([] { ooc_send0(Snz(), ACK_SNZ_STOP); });
+    EXPECT_TRUE(SnzGone());
+}
+
 void RunPhone(void (*scenario)(), bool indicators = false) {
     static void (*g_scenario)() = nullptr;
     g_scenario = scenario;
@@ -928,6 +1037,8 @@ TEST(AckSet, AlarmAtStartUpAndTheQuestion) { RunPhone(AlarmAtStartUp); }
 TEST(AckSet, AlarmWhileOnRingsInAnyState) { RunPhone(AlarmWhileOn); }
 TEST(AckSet, RefusedSetKeepsTheOldAlarm) { RunPhone(RefusedRequests); }
 TEST(AckSet, ClockUnsetEntryRunsTheDelegateFirst) { RunPhone(ClockUnsetEntry); }
+TEST(AckSet, MenuSelections) { RunPhone(MenuSelections); }
+TEST(AckSet, BadRepliesAndIndicationsAreDropped) { RunPhone(BadMessages); }
 TEST(AckSet, IndicatorAtTheIndicatorService) { RunPhone(IndicatorOnTheBar, true); }
 
 TEST(AckTime, AddWrapsAtMidnight) {
