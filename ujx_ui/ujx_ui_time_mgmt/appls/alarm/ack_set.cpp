@@ -26,7 +26,6 @@ using A = ack_setApplication;
 
 A g_instance;
 bool g_made = false;
-AckSnzCreate g_create_ringing = nullptr;
 
 A* Of(void* o) { return static_cast<A*>(o); }
 A* Of(GenApp* g) { return reinterpret_cast<A*>(g); }
@@ -49,9 +48,7 @@ void Send(A* a, std::uint8_t resource, std::initializer_list<std::uint8_t> bytes
     if (CM_ComMgr_SendBytesToResource(resource, a, bytes) != 0) Trace("no server for a request");
 }
 
-void* CreateRinging(A* a) {
-    return g_create_ringing ? g_create_ringing(0, a) : ack_snzApplication_create(0, a);
-}
+void* CreateRinging(A* a) { return ack_snzApplication_create(0, a); }
 
 // ---- The indicator ----
 
@@ -610,6 +607,5 @@ void ack_setApplication_create(std::uint16_t object) {
     ooc_new(&ack_setApplication_Class, &g_instance, object, 0);
 }
 
-void ack_set_ringing_create_use(AckSnzCreate create) { g_create_ringing = create; }
 const AttrWord* ack_set_indicator_value() { return kIndicatorValue; }
 ack_setApplication* ack_set_instance() { return g_made ? &g_instance : nullptr; }

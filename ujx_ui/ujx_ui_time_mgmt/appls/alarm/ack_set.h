@@ -119,11 +119,6 @@ extern const OocClass ack_setApplication_Class;
 // Start-table creation (object 0x98): the one static instance.
 void ack_setApplication_create(std::uint16_t object);
 
-// The creation of the ringing screen it starts: the screen's own unless a
-// test puts another in (null restores it).
-using AckSnzCreate = void* (*)(OocWord object, void* owner);
-void ack_set_ringing_create_use(AckSnzCreate create);
-
 // The alarm indicator's value (its text, in the bar's font).
 const AttrWord* ack_set_indicator_value();
 

@@ -783,13 +783,19 @@ void AlarmWhileOn() {
     ASSERT_EQ(Notes().size(), 1u);
     EXPECT_FALSE(Notes()[0].error);
     EXPECT_EQ(Notes()[0].text, ACK_TXT_ALARM_ON);
+    // An alarm while the note is shown (wait state 10) rings as well.
+    Expire(6, 46);
+    ASSERT_TRUE(SnzIn(ACK_SNZ_W_NOTIF_FIRST));
+    EXPECT_EQ(Set()->g.state, ACK_SET_W_NOTE);
+    InUi([] { ooc_send0(Snz(), ACK_SNZ_STOP); });
+    ASSERT_TRUE(SnzGone());
     EndNote(true);
     ASSERT_TRUE(SetIn(ACK_SET_W_IDLE));
     EXPECT_EQ(Set()->alarm_hour, 6);
     EXPECT_EQ(Set()->alarm_minute, 45);
     EXPECT_TRUE(Got(kMtcResource, 0x03).empty() && Got(kMtcResource, 0x04).empty()) << "no question";
 
-    // In the editor (wait state 4) and in a note (10) an alarm rings too.
+    // In the editor (wait state 4) an alarm rings too.
     Select(ACK_ITEM_SET);
     ASSERT_TRUE(EditorShown());
     Expire(6, 45);
