@@ -14,9 +14,9 @@ target_link_libraries(ack PUBLIC msg_apps_gen_app msg_apps_confq rtc_deleg gsm_e
 
 # Both applications on a running UI task (the dialogs' harness) with a
 # scripted time server and terminal control server in the UI task, the
-# call server's indication sent as it sends it, the real dialogs; golden
-# pictures of the ringing and snooze panels and the indicator in
-# tests/golden.
+# call server's indication sent as it sends it, the real dialogs and the
+# real indicator service for the indicator; golden pictures of the ringing
+# and snooze panels in tests/golden.
 find_package(PNG REQUIRED)
 r740_test(NAME ack_tests
   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/ack_test.cpp
