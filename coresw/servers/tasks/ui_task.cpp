@@ -14,6 +14,7 @@
 #include "call_timers.h"
 #include "redial_app.h"
 #include "cipher_app.h"
+#include "ack_set.h"
 #include "cldr_alarm_app.h"
 #include "cldr_launch.h"
 #include "cldr_notelist.h"
@@ -221,7 +222,9 @@ const CM_StartEntry kUiStart[] = {
     M(133), M(134), M(135), M(137), M(138), M(139), M(140), M(141), M(142), M(143),
     {UWNAPPL_OBJECT, 1, uwnapplApplication_create}, {WRM_OBJECT, 1, wrmApplication_create},
     {WUTAPPL_OBJECT, 0, wutapplApplication_create}, {WAPSHORTCUT_OBJECT, 0, wapshortcut_appApplication_create},
-    M(148), {SSL_UI_OBJECT, 0, ssl_uiApplication_create}, {HTTP_UI_OBJECT, 0, http_uiApplication_create}, M(152),
+    M(148), {SSL_UI_OBJECT, 0, ssl_uiApplication_create}, {HTTP_UI_OBJECT, 0, http_uiApplication_create},
+    // The alarm clock (0x98): its alarm, indicator and ringing screen.
+    {ACK_SET_OBJECT, 0, ack_setApplication_create},
     // The calendar (0x99), made when first addressed; the calendar launcher
     // (0x9A): the Organiser menu's calendar and to-do items; the calendar's
     // note list (0x9B) and note viewer (0x9C), made when first addressed.

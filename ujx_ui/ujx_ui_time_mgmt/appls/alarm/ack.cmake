@@ -11,6 +11,8 @@ add_library(ack STATIC
 target_include_directories(ack PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 target_link_libraries(ack PUBLIC msg_apps_gen_app msg_apps_confq rtc_deleg gsm_emerg_deleg ui_menu ui_services
   ui_core corelibs framework phone_os)
+# The UI task's start table makes the alarm clock (0x98).
+target_link_libraries(phone_start PUBLIC ack)
 
 # Both applications on a running UI task (the dialogs' harness) with a
 # scripted time server and terminal control server in the UI task, the
