@@ -23,6 +23,10 @@ if(TARGET cldr_makenote_tests)
     ${PROJECT_SOURCE_DIR}/ujx_ui/ujx_ui_time_mgmt/servers/calendar/tests
     ${PROJECT_SOURCE_DIR}/coresw/pmm/tests ${PROJECT_SOURCE_DIR}/ui_platform/dialogs/tests
     ${PROJECT_SOURCE_DIR}/ui_platform/servers/panel/tests ${PROJECT_SOURCE_DIR}/coresw/os/tests
-    ${PROJECT_SOURCE_DIR}/coresw/cl/cm/tests)
+    ${PROJECT_SOURCE_DIR}/coresw/cl/cm/tests
+    # The phonebook browser's records, for the browser the fetch tests put
+    # under the real fetch dialog.
+    ${PROJECT_SOURCE_DIR}/contacts/appls/mbr ${PROJECT_SOURCE_DIR}/contacts/appls/common
+    ${PROJECT_SOURCE_DIR}/msg/apps/common)
   add_dependencies(cldr_makenote_tests language_pack)
 endif()
