@@ -20,6 +20,7 @@
 #include "cm_commgr.h"
 #include "cm_connlayer.h"
 #include "confq_deleg.h"
+#include "dialog_frame.h"
 #include "kmf_msg.h"
 #include "multipart_deleg.h"
 #include "note_panels.h"
@@ -995,8 +996,56 @@ OocWord PanelNotified(void* o, std::uint16_t, OocWord code, OocWord v1, OocWord 
     return 0;
 }
 
+// Ended by its owner or the framework while a step runs: the running child
+// ends with it, told first that nobody hears it any more, so that nothing
+// it reports later reaches the calendar that is gone.
+void EndChildren(A* a) {
+    auto frame = [](void*& child) {
+        if (auto* f = static_cast<DialogFrame*>(child)) {
+            child = nullptr;
+            f->caller = nullptr;
+            ooc_send0(f, DLG_TERMINATE);
+        }
+    };
+    auto gen = [](void*& child) {
+        if (auto* c = static_cast<GenApp*>(child)) {
+            child = nullptr;
+            c->owner = nullptr;
+            ooc_send0(c, GEN_APP_TERMINATE);
+        }
+    };
+    frame(a->options);
+    frame(a->date_entry);
+    gen(a->query);
+    gen(a->rtc);
+    gen(a->sender);
+    if (auto* m = static_cast<monthviewApplication*>(a->month)) {
+        a->month = nullptr;
+        m->owner = nullptr;
+        ooc_send0(m, MONTHVIEW_TERMINATE);
+    }
+    if (auto* l = static_cast<cldr_notelistApplication*>(a->notelist)) {
+        a->notelist = nullptr;
+        l->owner = nullptr;
+        ooc_send0(l, NOTELIST_TERMINATE);
+    }
+    if (auto* v = static_cast<cldr_viewnoteApplication*>(a->viewer)) {
+        a->viewer = nullptr;
+        v->owner = nullptr;
+        ooc_send0(v, NOTE_VIEW_TERMINATE);
+    }
+    // The editor ends at once; its last word (ended) finds the calendar
+    // terminating and is dropped.
+    if (void* e = a->editor) {
+        a->editor = nullptr;
+        ooc_send0(e, CLDR_NOTE_EDIT_ABORT);
+    }
+}
+
 void Freeing(GenApp* g) {
     A* a = Self(g);
+    g->state = CLDR_SABLY_ST_NONE;
+    EndChildren(a);
     FreeRecords(a);
     if (g_live == a) g_live = nullptr;
 }
