@@ -69,8 +69,10 @@ std::uint8_t* Bytes(std::initializer_list<std::uint8_t> bytes) {
     return m;
 }
 
+// The end of the menu function: the menu server closes the menus. It takes
+// the request in the four bytes of an item request (two are refused).
 void MenuDone(A* a) {
-    std::uint8_t* m = Bytes({0, 0x06});
+    std::uint8_t* m = Bytes({0, 0x06, 0, 0});
     const int cc = m ? CM_ComMgr_SendToResource(kMenuResource, a, m) : -1;
     if (cc != 0) std::fprintf(stderr, "CLDR_SABLY : menu server message 0x06 not sent (%d)\n", cc);
 }
