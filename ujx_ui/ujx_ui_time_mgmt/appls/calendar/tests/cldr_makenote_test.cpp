@@ -23,6 +23,8 @@
 #include "dialog_frame.h"
 #include "dialog_harness.h"
 #include "edit_app.h"
+#include "gdi.h"
+#include "golden.h"
 #include "kmf_msg.h"
 #include "kmf_params.h"
 #include "mbr_browser.h"
@@ -1135,6 +1137,29 @@ void Fetches() {
     InUi([] { mfetch_browser_hook_set(phone_browser); });
 }
 
+// The editor's screens as the user sees them: the type list of a new note,
+// the call's number typed into the text editor, and its time in the time
+// editor under its prompt.
+void Screens() {
+    Start(CLDR_MAKENOTE_NEW, 0, {2003, 5, 20});
+    ASSERT_TRUE(At(kTypeList, wList));
+    dialog_test::Settle();
+    EXPECT_TRUE(golden::MatchesGolden("cldr_makenote_type_list", gdi_lcd_disp));
+    Choose(1);  // a call: its number first
+    ASSERT_TRUE(At(kNumber, wNumber));
+    for (char k : {'5', '5', '5', '1', '2', '3', '4'}) Key(static_cast<std::uint16_t>(k));
+    dialog_test::Settle();
+    EXPECT_TRUE(golden::MatchesGolden("cldr_makenote_number", gdi_lcd_disp));
+    TextDone(nullptr);
+    ASSERT_TRUE(At(kText, wText));
+    TextDone(nullptr);
+    ASSERT_TRUE(At(kTime, wTime));
+    dialog_test::Settle();
+    EXPECT_TRUE(golden::MatchesGolden("cldr_makenote_start_time", gdi_lcd_disp));
+    InUi([] { ooc_send0(Ed(), CLDR_NOTE_EDIT_ABORT); });
+    EXPECT_TRUE(Ended());
+}
+
 TEST(NoteEditor, DentistMeetingFieldByField) { RunPhone(DentistMeeting); }
 TEST(NoteEditor, AlarmOffSkipsLeadAndDaysBefore) { RunPhone(AlarmOff); }
 TEST(NoteEditor, EndBeforeStartNotes) { RunPhone(EndBeforeStart); }
@@ -1146,5 +1171,6 @@ TEST(NoteEditor, TimeFailuresExitAndAbort) { RunPhone(TimeFailures); }
 TEST(NoteEditor, ReceivedNotesAndRefusedStarts) { RunPhone(ReceivedAndRefused); }
 TEST(NoteEditor, CallBirthdayAndTodoWalks) { RunPhone(OtherWalks); }
 TEST(NoteEditor, PhonebookFetch) { RunPhone(Fetches); }
+TEST(NoteEditor, Screens) { RunPhone(Screens); }
 
 }  // namespace
