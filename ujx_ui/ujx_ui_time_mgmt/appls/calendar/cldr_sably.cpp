@@ -729,8 +729,12 @@ void OpenWeekList(A* a) {
     OpenList(a, CLDR_SABLY_LIST_WEEK, 2019, kIds, std::size(kIds), cldr_sably_week_start_index(a->week_start));
 }
 
+constexpr std::uint16_t kTextAutoDeleteOff = 0xF8;
+
 void OpenAutoDeleteList(A* a, std::uint8_t highlight) {
-    static const std::uint16_t kIds[] = {1617, 238, 239, 1586};
+    // Never deleted: "Off". The note text "Note not saved" has the id the
+    // entry once shared.
+    static const std::uint16_t kIds[] = {kTextAutoDeleteOff, 238, 239, 1586};
     OpenList(a, CLDR_SABLY_LIST_AUTO_DELETE, 2012, kIds, std::size(kIds), highlight);
 }
 

@@ -1117,7 +1117,8 @@ TEST(CldrSably, ExitKeyAndOddNoteCloseEndWithOne) {
         ASSERT_TRUE(SettleUntil([] { return OptionsShown(CLDR_SABLY_LIST_SETTINGS); }));
         Choose(1589);
         ASSERT_TRUE(SettleUntil([] { return OptionsShown(CLDR_SABLY_LIST_AUTO_DELETE); }));
-        Choose(1617);
+        EXPECT_EQ(Items(), (std::vector<std::uint16_t>{0xF8, 238, 239, 1586})) << "never: Off";
+        Choose(0xF8);
         ASSERT_TRUE(SettleUntil([] { return NoteShown(222); }));
         InUi([] { ooc_send(Cal(), PANELAPP_NOTIFIED, 65, 1, 0); });  // closed by the end key
         ASSERT_TRUE(SettleUntil(Ended));
