@@ -54,6 +54,7 @@ void add_cldr_sably_texts(std::vector<std::u16string>& texts) {
     put_if_untold(texts, 238, "After 1 day");
     put_if_untold(texts, 239, "After 1 week");
     put_if_untold(texts, 1586, "After 1 month");
+    put_if_untold(texts, 0xF8, "Off");
     put_if_untold(texts, 222, "Notes kept");
     put_if_untold(texts, 1538, "Old notes will be deleted");
     put_if_untold(texts, 2183, "Sunday");

@@ -966,9 +966,10 @@ CldrFetchOutcome cldr_fields_fetch_take(CldrEditorWork* w, bool number_field, Mf
                 number_units = FieldText(f, MFETCH_NUMBER_TEXT_AT, MFETCH_NUMBER_BLOCK, number, CLDR_NUMBER_MAX);
                 break;
             }
-        } else if (r->kind == MFETCH_BROWSER_1 || r->kind == MFETCH_CANCELLED) {
-            // The fetch dialog reports the user's cancel as 3 and its own
-            // failures as 4.
+        } else if (r->kind == MFETCH_BROWSER_1 || r->kind == MFETCH_ERROR) {
+            // Back out of the browser (2), or a failure the fetch dialog has
+            // already told the user about (4): back to the text editor. The
+            // end key (3) leaves the note.
             outcome = CLDR_FETCH_CANCELLED;
         }
         kmf_sb_seq_free(r->contact_data);

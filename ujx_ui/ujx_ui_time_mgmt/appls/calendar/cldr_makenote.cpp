@@ -809,6 +809,13 @@ void Free(E* e) {
         f->caller = nullptr;
         ooc_send0(f, DLG_TERMINATE);
     }
+    // So does a phonebook fetch still running: it reads the fetch record,
+    // which goes with the editor.
+    if (auto* f = static_cast<DialogFrame*>(e->fetch)) {
+        e->fetch = nullptr;
+        f->caller = nullptr;
+        ooc_send0(f, DLG_TERMINATE);
+    }
     FreeOwnNote(e);
     cldr_fields_work_clean(&e->work);
     if (e->fetch_result) {

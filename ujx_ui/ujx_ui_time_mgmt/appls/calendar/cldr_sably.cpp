@@ -20,6 +20,7 @@
 #include "cm_commgr.h"
 #include "cm_connlayer.h"
 #include "confq_deleg.h"
+#include "dialog_frame.h"
 #include "kmf_msg.h"
 #include "multipart_deleg.h"
 #include "note_panels.h"
@@ -68,8 +69,10 @@ std::uint8_t* Bytes(std::initializer_list<std::uint8_t> bytes) {
     return m;
 }
 
+// The end of the menu function: the menu server closes the menus. It takes
+// the request in the four bytes of an item request (two are refused).
 void MenuDone(A* a) {
-    std::uint8_t* m = Bytes({0, 0x06});
+    std::uint8_t* m = Bytes({0, 0x06, 0, 0});
     const int cc = m ? CM_ComMgr_SendToResource(kMenuResource, a, m) : -1;
     if (cc != 0) std::fprintf(stderr, "CLDR_SABLY : menu server message 0x06 not sent (%d)\n", cc);
 }
@@ -726,8 +729,12 @@ void OpenWeekList(A* a) {
     OpenList(a, CLDR_SABLY_LIST_WEEK, 2019, kIds, std::size(kIds), cldr_sably_week_start_index(a->week_start));
 }
 
+constexpr std::uint16_t kTextAutoDeleteOff = 0xF8;
+
 void OpenAutoDeleteList(A* a, std::uint8_t highlight) {
-    static const std::uint16_t kIds[] = {1617, 238, 239, 1586};
+    // Never deleted: "Off". The note text "Note not saved" has the id the
+    // entry once shared.
+    static const std::uint16_t kIds[] = {kTextAutoDeleteOff, 238, 239, 1586};
     OpenList(a, CLDR_SABLY_LIST_AUTO_DELETE, 2012, kIds, std::size(kIds), highlight);
 }
 
@@ -995,8 +1002,56 @@ OocWord PanelNotified(void* o, std::uint16_t, OocWord code, OocWord v1, OocWord 
     return 0;
 }
 
+// Ended by its owner or the framework while a step runs: the running child
+// ends with it, told first that nobody hears it any more, so that nothing
+// it reports later reaches the calendar that is gone.
+void EndChildren(A* a) {
+    auto frame = [](void*& child) {
+        if (auto* f = static_cast<DialogFrame*>(child)) {
+            child = nullptr;
+            f->caller = nullptr;
+            ooc_send0(f, DLG_TERMINATE);
+        }
+    };
+    auto gen = [](void*& child) {
+        if (auto* c = static_cast<GenApp*>(child)) {
+            child = nullptr;
+            c->owner = nullptr;
+            ooc_send0(c, GEN_APP_TERMINATE);
+        }
+    };
+    frame(a->options);
+    frame(a->date_entry);
+    gen(a->query);
+    gen(a->rtc);
+    gen(a->sender);
+    if (auto* m = static_cast<monthviewApplication*>(a->month)) {
+        a->month = nullptr;
+        m->owner = nullptr;
+        ooc_send0(m, MONTHVIEW_TERMINATE);
+    }
+    if (auto* l = static_cast<cldr_notelistApplication*>(a->notelist)) {
+        a->notelist = nullptr;
+        l->owner = nullptr;
+        ooc_send0(l, NOTELIST_TERMINATE);
+    }
+    if (auto* v = static_cast<cldr_viewnoteApplication*>(a->viewer)) {
+        a->viewer = nullptr;
+        v->owner = nullptr;
+        ooc_send0(v, NOTE_VIEW_TERMINATE);
+    }
+    // The editor ends at once; its last word (ended) finds the calendar
+    // terminating and is dropped.
+    if (void* e = a->editor) {
+        a->editor = nullptr;
+        ooc_send0(e, CLDR_NOTE_EDIT_ABORT);
+    }
+}
+
 void Freeing(GenApp* g) {
     A* a = Self(g);
+    g->state = CLDR_SABLY_ST_NONE;
+    EndChildren(a);
     FreeRecords(a);
     if (g_live == a) g_live = nullptr;
 }

@@ -1378,8 +1378,8 @@ TEST_F(Fields, PhonebookFetchResults) {
     };
     const Case cases[] = {
         {0, true, CLDR_FETCH_TAKEN},      {1, true, CLDR_FETCH_TAKEN},  {0, false, CLDR_FETCH_TAKEN},
-        {2, true, CLDR_FETCH_CANCELLED},  {3, true, CLDR_FETCH_CANCELLED},
-        {4, true, CLDR_FETCH_FAILED},     {5, true, CLDR_FETCH_FAILED},
+        {2, true, CLDR_FETCH_CANCELLED},  {4, true, CLDR_FETCH_CANCELLED},
+        {3, true, CLDR_FETCH_FAILED},     {5, true, CLDR_FETCH_FAILED},
     };
     for (const Case& c : cases) {
         // From the number field of a call: the number into the edit buffer,

@@ -191,5 +191,40 @@ TEST(CldrLaunchCalendar, OrganiserCalendarRowShowsTheDay) {
         true);
 }
 
+// On the real menu server: the calendar row left (the menu server's
+// notification 6 of the row) releases class 4 and its focus (9) asks the
+// date again; the calendar left with the exit key ends the menu function
+// (request 0x06), and the menu server closes the menus.
+TEST(CldrLaunchCalendar, RowLeftAndTheExitKeyAsTheMenuServerTakesThem) {
+    RunPhone(
+        [] {
+            InUi([] { srvms_open_menu_request(MENU_ROOT_MAIN, 0); });
+            ASSERT_TRUE(SettleUntil([] { return MenuServer_open() && MenuServer_current(); }));
+            Key(0xE007);
+            ASSERT_TRUE(SettleUntil([] { return MenuServer_focused_index() == 8; }));
+            Key(0xE003);
+            ASSERT_TRUE(SettleUntil([] {
+                return MenuServer_current() && menu_id(MenuServer_current()) == 0x0899 &&
+                       cldr_launch_instance()->state == CLDR_LAUNCH_S_IDLE &&
+                       cldr_launch_instance()->class4_registered == 1;
+            }));
+            Key(0xE008);  // down: the to-do row
+            ASSERT_TRUE(SettleUntil([] { return cldr_launch_instance()->state == CLDR_LAUNCH_S_UNREGISTERED; }))
+                << "the calendar row left";
+            Key(0xE007);  // up: the calendar row again
+            ASSERT_TRUE(SettleUntil([] { return cldr_launch_instance()->state == CLDR_LAUNCH_S_IDLE; }))
+                << "the calendar row focused";
+            Key(0xE003);
+            ASSERT_TRUE(SettleUntil(MonthShown));
+            Key(0xE002);  // the exit key in the month view
+            EXPECT_TRUE(SettleUntil([] {
+                return !cldr_sably_current() && !DialogOfClass(&blank_delegApplication_Class) && !MenuServer_open();
+            })) << "the menus closed";
+            // Closing them left the calendar row: class 4 released.
+            EXPECT_TRUE(SettleUntil([] { return cldr_launch_instance()->state == CLDR_LAUNCH_S_UNREGISTERED; }));
+        },
+        true);
+}
+
 }  // namespace
 }  // namespace cldr_launch_calendar_test

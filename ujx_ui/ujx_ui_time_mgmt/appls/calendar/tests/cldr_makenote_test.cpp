@@ -23,13 +23,20 @@
 #include "dialog_frame.h"
 #include "dialog_harness.h"
 #include "edit_app.h"
+#include "gdi.h"
+#include "golden.h"
 #include "kmf_msg.h"
+#include "kmf_params.h"
+#include "mbr_browser.h"
+#include "mfetch_browser_hook.h"
+#include "mfetch_deleg.h"
 #include "multipart_deleg.h"
 #include "multipart_panel.h"
 #include "wgt_mulnum.h"
 #include "wgt_core.h"
 #include "ooc.h"
 #include "opt_app.h"
+#include "os_mem.h"
 #include "panel_app.h"
 #include "pmm.h"
 #include "pmm_test_folder.h"
@@ -345,16 +352,28 @@ void TypeDate(const char16_t* dd_mm_yyyy) {
 }
 void Key(std::uint16_t k) { dialog_test::Key(k); }
 
-// The text editor done as it is (option 0 through its options list).
-void TextDone(std::nullptr_t) {
+// The text editor's option through its options list, which keeps the focus
+// of its last choice.
+void EditorOption(std::uint8_t option) {
     Key(kSelect);
     ASSERT_TRUE(SettleUntil([] {
         auto* ed = static_cast<edit_delegApplication*>(cldr_makenote_dialog(Ed()));
         auto* list = ed ? static_cast<opt_delegApplication*>(ed->options) : nullptr;
         return list && list->frame.panel_state == SM_PANEL_OPEN_REPLACEABLE && list->frame.state == OPT_STATE_SHOWN;
     }));
+    std::uint8_t at = 0;
+    InUi([&at, option] {
+        auto* ed = static_cast<edit_delegApplication*>(cldr_makenote_dialog(Ed()));
+        auto* list = static_cast<opt_delegApplication*>(ed->options);
+        at = list->selected;
+        EXPECT_LT(option, list->item_count) << "the search is offered while the text is empty";
+    });
+    if (at != option) Key(at < option ? kDown : kUp);
     Key(kSelect);
 }
+
+// The text editor done as it is (option 0).
+void TextDone(std::nullptr_t) { EditorOption(0); }
 
 // The open list: its focus moved to the item, then chosen.
 std::uint8_t Focus() {
@@ -926,6 +945,221 @@ void OtherWalks() {
     EXPECT_EQ(Report().result, CLDR_MAKENOTE_ABORTED);
 }
 
+// ---- The phonebook fetch ----
+
+// The real fetch dialog runs; the browser it starts is the test's, which
+// answers as the phonebook browser does: the test gives its answers, a
+// cancel is answered as back (kind 4), and the fetch dialog's end ends it.
+struct FakeBrowser {
+    const OocClass* cls;
+    void* owner;      // the fetch dialog, while the browser runs
+    unsigned starts;  // 0x9871 received
+    unsigned ended;   // ended by the fetch dialog
+};
+FakeBrowser g_browser{};
+
+void BrowserAnswer(std::uint32_t failed, std::int32_t kind, std::int32_t error, std::u16string name,
+                   std::u16string number);
+
+OocWord BrowserIn(void* o, std::uint16_t id, OocWord, OocWord, OocWord) {
+    auto* b = static_cast<FakeBrowser*>(o);
+    if (id == MBR_START_LIST) ++b->starts;
+    if (id == MBR_CANCEL && b->owner) BrowserAnswer(0, 4, 0, u"", u"");
+    if (id == DLG_TERMINATE) b->owner = nullptr, ++b->ended;
+    return 0;
+}
+const OocEvent kBrowserEvents[] = {
+    {MBR_START_LIST, BrowserIn}, {MBR_CANCEL, BrowserIn}, {DLG_TERMINATE, BrowserIn}, {0, nullptr}};
+const OocClass kBrowserClass = {&kBrowserClass, &Object_Class, kBrowserEvents, 3, sizeof(FakeBrowser),
+                                "FetchTestBrowser"};
+
+void* BrowserCreate(OocWord, void* owner) {
+    if (g_browser.owner) return nullptr;
+    g_browser.cls = &kBrowserClass;
+    g_browser.owner = owner;
+    return &g_browser;
+}
+
+kmf_sb_node* ContactField(std::uint8_t id, const std::u16string& text, std::uint8_t index) {
+    kmf_sb_node* f = kmf_sb_new(id);
+    std::uint8_t* b = kmf_sb_bytes(f);
+    b[MFETCH_NUMBER_INDEX_AT] = index;
+    std::memcpy(b + (id == MFETCH_NUMBER_BLOCK ? MFETCH_NUMBER_TEXT_AT : 6), text.data(), text.size() * 2);
+    return f;
+}
+
+// The browser's answer to the fetch dialog (on the UI task), with the
+// contact's name and one number when given.
+void BrowserAnswer(std::uint32_t failed, std::int32_t kind, std::int32_t error, std::u16string name,
+                   std::u16string number) {
+    void* owner = g_browser.owner;
+    g_browser.owner = nullptr;
+    if (!owner) return;
+    auto* a = static_cast<MbrResult*>(os_block_alloc(sizeof(MbrResult)));
+    std::memset(a, 0, sizeof *a);
+    a->failed = failed;
+    a->kind = kind;
+    a->error = error;
+    a->empty = failed ? 1 : 0;
+    if (!name.empty() || !number.empty()) {
+        a->entry = kmf_sb_seq_new();
+        if (!name.empty()) kmf_sb_seq_append(a->entry, ContactField(7, name, 0));
+        if (!number.empty()) kmf_sb_seq_append(a->entry, ContactField(MFETCH_NUMBER_BLOCK, number, 1));
+    }
+    ooc_send1(owner, MBR_RESULT, ooc_ptr(a));
+}
+void Answer(std::uint32_t failed, std::int32_t kind, std::u16string name = u"", std::u16string number = u"") {
+    InUi([&] { BrowserAnswer(failed, kind, failed ? 5 : 0, name, number); });
+}
+
+constexpr std::uint16_t kFetchNumber = 49, kFetchText = 50;
+constexpr std::uint8_t wFetch = 19;
+
+// The text editor's second option, the phonebook search.
+void Search() { EditorOption(1); }
+bool Fetching(std::uint16_t state, unsigned starts) {
+    const bool ok = SettleUntil([state, starts] {
+        cldr_makenoteApplication* e = Ed();
+        return e && cldr_makenote_state(e) == state && cldr_makenote_wait(e) == wFetch && g_browser.owner &&
+               g_browser.starts == starts;
+    });
+    if (!ok) {
+        cldr_makenoteApplication* e = Ed();
+        std::fprintf(stderr, "editor %s: state %u wait %u; browser starts %u; reports %zu\n", e ? "live" : "gone",
+                     cldr_makenote_state(e), cldr_makenote_wait(e), g_browser.starts, g_reports.size());
+    }
+    return ok;
+}
+
+// From a number field: back out of the browser (2) and the fetch dialog's
+// own failure (4) go back to the open text editor; a contact fetched gives
+// the number, and its name becomes the subject, whose field is skipped.
+// From a text field: a back out of the browser or the failure makes the
+// text editor again, a contact gives its name there; the end key in the
+// browser (3) leaves the note (7). The fetch dialog busy: as after a back.
+// The editor ended while the fetch runs ends the fetch and its browser.
+void Fetches() {
+    static MfetchBrowserCreate phone_browser = nullptr;
+    InUi([] {
+        g_browser = FakeBrowser{};
+        phone_browser = mfetch_browser_hook();
+        mfetch_browser_hook_set(BrowserCreate);
+    });
+    NewNote(1, {2003, 5, 20});  // a call: its number first
+    ASSERT_TRUE(At(kNumber, wNumber));
+    void* number_editor = cldr_makenote_dialog(Ed());
+    Search();
+    ASSERT_TRUE(Fetching(kFetchNumber, 1));
+    EXPECT_EQ(cldr_makenote_dialog(Ed()), number_editor) << "the number editor stays while the fetch runs";
+    Answer(0, 1);  // back out of the browser: fetch status 2
+    ASSERT_TRUE(At(kNumber, wNumber));
+    EXPECT_EQ(cldr_makenote_dialog(Ed()), number_editor) << "resumed, not made again";
+    Search();
+    ASSERT_TRUE(Fetching(kFetchNumber, 2));
+    Answer(1, 0);  // the phonebook failed: fetch status 4
+    ASSERT_TRUE(At(kNumber, wNumber));
+    EXPECT_EQ(cldr_makenote_dialog(Ed()), number_editor);
+    Search();
+    ASSERT_TRUE(Fetching(kFetchNumber, 3));
+    Answer(0, 0, u"Ann", u"+441234567890");
+    ASSERT_TRUE(At(kTime, wTime)) << "the subject taken from the contact";
+    Type(u"15:00");
+    ASSERT_TRUE(At(kAlarmList, wList));
+    Choose(0);
+    CldrMakenoteReport r = Report();
+    EXPECT_EQ(r.result, CLDR_MAKENOTE_SAVED);
+    ReadBack b = Read(r.note_id);
+    EXPECT_EQ(b.note.type, CLDR_TYPE_CALL);
+    EXPECT_EQ(b.subject, u"Ann");
+    EXPECT_EQ(b.note.number_length, 13u);
+
+    NewNote(4, {2003, 5, 21});  // a reminder note: its text
+    ASSERT_TRUE(At(kText, wText));
+    Search();
+    ASSERT_TRUE(Fetching(kFetchText, 4));
+    EXPECT_EQ(cldr_makenote_dialog(Ed()), nullptr) << "the text editor ends for the fetch";
+    Answer(0, 1);
+    ASSERT_TRUE(At(kText, wText)) << "made again after a back";
+    Search();
+    ASSERT_TRUE(Fetching(kFetchText, 5));
+    Answer(1, 0);
+    ASSERT_TRUE(At(kText, wText)) << "made again after a failure";
+    Search();
+    ASSERT_TRUE(Fetching(kFetchText, 6));
+    Answer(0, 0, u"Bob", u"123");
+    ASSERT_TRUE(At(kText, wText)) << "made again with the name";
+    TextDone(nullptr);
+    ASSERT_TRUE(At(kAlarmList, wList));
+    Choose(1);  // off
+    r = Report();
+    EXPECT_EQ(r.result, CLDR_MAKENOTE_SAVED);
+    b = Read(r.note_id);
+    EXPECT_EQ(b.subject, u"Bob");
+
+    NewNote(4, {2003, 5, 21});
+    ASSERT_TRUE(At(kText, wText));
+    Search();
+    ASSERT_TRUE(Fetching(kFetchText, 7));
+    Answer(0, 4);  // the end key in the browser: fetch status 3
+    EXPECT_EQ(Report().result, CLDR_MAKENOTE_ABORTED);
+
+    // Busy: another fetch dialog exists.
+    void* held = nullptr;
+    InUi([&held] { held = mfetchApplication_create(0, nullptr); });
+    ASSERT_NE(held, nullptr);
+    NewNote(1, {2003, 5, 20});
+    ASSERT_TRUE(At(kNumber, wNumber));
+    Search();
+    ASSERT_TRUE(At(kNumber, wNumber)) << "the number editor again";
+    InUi([] { ooc_send0(Ed(), CLDR_NOTE_EDIT_ABORT); });
+    EXPECT_TRUE(Ended());
+    NewNote(4, {2003, 5, 21});
+    ASSERT_TRUE(At(kText, wText));
+    Search();
+    ASSERT_TRUE(At(kText, wText)) << "the text editor again";
+    EXPECT_EQ(g_browser.starts, 7u) << "no browser while the fetch is busy";
+    InUi([] { ooc_send0(Ed(), CLDR_NOTE_EDIT_ABORT); });
+    EXPECT_TRUE(Ended());
+    InUi([held] { ooc_send0(held, DLG_TERMINATE); });
+
+    // Ended while the fetch runs: the fetch and its browser end with it and
+    // nothing reports to the editor that is gone.
+    NewNote(4, {2003, 5, 21});
+    ASSERT_TRUE(At(kText, wText));
+    Search();
+    ASSERT_TRUE(Fetching(kFetchText, 8));
+    InUi([] { ooc_send0(Ed(), CLDR_NOTE_EDIT_ABORT); });
+    EXPECT_TRUE(Ended());
+    EXPECT_TRUE(g_reports.empty());
+    Answer(0, 0, u"Late", u"1");  // the browser's answer, if anyone still waits for it
+    EXPECT_EQ(g_browser.ended, 1u) << "the browser ended with the fetch";
+    EXPECT_TRUE(SettleUntil([] { return DialogFrame_LiveCount() == 0; })) << "no dialog left";
+    InUi([] { mfetch_browser_hook_set(phone_browser); });
+}
+
+// The editor's screens as the user sees them: the type list of a new note,
+// the call's number typed into the text editor, and its time in the time
+// editor under its prompt.
+void Screens() {
+    Start(CLDR_MAKENOTE_NEW, 0, {2003, 5, 20});
+    ASSERT_TRUE(At(kTypeList, wList));
+    dialog_test::Settle();
+    EXPECT_TRUE(golden::MatchesGolden("cldr_makenote_type_list", gdi_lcd_disp));
+    Choose(1);  // a call: its number first
+    ASSERT_TRUE(At(kNumber, wNumber));
+    for (char k : {'5', '5', '5', '1', '2', '3', '4'}) Key(static_cast<std::uint16_t>(k));
+    dialog_test::Settle();
+    EXPECT_TRUE(golden::MatchesGolden("cldr_makenote_number", gdi_lcd_disp));
+    TextDone(nullptr);
+    ASSERT_TRUE(At(kText, wText));
+    TextDone(nullptr);
+    ASSERT_TRUE(At(kTime, wTime));
+    dialog_test::Settle();
+    EXPECT_TRUE(golden::MatchesGolden("cldr_makenote_start_time", gdi_lcd_disp));
+    InUi([] { ooc_send0(Ed(), CLDR_NOTE_EDIT_ABORT); });
+    EXPECT_TRUE(Ended());
+}
+
 TEST(NoteEditor, DentistMeetingFieldByField) { RunPhone(DentistMeeting); }
 TEST(NoteEditor, AlarmOffSkipsLeadAndDaysBefore) { RunPhone(AlarmOff); }
 TEST(NoteEditor, EndBeforeStartNotes) { RunPhone(EndBeforeStart); }
@@ -936,5 +1170,7 @@ TEST(NoteEditor, EditsAndTypesWithoutFields) { RunPhone(Edits); }
 TEST(NoteEditor, TimeFailuresExitAndAbort) { RunPhone(TimeFailures); }
 TEST(NoteEditor, ReceivedNotesAndRefusedStarts) { RunPhone(ReceivedAndRefused); }
 TEST(NoteEditor, CallBirthdayAndTodoWalks) { RunPhone(OtherWalks); }
+TEST(NoteEditor, PhonebookFetch) { RunPhone(Fetches); }
+TEST(NoteEditor, Screens) { RunPhone(Screens); }
 
 }  // namespace

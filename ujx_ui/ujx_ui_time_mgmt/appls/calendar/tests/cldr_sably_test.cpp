@@ -806,6 +806,61 @@ void TextInEditor(const char16_t* text) {
     Key(kKeySoftA);
 }
 
+// Ended by its owner while a child runs (the month view, the note list, the
+// viewer, the day options, the editor): the child ends with it, nothing is
+// reported, and the child's keys afterwards reach no calendar.
+TEST(CldrSably, EndedByItsOwnerEndsTheRunningChild) {
+    RunPhone([] {
+        Write({1, kMay17, 9, 30, "Dentist"});
+        struct Case {
+            const char* child;
+            void (*open)();
+        };
+        const Case cases[] = {
+            {"month view", [] {}},
+            {"note list", [] {
+                 Key(kKeySelect);
+                 ASSERT_TRUE(SettleUntil(ListShown));
+             }},
+            {"viewer", [] {
+                 Key(kKeySelect);
+                 ASSERT_TRUE(SettleUntil(ListShown));
+                 Key(kKeySelect);
+                 ASSERT_TRUE(SettleUntil(ViewerShown));
+             }},
+            {"day options", [] {
+                 Key(kKeySelect);
+                 ASSERT_TRUE(SettleUntil(ListShown));
+                 Key(kKeySoftA);
+                 ASSERT_TRUE(SettleUntil([] { return OptionsShown(CLDR_SABLY_LIST_DAY); }));
+             }},
+            {"editor", [] {
+                 Key(kKeySoftA);
+                 ASSERT_TRUE(SettleUntil([] { return OptionsShown(CLDR_SABLY_LIST_MONTH); }));
+                 Choose(1608);
+                 ASSERT_TRUE(SettleUntil([] { return EditorWaits(1); }));
+             }},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.child);
+            OpenToMonth();
+            c.open();
+            if (::testing::Test::HasFatalFailure()) return;
+            InUi([] { ooc_send0(Cal(), GEN_APP_TERMINATE); });
+            EXPECT_EQ(Cal(), nullptr);
+            // The child's way out, had it stayed: its report would go to
+            // the calendar that is gone.
+            Key(kKeyBack);
+            Key(kKeyBack);
+            EXPECT_TRUE(SettleUntil([] {
+                return !monthview_current() && !notelist_current() && !cldr_viewnote_current() &&
+                       !cldr_makenote_current() && DialogFrame_LiveCount() == 0;
+            })) << "the child ended";
+            EXPECT_TRUE(g_exits.empty()) << "nothing reported";
+        }
+    });
+}
+
 // A new reminder note from the month options: the type list, its text and
 // its alarm list; note 1624, then the note list of the day focusing it.
 TEST(CldrSably, NewNoteFromTheMonthOptions) {
@@ -1062,7 +1117,8 @@ TEST(CldrSably, ExitKeyAndOddNoteCloseEndWithOne) {
         ASSERT_TRUE(SettleUntil([] { return OptionsShown(CLDR_SABLY_LIST_SETTINGS); }));
         Choose(1589);
         ASSERT_TRUE(SettleUntil([] { return OptionsShown(CLDR_SABLY_LIST_AUTO_DELETE); }));
-        Choose(1617);
+        EXPECT_EQ(Items(), (std::vector<std::uint16_t>{0xF8, 238, 239, 1586})) << "never: Off";
+        Choose(0xF8);
         ASSERT_TRUE(SettleUntil([] { return NoteShown(222); }));
         InUi([] { ooc_send(Cal(), PANELAPP_NOTIFIED, 65, 1, 0); });  // closed by the end key
         ASSERT_TRUE(SettleUntil(Ended));
