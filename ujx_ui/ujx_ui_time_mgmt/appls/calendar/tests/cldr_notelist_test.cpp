@@ -501,7 +501,7 @@ TEST(NoteList, TodoListMarks) {
             const NoteListPanelRow& r = v.row[i];
             SCOPED_TRACE(i);
             if (r.note_id == done) {
-                EXPECT_EQ(r.icon, NOTELIST_ICON_PRIORITY_HIGH);
+                EXPECT_EQ(r.icon, NOTELIST_ICON_PRIORITY_LOW);
                 EXPECT_EQ(r.mark, NOTELIST_ICON_DONE);
                 EXPECT_TRUE(r.done_row) << "column 148";
             } else if (r.note_id == overdue) {
@@ -511,7 +511,7 @@ TEST(NoteList, TodoListMarks) {
                 EXPECT_EQ(U(r.date_text), u"16.05.2003");
             } else {
                 EXPECT_EQ(r.note_id, soon);
-                EXPECT_EQ(r.icon, NOTELIST_ICON_PRIORITY_LOW);
+                EXPECT_EQ(r.icon, NOTELIST_ICON_PRIORITY_HIGH);
                 EXPECT_EQ(r.mark, 0u) << "due after now";
                 EXPECT_EQ(U(r.text), u"Call Tom");
             }

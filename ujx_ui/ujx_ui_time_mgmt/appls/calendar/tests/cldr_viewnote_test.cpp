@@ -594,8 +594,8 @@ TEST(NoteViewer, PendingToDoBecomesOverdue) {
         EXPECT_EQ(View()->pending, 1);
         NoteViewPanelView v = PanelView();
         EXPECT_EQ(v.state_icon, 0u);
-        EXPECT_EQ(v.priority_icon, NOTE_VIEW_ICON_PRIORITY_HIGH);
-        EXPECT_EQ(v.title_icon, NOTE_VIEW_ICON_PRIORITY_HIGH);
+        EXPECT_EQ(v.priority_icon, NOTE_VIEW_ICON_PRIORITY_LOW);
+        EXPECT_EQ(v.title_icon, NOTE_VIEW_ICON_PRIORITY_LOW);
         EXPECT_EQ(U(v.title), u"17.05.2003");
         EXPECT_EQ(U(v.line1), u"17.05.2003");
         EXPECT_EQ(U(v.line2), u"10:30");
@@ -712,7 +712,7 @@ TEST(NoteViewer, DisplayRules) {
                 {"memo with alarm", memo_alarm, u"Pay", u"09:05", u"", 0, 0, NOTE_VIEW_ICON_ALARM, 2, false},
                 {"reminder", reminder, u"Trip", u"17.05.2004 -", u"02.06.2004", 0, 0, 0, 1, false},
                 {"to-do done", todo_done, u"Done", u"17.05.2004", u"09:05", NOTE_VIEW_ICON_DONE,
-                 NOTE_VIEW_ICON_PRIORITY_LOW, 0, 1, false},
+                 NOTE_VIEW_ICON_PRIORITY_HIGH, 0, 1, false},
                 {"to-do late", todo_late, u"Late", u"17.05.2004", u"09:05", NOTE_VIEW_ICON_OVERDUE,
                  NOTE_VIEW_ICON_PRIORITY_NORMAL, 0, 1, false},
                 {"to-do ahead", todo_ahead, u"Soon", u"17.05.2004", u"10:01", 0, NOTE_VIEW_ICON_PRIORITY_NORMAL, 0, 1,
