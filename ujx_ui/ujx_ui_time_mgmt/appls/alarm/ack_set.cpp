@@ -493,7 +493,9 @@ OocWord RingingReportEv(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
         MtcOff(a);
         return 0;
     }
-    a->query_record = ConfqDelegQuestion{TEXT_ID(ACK_TXT_SWITCH_ON), 0, TEXT_ID(kTxtNo), TEXT_ID(kTxtYes), {0, 0}};
+    // The key that answers 1 (the phone stays on) reads "Yes", the other
+    // "No": the other way round, "Yes" would switch the phone off.
+    a->query_record = ConfqDelegQuestion{TEXT_ID(ACK_TXT_SWITCH_ON), 0, TEXT_ID(kTxtYes), TEXT_ID(kTxtNo), {0, 0}};
     a->query = confq_delegApplication_create(0, a);
     a->g.state = ACK_SET_W_QUERY;
     if (a->query) ooc_send1(a->query, CONFQ_DELEG_QUESTION, ooc_ptr(&a->query_record));
