@@ -59,6 +59,8 @@
 #include "jvm_sms_support.h"
 #include "kmf_msg.h"
 #include "menu_server.h"
+#include "multipart_panel.h"
+#include "wgt_mulnum.h"
 #include "ooc.h"
 #include "opt_app.h"
 #include "panel.h"
@@ -293,6 +295,33 @@ bool PhoneDateTime(std::ostringstream& problems, std::uint16_t year, std::uint8_
     return holds;
 }
 
+// The clock format through the time server (0x1D, setting 1; 2 the 24-hour
+// clock): true when it answered 1 (set) or 11 (already so).
+bool ClockFormat24(std::ostringstream& problems) {
+    Bytes reply;
+    std::size_t before = 0;
+    auto replies = [] {
+        std::vector<Bytes> out;
+        for (const cldr_client::Received& r : cldr_client::All())
+            if (r.key == (0x19 << 8 | 0x1E)) out.push_back(r.bytes);
+        return out;
+    };
+    OnUi([&] {
+        before = replies().size();
+        cldr_client::SendTo(0x19, {0x43, 0x1D, 1, 0, 0, 2});
+    });
+    if (!WaitFor([&] { return replies().size() > before; })) {
+        problems << "the time server did not answer the clock format\n";
+        return false;
+    }
+    reply = replies().back();
+    if (reply.size() < 3 || (reply[2] != 1 && reply[2] != 11)) {
+        problems << "the time server answered the clock format with " << Hex(reply) << "\n";
+        return false;
+    }
+    return true;
+}
+
 // ---- The calendar's applications ----
 
 struct Now {
@@ -504,22 +533,71 @@ bool EditorWaits(std::ostringstream& problems, std::uint8_t wait, const char* wh
     return false;
 }
 
+// The left soft key on the editor's open list, and the next dialog (which
+// may be a list again) up in its place.
+bool ListTaken(std::ostringstream& problems, const char* what) {
+    void* list = nullptr;
+    OnUi([&] { list = EditorDialog(); });
+    hp::Press(hp::kKeyLeftSoft);
+    if (WaitFor([list] {
+            bool next = false;
+            OnUi([&] { next = EditorDialog() != list; });
+            return next;
+        }))
+        return true;
+    problems << what << " (" << Told(Calendar()) << ")\n";
+    return false;
+}
+
+// The date or time editor's line as it shows now: its text and the digits
+// typed into its current part (UI task reads).
+struct LineNow {
+    std::u16string text;
+    int typed = -1;
+    const void* part = nullptr;
+    bool operator==(const LineNow&) const = default;
+};
+LineNow EditorLine() {
+    LineNow n;
+    OnUi([&] {
+        const auto* d = static_cast<const PanelApp*>(EditorDialog());
+        auto* panel = d && d->handle ? static_cast<Panel*>(PanelServer_look_up(d->handle)) : nullptr;
+        auto* w = panel ? static_cast<MultiNumInputWidget*>(panel_child_by_id(panel, MP_CHILD_LINE)) : nullptr;
+        if (!w || !w->display_text) return;
+        n.text = w->display_text;
+        n.typed = w->typed;
+        n.part = w->current;
+    });
+    return n;
+}
+
 // The date or time editor's value typed digit by digit and accepted.
 bool TypeAndAccept(std::ostringstream& problems, std::uint8_t wait, const char* digits, const char* golden,
                    const char* what) {
     if (!EditorWaits(problems, wait, what)) return false;
-    Keys(digits);
+    // Each digit once the line took the one before.
+    for (const char* d = digits; *d; ++d) {
+        const LineNow before = EditorLine();
+        hp::Press(hp::KeyDigit(*d - '0'));
+        if (!WaitFor([&] { return !(EditorLine() == before); }))
+            problems << what << ": the line did not take " << *d << " (\"" << Narrow(before.text) << "\")\n";
+    }
+    std::printf("%s: the line shows \"%s\"\n", what, Narrow(EditorLine().text).c_str());
     if (golden) Shows(problems, golden);
+    void* dialog = nullptr;
+    OnUi([&] { dialog = EditorDialog(); });
     hp::Press(hp::kKeyLeftSoft);
-    if (!WaitFor([wait] {
+    // Taken: the editor waits for another dialog (a time may follow a time).
+    if (!WaitFor([wait, dialog] {
             bool gone = false;
             OnUi([&] {
                 cldr_makenoteApplication* e = cldr_makenote_current();
-                gone = !e || cldr_makenote_wait(e) != wait;
+                gone = !e || cldr_makenote_wait(e) != wait || cldr_makenote_dialog(e) != dialog;
             });
             return gone;
         })) {
         problems << what << ": the editor did not take " << digits << " (" << Told(Calendar()) << ")\n";
+        Shows(problems, "debug_after.png");
         return false;
     }
     return true;
@@ -530,12 +608,17 @@ bool TypeAndAccept(std::ostringstream& problems, std::uint8_t wait, const char* 
 constexpr std::uint16_t kOrganiserEntry = 0x0899;
 
 // The phone on the registered idle screen; the test client; the date and
-// time set through the time server before any menu opens.
+// time and the 24-hour clock set through the time server before any menu
+// opens.
 void CheckStart(std::ostringstream& problems) {
     StartOnPhone(problems, "R740_CALENDAR_REGISTERED");
     if (!problems.str().empty() || !CalendarClient(problems)) return;
-    if (!PhoneDateTime(problems, 2003, 5, 17, 10, 0))
+    if (!PhoneDateTime(problems, 2003, 5, 17, 10, 0)) {
         problems << "the phone's date could not be set to 2003-05-17 10:00 (time server 0x01)\n";
+        return;
+    }
+    // The 24-hour clock, so that the time editors take 09:30 as typed.
+    ClockFormat24(problems);
 }
 
 // The main menu, its Organiser: the calendar item shows the day, "17".
@@ -643,9 +726,18 @@ void CheckNewNote(std::ostringstream& problems) {
     Shows(problems, "calendar_subject.png");
     // The text editor's OK (the right soft key; the left one opens its
     // options).
+    void* subject_editor = nullptr;
+    OnUi([&] { subject_editor = EditorDialog(); });
     hp::Press(hp::kKeyRightSoft);
-    // The number field: left empty.
-    if (!EditorWaits(problems, kWaitNumber, "no number editor after the subject")) return;
+    // The number field (a text field of the meeting): left empty.
+    if (!WaitFor([subject_editor] {
+            bool next = false;
+            OnUi([&] { next = EditorDialog() != subject_editor; });
+            return next;
+        }) ||
+        !EditorWaits(problems, kWaitText, "no number editor after the subject"))
+        return;
+    if (!TextEditorText().empty()) problems << "the number starts as \"" << Narrow(TextEditorText()) << "\"\n";
     Shows(problems, "calendar_number.png");
     hp::Press(hp::kKeyRightSoft);
     // The start and end times.
@@ -654,8 +746,10 @@ void CheckNewNote(std::ostringstream& problems) {
     // The alarm on, 15 minutes before.
     if (!EditorWaits(problems, kWaitList, "no alarm list")) return;
     Shows(problems, "calendar_alarm_list.png");
-    hp::Press(hp::kKeyLeftSoft);
-    if (!EditorWaits(problems, kWaitList, "no alarm lead list")) return;
+    if (!ListTaken(problems, "the alarm list did not take its choice") ||
+        !EditorWaits(problems, kWaitList, "no alarm lead list"))
+        return;
+    Shows(problems, "calendar_lead_list.png");
     if (!Choose(problems, EditorDialog, 0x618)) return;
     if (!NoteRunsOut(problems, 1624, "calendar_saved.png")) return;
     std::vector<std::uint32_t> after;
@@ -705,9 +799,10 @@ bool ViewerOption(std::ostringstream& problems, std::uint16_t item) {
 bool DateWalk(std::ostringstream& problems, const char* date, const char* what) {
     if (!TypeAndAccept(problems, kWaitDate, date, nullptr, what)) return false;
     if (!TypeAndAccept(problems, kWaitTime, "", nullptr, "no start time editor in the walk")) return false;
-    if (!EditorWaits(problems, kWaitList, "no alarm list in the walk")) return false;
-    hp::Press(hp::kKeyLeftSoft);
-    if (!EditorWaits(problems, kWaitList, "no alarm lead list in the walk")) return false;
+    if (!EditorWaits(problems, kWaitList, "no alarm list in the walk") ||
+        !ListTaken(problems, "the walk's alarm list did not take its choice") ||
+        !EditorWaits(problems, kWaitList, "no alarm lead list in the walk"))
+        return false;
     hp::Press(hp::kKeyLeftSoft);
     return true;
 }
