@@ -794,8 +794,8 @@ bool ViewerOption(std::ostringstream& problems, std::uint16_t item) {
     return Choose(problems, CalendarList, item);
 }
 
-// The move and copy walk: the start date typed, the start time, alarm and
-// lead kept as they are.
+// The move and copy walk: the start date typed (in the phone's date order,
+// month first), the start time, alarm and lead kept as they are.
 bool DateWalk(std::ostringstream& problems, const char* date, const char* what) {
     if (!TypeAndAccept(problems, kWaitDate, date, nullptr, what)) return false;
     if (!TypeAndAccept(problems, kWaitTime, "", nullptr, "no start time editor in the walk")) return false;
@@ -812,7 +812,7 @@ std::uint32_t g_copy = 0;
 // Moved to the 21st, copied to the 22nd, the copy repeated weekly, then
 // deleted from the viewer after the confirmation.
 void CheckOperations(std::ostringstream& problems) {
-    if (!ViewerOption(problems, 1614) || !DateWalk(problems, "21052003", "no date editor for the move")) return;
+    if (!ViewerOption(problems, 1614) || !DateWalk(problems, "05212003", "no date editor for the move")) return;
     if (!NoteRunsOut(problems, 1623)) return;
     Note n;
     if (!Read(g_dentist, &n) || n.status != CLDR_STATUS_DONE || n.start_day != 21 || n.start_hour != 9 ||
@@ -820,7 +820,7 @@ void CheckOperations(std::ostringstream& problems) {
         problems << "after the move: " << Told(n) << "\n";
     std::vector<std::uint32_t> before;
     NoteIds(&before);
-    if (!ViewerOption(problems, 1581) || !DateWalk(problems, "22052003", "no date editor for the copy")) return;
+    if (!ViewerOption(problems, 1581) || !DateWalk(problems, "05222003", "no date editor for the copy")) return;
     if (!NoteRunsOut(problems, 1620)) return;
     std::vector<std::uint32_t> after;
     NoteIds(&after);
@@ -866,6 +866,18 @@ void CheckOperations(std::ostringstream& problems) {
     if (!ListShown(problems, "no note list after the delete")) return;
     hp::Press(hp::kKeyRightSoft);
     if (!MonthShown(problems, "back from the note list showed no month")) return;
+    // On the 22nd: it and the 29th unmarked, the 21st (the moved note) marked.
+    OnUi([&] {
+        monthviewApplication* m = monthview_current();
+        if (!m || !m->cell_attrs || m->cursor.day != 22 || m->cursor_cell < 1 || m->cursor_cell + 7 >= MONTHVIEW_CELLS) {
+            problems << "the month is not on the 22nd after the delete\n";
+            return;
+        }
+        const int at = m->cursor_cell;
+        if (m->cell_attrs[at] & MONTHVIEW_CELL_NOTES) problems << "the 22nd is still marked\n";
+        if (m->cell_attrs[at + 7] & MONTHVIEW_CELL_NOTES) problems << "the 29th is still marked\n";
+        if (!(m->cell_attrs[at - 1] & MONTHVIEW_CELL_NOTES)) problems << "the 21st is not marked\n";
+    });
     Shows(problems, "calendar_month_after_delete.png");
 }
 
