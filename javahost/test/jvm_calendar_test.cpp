@@ -34,6 +34,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -73,6 +74,7 @@
 #include "SimDisplayPort.h"
 #include "SimOS.h"
 #include "VersitServer.h"
+#include "vcs_cal_msg.h"
 #include "wgt_editor.h"
 
 namespace jvm_calendar_test {
@@ -896,11 +898,80 @@ bool ToViewer(std::ostringstream& problems, std::uint8_t day) {
     return ViewerShown(problems, "no viewer of the day's note");
 }
 
+// From the idle screen: the main menu, the Organiser, the calendar item:
+// the month.
+bool OpenCalendar(std::ostringstream& problems) {
+    if (Calendar().calendar) {
+        problems << "the calendar still runs (" << Told(Calendar()) << ")\n";
+        return false;
+    }
+    hp::Press(hp::kKeyLeftSoft);
+    if (!WaitFor([] { return MenuRow() != 0; }) || !MenuChoose(kOrganiserEntry) ||
+        !WaitFor([] { return MenuRow() == CLDR_LAUNCH_ITEM_CALENDAR; })) {
+        problems << "the Organiser did not open (row " << MenuRow() << ")\n";
+        return false;
+    }
+    hp::Press(hp::kKeyLeftSoft);
+    return MonthShown(problems, "the calendar item opened no month");
+}
+
+// The end key until the calendar has ended and the idle screen is back.
+bool LeaveToIdle(std::ostringstream& problems, const char* what) {
+    for (int i = 0; i < 3 && (Calendar().calendar || MenuRow() != 0); ++i) {
+        hp::Press(hp::kKeyEnd);
+        WaitFor([] { return !Calendar().calendar && MenuRow() == 0; });
+    }
+    if (!Calendar().calendar && MenuRow() == 0) return true;
+    problems << what << ": the end key did not lead back to the idle screen (" << Told(Calendar()) << ", row "
+             << MenuRow() << ")\n";
+    return false;
+}
+
 // Sending the moved note: the sending application's list, `method`.
 bool SendBy(std::ostringstream& problems, std::uint16_t method) {
     if (!ViewerOption(problems, 1628)) return false;
     if (!Until(problems, "send started no sending", [](const Now& n) { return n.sender; })) return false;
     return Choose(problems, SenderList, method);
+}
+
+// The calendar notes (0x20) the UI task sent to the versit server
+// (resource 0x5D), unpacked as they went out. The booted phone has no
+// versit server yet (its object in the versit task is a start-up group's
+// stand-in): the notes are read where they leave the UI task.
+std::mutex g_sent_lock;
+std::vector<VersitNoteSeen> g_sent;
+std::u16string Units16(const ucs2_char* t) { return t ? std::u16string(reinterpret_cast<const char16_t*>(t)) : u""; }
+void SentToVersit(const std::uint8_t* h, const std::uint8_t* payload) {
+    if (!h || !payload || payload[1] != SRVVCS_NOTE_SEND || zn_resource(h) != VERSIT_SERVER_RESOURCE) return;
+    SrvvcsNote* n = srvvcs_note_msg_new();
+    if (!n) return;
+    if (srvvcs_note_msg_unpack(payload, n)) {
+        VersitNoteSeen v;
+        v.tid = payload[0];
+        v.transport = n->kind;
+        v.noteClass = n->todo;
+        v.alarm = n->alarm;
+        v.startYear = n->start_year, v.startMonth = n->start_month, v.startDay = n->start_day;
+        v.startHour = n->start_hour, v.startMinute = n->start_minute;
+        v.endYear = n->end_year, v.endMonth = n->end_month, v.endDay = n->end_day;
+        v.endHour = n->end_hour, v.endMinute = n->end_minute;
+        v.noteType = n->note_type;
+        v.subject = Units16(n->text2);
+        if (n->sms) {
+            v.sms = true;
+            std::size_t units = 0;
+            while (units < SRVVCS_NUMBER_UNITS && n->sms->number[units]) ++units;
+            v.centre.assign(reinterpret_cast<const char16_t*>(n->sms->number), units);
+            v.recipient = Units16(n->sms->recipient);
+        }
+        std::lock_guard<std::mutex> hold(g_sent_lock);
+        g_sent.push_back(v);
+    }
+    srvvcs_obj_msg_free(&n);
+}
+std::vector<VersitNoteSeen> Sent() {
+    std::lock_guard<std::mutex> hold(g_sent_lock);
+    return g_sent;
 }
 
 std::string Told(const VersitNoteSeen& s) {
@@ -915,19 +986,56 @@ std::string Told(const VersitNoteSeen& s) {
 std::string NoteFieldProblems(const VersitNoteSeen& s) {
     if (s.subject != u"Dentist" || s.startYear != 2003 || s.startMonth != 5 || s.startDay != 21 || s.startHour != 9 ||
         s.startMinute != 30 || s.endHour != 10 || s.endMinute != 0 || s.alarm != 15 || s.noteType != 1)
-        return "the versit stand-in got " + Told(s) + "\n";
+        return "the note went out as " + Told(s) + "\n";
     return "";
 }
 
-bool SenderEnded(std::ostringstream& problems) {
-    return Until(problems, "the sending did not end", [](const Now& n) { return !n.sender && n.viewer_shown; });
+// The sending's 0x20 out of the UI task: the one sent since `before`.
+bool NoteSent(std::ostringstream& problems, std::size_t before, VersitNoteSeen* seen) {
+    if (!WaitFor([before] { return Sent().size() > before; })) {
+        problems << "no calendar note (0x20) went to the versit server (" << Told(Calendar()) << ")\n";
+        return false;
+    }
+    *seen = Sent().back();
+    if (Sent().size() != before + 1) problems << Sent().size() - before << " notes went out, not one\n";
+    return true;
+}
+
+// The versit server's answers to the note, handed to the sending as the
+// comm manager hands it a message of resource 0x5D: accepted (0x29,
+// status 0), then carried (0x2A, status 0); the sending shows its wait
+// panel, then the sent note, and ends back in the viewer.
+void VersitMessage(std::uint8_t tid, std::uint8_t id) {
+    cldr_sablyApplication* a = cldr_sably_current();
+    void* sender = a ? a->sender : nullptr;
+    std::uint8_t* m = sender ? CM_KMFMes_Alloc(3) : nullptr;
+    if (!m) return;
+    m[0] = tid, m[1] = id, m[2] = 0;
+    zn_resource_set(m - KMF_HEADER_SIZE, VERSIT_SERVER_RESOURCE);
+    ooc_send(sender, CL_MESSAGE_IN, 0, ooc_ptr(m), static_cast<OocWord>(VERSIT_SERVER_RESOURCE << 8 | id));
+}
+void VersitAnswers(std::ostringstream& problems, const VersitNoteSeen& s) {
+    OnUi([&] { VersitMessage(s.tid, 0x29); });
+    if (!Until(problems, "the sending did not take the versit answer", [](const Now& n) {
+            return !n.sender || n.sender_state != CLDR_SEND_S_VERSIT_REPLY;
+        }))
+        return;
+    OnUi([&] { VersitMessage(s.tid, 0x2A); });
+    // The sent note runs its course.
+    WaitFor([] {
+        jvm_notes::RunOut(2000);
+        const Now n = Calendar();
+        return !n.sender && n.viewer_shown;
+    });
+    ViewerShown(problems, "the sending did not end in the viewer");
 }
 
 // As a calendar note by text message: the centre number fetched (typed
 // when the phone's set has none), the recipient typed in the query; the
-// versit stand-in's 0x20 with transport 1 and the address block.
+// 0x20 to the versit server with transport 1 and the address block.
 void CheckSendSms(std::ostringstream& problems) {
-    OnUi([] { versit_server_standin_reset(); });
+    OnUi([] { SendTraceOn(SentToVersit); });
+    const std::size_t before = Sent().size();
     if (!ToViewer(problems, 21) || !SendBy(problems, CLDR_SEND_TXT_SMS)) return;
     if (!Until(problems, "no recipient query", [](const Now& n) {
             return n.sender && (n.sender_state == CLDR_SEND_S_RECIPIENT || n.sender_state == CLDR_SEND_S_CENTRE);
@@ -967,41 +1075,38 @@ void CheckSendSms(std::ostringstream& problems) {
     Keys("**441234567890");
     Shows(problems, "calendar_send_recipient.png");
     hp::Press(hp::kKeyLeftSoft);
-    if (!WaitFor([] { return !versit_server_standin_notes().empty(); })) {
-        problems << "the versit stand-in got no note (" << Told(Calendar()) << ")\n";
-        return;
+    VersitNoteSeen s;
+    if (NoteSent(problems, before, &s)) {
+        problems << NoteFieldProblems(s);
+        if (s.transport != 1 || !s.sms || s.recipient != u"+441234567890" || s.centre.empty())
+            problems << "by text message: " << Told(s) << "\n";
+        VersitAnswers(problems, s);
     }
-    const VersitNoteSeen s = versit_server_standin_notes().back();
-    problems << NoteFieldProblems(s);
-    if (s.transport != 1 || !s.sms || s.recipient != u"+441234567890" || s.centre.empty())
-        problems << "by text message: " << Told(s) << "\n";
-    SenderEnded(problems);
+    LeaveToIdle(problems, "after the text message");
 }
 
 // By infrared: 0x20 with transport 0 and no address block.
 void CheckSendInfrared(std::ostringstream& problems) {
-    OnUi([] { versit_server_standin_reset(); });
-    if (!SendBy(problems, CLDR_SEND_TXT_INFRARED)) return;
-    if (!WaitFor([] { return !versit_server_standin_notes().empty(); })) {
-        problems << "the versit stand-in got no note by infrared (" << Told(Calendar()) << ")\n";
-        return;
+    const std::size_t before = Sent().size();
+    if (!OpenCalendar(problems) || !ToViewer(problems, 21) || !SendBy(problems, CLDR_SEND_TXT_INFRARED)) return;
+    VersitNoteSeen s;
+    if (NoteSent(problems, before, &s)) {
+        problems << NoteFieldProblems(s);
+        if (s.transport != 0 || s.sms) problems << "by infrared: " << Told(s) << "\n";
+        VersitAnswers(problems, s);
     }
-    const VersitNoteSeen s = versit_server_standin_notes().back();
-    problems << NoteFieldProblems(s);
-    if (s.transport != 0 || s.sms) problems << "by infrared: " << Told(s) << "\n";
-    SenderEnded(problems);
+    LeaveToIdle(problems, "after the infrared");
+    OnUi([] { SendTraceOff(); });
 }
 
 // As plain text: the text message editor with the note's text.
 void CheckSendPlain(std::ostringstream& problems) {
-    if (!SendBy(problems, CLDR_SEND_TXT_PLAIN)) return;
+    if (!OpenCalendar(problems) || !ToViewer(problems, 21) || !SendBy(problems, CLDR_SEND_TXT_PLAIN)) return;
     std::u16string plain;
     if (!WaitFor([&] {
             OnUi([&] {
                 plain.clear();
-                cldr_sablyApplication* a = cldr_sably_current();
-                auto* s = a ? static_cast<cldr_sendApplication*>(a->sender) : nullptr;
-                if (!s || s->g.state != CLDR_SEND_S_EDITOR || smsmo_wait() != SMSMO_WAIT_EDITING) return;
+                if (smsmo_wait() != SMSMO_WAIT_EDITING) return;
                 const auto* d = static_cast<const PanelApp*>(smsmo_delegate(SMSMO_DELEG_EDITOR));
                 auto* dialog = d && d->handle ? static_cast<Panel*>(PanelServer_look_up(d->handle)) : nullptr;
                 void* child = dialog ? panel_child_by_id(dialog, 5) : nullptr;
@@ -1019,30 +1124,14 @@ void CheckSendPlain(std::ostringstream& problems) {
     }
     if (plain.find(u"Dentist") == std::u16string::npos) problems << "the editor's text: \"" << Narrow(plain) << "\"\n";
     Shows(problems, "calendar_send_plain.png");
-    // Out of the editor with the end key: the calendar ends too.
-    hp::Press(hp::kKeyEnd);
-    if (!Until(problems, "the end key did not end the editor and the calendar",
-               [](const Now& n) { return !n.calendar; }))
-        return;
-    WaitFor([] { return MenuRow() == 0; });
+    LeaveToIdle(problems, "after the plain text");
 }
 
 // The settings from the month's options: auto-delete after a week, then
 // Sunday as the first day; both read back; the month with the weekend
 // columns moved.
 void CheckSettings(std::ostringstream& problems) {
-    if (Calendar().calendar) {
-        problems << "the calendar still runs (" << Told(Calendar()) << ")\n";
-        return;
-    }
-    hp::Press(hp::kKeyLeftSoft);
-    if (!WaitFor([] { return MenuRow() != 0; }) || !MenuChoose(kOrganiserEntry) ||
-        !WaitFor([] { return MenuRow() == CLDR_LAUNCH_ITEM_CALENDAR; })) {
-        problems << "the Organiser did not open (row " << MenuRow() << ")\n";
-        return;
-    }
-    hp::Press(hp::kKeyLeftSoft);
-    if (!MonthShown(problems, "the calendar item opened no month")) return;
+    if (!OpenCalendar(problems)) return;
     auto settings = [&problems] {
         hp::Press(hp::kKeyLeftSoft);
         return OptionsShown(problems, CLDR_SABLY_LIST_MONTH, "no month options") &&
