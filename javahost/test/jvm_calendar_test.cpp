@@ -584,7 +584,6 @@ bool TypeAndAccept(std::ostringstream& problems, std::uint8_t wait, const char* 
         if (!WaitFor([&] { return !(EditorLine() == before); }))
             problems << what << ": the line did not take " << *d << " (\"" << Narrow(before.text) << "\")\n";
     }
-    std::printf("%s: the line shows \"%s\"\n", what, Narrow(EditorLine().text).c_str());
     if (golden) Shows(problems, golden);
     void* dialog = nullptr;
     OnUi([&] { dialog = EditorDialog(); });
@@ -599,7 +598,6 @@ bool TypeAndAccept(std::ostringstream& problems, std::uint8_t wait, const char* 
             return gone;
         })) {
         problems << what << ": the editor did not take " << digits << " (" << Told(Calendar()) << ")\n";
-        Shows(problems, "debug_after.png");
         return false;
     }
     return true;
@@ -915,14 +913,22 @@ bool OpenCalendar(std::ostringstream& problems) {
     return MonthShown(problems, "the calendar item opened no month");
 }
 
-// The end key until the calendar has ended and the idle screen is back.
+// Back (the right soft key) out of the calendar's screens until it has
+// ended, then the end key out of the menu to the idle screen.
 bool LeaveToIdle(std::ostringstream& problems, const char* what) {
-    for (int i = 0; i < 3 && (Calendar().calendar || MenuRow() != 0); ++i) {
-        hp::Press(hp::kKeyEnd);
-        WaitFor([] { return !Calendar().calendar && MenuRow() == 0; });
+    for (int i = 0; i < 6 && Calendar().calendar; ++i) {
+        const Now before = Calendar();
+        hp::Press(hp::kKeyRightSoft);
+        WaitFor([&] {
+            const Now n = Calendar();
+            return !n.calendar || (n.state != before.state && (n.month_shown || n.list_shown || n.viewer_shown));
+        });
     }
-    if (!Calendar().calendar && MenuRow() == 0) return true;
-    problems << what << ": the end key did not lead back to the idle screen (" << Told(Calendar()) << ", row "
+    if (WaitFor([] { return !Calendar().calendar; })) {
+        hp::Press(hp::kKeyEnd);
+        if (WaitFor([] { return MenuRow() == 0; })) return true;
+    }
+    problems << what << ": back did not lead out to the idle screen (" << Told(Calendar()) << ", row "
              << MenuRow() << ")\n";
     return false;
 }
@@ -1122,7 +1128,9 @@ void CheckSendPlain(std::ostringstream& problems) {
                  << int(smsmo_wait()) << ")\n";
         return;
     }
-    if (plain.find(u"Dentist") == std::u16string::npos) problems << "the editor's text: \"" << Narrow(plain) << "\"\n";
+    if (plain.find(u"Dentist") == std::u16string::npos || plain.find(u"05/21/2003") == std::u16string::npos ||
+        plain.find(u"09:30") == std::u16string::npos)
+        problems << "the editor's text: \"" << Narrow(plain) << "\"\n";
     Shows(problems, "calendar_send_plain.png");
     LeaveToIdle(problems, "after the plain text");
 }
@@ -1149,28 +1157,41 @@ void CheckSettings(std::ostringstream& problems) {
         status != CLDR_STATUS_DONE)
         problems << "auto-delete reads back " << int(value) << " days (status " << int(status) << ")\n";
     if (!OptionsShown(problems, CLDR_SABLY_LIST_SETTINGS, "no settings list after auto-delete")) return;
-    if (!Choose(problems, CalendarList, 1650) || !OptionsShown(problems, CLDR_SABLY_LIST_WEEK, "no week-start list"))
-        return;
-    Shows(problems, "calendar_week_start.png");
-    if (!Choose(problems, CalendarList, 1649) || !NoteRunsOut(problems, 1543)) return;
-    if (!Setting(CLDR_WEEK_START_GET_REQ, CLDR_WEEK_START_GET_RESP, &value, &status) || value != 2 ||
-        status != CLDR_STATUS_DONE)
-        problems << "the week start reads back " << int(value) << " (status " << int(status) << ")\n";
-    // Back to the month: Sunday first.
-    if (!OptionsShown(problems, CLDR_SABLY_LIST_SETTINGS, "no settings list after the week start")) return;
-    hp::Press(hp::kKeyRightSoft);
-    if (!OptionsShown(problems, CLDR_SABLY_LIST_MONTH, "back from the settings showed no month options")) return;
-    hp::Press(hp::kKeyRightSoft);
-    if (!MonthShown(problems, "back from the month options showed no month")) return;
-    OnUi([&] {
-        monthviewApplication* m = monthview_current();
-        if (!m || m->first_day != MONTHVIEW_SUNDAY) problems << "the month's first day is not Sunday\n";
-    });
-    Shows(problems, "calendar_month_sunday.png");
-    hp::Press(hp::kKeyRightSoft);
-    Until(problems, "back from the month did not end the calendar", [](const Now& n) { return !n.calendar; });
-    hp::Press(hp::kKeyEnd);
-    WaitFor([] { return MenuRow() == 0; });
+    // The first day of the week: English "Sunday" at the start; Monday, then
+    // Sunday again, each read back and shown in the month.
+    struct Week {
+        std::uint16_t item, note;
+        std::uint8_t value, first_day;
+        const char* golden;
+    };
+    const Week weeks[] = {{1647, 1541, 1, MONTHVIEW_MONDAY, "calendar_month_monday.png"},
+                          {1649, 1543, 2, MONTHVIEW_SUNDAY, "calendar_month_sunday.png"}};
+    for (const Week& w : weeks) {
+        if (w.value == 2 && !settings()) return;
+        if (!Choose(problems, CalendarList, 1650) ||
+            !OptionsShown(problems, CLDR_SABLY_LIST_WEEK, "no week-start list"))
+            return;
+        if (w.value == 1) Shows(problems, "calendar_week_start.png");
+        if (!Choose(problems, CalendarList, w.item) || !NoteRunsOut(problems, w.note)) return;
+        if (!Setting(CLDR_WEEK_START_GET_REQ, CLDR_WEEK_START_GET_RESP, &value, &status) || value != w.value ||
+            status != CLDR_STATUS_DONE)
+            problems << "the week start reads back " << int(value) << " (status " << int(status) << "), not "
+                     << int(w.value) << "\n";
+        // Back to the month.
+        if (!OptionsShown(problems, CLDR_SABLY_LIST_SETTINGS, "no settings list after the week start")) return;
+        hp::Press(hp::kKeyRightSoft);
+        if (!OptionsShown(problems, CLDR_SABLY_LIST_MONTH, "back from the settings showed no month options")) return;
+        hp::Press(hp::kKeyRightSoft);
+        if (!MonthShown(problems, "back from the month options showed no month")) return;
+        OnUi([&] {
+            monthviewApplication* m = monthview_current();
+            if (!m || m->first_day != w.first_day)
+                problems << "the month's first day is " << (m ? int(m->first_day) : -1) << ", not "
+                         << int(w.first_day) << "\n";
+        });
+        Shows(problems, w.golden);
+    }
+    LeaveToIdle(problems, "after the settings");
 }
 
 const JvmNamedCheck kSteps[] = {
