@@ -5,25 +5,29 @@
 // client on the UI task.
 //
 // The steps run in order, each from where the one before left the phone:
-//   - the date set to 2003-05-17 10:00 through the time server (0x01); the
-//     main menu's Organiser, its calendar item showing the day "17";
+//   - the date set to 2003-05-17 10:00 and the 24-hour clock through the
+//     time server (0x01, 0x1D); the main menu's Organiser, its calendar
+//     item showing the day "17";
 //   - the calendar: May 2003 with today marked and week 20; right and down
 //     move the cursor;
-//   - select on the 20th, an empty day: the note editor for a new note
-//     (mode 3); a meeting "Dentist" 09:30-10:00 with its alarm 15 minutes
-//     before typed through the text and time editors and saved; the
-//     server's read (0x7D) gives those fields back;
+//   - select on the 20th, an empty day: its note list, select there: the
+//     note editor for a new note (mode 3); a meeting "Dentist" 09:30-10:00
+//     with its alarm 15 minutes before typed through the text and time
+//     editors and saved; the server's read (0x7D) gives those fields back;
 //   - the month with the 20th marked; the day's note list and the viewer;
-//   - the note moved to the 21st, copied to the 22nd, the copy repeated
-//     weekly, then deleted from the viewer after the confirmation;
+//   - the note moved to the 21st and copied to the 22nd (the date typed in
+//     the date editor), the copy repeated weekly, then deleted from the
+//     viewer after the confirmation; the 22nd and the 29th unmarked;
 //   - sending the note: as a calendar note by text message to
-//     "+441234567890" typed in the query (the versit stand-in's 0x20 with
-//     transport 1 and the address block), by infrared (transport 0, no
-//     address), as plain text (the text message editor with the note's
-//     text);
-//   - the settings: auto-delete and the first day of the week changed by
-//     their lists and read back from the server (0x85, 0x8D); Sunday as
-//     the first day moves the weekend columns.
+//     "+441234567890" typed in the query, by infrared, as plain text (the
+//     text message editor with the note's text). The booted phone has no
+//     versit server yet: the notes (0x20) are read where they leave the
+//     UI task (transport 1 with the address block, transport 0 without),
+//     and the server's answers (0x29, 0x2A) are handed to the sending as
+//     the comm manager hands it a message;
+//   - the settings: auto-delete after a week, then Monday and Sunday as the
+//     first day of the week, each chosen in its list and read back from the
+//     server (0x85, 0x8D); the month's weekend columns move with them.
 //
 // Later steps of the organiser (to-do list, alarms, clock, stopwatch) join
 // this list and this boot.
