@@ -52,9 +52,7 @@ void FwSend(std::uint8_t resource, const std::uint8_t* bytes, std::uint32_t leng
     if (std::uint8_t* m = Message(bytes, length))
         if (!CM_ComMgr_SendToResource(resource, &g_server, m)) CM_KMFMes_Free(m);
 }
-void FwKeep(void* sender) {
-    if (sender) ooc_send(sender, CL_DUPLICATE, 0, 0, 0);
-}
+void* FwKeep(void* sender) { return sender ? ooc_as<void>(ooc_send(sender, CL_DUPLICATE, 0, 0, 0)) : nullptr; }
 void FwRelease(void* sender) {
     if (sender) ooc_send(sender, CL_RELEASE, 0, 0, 0);
 }

@@ -63,12 +63,13 @@ void NoStop(std::uint8_t) {}
 void NoBytes(const std::uint8_t*, std::uint32_t) {}
 void NoReply(void*, const std::uint8_t*, std::uint32_t) {}
 void NoSend(std::uint8_t, const std::uint8_t*, std::uint32_t) {}
+void* NoKeep(void* sender) { return sender; }
 void NoProxy(void*) {}
 void NoAck(int) {}
 void NoFail(std::uint32_t) {}
 std::uint8_t Zero() { return 0; }
 std::uint8_t One() { return 1; }
-const TimeServerPorts kNoPorts = {NoTimer, NoStop, NoBytes, NoReply, NoSend, NoProxy, NoProxy,
+const TimeServerPorts kNoPorts = {NoTimer, NoStop, NoBytes, NoReply, NoSend, NoKeep, NoProxy,
                                   NoAck,   NoFail, Zero,    One,     One};
 const TimeServerPorts* g_ports = &kNoPorts;
 const TimeServerPorts* g_phone_ports = &kNoPorts;
@@ -500,7 +501,8 @@ Outcome Queue(const Request& r, std::uint8_t id_override = 0) {
         q.key = static_cast<std::uint16_t>(TIME_RESOURCE << 8 | id_override);
         if (q.payload.size() > 1) q.payload[1] = id_override;
     }
-    g_ports->proxy_keep(r.sender);
+    // The sender as kept: the message's own proxy ends with the message.
+    if (r.sender && !(q.sender = g_ports->proxy_keep(r.sender))) return Outcome::busy;
     g.ring.push_back(std::move(q));
     return Outcome::queued;
 }

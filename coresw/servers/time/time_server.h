@@ -43,7 +43,10 @@ struct TimeServerPorts {
     void (*indicate)(const std::uint8_t* bytes, std::uint32_t length);
     void (*reply)(void* sender, const std::uint8_t* bytes, std::uint32_t length);
     void (*send_to_resource)(std::uint8_t resource, const std::uint8_t* bytes, std::uint32_t length);
-    void (*proxy_keep)(void* sender);
+    // A queued request's sender kept past the message: the handle to reply
+    // to and to release later (a framework proxy hands out a copy of
+    // itself), null when it could not be kept.
+    void* (*proxy_keep)(void* sender);
     void (*proxy_release)(void* sender);
     void (*state_ack)(int ack);
     void (*activate_fail)(std::uint32_t reason);

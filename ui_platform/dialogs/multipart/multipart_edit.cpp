@@ -252,6 +252,12 @@ bool mp_time_editor_build(MultipartEditorBlock* b, std::uint16_t code, bool entr
         }
         v.digits(value, 2);
     }
+    // The parts are split at the colons: without them the line takes the
+    // whole time as one number, and the typed time reads back wrong.
+    if (c->parts > 1) {
+        const ucs2_char set[] = {':', 0};
+        std::memcpy(b->separators, set, sizeof set);
+    }
     return true;
 }
 

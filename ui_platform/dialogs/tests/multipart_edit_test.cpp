@@ -121,7 +121,8 @@ TEST(MultipartTimeEditor, CodesClocksAndLimits) {
         EXPECT_EQ(S(b.minimum), c.minimum) << c.code;
         EXPECT_EQ(S(b.maximum), c.maximum) << c.code;
         EXPECT_EQ(S(b.blank), c.blank) << c.code;
-        EXPECT_EQ(S(b.separators), u"");
+        // Split at the colons, the parts as the template's runs.
+        EXPECT_EQ(S(b.separators), std::u16string(b.templ[2] ? u":" : u"")) << c.code;
     }
     for (std::uint16_t bad : {0, 3, 7, 12, 200}) {
         MultipartEditorBlock b;

@@ -27,13 +27,14 @@ void Reply(void*, const std::uint8_t* b, std::uint32_t n) {
     g_check = false;
 }
 void Send(std::uint8_t, const std::uint8_t*, std::uint32_t) {}
+void* Keep(void* sender) { return sender; }
 void Proxy(void*) {}
 void Ack(int) {}
 void Fail(std::uint32_t) {}
 std::uint8_t Mode() { return 1; }
 std::uint8_t Target() { return 1; }
 std::uint8_t Startup() { return 1; }
-const TimeServerPorts kPorts = {TimerStart, TimerStop, Sink, Reply, Send, Proxy, Proxy, Ack, Fail, Mode, Target, Startup};
+const TimeServerPorts kPorts = {TimerStart, TimerStop, Sink, Reply, Send, Keep, Proxy, Ack, Fail, Mode, Target, Startup};
 
 std::map<std::uint32_t, std::vector<std::uint8_t>> g_store;
 bool Read(std::uint8_t group, std::uint16_t record, std::vector<std::uint8_t>* out) {

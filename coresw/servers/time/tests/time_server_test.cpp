@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <memory>
 
 #include "kavo_rtc.h"
 #include "time_lib.h"
@@ -28,16 +29,30 @@ struct Fake {
     std::vector<int> acks;
     std::uint8_t target = 1, clock_mode = 0, startup = 1;
     int kept = 0, released = 0;
+    // The handles Keep gave out (copies of the sender, as a framework
+    // proxy gives them), and the senders replied to and released.
+    std::vector<std::unique_ptr<int>> copies;
+    std::vector<void*> replied_to, released_handles;
 };
 Fake* f = nullptr;
 
 void TimerStart(std::uint8_t user, std::uint32_t ticks) { f->due[user] = f->ticks + ticks; }
 void TimerStop(std::uint8_t user) { f->due.erase(user); }
 void Indicate(const std::uint8_t* b, std::uint32_t n) { f->ind.emplace_back(b, b + n); }
-void ReplyTo(void*, const std::uint8_t* b, std::uint32_t n) { f->replies.emplace_back(b, b + n); }
+void ReplyTo(void* sender, const std::uint8_t* b, std::uint32_t n) {
+    f->replies.emplace_back(b, b + n);
+    f->replied_to.push_back(sender);
+}
 void SendTo(std::uint8_t res, const std::uint8_t* b, std::uint32_t n) { f->sends.push_back({res, Bytes(b, b + n)}); }
-void Keep(void*) { ++f->kept; }
-void Release(void*) { ++f->released; }
+void* Keep(void*) {
+    ++f->kept;
+    f->copies.push_back(std::make_unique<int>(0));
+    return f->copies.back().get();
+}
+void Release(void* handle) {
+    ++f->released;
+    f->released_handles.push_back(handle);
+}
 void Ack(int a) { f->acks.push_back(a); }
 void Fail(std::uint32_t) { f->acks.push_back(-1); }
 std::uint8_t Mode() { return f->clock_mode; }
@@ -202,6 +217,26 @@ TEST_F(TimeServer, RequestsWaitInTheRingWhileTheCounterIsWritten) {
     EXPECT_EQ(time_server_view().queued, 0u);
     EXPECT_EQ(fake.released, static_cast<int>(TIME_RING_SLOTS));
     EXPECT_EQ(ReadClock(), kD + 19 * 3600);
+}
+
+// A request queued while the counter is written is released through the
+// handle its sender was kept as, never through the sender the message came
+// with (a framework proxy that ends with the message).
+TEST_F(TimeServer, QueuedRequestsUseTheKeptSender) {
+    Boot();
+    SetClock(kD + 8 * 3600);
+    EXPECT_EQ(Ask(TimeRequest(TIME_SET_REQ, 1, TIME_FMT_DATE_TIME, kD + 9 * 3600)), (Bytes{7, TIME_SET_RESP, TIME_OK, 0}));
+    ASSERT_TRUE(time_server_view().flags & TIME_FLAG_RTC_SET);
+    Send(TimeRequest(TIME_SET_REQ, 1, TIME_FMT_DATE_TIME, kD + 10 * 3600));
+    ASSERT_EQ(time_server_view().queued, 1u);
+    ASSERT_EQ(fake.copies.size(), 1u);
+    void* const kept = fake.copies[0].get();
+    fake.replied_to.clear();
+    RunTimers(fake.ticks + 450 * 4);
+    EXPECT_EQ(time_server_view().queued, 0u);
+    for (void* s : fake.replied_to) EXPECT_EQ(s, kept) << "replied to the message's own sender";
+    EXPECT_EQ(fake.released_handles, std::vector<void*>{kept});
+    EXPECT_EQ(ReadClock(), kD + 10 * 3600);
 }
 
 TEST_F(TimeServer, AlarmRequestsAreCheckedInOrder) {

@@ -886,6 +886,9 @@ bool cldr_fields_text_editor_prepare(CldrEditorWork* w, bool number_field) {
     r.options_at_start = 0xFF;
     r.option_count = 2;
     r.input_type = number_field ? 11 : 2;
+    // The text accepted by the editor's keys goes into the buffer too, not
+    // only the one accepted through its options.
+    r.copy_back = 1;
     r.attr_c05b = 1, r.attr_c05c = 1, r.attr_c05d = 1;
     return true;
 }

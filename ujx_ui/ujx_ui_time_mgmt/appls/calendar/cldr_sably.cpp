@@ -539,8 +539,11 @@ void Question(A* a) {
     q.prompt = TEXT_ID(n->repeat ? 1590 : 1588);
     q.first_text = a->query_time;
     q.second_text = a->query_text;
-    q.key_b = TEXT_ID(T_BACK);
-    q.key_a = TEXT_ID(T_OK);
+    // Key B answers 1, which deletes; key A answers 2, which goes back: the
+    // labels as the keys act (the other way round the OK key kept the note
+    // and Back erased it).
+    q.key_b = TEXT_ID(T_OK);
+    q.key_a = TEXT_ID(T_BACK);
     q.icons[0] = n->icon;
     q.icons[1] = n->alarm_lead != CLDR_NO_ALARM ? 0x8000005Bu : 0;
     q.icons[2] = n->repeat && flags[8] ? 0x80000060u : 0;

@@ -1265,7 +1265,9 @@ TEST_F(Fields, TextEditorRecordOfNumberAndTextFields) {
         EXPECT_EQ(r.options_at_start, 0xFF);
         EXPECT_EQ(r.option_count, 2);
         EXPECT_EQ(r.input_type, c.input);
-        EXPECT_EQ(r.copy_back, 0);
+        // The editor's own accept key (its OK) ends without a report: the
+        // text must be in the buffer by then, else the typed text is lost.
+        EXPECT_EQ(r.copy_back, 1);
         EXPECT_EQ(r.attr_c05b, 1);
         EXPECT_EQ(r.attr_c05c, 1);
         EXPECT_EQ(r.attr_c05d, 1);

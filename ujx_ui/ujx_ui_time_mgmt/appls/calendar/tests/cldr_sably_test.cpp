@@ -553,6 +553,9 @@ TEST(CldrSably, DeleteAfterTheConfirmation) {
         InUi([] {
             EXPECT_EQ(U(Cal()->query_text), u"Dentist");
             EXPECT_EQ(U(Cal()->query_time), u"09:30");
+            // The key that deletes reads OK, the one that keeps the note Back.
+            EXPECT_EQ(Cal()->query_block.key_b, TEXT_ID(2765));
+            EXPECT_EQ(Cal()->query_block.key_a, TEXT_ID(2731));
         });
         Key(kKeySoftA);  // answer 2: not now
         ASSERT_TRUE(SettleUntil([] { return OptionsShown(CLDR_SABLY_LIST_DAY); }));

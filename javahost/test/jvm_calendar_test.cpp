@@ -1,0 +1,1231 @@
+// The organiser on the booted phone: one boot through the Java host in a
+// Java VM of its own, the phone's keys pressed from the host
+// (deviceSetKeyState), the display against golden pictures, the notes read
+// back from the phone's own calendar server (resource 0x13) by a test
+// client on the UI task.
+//
+// The steps run in order, each from where the one before left the phone:
+//   - the date set to 2003-05-17 10:00 and the 24-hour clock through the
+//     time server (0x01, 0x1D); the main menu's Organiser, its calendar
+//     item showing the day "17";
+//   - the calendar: May 2003 with today marked and week 20; right and down
+//     move the cursor;
+//   - select on the 20th, an empty day: its note list, select there: the
+//     note editor for a new note (mode 3); a meeting "Dentist" 09:30-10:00
+//     with its alarm 15 minutes before typed through the text and time
+//     editors and saved; the server's read (0x7D) gives those fields back;
+//   - the month with the 20th marked; the day's note list and the viewer;
+//   - the note moved to the 21st and copied to the 22nd (the date typed in
+//     the date editor), the copy repeated weekly, then deleted from the
+//     viewer after the confirmation; the 22nd and the 29th unmarked;
+//   - sending the note: as a calendar note by text message to
+//     "+441234567890" typed in the query, by infrared, as plain text (the
+//     text message editor with the note's text). The booted phone has no
+//     versit server yet: the notes (0x20) are read where they leave the
+//     UI task (transport 1 with the address block, transport 0 without),
+//     and the server's answers (0x29, 0x2A) are handed to the sending as
+//     the comm manager hands it a message;
+//   - the settings: auto-delete after a week, then Monday and Sunday as the
+//     first day of the week, each chosen in its list and read back from the
+//     server (0x85, 0x8D); the month's weekend columns move with them.
+//
+// Later steps of the organiser (to-do list, alarms, clock, stopwatch) join
+// this list and this boot.
+
+#include <jni.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cldr_launch.h"
+#include "cldr_makenote.h"
+#include "cldr_month.h"
+#include "cldr_msg.h"
+#include "cldr_notelist.h"
+#include "cldr_sably.h"
+#include "cldr_sably_internal.h"
+#include "cldr_send.h"
+#include "cldr_server_object.h"
+#include "cldr_test_peers.h"
+#include "cldr_viewnote.h"
+#include "cm_commgr.h"
+#include "edit_app.h"
+#include "host_probe.h"
+#include "im_editor_panel.h"
+#include "im_modes.h"
+#include "jvm_driver.h"
+#include "jvm_notes.h"
+#include "jvm_sms_support.h"
+#include "kmf_msg.h"
+#include "menu_server.h"
+#include "multipart_panel.h"
+#include "wgt_mulnum.h"
+#include "ooc.h"
+#include "opt_app.h"
+#include "panel.h"
+#include "panel_app.h"
+#include "panel_server.h"
+#include "query_deleg.h"
+#include "sms_editor.h"
+#include "text.h"
+#include "ui_task_runner.h"
+#include "SimDisplayPort.h"
+#include "SimOS.h"
+#include "VersitServer.h"
+#include "vcs_cal_msg.h"
+#include "wgt_editor.h"
+
+namespace jvm_calendar_test {
+
+namespace {
+
+using namespace jvm_sms;
+namespace hp = host_probe;
+
+bool Shows(std::ostringstream& problems, const char* name) {
+    return jvm_sms::Shows(problems, "R740_CALENDAR_GOLDEN_DIR", name);
+}
+
+std::string Narrow(const std::u16string& s) {
+    std::string out;
+    for (char16_t c : s) out.push_back(c < 0x80 ? static_cast<char>(c) : '?');
+    return out;
+}
+std::u16string U(const ucs2_char* t) { return t ? std::u16string(reinterpret_cast<const char16_t*>(t)) : u""; }
+
+// The select key (0xE009), which the calendar's month, note list and
+// viewer take: the host's key numbers have none for it (its select is the
+// phone's 0xE00C), so it goes into the phone's keyboard mailbox as the
+// host's keys do, pressed and released.
+void PressSelect() {
+    const SimHandle keys = SimKeyboardMailboxCreate();
+    OSMboxWrite(keys, 0xE009, 1, 0);
+    OSMboxWrite(keys, 0xE009, 0, 0);
+}
+
+// ---- The calendar server, read by the test client ----
+
+// A client of resource 0x13 on the UI task, made once.
+bool CalendarClient(std::ostringstream& problems) {
+    static bool made = false;
+    if (!made && !OnUi([] {
+            cldr_client::Reset();
+            cldr_client::Create(0);
+            made = true;
+        }))
+        problems << "the calendar test client could not be made\n";
+    return made;
+}
+
+// The request sent by the client and the server's reply of `reply_id`.
+bool CalendarAsk(const Bytes& request, std::uint8_t reply_id, Bytes* reply) {
+    std::size_t before = 0;
+    if (!OnUi([&] {
+            before = cldr_client::Id(reply_id).size();
+            cldr_client::Send(request);
+        }))
+        return false;
+    if (!WaitFor([&] { return cldr_client::Id(reply_id).size() > before; })) return false;
+    *reply = cldr_client::Id(reply_id).back();
+    return true;
+}
+
+template <typename R>
+bool CalendarAskPacked(std::uint8_t* (*pack)(std::uint8_t, const R*), std::uint8_t request_id, const R& request,
+                       std::uint8_t reply_id, Bytes* reply) {
+    Bytes bytes;
+    OnUi([&] {
+        std::uint8_t* m = pack(request_id, &request);
+        if (!m) return;
+        bytes.assign(m, m + CM_KMFMes_GetLength(m));
+        CM_KMFMes_Free(m);
+    });
+    return !bytes.empty() && CalendarAsk(bytes, reply_id, reply);
+}
+
+template <typename R>
+bool CalendarUnpack(const Bytes& reply, bool (*unpack)(const std::uint8_t*, R*), R* record) {
+    std::uint8_t* m = reply.empty() ? nullptr : CM_KMFMes_Alloc(static_cast<std::uint32_t>(reply.size()));
+    if (!m) return false;
+    std::copy(reply.begin(), reply.end(), m);
+    const bool ok = unpack(m, record);
+    CM_KMFMes_Free(m);
+    return ok;
+}
+
+// The ids of the calendar notes (class 0), in the server's order (0x9E).
+bool NoteIds(std::vector<std::uint32_t>* ids) {
+    ids->clear();
+    Bytes reply;
+    cldr_note_ids_req q{};
+    q.transaction = 0x31;
+    q.type_mask = 0xFFFF;
+    if (!CalendarAskPacked(cldr_kmf_note_ids_req_pack, CLDR_NOTE_IDS_REQ, q, CLDR_NOTE_IDS_RESP, &reply))
+        return false;
+    bool ok = false;
+    OnUi([&] {
+        cldr_note_ids_resp a{};
+        if (!CalendarUnpack(reply, cldr_kmf_note_ids_resp_unpack, &a)) return;
+        ok = a.status == CLDR_STATUS_END || a.status == CLDR_STATUS_DONE || a.status == CLDR_STATUS_NOT_FOUND;
+        if (a.ids) ids->assign(a.ids, a.ids + a.count);
+        cldr_note_ids_resp_clean(&a);
+    });
+    return ok;
+}
+
+// A note as the server stores it (0x7D with the no-date mark).
+struct Note {
+    std::uint8_t status = 0xFF;
+    std::uint32_t id = 0;
+    std::uint16_t type = 0;
+    std::uint32_t alarm_lead = 0;
+    std::uint16_t start_year = 0, end_year = 0;
+    std::uint8_t start_month = 0, start_day = 0, start_hour = 0, start_minute = 0;
+    std::uint8_t end_month = 0, end_day = 0, end_hour = 0, end_minute = 0;
+    std::uint16_t repeat = 0;
+    std::u16string subject;
+};
+std::string Told(const Note& n) {
+    char b[200];
+    std::snprintf(b, sizeof b,
+                  "note %u status %d type %u \"%s\" %04u-%02u-%02u %02u:%02u to %04u-%02u-%02u %02u:%02u, alarm %d "
+                  "min before, repeat %u",
+                  n.id, n.status, n.type, Narrow(n.subject).c_str(), n.start_year, n.start_month, n.start_day,
+                  n.start_hour, n.start_minute, n.end_year, n.end_month, n.end_day, n.end_hour, n.end_minute,
+                  static_cast<int>(n.alarm_lead), n.repeat);
+    return b;
+}
+bool Read(std::uint32_t id, Note* note) {
+    Bytes reply;
+    cldr_note_read_req q{};
+    q.transaction = 0x32;
+    q.note_id = id;
+    q.year = CLDR_NO_YEAR, q.month = 0xFF, q.day = 0xFF;
+    if (!CalendarAskPacked(cldr_kmf_note_read_req_pack, CLDR_NOTE_READ_REQ, q, CLDR_NOTE_READ_RESP, &reply))
+        return false;
+    bool ok = false;
+    OnUi([&] {
+        CldrNoteRead a{};
+        if (!CalendarUnpack(reply, cldr_kmf_note_read_resp_unpack, &a)) return;
+        note->status = a.status;
+        note->id = a.note_id;
+        note->type = a.type;
+        note->alarm_lead = a.alarm_lead;
+        note->start_year = a.start_year, note->start_month = a.start_month, note->start_day = a.start_day;
+        note->start_hour = a.start_hour, note->start_minute = a.start_minute;
+        note->end_year = a.end_year, note->end_month = a.end_month, note->end_day = a.end_day;
+        note->end_hour = a.end_hour, note->end_minute = a.end_minute;
+        note->repeat = a.repeat;
+        if (a.subject) note->subject.assign(a.subject, a.subject + a.subject_length);
+        cldr_note_read_resp_clean(&a);
+        ok = true;
+    });
+    return ok;
+}
+
+// Every stored calendar note, read back.
+std::vector<Note> AllNotes() {
+    std::vector<Note> out;
+    std::vector<std::uint32_t> ids;
+    if (!NoteIds(&ids)) return out;
+    for (std::uint32_t id : ids) {
+        Note n;
+        if (Read(id, &n) && n.status == CLDR_STATUS_DONE) out.push_back(n);
+    }
+    return out;
+}
+std::string Told(const std::vector<Note>& notes) {
+    std::string s;
+    for (const Note& n : notes) s += "  " + Told(n) + "\n";
+    return s.empty() ? "  no notes\n" : s;
+}
+
+// A setting's reply byte (0x85 auto-delete days, 0x8D week start) at 2.
+bool Setting(std::uint8_t ask, std::uint8_t answer, std::uint8_t* value, std::uint8_t* status) {
+    Bytes reply;
+    if (!CalendarAsk({0x33, ask}, answer, &reply) || reply.size() < 4) return false;
+    *value = reply[2];
+    *status = reply[3];
+    return true;
+}
+
+// The phone's date and time through its time server: 0x01 with a time
+// sub-block of the current time, date and time. A set that comes while the
+// server still writes the clock waits in its queue and is not answered:
+// the server's clock read (0x0A) then tells when it holds. False with the
+// reason in `problems`.
+bool PhoneDateTime(std::ostringstream& problems, std::uint16_t year, std::uint8_t month, std::uint8_t day,
+                   std::uint8_t hour, std::uint8_t minute) {
+    auto replies = [](std::uint8_t id) {
+        std::vector<Bytes> out;
+        for (const cldr_client::Received& r : cldr_client::All())
+            if (r.key == (0x19 << 8 | id)) out.push_back(r.bytes);
+        return out;
+    };
+    std::size_t before = 0;
+    const bool sent = OnUi([&] {
+        before = replies(0x02).size();
+        cldr_client::SendTo(0x19, {0x41, 0x01, 0, 1, 1, 12, 1, 3, static_cast<std::uint8_t>(year >> 8),
+                                   static_cast<std::uint8_t>(year), month, day, hour, minute, 0, 0});
+    });
+    if (!sent) {
+        problems << "the set could not be sent\n";
+        return false;
+    }
+    Bytes last;
+    const bool holds = WaitFor([&] {
+        const std::vector<Bytes> answers = replies(0x02);
+        if (answers.size() > before && answers.back().size() >= 3 && answers.back()[2] != 1) return true;
+        std::size_t reads = 0;
+        OnUi([&] {
+            reads = replies(0x0B).size();
+            cldr_client::SendTo(0x19, {0x42, 0x0A, 0, 0});
+        });
+        if (!WaitFor([&] { return replies(0x0B).size() > reads; })) return false;
+        last = replies(0x0B).back();
+        return last.size() >= 14 && (last[8] << 8 | last[9]) == year && last[10] == month && last[11] == day &&
+               last[12] == hour;
+    });
+    const std::vector<Bytes> answers = replies(0x02);
+    if (answers.size() > before && answers.back().size() >= 3 && answers.back()[2] != 1) {
+        problems << "the time server answered the set with " << Hex(answers.back()) << "\n";
+        return false;
+    }
+    if (!holds) problems << "the time server's clock reads " << Hex(last) << "\n";
+    return holds;
+}
+
+// The clock format through the time server (0x1D, setting 1; 2 the 24-hour
+// clock): true when it answered 1 (set) or 11 (already so).
+bool ClockFormat24(std::ostringstream& problems) {
+    Bytes reply;
+    std::size_t before = 0;
+    auto replies = [] {
+        std::vector<Bytes> out;
+        for (const cldr_client::Received& r : cldr_client::All())
+            if (r.key == (0x19 << 8 | 0x1E)) out.push_back(r.bytes);
+        return out;
+    };
+    OnUi([&] {
+        before = replies().size();
+        cldr_client::SendTo(0x19, {0x43, 0x1D, 1, 0, 0, 2});
+    });
+    if (!WaitFor([&] { return replies().size() > before; })) {
+        problems << "the time server did not answer the clock format\n";
+        return false;
+    }
+    reply = replies().back();
+    if (reply.size() < 3 || (reply[2] != 1 && reply[2] != 11)) {
+        problems << "the time server answered the clock format with " << Hex(reply) << "\n";
+        return false;
+    }
+    return true;
+}
+
+// ---- The calendar's applications ----
+
+struct Now {
+    bool calendar = false;
+    std::uint8_t state = 0, list_kind = 0;
+    std::uint16_t note_text = 0;
+    std::uint32_t note_id = 0;
+    bool month_shown = false, list_shown = false, viewer_shown = false, options_shown = false;
+    bool editor = false;
+    std::uint16_t editor_state = 0;
+    std::uint8_t editor_wait = 0;
+    bool sender = false;
+    std::uint8_t sender_state = 0;
+    std::uint8_t month_cursor_day = 0;
+    std::uint8_t launch_state = 0;
+};
+
+bool PanelOpen(const void* app) {
+    const auto* p = static_cast<const PanelApp*>(app);
+    return p && p->handle && PanelServer_look_up(p->handle);
+}
+
+Now Calendar() {
+    Now n;
+    OnUi([&] {
+        if (sably_cldr_launchApplication* l = cldr_launch_instance()) n.launch_state = l->state;
+        cldr_sablyApplication* a = cldr_sably_current();
+        if (!a) return;
+        n.calendar = true;
+        n.state = a->g.state;
+        n.list_kind = a->list_kind;
+        n.note_text = a->note_text;
+        n.note_id = a->note_id;
+        monthviewApplication* m = monthview_current();
+        n.month_shown = a->g.state == CLDR_SABLY_ST_MONTH && m && m->state == MONTHVIEW_ST_SHOWN &&
+                        m->panel_state == SM_PANEL_OPEN_REPLACEABLE && PanelOpen(m);
+        if (m) n.month_cursor_day = m->cursor.day;
+        cldr_notelistApplication* l = notelist_current();
+        n.list_shown = a->g.state == CLDR_SABLY_ST_LIST && l && l->state == NOTELIST_ST_SHOWN &&
+                       l->panel_state == SM_PANEL_OPEN_REPLACEABLE && PanelOpen(l);
+        cldr_viewnoteApplication* v = cldr_viewnote_current();
+        n.viewer_shown = a->g.state == CLDR_SABLY_ST_VIEW && v && v->wait == NOTE_VIEW_WAIT_SHOWING &&
+                         v->panel_state == SM_PANEL_OPEN_REPLACEABLE && PanelOpen(v);
+        auto* o = static_cast<opt_delegApplication*>(a->options);
+        n.options_shown = a->g.state == CLDR_SABLY_ST_OPT && o && o->frame.state == OPT_STATE_SHOWN;
+        if (cldr_makenoteApplication* e = cldr_makenote_current()) {
+            n.editor = true;
+            n.editor_state = cldr_makenote_state(e);
+            n.editor_wait = cldr_makenote_wait(e);
+        }
+        if (auto* s = static_cast<cldr_sendApplication*>(a->sender)) {
+            n.sender = true;
+            n.sender_state = s->g.state;
+        }
+    });
+    return n;
+}
+
+std::string Told(const Now& n) {
+    std::ostringstream s;
+    s << "launcher state " << int(n.launch_state);
+    if (!n.calendar) return s.str() + ", no calendar";
+    s << ", calendar state " << int(n.state) << " list kind " << int(n.list_kind) << " note " << n.note_id
+      << " last note text " << n.note_text << (n.month_shown ? ", month shown" : "")
+      << (n.list_shown ? ", note list shown" : "") << (n.viewer_shown ? ", viewer shown" : "")
+      << (n.options_shown ? ", options shown" : "");
+    if (n.editor) s << ", editor state " << n.editor_state << " waits " << int(n.editor_wait);
+    if (n.sender) s << ", sender state " << int(n.sender_state);
+    return s.str();
+}
+
+bool Until(std::ostringstream& problems, const char* what, const std::function<bool(const Now&)>& done) {
+    if (WaitFor([&] { return done(Calendar()); })) return true;
+    problems << what << " (" << Told(Calendar()) << ")\n";
+    return false;
+}
+
+bool MonthShown(std::ostringstream& problems, const char* what) {
+    return Until(problems, what, [](const Now& n) { return n.month_shown; });
+}
+bool ListShown(std::ostringstream& problems, const char* what) {
+    return Until(problems, what, [](const Now& n) { return n.list_shown; });
+}
+bool ViewerShown(std::ostringstream& problems, const char* what) {
+    return Until(problems, what, [](const Now& n) { return n.viewer_shown; });
+}
+bool OptionsShown(std::ostringstream& problems, std::uint8_t kind, const char* what) {
+    return Until(problems, what, [kind](const Now& n) { return n.options_shown && n.list_kind == kind; });
+}
+
+// The options list dialog `list` (UI task: its getter) shown: its item
+// with the text id `text` chosen by the down key and the left soft key.
+bool Choose(std::ostringstream& problems, const std::function<void*()>& list, std::uint16_t text,
+            std::uint16_t other = 0) {
+    int at = -1, selected = -1;
+    auto look = [&] {
+        at = -1, selected = -1;
+        OnUi([&] {
+            auto* o = static_cast<opt_delegApplication*>(list());
+            if (!o || o->frame.state != OPT_STATE_SHOWN || !o->work) return;
+            for (unsigned i = 0; i < o->work->count; ++i)
+                if (o->work->items[i] == TEXT_ID(text) || (other && o->work->items[i] == TEXT_ID(other)))
+                    at = static_cast<int>(i);
+            selected = o->selected;
+        });
+        return selected >= 0;
+    };
+    if (!WaitFor(look)) {
+        problems << "no options list shown for item " << text << " (" << Told(Calendar()) << ")\n";
+        return false;
+    }
+    if (at < 0) {
+        problems << "item " << text << " is not in the list\n";
+        return false;
+    }
+    for (int guard = 0; selected != at && guard < 32; ++guard) {
+        const int was = selected;
+        hp::Press(at > selected ? hp::kKeyDown : hp::kKeyUp);
+        WaitFor([&] { return look() && selected != was; });
+    }
+    if (selected != at) {
+        problems << "the highlight did not reach item " << text << " (at " << selected << ")\n";
+        return false;
+    }
+    hp::Press(hp::kKeyLeftSoft);
+    return true;
+}
+
+void* CalendarList() {
+    cldr_sablyApplication* a = cldr_sably_current();
+    return a ? a->options : nullptr;
+}
+void* EditorDialog() { return cldr_makenote_dialog(cldr_makenote_current()); }
+void* SenderList() {
+    cldr_sablyApplication* a = cldr_sably_current();
+    auto* s = a ? static_cast<cldr_sendApplication*>(a->sender) : nullptr;
+    return s ? s->opt_deleg : nullptr;
+}
+
+// The calendar's information note with `text` held, compared with
+// `golden` (when given), and its time run out: the calendar goes on.
+bool NoteRunsOut(std::ostringstream& problems, std::uint16_t text, const char* golden = nullptr) {
+    const bool held = HoldNote([text] {
+        cldr_sablyApplication* a = cldr_sably_current();
+        return a && a->g.state == CLDR_SABLY_ST_NOTE && a->note_text == text;
+    });
+    if (!held) {
+        problems << "no note " << text << " (" << Told(Calendar()) << ")\n";
+        return false;
+    }
+    if (golden) Shows(problems, golden);
+    if (!jvm_notes::RunOut(kWaitMs) ||
+        !WaitFor([] { return Calendar().state != CLDR_SABLY_ST_NOTE; })) {
+        problems << "note " << text << " did not end (" << Told(Calendar()) << ")\n";
+        return false;
+    }
+    return true;
+}
+
+// ---- The editors ----
+
+// The text editor dialog the note editor opened: its editor panel (UI task).
+Panel* TextEditorPanel() {
+    const auto* d = static_cast<const PanelApp*>(EditorDialog());
+    if (!d || ooc_class_of(const_cast<PanelApp*>(d)) != &edit_delegApplication_Class || !d->handle) return nullptr;
+    auto* dialog = static_cast<Panel*>(PanelServer_look_up(d->handle));
+    void* child = dialog ? panel_child_by_id(dialog, 5) : nullptr;
+    return child && panel_is_panel(child) ? static_cast<Panel*>(child) : nullptr;
+}
+void* TextModeChild(std::uint16_t id) {
+    Panel* p = TextEditorPanel();
+    auto* mode = p ? static_cast<Panel*>(panel_child_by_id(p, EDP_MODE_PANEL_ID)) : nullptr;
+    return mode ? panel_child_by_id(mode, id) : nullptr;
+}
+std::u16string TextEditorText() {
+    std::u16string s;
+    OnUi([&] {
+        Panel* p = TextEditorPanel();
+        void* editor = p ? panel_child_by_id(p, EDP_EDITOR_ID) : nullptr;
+        const auto* t = editor ? reinterpret_cast<const char16_t*>(ooc_send0(editor, VE_GET_TEXT)) : nullptr;
+        if (t) s = t;
+    });
+    return s;
+}
+
+// The note editor waits for the dialog `wait` (its wait kinds: 1 a list, 6
+// a date, 7 a time, 14 a number text, 15 a text) with the dialog's panel up.
+constexpr std::uint8_t kWaitList = 1, kWaitDate = 6, kWaitTime = 7, kWaitNumber = 14, kWaitText = 15;
+bool EditorWaits(std::ostringstream& problems, std::uint8_t wait, const char* what) {
+    if (WaitFor([wait] {
+            bool up = false;
+            OnUi([&] {
+                cldr_makenoteApplication* e = cldr_makenote_current();
+                if (!e || cldr_makenote_wait(e) != wait) return;
+                void* d = cldr_makenote_dialog(e);
+                if (wait == kWaitList) {
+                    auto* o = static_cast<opt_delegApplication*>(d);
+                    up = o && o->frame.state == OPT_STATE_SHOWN;
+                } else if (wait == kWaitText || wait == kWaitNumber) {
+                    up = TextEditorPanel() != nullptr;
+                } else {
+                    up = PanelOpen(d);
+                }
+            });
+            return up;
+        }))
+        return true;
+    problems << what << " (" << Told(Calendar()) << ")\n";
+    return false;
+}
+
+// The left soft key on the editor's open list, and the next dialog (which
+// may be a list again) up in its place.
+bool ListTaken(std::ostringstream& problems, const char* what) {
+    void* list = nullptr;
+    OnUi([&] { list = EditorDialog(); });
+    hp::Press(hp::kKeyLeftSoft);
+    if (WaitFor([list] {
+            bool next = false;
+            OnUi([&] { next = EditorDialog() != list; });
+            return next;
+        }))
+        return true;
+    problems << what << " (" << Told(Calendar()) << ")\n";
+    return false;
+}
+
+// The date or time editor's line as it shows now: its text and the digits
+// typed into its current part (UI task reads).
+struct LineNow {
+    std::u16string text;
+    int typed = -1;
+    const void* part = nullptr;
+    bool operator==(const LineNow&) const = default;
+};
+LineNow EditorLine() {
+    LineNow n;
+    OnUi([&] {
+        const auto* d = static_cast<const PanelApp*>(EditorDialog());
+        auto* panel = d && d->handle ? static_cast<Panel*>(PanelServer_look_up(d->handle)) : nullptr;
+        auto* w = panel ? static_cast<MultiNumInputWidget*>(panel_child_by_id(panel, MP_CHILD_LINE)) : nullptr;
+        if (!w || !w->display_text) return;
+        n.text = w->display_text;
+        n.typed = w->typed;
+        n.part = w->current;
+    });
+    return n;
+}
+
+// The date or time editor's value typed digit by digit and accepted.
+bool TypeAndAccept(std::ostringstream& problems, std::uint8_t wait, const char* digits, const char* golden,
+                   const char* what) {
+    if (!EditorWaits(problems, wait, what)) return false;
+    // Each digit once the line took the one before.
+    for (const char* d = digits; *d; ++d) {
+        const LineNow before = EditorLine();
+        hp::Press(hp::KeyDigit(*d - '0'));
+        if (!WaitFor([&] { return !(EditorLine() == before); }))
+            problems << what << ": the line did not take " << *d << " (\"" << Narrow(before.text) << "\")\n";
+    }
+    if (golden) Shows(problems, golden);
+    void* dialog = nullptr;
+    OnUi([&] { dialog = EditorDialog(); });
+    hp::Press(hp::kKeyLeftSoft);
+    // Taken: the editor waits for another dialog (a time may follow a time).
+    if (!WaitFor([wait, dialog] {
+            bool gone = false;
+            OnUi([&] {
+                cldr_makenoteApplication* e = cldr_makenote_current();
+                gone = !e || cldr_makenote_wait(e) != wait || cldr_makenote_dialog(e) != dialog;
+            });
+            return gone;
+        })) {
+        problems << what << ": the editor did not take " << digits << " (" << Told(Calendar()) << ")\n";
+        return false;
+    }
+    return true;
+}
+
+// ---- The steps ----
+
+constexpr std::uint16_t kOrganiserEntry = 0x0899;
+
+// The phone on the registered idle screen; the test client; the date and
+// time and the 24-hour clock set through the time server before any menu
+// opens.
+void CheckStart(std::ostringstream& problems) {
+    StartOnPhone(problems, "R740_CALENDAR_REGISTERED");
+    if (!problems.str().empty() || !CalendarClient(problems)) return;
+    if (!PhoneDateTime(problems, 2003, 5, 17, 10, 0)) {
+        problems << "the phone's date could not be set to 2003-05-17 10:00 (time server 0x01)\n";
+        return;
+    }
+    // The 24-hour clock, so that the time editors take 09:30 as typed.
+    ClockFormat24(problems);
+}
+
+// The main menu, its Organiser: the calendar item shows the day, "17".
+void CheckMenuDay(std::ostringstream& problems) {
+    hp::Press(hp::kKeyLeftSoft);
+    if (!WaitFor([] { return MenuRow() != 0; })) {
+        problems << "the left soft key opened no main menu\n";
+        return;
+    }
+    if (!MenuChoose(kOrganiserEntry) || !WaitFor([] { return MenuRow() == CLDR_LAUNCH_ITEM_CALENDAR; })) {
+        problems << "the Organiser did not open on its calendar item (row " << MenuRow() << ")\n";
+        return;
+    }
+    // The launcher's text for the item's day slot, which the menu asks for.
+    auto day = [] {
+        std::u16string d;
+        OnUi([&] {
+            if (const std::uint16_t* t = cldr_launch_day_text()) d = reinterpret_cast<const char16_t*>(t);
+        });
+        return d;
+    };
+    if (!WaitFor([&] { return day() == u"17"; }))
+        problems << "the launcher's day text is \"" << Narrow(day()) << "\", not \"17\"\n";
+    Shows(problems, "calendar_menu.png");
+}
+
+// Select on the calendar item: May 2003, today (the 17th) marked, week 20.
+void CheckMonth(std::ostringstream& problems) {
+    hp::Press(hp::kKeyLeftSoft);
+    if (!MonthShown(problems, "the calendar item opened no month")) return;
+    OnUi([&] {
+        monthviewApplication* m = monthview_current();
+        MonthPanelView v{};
+        const void* panel = m && m->app.handle ? PanelServer_look_up(m->app.handle) : nullptr;
+        if (!panel || !monthview_panel_view(panel, &v)) {
+            problems << "the month panel tells nothing\n";
+            return;
+        }
+        if (m->shown_month != 5 || m->shown_year != 2003 || m->cursor.day != 17)
+            problems << "the month shows " << m->shown_year << "-" << int(m->shown_month) << " with the cursor on "
+                     << int(m->cursor.day) << "\n";
+        if (U(v.title) != u"May 2003" || U(v.week).find(u"20") == std::u16string::npos)
+            problems << "the month's title is \"" << Narrow(U(v.title)) << "\", its week \"" << Narrow(U(v.week))
+                     << "\"\n";
+        const std::uint8_t attrs = m->cell_attrs ? m->cell_attrs[m->cursor_cell] : 0;
+        if (!(attrs & MONTHVIEW_CELL_TODAY)) problems << "the 17th is not marked as today (0x" << std::hex
+                                                       << int(attrs) << std::dec << ")\n";
+    });
+    Shows(problems, "calendar_month.png");
+    hp::Press(hp::kKeyRight);
+    hp::Press(hp::kKeyDown);
+    if (!Until(problems, "right and down did not move the cursor to the 25th",
+               [](const Now& n) { return n.month_shown && n.month_cursor_day == 25; }))
+        return;
+    Shows(problems, "calendar_month_moved.png");
+}
+
+std::uint32_t g_dentist = 0;
+
+// The 20th selected (up a week, left five days: from the 25th), its empty
+// note list, select: the editor for a new note; a meeting "Dentist" 09:30
+// to 10:00 with the alarm 15 minutes before, typed by keys; saved and read
+// back.
+void CheckNewNote(std::ostringstream& problems) {
+    std::vector<std::uint32_t> before;
+    if (!NoteIds(&before)) {
+        problems << "the calendar server did not list its notes (0x9E)\n";
+        return;
+    }
+    hp::Press(hp::kKeyUp);
+    hp::Press(hp::kKeyRight);
+    hp::Press(hp::kKeyRight);
+    if (!Until(problems, "the cursor did not reach the 20th",
+               [](const Now& n) { return n.month_shown && n.month_cursor_day == 20; }))
+        return;
+    PressSelect();
+    if (!ListShown(problems, "select on the 20th showed no note list")) return;
+    Shows(problems, "calendar_day_empty.png");
+    PressSelect();
+    if (!Until(problems, "select on the empty day started no editor", [](const Now& n) { return n.editor; })) return;
+    std::uint32_t mode = 0;
+    OnUi([&] {
+        if (cldr_sablyApplication* a = cldr_sably_current()) mode = a->editor_mode;
+    });
+    if (mode != CLDR_MAKENOTE_NEW) problems << "the editor runs in mode " << mode << ", not 3\n";
+    // The type list: a meeting.
+    if (!EditorWaits(problems, kWaitList, "no note type list")) return;
+    Shows(problems, "calendar_type_list.png");
+    if (!Choose(problems, EditorDialog, 1611, 1645)) return;
+    // The subject: "D", the key time-out, "entist" (a new text starts in
+    // sentence case).
+    if (!EditorWaits(problems, kWaitText, "no subject editor")) return;
+    Keys("3");
+    if (!WaitFor([] { return TextEditorText() == u"D"; })) {
+        problems << "3 wrote \"" << Narrow(TextEditorText()) << "\", not \"D\"\n";
+        return;
+    }
+    if (!KeyTimeout(TextModeChild)) problems << "the key time-out did not run out\n";
+    Keys("3366844477778");
+    if (!WaitFor([] { return TextEditorText() == u"Dentist"; })) {
+        problems << "the keys wrote \"" << Narrow(TextEditorText()) << "\", not \"Dentist\"\n";
+        return;
+    }
+    if (!KeyTimeout(TextModeChild)) problems << "the key time-out did not run out\n";
+    Shows(problems, "calendar_subject.png");
+    // The text editor's OK (the right soft key; the left one opens its
+    // options).
+    void* subject_editor = nullptr;
+    OnUi([&] { subject_editor = EditorDialog(); });
+    hp::Press(hp::kKeyRightSoft);
+    // The number field (a text field of the meeting): left empty.
+    if (!WaitFor([subject_editor] {
+            bool next = false;
+            OnUi([&] { next = EditorDialog() != subject_editor; });
+            return next;
+        }) ||
+        !EditorWaits(problems, kWaitText, "no number editor after the subject"))
+        return;
+    if (!TextEditorText().empty()) problems << "the number starts as \"" << Narrow(TextEditorText()) << "\"\n";
+    Shows(problems, "calendar_number.png");
+    hp::Press(hp::kKeyRightSoft);
+    // The start and end times.
+    if (!TypeAndAccept(problems, kWaitTime, "0930", "calendar_start_time.png", "no start time editor")) return;
+    if (!TypeAndAccept(problems, kWaitTime, "1000", nullptr, "no end time editor")) return;
+    // The alarm on, 15 minutes before.
+    if (!EditorWaits(problems, kWaitList, "no alarm list")) return;
+    Shows(problems, "calendar_alarm_list.png");
+    if (!ListTaken(problems, "the alarm list did not take its choice") ||
+        !EditorWaits(problems, kWaitList, "no alarm lead list"))
+        return;
+    Shows(problems, "calendar_lead_list.png");
+    if (!Choose(problems, EditorDialog, 0x618)) return;
+    if (!NoteRunsOut(problems, 1624, "calendar_saved.png")) return;
+    std::vector<std::uint32_t> after;
+    NoteIds(&after);
+    for (std::uint32_t id : after)
+        if (std::find(before.begin(), before.end(), id) == before.end()) g_dentist = id;
+    Note n;
+    if (!g_dentist || !Read(g_dentist, &n)) {
+        problems << "no new note in the calendar server:\n" << Told(AllNotes());
+        return;
+    }
+    if (n.type != 1 || n.subject != u"Dentist" || n.start_year != 2003 || n.start_month != 5 || n.start_day != 20 ||
+        n.start_hour != 9 || n.start_minute != 30 || n.end_hour != 10 || n.end_minute != 0 || n.alarm_lead != 15)
+        problems << "the saved note: " << Told(n) << "\n";
+}
+
+// The 20th marked in the month; its note list and the viewer on the note.
+void CheckNoteShown(std::ostringstream& problems) {
+    if (!ListShown(problems, "no note list after the save")) return;
+    Shows(problems, "calendar_day_list.png");
+    hp::Press(hp::kKeyRightSoft);
+    if (!MonthShown(problems, "back from the note list showed no month")) return;
+    OnUi([&] {
+        monthviewApplication* m = monthview_current();
+        const std::uint8_t attrs = m && m->cell_attrs ? m->cell_attrs[m->cursor_cell] : 0;
+        if (!(attrs & MONTHVIEW_CELL_NOTES))
+            problems << "the 20th is not marked (0x" << std::hex << int(attrs) << std::dec << ")\n";
+    });
+    Shows(problems, "calendar_month_marked.png");
+    PressSelect();
+    if (!ListShown(problems, "select on the 20th showed no note list")) return;
+    PressSelect();
+    if (!ViewerShown(problems, "select on the note showed no viewer")) return;
+    Shows(problems, "calendar_viewer.png");
+}
+
+// From the viewer: its options, `item` chosen.
+bool ViewerOption(std::ostringstream& problems, std::uint16_t item) {
+    if (!ViewerShown(problems, "no viewer for its options")) return false;
+    hp::Press(hp::kKeyLeftSoft);
+    if (!OptionsShown(problems, CLDR_SABLY_LIST_DAY, "the viewer's left soft key showed no options")) return false;
+    return Choose(problems, CalendarList, item);
+}
+
+// The move and copy walk: the start date typed (in the phone's date order,
+// month first), the start time, alarm and lead kept as they are.
+bool DateWalk(std::ostringstream& problems, const char* date, const char* what) {
+    if (!TypeAndAccept(problems, kWaitDate, date, nullptr, what)) return false;
+    if (!TypeAndAccept(problems, kWaitTime, "", nullptr, "no start time editor in the walk")) return false;
+    if (!EditorWaits(problems, kWaitList, "no alarm list in the walk") ||
+        !ListTaken(problems, "the walk's alarm list did not take its choice") ||
+        !EditorWaits(problems, kWaitList, "no alarm lead list in the walk"))
+        return false;
+    hp::Press(hp::kKeyLeftSoft);
+    return true;
+}
+
+std::uint32_t g_copy = 0;
+
+// Moved to the 21st, copied to the 22nd, the copy repeated weekly, then
+// deleted from the viewer after the confirmation.
+void CheckOperations(std::ostringstream& problems) {
+    if (!ViewerOption(problems, 1614) || !DateWalk(problems, "05212003", "no date editor for the move")) return;
+    if (!NoteRunsOut(problems, 1623)) return;
+    Note n;
+    if (!Read(g_dentist, &n) || n.status != CLDR_STATUS_DONE || n.start_day != 21 || n.start_hour != 9 ||
+        n.start_minute != 30 || n.end_day != 21 || n.end_hour != 10 || n.alarm_lead != 15)
+        problems << "after the move: " << Told(n) << "\n";
+    std::vector<std::uint32_t> before;
+    NoteIds(&before);
+    if (!ViewerOption(problems, 1581) || !DateWalk(problems, "05222003", "no date editor for the copy")) return;
+    if (!NoteRunsOut(problems, 1620)) return;
+    std::vector<std::uint32_t> after;
+    NoteIds(&after);
+    for (std::uint32_t id : after)
+        if (std::find(before.begin(), before.end(), id) == before.end()) g_copy = id;
+    Note c;
+    if (!g_copy || !Read(g_copy, &c) || c.start_day != 22 || c.subject != u"Dentist" || c.start_hour != 9) {
+        problems << "no copy on the 22nd:\n" << Told(AllNotes());
+        return;
+    }
+    if (!Read(g_dentist, &n) || n.start_day != 21) problems << "the copied note changed: " << Told(n) << "\n";
+    // The viewer on the copy: repeated weekly.
+    if (!ViewerShown(problems, "no viewer after the copy")) return;
+    std::uint32_t shown = 0;
+    OnUi([&] {
+        if (cldr_sablyApplication* a = cldr_sably_current()) shown = a->note_id;
+    });
+    if (shown != g_copy) problems << "the viewer shows note " << shown << ", not the copy " << g_copy << "\n";
+    if (!ViewerOption(problems, 1627)) return;
+    if (!OptionsShown(problems, CLDR_SABLY_LIST_REPEAT, "no repeat list")) return;
+    if (!Choose(problems, CalendarList, 1598) || !NoteRunsOut(problems, 1624)) return;
+    if (!Read(shown, &c) || c.repeat != 168) problems << "after the weekly repeat: " << Told(c) << "\n";
+    // Deleted from the viewer after the confirmation (the right soft key
+    // answers delete).
+    if (!ViewerOption(problems, 1587)) return;
+    if (!Until(problems, "delete asked no confirmation", [](const Now& n) {
+            return n.state == CLDR_SABLY_ST_QUERY;
+        }))
+        return;
+    WaitFor([] {
+        bool up = false;
+        OnUi([&] {
+            cldr_sablyApplication* a = cldr_sably_current();
+            up = a && a->query && PanelOpen(a->query);
+        });
+        return up;
+    });
+    Shows(problems, "calendar_delete_query.png");
+    hp::Press(hp::kKeyRightSoft);
+    if (!NoteRunsOut(problems, 1621)) return;
+    if (Read(shown, &c) && c.status == CLDR_STATUS_DONE) problems << "the deleted note reads back: " << Told(c) << "\n";
+    if (!Read(g_dentist, &n) || n.status != CLDR_STATUS_DONE) problems << "the moved note is gone as well\n";
+    if (!ListShown(problems, "no note list after the delete")) return;
+    hp::Press(hp::kKeyRightSoft);
+    if (!MonthShown(problems, "back from the note list showed no month")) return;
+    // On the 22nd: it and the 29th unmarked, the 21st (the moved note) marked.
+    OnUi([&] {
+        monthviewApplication* m = monthview_current();
+        if (!m || !m->cell_attrs || m->cursor.day != 22 || m->cursor_cell < 1 || m->cursor_cell + 7 >= MONTHVIEW_CELLS) {
+            problems << "the month is not on the 22nd after the delete\n";
+            return;
+        }
+        const int at = m->cursor_cell;
+        if (m->cell_attrs[at] & MONTHVIEW_CELL_NOTES) problems << "the 22nd is still marked\n";
+        if (m->cell_attrs[at + 7] & MONTHVIEW_CELL_NOTES) problems << "the 29th is still marked\n";
+        if (!(m->cell_attrs[at - 1] & MONTHVIEW_CELL_NOTES)) problems << "the 21st is not marked\n";
+    });
+    Shows(problems, "calendar_month_after_delete.png");
+}
+
+// The moved note's viewer from the month: the 21st selected, the note.
+bool ToViewer(std::ostringstream& problems, std::uint8_t day) {
+    if (!MonthShown(problems, "no month to go to the viewer from")) return false;
+    for (int guard = 0; guard < 40; ++guard) {
+        const Now n = Calendar();
+        if (n.month_cursor_day == day) break;
+        hp::Press(n.month_cursor_day < day ? hp::kKeyRight : hp::kKeyLeft);
+        WaitFor([&] { return Calendar().month_cursor_day != n.month_cursor_day; });
+    }
+    PressSelect();
+    if (!ListShown(problems, "no note list of the day")) return false;
+    PressSelect();
+    return ViewerShown(problems, "no viewer of the day's note");
+}
+
+// From the idle screen: the main menu, the Organiser, the calendar item:
+// the month.
+bool OpenCalendar(std::ostringstream& problems) {
+    if (Calendar().calendar) {
+        problems << "the calendar still runs (" << Told(Calendar()) << ")\n";
+        return false;
+    }
+    hp::Press(hp::kKeyLeftSoft);
+    if (!WaitFor([] { return MenuRow() != 0; }) || !MenuChoose(kOrganiserEntry) ||
+        !WaitFor([] { return MenuRow() == CLDR_LAUNCH_ITEM_CALENDAR; })) {
+        problems << "the Organiser did not open (row " << MenuRow() << ")\n";
+        return false;
+    }
+    hp::Press(hp::kKeyLeftSoft);
+    return MonthShown(problems, "the calendar item opened no month");
+}
+
+// Back (the right soft key) out of the calendar's screens until it has
+// ended, then the end key out of the menu to the idle screen.
+bool LeaveToIdle(std::ostringstream& problems, const char* what) {
+    for (int i = 0; i < 6 && Calendar().calendar; ++i) {
+        const Now before = Calendar();
+        hp::Press(hp::kKeyRightSoft);
+        WaitFor([&] {
+            const Now n = Calendar();
+            return !n.calendar || (n.state != before.state && (n.month_shown || n.list_shown || n.viewer_shown));
+        });
+    }
+    if (WaitFor([] { return !Calendar().calendar; })) {
+        hp::Press(hp::kKeyEnd);
+        if (WaitFor([] { return MenuRow() == 0; })) return true;
+    }
+    problems << what << ": back did not lead out to the idle screen (" << Told(Calendar()) << ", row "
+             << MenuRow() << ")\n";
+    return false;
+}
+
+// Sending the moved note: the sending application's list, `method`.
+bool SendBy(std::ostringstream& problems, std::uint16_t method) {
+    if (!ViewerOption(problems, 1628)) return false;
+    if (!Until(problems, "send started no sending", [](const Now& n) { return n.sender; })) return false;
+    return Choose(problems, SenderList, method);
+}
+
+// The calendar notes (0x20) the UI task sent to the versit server
+// (resource 0x5D), unpacked as they went out. The booted phone has no
+// versit server yet (its object in the versit task is a start-up group's
+// stand-in): the notes are read where they leave the UI task.
+std::mutex g_sent_lock;
+std::vector<VersitNoteSeen> g_sent;
+std::u16string Units16(const ucs2_char* t) { return t ? std::u16string(reinterpret_cast<const char16_t*>(t)) : u""; }
+void SentToVersit(const std::uint8_t* h, const std::uint8_t* payload) {
+    if (!h || !payload || payload[1] != SRVVCS_NOTE_SEND || zn_resource(h) != VERSIT_SERVER_RESOURCE) return;
+    SrvvcsNote* n = srvvcs_note_msg_new();
+    if (!n) return;
+    if (srvvcs_note_msg_unpack(payload, n)) {
+        VersitNoteSeen v;
+        v.tid = payload[0];
+        v.transport = n->kind;
+        v.noteClass = n->todo;
+        v.alarm = n->alarm;
+        v.startYear = n->start_year, v.startMonth = n->start_month, v.startDay = n->start_day;
+        v.startHour = n->start_hour, v.startMinute = n->start_minute;
+        v.endYear = n->end_year, v.endMonth = n->end_month, v.endDay = n->end_day;
+        v.endHour = n->end_hour, v.endMinute = n->end_minute;
+        v.noteType = n->note_type;
+        v.subject = Units16(n->text2);
+        if (n->sms) {
+            v.sms = true;
+            std::size_t units = 0;
+            while (units < SRVVCS_NUMBER_UNITS && n->sms->number[units]) ++units;
+            v.centre.assign(reinterpret_cast<const char16_t*>(n->sms->number), units);
+            v.recipient = Units16(n->sms->recipient);
+        }
+        std::lock_guard<std::mutex> hold(g_sent_lock);
+        g_sent.push_back(v);
+    }
+    srvvcs_obj_msg_free(&n);
+}
+std::vector<VersitNoteSeen> Sent() {
+    std::lock_guard<std::mutex> hold(g_sent_lock);
+    return g_sent;
+}
+
+std::string Told(const VersitNoteSeen& s) {
+    std::ostringstream o;
+    o << "0x20 transport " << int(s.transport) << " class " << int(s.noteClass) << " type " << s.noteType << " \""
+      << Narrow(s.subject) << "\" " << s.startYear << "-" << int(s.startMonth) << "-" << int(s.startDay) << " "
+      << int(s.startHour) << ":" << int(s.startMinute) << " to " << int(s.endHour) << ":" << int(s.endMinute)
+      << " alarm " << s.alarm << (s.sms ? " sms centre \"" + Narrow(s.centre) + "\" to \"" + Narrow(s.recipient) + "\"" : "");
+    return o.str();
+}
+
+std::string NoteFieldProblems(const VersitNoteSeen& s) {
+    if (s.subject != u"Dentist" || s.startYear != 2003 || s.startMonth != 5 || s.startDay != 21 || s.startHour != 9 ||
+        s.startMinute != 30 || s.endHour != 10 || s.endMinute != 0 || s.alarm != 15 || s.noteType != 1)
+        return "the note went out as " + Told(s) + "\n";
+    return "";
+}
+
+// The sending's 0x20 out of the UI task: the one sent since `before`.
+bool NoteSent(std::ostringstream& problems, std::size_t before, VersitNoteSeen* seen) {
+    if (!WaitFor([before] { return Sent().size() > before; })) {
+        problems << "no calendar note (0x20) went to the versit server (" << Told(Calendar()) << ")\n";
+        return false;
+    }
+    *seen = Sent().back();
+    if (Sent().size() != before + 1) problems << Sent().size() - before << " notes went out, not one\n";
+    return true;
+}
+
+// The versit server's answers to the note, handed to the sending as the
+// comm manager hands it a message of resource 0x5D: accepted (0x29,
+// status 0), then carried (0x2A, status 0); the sending shows its wait
+// panel, then the sent note, and ends back in the viewer.
+void VersitMessage(std::uint8_t tid, std::uint8_t id) {
+    cldr_sablyApplication* a = cldr_sably_current();
+    void* sender = a ? a->sender : nullptr;
+    std::uint8_t* m = sender ? CM_KMFMes_Alloc(3) : nullptr;
+    if (!m) return;
+    m[0] = tid, m[1] = id, m[2] = 0;
+    zn_resource_set(m - KMF_HEADER_SIZE, VERSIT_SERVER_RESOURCE);
+    ooc_send(sender, CL_MESSAGE_IN, 0, ooc_ptr(m), static_cast<OocWord>(VERSIT_SERVER_RESOURCE << 8 | id));
+}
+void VersitAnswers(std::ostringstream& problems, const VersitNoteSeen& s) {
+    OnUi([&] { VersitMessage(s.tid, 0x29); });
+    if (!Until(problems, "the sending did not take the versit answer", [](const Now& n) {
+            return !n.sender || n.sender_state != CLDR_SEND_S_VERSIT_REPLY;
+        }))
+        return;
+    OnUi([&] { VersitMessage(s.tid, 0x2A); });
+    // The sent note runs its course.
+    WaitFor([] {
+        jvm_notes::RunOut(2000);
+        const Now n = Calendar();
+        return !n.sender && n.viewer_shown;
+    });
+    ViewerShown(problems, "the sending did not end in the viewer");
+}
+
+// As a calendar note by text message: the centre number fetched (typed
+// when the phone's set has none), the recipient typed in the query; the
+// 0x20 to the versit server with transport 1 and the address block.
+void CheckSendSms(std::ostringstream& problems) {
+    OnUi([] { SendTraceOn(SentToVersit); });
+    const std::size_t before = Sent().size();
+    if (!ToViewer(problems, 21) || !SendBy(problems, CLDR_SEND_TXT_SMS)) return;
+    if (!Until(problems, "no recipient query", [](const Now& n) {
+            return n.sender && (n.sender_state == CLDR_SEND_S_RECIPIENT || n.sender_state == CLDR_SEND_S_CENTRE);
+        }))
+        return;
+    if (Calendar().sender_state == CLDR_SEND_S_CENTRE) {
+        // The message centre number application asks: typed.
+        WaitFor([] {
+            bool up = false;
+            OnUi([&] {
+                cldr_sablyApplication* a = cldr_sably_current();
+                auto* s = a ? static_cast<cldr_sendApplication*>(a->sender) : nullptr;
+                auto* c = s ? static_cast<scnumApplication*>(s->centre_deleg) : nullptr;
+                up = !s || s->g.state != CLDR_SEND_S_CENTRE || (c && c->state == SCNUM_QUERY);
+            });
+            return up;
+        });
+        if (Calendar().sender_state == CLDR_SEND_S_CENTRE) {
+            Keys("447700900123");
+            hp::Press(hp::kKeyLeftSoft);
+        }
+        if (!Until(problems, "no recipient query after the centre number", [](const Now& n) {
+                return n.sender && n.sender_state == CLDR_SEND_S_RECIPIENT;
+            }))
+            return;
+    }
+    WaitFor([] {
+        bool up = false;
+        OnUi([&] {
+            cldr_sablyApplication* a = cldr_sably_current();
+            auto* s = a ? static_cast<cldr_sendApplication*>(a->sender) : nullptr;
+            up = s && s->query_deleg && PanelOpen(s->query_deleg);
+        });
+        return up;
+    });
+    // '+' by the star key pressed twice in the number mode.
+    Keys("**441234567890");
+    Shows(problems, "calendar_send_recipient.png");
+    hp::Press(hp::kKeyLeftSoft);
+    VersitNoteSeen s;
+    if (NoteSent(problems, before, &s)) {
+        problems << NoteFieldProblems(s);
+        if (s.transport != 1 || !s.sms || s.recipient != u"+441234567890" || s.centre.empty())
+            problems << "by text message: " << Told(s) << "\n";
+        VersitAnswers(problems, s);
+    }
+    LeaveToIdle(problems, "after the text message");
+}
+
+// By infrared: 0x20 with transport 0 and no address block.
+void CheckSendInfrared(std::ostringstream& problems) {
+    const std::size_t before = Sent().size();
+    if (!OpenCalendar(problems) || !ToViewer(problems, 21) || !SendBy(problems, CLDR_SEND_TXT_INFRARED)) return;
+    VersitNoteSeen s;
+    if (NoteSent(problems, before, &s)) {
+        problems << NoteFieldProblems(s);
+        if (s.transport != 0 || s.sms) problems << "by infrared: " << Told(s) << "\n";
+        VersitAnswers(problems, s);
+    }
+    LeaveToIdle(problems, "after the infrared");
+    OnUi([] { SendTraceOff(); });
+}
+
+// As plain text: the text message editor with the note's text.
+void CheckSendPlain(std::ostringstream& problems) {
+    if (!OpenCalendar(problems) || !ToViewer(problems, 21) || !SendBy(problems, CLDR_SEND_TXT_PLAIN)) return;
+    std::u16string plain;
+    if (!WaitFor([&] {
+            OnUi([&] {
+                plain.clear();
+                if (smsmo_wait() != SMSMO_WAIT_EDITING) return;
+                const auto* d = static_cast<const PanelApp*>(smsmo_delegate(SMSMO_DELEG_EDITOR));
+                auto* dialog = d && d->handle ? static_cast<Panel*>(PanelServer_look_up(d->handle)) : nullptr;
+                void* child = dialog ? panel_child_by_id(dialog, 5) : nullptr;
+                void* editor = child && panel_is_panel(child)
+                                   ? panel_child_by_id(static_cast<Panel*>(child), EDP_EDITOR_ID)
+                                   : nullptr;
+                const auto* t = editor ? reinterpret_cast<const char16_t*>(ooc_send0(editor, VE_GET_TEXT)) : nullptr;
+                if (t) plain = t;
+            });
+            return !plain.empty();
+        })) {
+        problems << "no text message editor with a text (" << Told(Calendar()) << ", editor waits "
+                 << int(smsmo_wait()) << ")\n";
+        return;
+    }
+    if (plain.find(u"Dentist") == std::u16string::npos || plain.find(u"05/21/2003") == std::u16string::npos ||
+        plain.find(u"09:30") == std::u16string::npos)
+        problems << "the editor's text: \"" << Narrow(plain) << "\"\n";
+    Shows(problems, "calendar_send_plain.png");
+    LeaveToIdle(problems, "after the plain text");
+}
+
+// The settings from the month's options: auto-delete after a week, then
+// Sunday as the first day; both read back; the month with the weekend
+// columns moved.
+void CheckSettings(std::ostringstream& problems) {
+    if (!OpenCalendar(problems)) return;
+    auto settings = [&problems] {
+        hp::Press(hp::kKeyLeftSoft);
+        return OptionsShown(problems, CLDR_SABLY_LIST_MONTH, "no month options") &&
+               Choose(problems, CalendarList, 1636) &&
+               OptionsShown(problems, CLDR_SABLY_LIST_SETTINGS, "no settings list");
+    };
+    if (!settings()) return;
+    if (!Choose(problems, CalendarList, 1589) ||
+        !OptionsShown(problems, CLDR_SABLY_LIST_AUTO_DELETE, "no auto-delete list"))
+        return;
+    Shows(problems, "calendar_auto_delete.png");
+    if (!Choose(problems, CalendarList, 239) || !NoteRunsOut(problems, 1538)) return;
+    std::uint8_t value = 0, status = 0;
+    if (!Setting(CLDR_AUTO_DELETE_GET_REQ, CLDR_AUTO_DELETE_GET_RESP, &value, &status) || value != 7 ||
+        status != CLDR_STATUS_DONE)
+        problems << "auto-delete reads back " << int(value) << " days (status " << int(status) << ")\n";
+    if (!OptionsShown(problems, CLDR_SABLY_LIST_SETTINGS, "no settings list after auto-delete")) return;
+    // The first day of the week: English "Sunday" at the start; Monday, then
+    // Sunday again, each read back and shown in the month.
+    struct Week {
+        std::uint16_t item, note;
+        std::uint8_t value, first_day;
+        const char* golden;
+    };
+    const Week weeks[] = {{1647, 1541, 1, MONTHVIEW_MONDAY, "calendar_month_monday.png"},
+                          {1649, 1543, 2, MONTHVIEW_SUNDAY, "calendar_month_sunday.png"}};
+    for (const Week& w : weeks) {
+        if (w.value == 2 && !settings()) return;
+        if (!Choose(problems, CalendarList, 1650) ||
+            !OptionsShown(problems, CLDR_SABLY_LIST_WEEK, "no week-start list"))
+            return;
+        if (w.value == 1) Shows(problems, "calendar_week_start.png");
+        if (!Choose(problems, CalendarList, w.item) || !NoteRunsOut(problems, w.note)) return;
+        if (!Setting(CLDR_WEEK_START_GET_REQ, CLDR_WEEK_START_GET_RESP, &value, &status) || value != w.value ||
+            status != CLDR_STATUS_DONE)
+            problems << "the week start reads back " << int(value) << " (status " << int(status) << "), not "
+                     << int(w.value) << "\n";
+        // Back to the month.
+        if (!OptionsShown(problems, CLDR_SABLY_LIST_SETTINGS, "no settings list after the week start")) return;
+        hp::Press(hp::kKeyRightSoft);
+        if (!OptionsShown(problems, CLDR_SABLY_LIST_MONTH, "back from the settings showed no month options")) return;
+        hp::Press(hp::kKeyRightSoft);
+        if (!MonthShown(problems, "back from the month options showed no month")) return;
+        OnUi([&] {
+            monthviewApplication* m = monthview_current();
+            if (!m || m->first_day != w.first_day)
+                problems << "the month's first day is " << (m ? int(m->first_day) : -1) << ", not "
+                         << int(w.first_day) << "\n";
+        });
+        Shows(problems, w.golden);
+    }
+    LeaveToIdle(problems, "after the settings");
+}
+
+const JvmNamedCheck kSteps[] = {
+    {"menu day", CheckMenuDay},
+    {"month", CheckMonth},
+    {"new note", CheckNewNote},
+    {"note shown", CheckNoteShown},
+    {"note operations", CheckOperations},
+    {"send by text message", CheckSendSms},
+    {"send by infrared", CheckSendInfrared},
+    {"send as plain text", CheckSendPlain},
+    {"settings", CheckSettings},
+};
+
+void CheckAll(std::ostringstream& problems) {
+    JvmTold<CheckStart>(problems);
+    if (!problems.str().empty()) return;
+    // Each step stands on the ones before it: the first that fails ends
+    // the run.
+    for (const JvmNamedCheck& s : kSteps) {
+        JvmToldCheck(problems, s.check, s.name);
+        if (!problems.str().empty()) break;
+    }
+}
+
+}  // namespace
+
+}  // namespace jvm_calendar_test
+
+int main(int argc, char** argv) {
+    jvm_ui_runner::Use("CalendarTestRunner", 0x1E78);
+    JvmBootTestRun(argc, argv, "r740-calendartest", "", {jvm_calendar_test::CheckAll});
+}
