@@ -99,15 +99,8 @@ std::string Narrow(const std::u16string& s) {
 }
 std::u16string U(const ucs2_char* t) { return t ? std::u16string(reinterpret_cast<const char16_t*>(t)) : u""; }
 
-// The select key (0xE009), which the calendar's month, note list and
-// viewer take: the host's key numbers have none for it (its select is the
-// phone's 0xE00C), so it goes into the phone's keyboard mailbox as the
-// host's keys do, pressed and released.
-void PressSelect() {
-    const SimHandle keys = SimKeyboardMailboxCreate();
-    OSMboxWrite(keys, 0xE009, 1, 0);
-    OSMboxWrite(keys, 0xE009, 0, 0);
-}
+// The select key, as the host presses it.
+void PressSelect() { hp::Press(hp::kKeySelect); }
 
 // ---- The calendar server, read by the test client ----
 

@@ -343,6 +343,7 @@ const PANEL_MAP_ENTRY kMap[] = {
     {Press(0xE003), kEv, kNtfOptions},
     {Press(0xE004), kEv, kNtfBack},
     {Press(0xE009), kEv, kNtfSelect},
+    {Press(0xE00C), kEv, kNtfSelect},  // the select key the keypad sends
     {Press('0'), kEv, kKey0},
     {Press('1'), kEv, kKey1},
     {Press('2'), kEv, kKey2},

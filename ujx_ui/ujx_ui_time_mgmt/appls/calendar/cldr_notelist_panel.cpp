@@ -471,6 +471,7 @@ const PANEL_MAP_ENTRY kMap[] = {
     {Press(0xE003), kEv, kNtfOptions},
     {Press(0xE004), kEv, kNtfBack},
     {Press(0xE009), kEv, kNtfSelect},
+    {Press(0xE00C), kEv, kNtfSelect},  // the select key the keypad sends
     {Press('#'), kEv, kNtfToday},
     {static_cast<std::uint16_t>(0xE002 | UI_KEY_RELEASE), kEv | PANEL_MAP_LAST, kNtfExit},
     {0, 0, nullptr},

@@ -342,6 +342,7 @@ const PANEL_MAP_ENTRY kMap[] = {
     {Press(0xE004), kEv, kNtfBack},
     {Press(0xE005), kEv, kNtfCall},
     {Press(0xE009), kEv, kNtfEdit},
+    {Press(0xE00C), kEv, kNtfEdit},  // the select key the keypad sends
     {static_cast<std::uint16_t>(0xE002 | UI_KEY_RELEASE), kEv | PANEL_MAP_LAST, kNtfExit},
     {0, 0, nullptr},
 };
