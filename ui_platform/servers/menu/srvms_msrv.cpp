@@ -825,6 +825,7 @@ const bool g_ss_built = [] {
     g_settings_children[top++] = &g_redial_setting;
     g_settings_children[top++] = &g_aoc_rows[0];
     g_settings_children[top++] = &g_call_summary_setting;
+    g_settings_children[top++] = nitz_menu_entry();
     g_settings_children[top] = nullptr;
     return true;
 }();
@@ -2161,7 +2162,12 @@ void ProcessOne(QueueNode* node) {
     const bool refused = id == 0x11 && length >= NeededLength(id) && length < kOpenRequestLength &&
                          p[4] != kRefreshKind;
     if (length < NeededLength(id) || refused) {
-        // A request shorter than its fields: dropped with the error reply.
+        // A request shorter than its fields: logged and dropped with the
+        // error reply.
+        const std::uint8_t full = static_cast<std::uint8_t>(id | (ack ? 0x80 : 0));
+        SimTraceWrite(("menu server: request " + std::to_string(full) + " of " + std::to_string(length) +
+                       " bytes dropped\n").c_str());
+        Log("dropped short " + std::to_string(full));
         ErrorReply(node->sender, request, id);
         CM_KMFMes_Free(p);
         HandlerDone();
