@@ -1337,7 +1337,7 @@ MENU_ELEMENT g_phone_roots[2] = {
     {&g_states[9], nullptr, menu_pack(MENU_ROOT_SOFT_KEY, MENU_TYPE_SUBMENU, 0), g_soft_children, nullptr, nullptr,
      nullptr, 0},
 };
-MENU_ELEMENT* const g_phone_root_list[] = {&g_phone_roots[0], &g_phone_roots[1], nullptr};
+MENU_ELEMENT* const g_phone_root_list[] = {&g_phone_roots[0], &g_phone_roots[1], todo_menu_options(), nullptr};
 
 // The server-wide subscribers.
 const MENU_OBSERVER kServerSubscribers[] = {
@@ -2187,8 +2187,9 @@ constexpr std::uint8_t kRefreshKind = 14;
 std::uint32_t NeededLength(std::uint8_t id) {
     switch (id) {
         case MENU_REQ_ITEM_VALUE: return offsetof(MENU_ITEM_VALUE_REQ, value_type) + 1;
-        // The highlighted item's query and the back step read nothing past
-        // the id: their senders send two bytes.
+        // The highlighted item's query, the back step and the close read
+        // nothing past the id: their senders send two bytes.
+        case 0x06:
         case 0x0F:
         case 0x13: return 2;
         case 0x05: return 5;

@@ -113,9 +113,9 @@ TestTree* g_tree = nullptr;
 // ---- The application task ----
 
 CM_ComMgrDyn g_dyn;
-CM_ComMgrRecord g_records[12];
+CM_ComMgrRecord g_records[14];
 const CM_StartEntry kNoStart[] = {{0, 0, nullptr}};
-const CM_ComMgrInstance kInstance = {&g_dyn, g_records, kNoStart, nullptr, "CM_APP", 12, 0, 10};
+const CM_ComMgrInstance kInstance = {&g_dyn, g_records, kNoStart, nullptr, "CM_APP", 14, 0, 10};
 const CM_TaskLoopConfig kLoop = {&kInstance, nullptr, 0, nullptr, nullptr, nullptr};
 
 // Handles this task's messages until `done` holds; every line the menu
@@ -191,7 +191,7 @@ void Start(bool idle_screen = false) {
     zn_init();
     std::memset(g_objects, ZN_TASK_NONE, sizeof g_objects);
     for (std::uint16_t o : {17, 0x40, 0x3F, 0x6E, 0x6F, 0x70, 0x71, 0x72, 0x2F, 0xB6, 0xB7}) g_objects[o] = kUi;
-    for (std::uint16_t o : {10, 0x24, 0x25, 0x26, 0x86, 0x8F, 0x7F, 0x77, 0x1B, 0x41, 0x1C, 0x30, 0x4A, 0x2B})
+    for (std::uint16_t o : {10, 0x24, 0x25, 0x26, 0x86, 0x8F, 0x7F, 0x77, 0x1B, 0x41, 0x1C, 0x30, 0x4A, 0x2B, 0xA1})
         g_objects[o] = kApp;
     zn_object_table_use(g_objects, sizeof g_objects);
     MenuServer_log_hook_set(OnLogged);
@@ -930,6 +930,65 @@ void AlarmTextScenario() {
     kt::finish();
 }
 
+// The to-do list's requests for its to-do options, as it sends them: the
+// rows' states (request 5, acknowledged here) and the menu shown on its
+// default item (request 4); the highlighted row's "Select" reaches the
+// to-do list as message 0 with slot 0, its "Back" with slot 1, and the
+// to-do list hears the menu closed after its message 6.
+void TodoOptionsScenario() {
+    Start();
+    static fwt::TestObj todo;
+    fwt::make_obj(&todo, 0xA1, 0, &g_seen)->hook = Keep;
+    CM_ComMgr_SetReady(&todo);
+    struct State {
+        std::uint16_t item;
+        std::uint8_t hidden;
+    };
+    const State states[] = {{451, 1}, {450, 1}, {449, 1}, {453, 1}, {408, 1}, {457, 0}, {452, 0}, {454, 0},
+                            {448, 0}, {1097, 0}, {447, 0}, {455, 0}, {456, 1}, {410, 0}};
+    constexpr std::size_t kStates = sizeof states / sizeof states[0];
+    GotClear();
+    std::uint8_t transaction = 0x50;
+    for (const State& st : states)
+        RequestFrom(&todo, {transaction++, 0x85, static_cast<std::uint8_t>(st.item >> 8),
+                            static_cast<std::uint8_t>(st.item), st.hidden});
+    Until([] { return To(0xA1).size() >= kStates; }, "the states' acknowledgements");
+    for (std::size_t k = 0; k < kStates; ++k)
+        EXPECT_EQ(To(0xA1)[k], (Bytes{static_cast<std::uint8_t>(0x50 + k), 0x0A,
+                                      static_cast<std::uint8_t>(states[k].item >> 8),
+                                      static_cast<std::uint8_t>(states[k].item), 0x00, 0x80}))
+            << states[k].item;
+    for (const State& st : states) {
+        const MENU_ELEMENT* row = InTree(st.item);
+        ASSERT_NE(row, nullptr) << st.item;
+        EXPECT_EQ(row->state->flags & MENU_STATE_HIDDEN, st.hidden ? MENU_STATE_HIDDEN : 0) << st.item;
+    }
+
+    const std::size_t filled = Count("filled " + std::to_string(MENU_TODO_OPTIONS));
+    RequestFrom(&todo, {0, 0x04, 0x01, 0xC9});
+    Until([&] { return Count("filled " + std::to_string(MENU_TODO_OPTIONS)) > filled; }, "the to-do options");
+    EXPECT_EQ(Highlighted(), 457);
+    GotClear();
+    Press(0xE003);
+    Until([] { return !To(0xA1).empty(); }, "the choice");
+    ASSERT_GE(To(0xA1)[0].size(), 5u);
+    EXPECT_EQ(To(0xA1)[0][1], 0x00);
+    EXPECT_EQ(To(0xA1)[0][2], 0x01);
+    EXPECT_EQ(To(0xA1)[0][3], 0xC9);
+    EXPECT_EQ(To(0xA1)[0][4], 0) << "chosen, not cancelled";
+
+    GotClear();
+    const std::size_t idle = Count("idle");
+    RequestFrom(&todo, {0, 0x06});
+    Until([&] { return Count("idle") > idle; }, "the menu closed");
+    Until([] {
+        for (const Bytes& b : To(0xA1))
+            if (b.size() >= 6 && b[1] == 0x02 && b[5] == 8) return true;
+        return false;
+    }, "the to-do list told of the close");
+    kt::finish();
+}
+
 void OnThePhoneTree(void (*scenario)()) {
     rip_app_reset();
     MenuServer_tree_use(nullptr, nullptr);
@@ -942,6 +1001,7 @@ TEST(MenuServerOnThePhoneTree, NetworkTimeUnderSettingsAlarmClockUnderOrganiser)
     OnThePhoneTree(TimeEntriesScenario);
 }
 TEST(MenuServerOnThePhoneTree, AlarmEntryTextByRequest0x83) { OnThePhoneTree(AlarmTextScenario); }
+TEST(MenuServerOnThePhoneTree, TodoOptionsTakenAndTheChoiceReported) { OnThePhoneTree(TodoOptionsScenario); }
 
 TEST(MenuServerOnThePhoneTree, RedialLabelOfItem78) {
     rip_app_reset();
