@@ -46,6 +46,11 @@ static_assert(offsetof(MENU_ITEM_VALUE_REQ, value) == 8);
 // sender while the menu may show it), or null when no message block is
 // left; the sender sends it to resource 0x18.
 std::uint8_t* MenuServer_item_value_request(std::uint16_t item, std::uint8_t slot, const std::uint16_t* text);
+// Request 3 with bit 7 (0x83): the same, acknowledged ({transaction, 0x0A,
+// item, status}: 0x8000 taken, 0x0008 no such item). An owner answers the
+// server's text request (observer code 4) with it; item 0 is the answer
+// that the item asked about has no text of its own and changes nothing.
+constexpr std::uint8_t MENU_REQ_ITEM_VALUE_ACK = 0x83;
 // Request 12: makes a child the current one of a menu.
 constexpr std::uint8_t MENU_REQ_CURRENT = 0x0C;
 struct MENU_CURRENT_REQ {
@@ -86,6 +91,15 @@ inline bool menu_owner_msg_decode(const std::uint8_t* p, std::uint16_t key, std:
     out->length = length;
     return true;
 }
+
+// The network time's entry of the phone's tree (item 1628 under Settings,
+// with its choices 1629 to 1631, owned by object 0x9F).
+MENU_ELEMENT* nitz_menu_entry();
+
+// The to-do list's options menu, a root of the phone's tree that no key
+// reaches (the to-do list opens it by request 4 on one of its items).
+constexpr std::uint16_t MENU_TODO_OPTIONS = 0x089A;
+MENU_ELEMENT* todo_menu_options();
 
 // Start-table creation (object 0x3F).
 void MenuServer_create(std::uint16_t object);

@@ -237,7 +237,72 @@ MENU_ELEMENT g_organiser_rows[3] = {
      nullptr, 0},
     {&g_organiser_states[2], g_notes_row_items, menu_pack(kNotesRow, MENU_TYPE_ENTRY, 0), nullptr, nullptr, nullptr,
      nullptr, 0}};
-MENU_ELEMENT* g_organiser_children[] = {&g_organiser_rows[0], &g_organiser_rows[1], &g_organiser_rows[2], nullptr};
+// The alarm clock's menu (110) under Organiser after the to-do list, owned
+// by the alarm clock (object 0x98, action kind 1): the alarm entry (111),
+// two lines, its label over the alarm time (slot 2, which the alarm clock
+// gives when it hears the entry made, 4), and a "Select" that enters it,
+// which the alarm clock hears (1); in it setting the alarm time (987) and
+// switching the alarm off (988), each reporting its highlight and its
+// "Select". Items 112 and 113, the alarm entries the alarm clock answers
+// for without a row of their own here, are kept hidden.
+constexpr std::uint16_t kAlarmClock = 0x98;
+constexpr std::uint16_t kAlarmMenu = 110, kAlarmEntry = 111, kAlarmExtra = 112, kAlarmSelected = 113,
+                        kAlarmSet = 987, kAlarmOff = 988;
+constexpr std::uint16_t kTextAlarmTime = 1470, kTextAlarmOff = 1465;
+constexpr std::uint8_t kAlarmTimeSlot = 2;
+const MENU_OBSERVER kAlarmEntryMade[] = {{kAlarmEntry, 0, 4, kAlarmClock, 0, MENU_OBSERVER_LAST}};
+const MENU_OBSERVER kAlarmEntryOpened[] = {{kAlarmEntry, 0, 1, kAlarmClock, 0, MENU_OBSERVER_LAST}};
+const MENU_OBSERVER kAlarmExtraMade[] = {{kAlarmExtra, 0, 4, kAlarmClock, 0, MENU_OBSERVER_LAST}};
+MENU_ITEM_DATA g_alarm_data[6][3] = {
+    {{reinterpret_cast<OocWord>(u"Alarm clock"), kAlarmClock, 0}, {Text(kTextSelect), 0, 0}, {}},
+    {{Text(kTextAlarmTime), kAlarmClock, 0}, {reinterpret_cast<OocWord>(u""), kAlarmClock, 0},
+     {Text(kTextSelect), 0, 0}},
+    {{reinterpret_cast<OocWord>(u""), kAlarmClock, 0}, {Text(kTextSelect), kAlarmClock, 0}, {}},
+    {{Text(kTextAlarmTime), kAlarmClock, 0}, {Text(kTextSelect), kAlarmClock, 0}, {}},
+    {{reinterpret_cast<OocWord>(u"Set alarm"), kAlarmClock, 0}, {Text(kTextSelect), kAlarmClock, 0}, {}},
+    {{Text(kTextAlarmOff), kAlarmClock, 0}, {Text(kTextSelect), kAlarmClock, 0}, {}}};
+#define ALARM_TEXT(r, flags) \
+    {&g_alarm_data[r][0], 0, flags, menu_item_kind_byte(1, 1, false), menu_item_type_byte(0, 0)}
+#define ALARM_ENTER(r, n) \
+    {&g_alarm_data[r][n], 1, kSelectFlags | kEnter, menu_item_kind_byte(2, 1, true), menu_item_type_byte(0, 0)}
+#define ALARM_SELECT(r) \
+    {&g_alarm_data[r][1], kOrganiserSelectSlot, kSelectFlags, menu_item_kind_byte(2, 1, true), \
+     menu_item_type_byte(0, 1)}
+MENU_ITEM g_alarm_menu_items[] = {ALARM_TEXT(0, 0), ALARM_ENTER(0, 1)};
+MENU_ITEM g_alarm_entry_items[] = {
+    ALARM_TEXT(1, 0),
+    {&g_alarm_data[1][1], kAlarmTimeSlot, 0, menu_item_kind_byte(1, 2, false), menu_item_type_byte(4, 1)},
+    ALARM_ENTER(1, 2)};
+MENU_ITEM g_alarm_extra_items[] = {ALARM_TEXT(2, 0), ALARM_SELECT(2)};
+MENU_ITEM g_alarm_selected_items[] = {ALARM_TEXT(3, 0), ALARM_SELECT(3)};
+MENU_ITEM g_alarm_set_items[] = {ALARM_TEXT(4, MENU_ITEM_REPORT), ALARM_SELECT(4)};
+MENU_ITEM g_alarm_off_items[] = {ALARM_TEXT(5, MENU_ITEM_REPORT), ALARM_SELECT(5)};
+#undef ALARM_TEXT
+#undef ALARM_ENTER
+#undef ALARM_SELECT
+// The alarm entry is two lines (definition 1).
+MENU_ELEMENT_STATE g_alarm_states[6] = {{}, {1, 0, 0, 0, 0, 0}, {0, MENU_STATE_HIDDEN, 0, 0, 0, 0},
+                                        {0, MENU_STATE_HIDDEN, 0, 0, 0, 0}, {}, {}};
+MENU_ELEMENT g_alarm_actions[2] = {
+    {&g_alarm_states[4], g_alarm_set_items, menu_pack(kAlarmSet, MENU_TYPE_ENTRY, 0), nullptr, nullptr, nullptr,
+     nullptr, 0},
+    {&g_alarm_states[5], g_alarm_off_items, menu_pack(kAlarmOff, MENU_TYPE_ENTRY, 0), nullptr, nullptr, nullptr,
+     nullptr, 0}};
+MENU_ELEMENT* g_alarm_action_children[] = {&g_alarm_actions[0], &g_alarm_actions[1], nullptr};
+MENU_ELEMENT g_alarm_rows[3] = {
+    {&g_alarm_states[1], g_alarm_entry_items,
+     menu_pack(kAlarmEntry, MENU_TYPE_SUBMENU | MENU_TYPE_LIST_A | MENU_TYPE_LIST_B, 0), g_alarm_action_children,
+     nullptr, kAlarmEntryMade, kAlarmEntryOpened, 0},
+    {&g_alarm_states[2], g_alarm_extra_items, menu_pack(kAlarmExtra, MENU_TYPE_ENTRY | MENU_TYPE_LIST_A, 0), nullptr,
+     nullptr, kAlarmExtraMade, nullptr, 0},
+    {&g_alarm_states[3], g_alarm_selected_items, menu_pack(kAlarmSelected, MENU_TYPE_ENTRY, 0), nullptr, nullptr,
+     nullptr, nullptr, 0}};
+MENU_ELEMENT* g_alarm_children[] = {&g_alarm_rows[0], &g_alarm_rows[1], &g_alarm_rows[2], nullptr};
+MENU_ELEMENT g_alarm_menu = {&g_alarm_states[0], g_alarm_menu_items, menu_pack(kAlarmMenu, MENU_TYPE_SUBMENU, 0),
+                             g_alarm_children, nullptr, nullptr, nullptr, 0};
+
+MENU_ELEMENT* g_organiser_children[] = {&g_organiser_rows[0], &g_organiser_rows[1], &g_alarm_menu,
+                                        &g_organiser_rows[2], nullptr};
 MENU_ELEMENT g_organiser_entry = {&g_organiser_states[3], g_organiser_item,
                                   menu_pack(kOrganiserEntry, MENU_TYPE_SUBMENU, 0), g_organiser_children, nullptr,
                                   nullptr, nullptr, 0};
@@ -825,6 +890,7 @@ const bool g_ss_built = [] {
     g_settings_children[top++] = &g_redial_setting;
     g_settings_children[top++] = &g_aoc_rows[0];
     g_settings_children[top++] = &g_call_summary_setting;
+    g_settings_children[top++] = nitz_menu_entry();
     g_settings_children[top] = nullptr;
     return true;
 }();
@@ -1271,7 +1337,7 @@ MENU_ELEMENT g_phone_roots[2] = {
     {&g_states[9], nullptr, menu_pack(MENU_ROOT_SOFT_KEY, MENU_TYPE_SUBMENU, 0), g_soft_children, nullptr, nullptr,
      nullptr, 0},
 };
-MENU_ELEMENT* const g_phone_root_list[] = {&g_phone_roots[0], &g_phone_roots[1], nullptr};
+MENU_ELEMENT* const g_phone_root_list[] = {&g_phone_roots[0], &g_phone_roots[1], todo_menu_options(), nullptr};
 
 // The server-wide subscribers.
 const MENU_OBSERVER kServerSubscribers[] = {
@@ -2121,8 +2187,9 @@ constexpr std::uint8_t kRefreshKind = 14;
 std::uint32_t NeededLength(std::uint8_t id) {
     switch (id) {
         case MENU_REQ_ITEM_VALUE: return offsetof(MENU_ITEM_VALUE_REQ, value_type) + 1;
-        // The highlighted item's query and the back step read nothing past
-        // the id: their senders send two bytes.
+        // The highlighted item's query, the back step and the close read
+        // nothing past the id: their senders send two bytes.
+        case 0x06:
         case 0x0F:
         case 0x13: return 2;
         case 0x05: return 5;
@@ -2161,7 +2228,12 @@ void ProcessOne(QueueNode* node) {
     const bool refused = id == 0x11 && length >= NeededLength(id) && length < kOpenRequestLength &&
                          p[4] != kRefreshKind;
     if (length < NeededLength(id) || refused) {
-        // A request shorter than its fields: dropped with the error reply.
+        // A request shorter than its fields: logged and dropped with the
+        // error reply.
+        const std::uint8_t full = static_cast<std::uint8_t>(id | (ack ? 0x80 : 0));
+        SimTraceWrite(("menu server: request " + std::to_string(full) + " of " + std::to_string(length) +
+                       " bytes dropped\n").c_str());
+        Log("dropped short " + std::to_string(full));
         ErrorReply(node->sender, request, id);
         CM_KMFMes_Free(p);
         HandlerDone();

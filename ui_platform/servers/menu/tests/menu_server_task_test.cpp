@@ -113,9 +113,9 @@ TestTree* g_tree = nullptr;
 // ---- The application task ----
 
 CM_ComMgrDyn g_dyn;
-CM_ComMgrRecord g_records[12];
+CM_ComMgrRecord g_records[14];
 const CM_StartEntry kNoStart[] = {{0, 0, nullptr}};
-const CM_ComMgrInstance kInstance = {&g_dyn, g_records, kNoStart, nullptr, "CM_APP", 12, 0, 10};
+const CM_ComMgrInstance kInstance = {&g_dyn, g_records, kNoStart, nullptr, "CM_APP", 14, 0, 10};
 const CM_TaskLoopConfig kLoop = {&kInstance, nullptr, 0, nullptr, nullptr, nullptr};
 
 // Handles this task's messages until `done` holds; every line the menu
@@ -191,7 +191,7 @@ void Start(bool idle_screen = false) {
     zn_init();
     std::memset(g_objects, ZN_TASK_NONE, sizeof g_objects);
     for (std::uint16_t o : {17, 0x40, 0x3F, 0x6E, 0x6F, 0x70, 0x71, 0x72, 0x2F, 0xB6, 0xB7}) g_objects[o] = kUi;
-    for (std::uint16_t o : {10, 0x24, 0x25, 0x26, 0x86, 0x8F, 0x7F, 0x77, 0x1B, 0x41, 0x1C, 0x30, 0x4A, 0x2B})
+    for (std::uint16_t o : {10, 0x24, 0x25, 0x26, 0x86, 0x8F, 0x7F, 0x77, 0x1B, 0x41, 0x1C, 0x30, 0x4A, 0x2B, 0xA1})
         g_objects[o] = kApp;
     zn_object_table_use(g_objects, sizeof g_objects);
     MenuServer_log_hook_set(OnLogged);
@@ -814,6 +814,194 @@ void RedialLabelScenario() {
     EXPECT_EQ(item->items[1].data->value, ooc_ptr(TEXT_ID(2776))) << "the \"Select\" kept";
     kt::finish();
 }
+
+// ---- The phone's own tree: the time management entries ----
+
+MENU_ELEMENT* InTree(std::uint16_t id, MENU_ELEMENT** parent = nullptr) {
+    MENU_STACK* path = srvms_stack_create(MENU_MAX_DEPTH);
+    MENU_ELEMENT* menu = menu_find_parent(MenuServer_phone_tree(), id, path);
+    srvms_stack_free(&path);
+    if (parent) *parent = menu;
+    return menu ? menu_child_by_id(menu, id) : nullptr;
+}
+std::vector<std::uint16_t> ChildIds(const MENU_ELEMENT* menu) {
+    std::vector<std::uint16_t> ids;
+    for (MENU_ELEMENT* const* c = menu ? menu->children : nullptr; c && *c; ++c) ids.push_back(menu_id(*c));
+    return ids;
+}
+// The owner every item of an element reports to (a "Select" that enters a
+// menu tells no one).
+bool OwnedBy(const MENU_ELEMENT* e, std::uint16_t owner) {
+    for (const MENU_ITEM* i = e->items; i; ++i) {
+        if ((i->flags & MENU_ITEM_REPORT) && i->data->object != owner && i->data->object != 0) return false;
+        if (menu_item_last(i)) break;
+    }
+    return true;
+}
+
+// The network time's entry is the last row of Settings, with its three
+// choices reporting to object 0x9F; the alarm clock's menu follows the
+// to-do list under Organiser, the main menu keeping its order.
+void TimeEntriesScenario() {
+    Start();
+    MENU_ELEMENT* settings = nullptr;
+    MENU_ELEMENT* nitz = InTree(1628, &settings);
+    ASSERT_NE(nitz, nullptr);
+    EXPECT_EQ(nitz, nitz_menu_entry());
+    EXPECT_EQ(menu_id(settings), 0x0893);
+    EXPECT_EQ(ChildIds(settings).back(), 1628) << "after the rows Settings had";
+    EXPECT_EQ(ChildIds(nitz), (std::vector<std::uint16_t>{1629, 1630, 1631}));
+    for (MENU_ELEMENT* const* c = nitz->children; *c; ++c) EXPECT_TRUE(OwnedBy(*c, 0x9F)) << menu_id(*c);
+
+    MENU_ELEMENT* main = nullptr;
+    MENU_ELEMENT* organiser = InTree(0x0899, &main);
+    ASSERT_NE(organiser, nullptr);
+    const std::vector<std::uint16_t> rows = ChildIds(main);
+    ASSERT_EQ(rows.size(), 9u) << "the main menu's rows";
+    EXPECT_EQ(rows[7], 0x0899);
+    EXPECT_EQ(rows[8], 862);
+    EXPECT_EQ(ChildIds(organiser), (std::vector<std::uint16_t>{379, 1151, 110, 302}));
+    MENU_ELEMENT* alarm = menu_child_by_id(organiser, 110);
+    ASSERT_NE(alarm, nullptr);
+    EXPECT_EQ(ChildIds(alarm), (std::vector<std::uint16_t>{111, 112, 113}));
+    MENU_ELEMENT* entry = menu_child_by_id(alarm, 111);
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(ChildIds(entry), (std::vector<std::uint16_t>{987, 988}));
+    for (const std::uint16_t id : {111, 112, 113, 987, 988}) {
+        const MENU_ELEMENT* e = InTree(id);
+        ASSERT_NE(e, nullptr) << id;
+        EXPECT_TRUE(OwnedBy(e, 0x98)) << id;
+        EXPECT_EQ(e->state->flags & MENU_STATE_HIDDEN, id == 112 || id == 113 ? MENU_STATE_HIDDEN : 0) << id;
+    }
+    kt::finish();
+}
+
+// Request 0x83, the alarm clock's answer to the text request of its alarm
+// entry: the text reference goes to slot 2 and is acknowledged; item 0 (no
+// text of its own) changes nothing; one byte short of the value type it is
+// logged and dropped, and at the length it is taken.
+void AlarmTextScenario() {
+    Start();
+    const MENU_ELEMENT* entry = InTree(111);
+    ASSERT_NE(entry, nullptr);
+    const MENU_ITEM_DATA* value = entry->items[1].data;
+    static const char16_t kTime[] = u"07:30", kLater[] = u"08:15";
+    auto message = [](std::uint8_t transaction, std::uint16_t item, const char16_t* text) {
+        Bytes m(sizeof(MENU_ITEM_VALUE_REQ), 0);
+        m[0] = transaction;
+        m[1] = MENU_REQ_ITEM_VALUE_ACK;
+        m[2] = static_cast<std::uint8_t>(item >> 8);
+        m[3] = static_cast<std::uint8_t>(item);
+        m[4] = 2;
+        const OocWord w = reinterpret_cast<OocWord>(text);
+        std::memcpy(m.data() + offsetof(MENU_ITEM_VALUE_REQ, value), &w, sizeof w);
+        m[offsetof(MENU_ITEM_VALUE_REQ, value_type)] = 1;
+        return m;
+    };
+    GotClear();
+    Request(message(0x31, 111, kTime));
+    Until([] { return !To(kClient).empty(); }, "the acknowledgement");
+    EXPECT_EQ(To(kClient)[0], (Bytes{0x31, 0x0A, 0x00, 111, 0x00, 0x80}));
+    EXPECT_EQ(value->value, reinterpret_cast<OocWord>(kTime));
+
+    GotClear();
+    Request(message(0x32, 0, nullptr));
+    Until([] { return !To(kClient).empty(); }, "the acknowledgement of item 0");
+    EXPECT_EQ(To(kClient)[0], (Bytes{0x32, 0x0A, 0x00, 0x00, 0x08, 0x00}));
+    EXPECT_EQ(value->value, reinterpret_cast<OocWord>(kTime)) << "item 0 changes nothing";
+
+    const std::size_t dropped = Count("dropped short 131");
+    Bytes shorter = message(0x33, 111, kLater);
+    shorter.resize(offsetof(MENU_ITEM_VALUE_REQ, value_type));
+    Request(shorter);
+    Until([&] { return Count("dropped short 131") > dropped; }, "the short message logged");
+    EXPECT_EQ(value->value, reinterpret_cast<OocWord>(kTime)) << "dropped";
+
+    GotClear();
+    Bytes exact = message(0x34, 111, kLater);
+    exact.resize(offsetof(MENU_ITEM_VALUE_REQ, value_type) + 1);
+    Request(exact);
+    Until([] {
+        for (const Bytes& b : To(kClient))
+            if (b.size() >= 2 && b[0] == 0x34) return true;
+        return false;
+    }, "the acknowledgement at the length");
+    EXPECT_EQ(value->value, reinterpret_cast<OocWord>(kLater));
+    kt::finish();
+}
+
+// The to-do list's requests for its to-do options, as it sends them: the
+// rows' states (request 5, acknowledged here) and the menu shown on its
+// default item (request 4); the highlighted row's "Select" reaches the
+// to-do list as message 0 with slot 0, its "Back" with slot 1, and the
+// to-do list hears the menu closed after its message 6.
+void TodoOptionsScenario() {
+    Start();
+    static fwt::TestObj todo;
+    fwt::make_obj(&todo, 0xA1, 0, &g_seen)->hook = Keep;
+    CM_ComMgr_SetReady(&todo);
+    struct State {
+        std::uint16_t item;
+        std::uint8_t hidden;
+    };
+    const State states[] = {{451, 1}, {450, 1}, {449, 1}, {453, 1}, {408, 1}, {457, 0}, {452, 0}, {454, 0},
+                            {448, 0}, {1097, 0}, {447, 0}, {455, 0}, {456, 1}, {410, 0}};
+    constexpr std::size_t kStates = sizeof states / sizeof states[0];
+    GotClear();
+    std::uint8_t transaction = 0x50;
+    for (const State& st : states)
+        RequestFrom(&todo, {transaction++, 0x85, static_cast<std::uint8_t>(st.item >> 8),
+                            static_cast<std::uint8_t>(st.item), st.hidden});
+    Until([] { return To(0xA1).size() >= kStates; }, "the states' acknowledgements");
+    for (std::size_t k = 0; k < kStates; ++k)
+        EXPECT_EQ(To(0xA1)[k], (Bytes{static_cast<std::uint8_t>(0x50 + k), 0x0A,
+                                      static_cast<std::uint8_t>(states[k].item >> 8),
+                                      static_cast<std::uint8_t>(states[k].item), 0x00, 0x80}))
+            << states[k].item;
+    for (const State& st : states) {
+        const MENU_ELEMENT* row = InTree(st.item);
+        ASSERT_NE(row, nullptr) << st.item;
+        EXPECT_EQ(row->state->flags & MENU_STATE_HIDDEN, st.hidden ? MENU_STATE_HIDDEN : 0) << st.item;
+    }
+
+    const std::size_t filled = Count("filled " + std::to_string(MENU_TODO_OPTIONS));
+    RequestFrom(&todo, {0, 0x04, 0x01, 0xC9});
+    Until([&] { return Count("filled " + std::to_string(MENU_TODO_OPTIONS)) > filled; }, "the to-do options");
+    EXPECT_EQ(Highlighted(), 457);
+    GotClear();
+    Press(0xE003);
+    Until([] { return !To(0xA1).empty(); }, "the choice");
+    ASSERT_GE(To(0xA1)[0].size(), 5u);
+    EXPECT_EQ(To(0xA1)[0][1], 0x00);
+    EXPECT_EQ(To(0xA1)[0][2], 0x01);
+    EXPECT_EQ(To(0xA1)[0][3], 0xC9);
+    EXPECT_EQ(To(0xA1)[0][4], 0) << "chosen, not cancelled";
+
+    GotClear();
+    const std::size_t idle = Count("idle");
+    RequestFrom(&todo, {0, 0x06});
+    Until([&] { return Count("idle") > idle; }, "the menu closed");
+    Until([] {
+        for (const Bytes& b : To(0xA1))
+            if (b.size() >= 6 && b[1] == 0x02 && b[5] == 8) return true;
+        return false;
+    }, "the to-do list told of the close");
+    kt::finish();
+}
+
+void OnThePhoneTree(void (*scenario)()) {
+    rip_app_reset();
+    MenuServer_tree_use(nullptr, nullptr);
+    pack_test::PackFile::UseRunDirectoryPack();
+    kavo_lcd_detect();
+    EXPECT_EQ(ui_scenario::run(scenario, 1, ui_scenario::group_start()), 0);
+}
+
+TEST(MenuServerOnThePhoneTree, NetworkTimeUnderSettingsAlarmClockUnderOrganiser) {
+    OnThePhoneTree(TimeEntriesScenario);
+}
+TEST(MenuServerOnThePhoneTree, AlarmEntryTextByRequest0x83) { OnThePhoneTree(AlarmTextScenario); }
+TEST(MenuServerOnThePhoneTree, TodoOptionsTakenAndTheChoiceReported) { OnThePhoneTree(TodoOptionsScenario); }
 
 TEST(MenuServerOnThePhoneTree, RedialLabelOfItem78) {
     rip_app_reset();

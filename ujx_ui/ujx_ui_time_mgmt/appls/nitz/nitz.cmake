@@ -3,7 +3,7 @@
 # shown on the settings menu's item 1628; the question about a network time
 # while the choice is "ask first". On the UI platform (PanelApp, the menu
 # server's requests, the notes) and the confirmation query.
-add_library(nitz STATIC ${CMAKE_CURRENT_SOURCE_DIR}/nitz_app.cpp ${CMAKE_CURRENT_SOURCE_DIR}/nitz_menu.cpp)
+add_library(nitz STATIC ${CMAKE_CURRENT_SOURCE_DIR}/nitz_app.cpp)
 target_include_directories(nitz PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 target_link_libraries(nitz PUBLIC msg_apps_confq ui_menu ui_services ui_core corelibs framework phone_os)
 # The UI task's start table makes the network time (0x9F).

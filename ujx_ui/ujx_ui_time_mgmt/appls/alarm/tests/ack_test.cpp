@@ -37,6 +37,7 @@
 #include "panel_server.h"
 #include "rtc_deleg.h"
 #include "service_recorder.h"
+#include "srvms.h"
 #include "text.h"
 #include "time_text.h"
 #include "ui_scenario.h"
@@ -1006,9 +1007,40 @@ void BadMessages() {
     EXPECT_TRUE(SnzGone());
 }
 
-void RunPhone(void (*scenario)(), bool indicators = false) {
+constexpr std::uint16_t kKeySelect = 0xE003;
+
+// On the real menu server with the phone's tree: the alarm clock's menu
+// under Organiser asks the alarm clock for its entry's text, which arrives
+// by request 0x83; entering the entry tells the alarm clock, whose "Set
+// alarm" opens the alarm time editor.
+void RealMenu() {
+    Fresh();
+    Idle();
+    constexpr std::uint16_t kOrganiser = 0x0899;
+    InUi([] { srvms_open_menu_request(ACK_ITEM_MENU, 0); });
+    ASSERT_TRUE(SettleUntil([] { return MenuServer_open() && MenuServer_current() &&
+                                        menu_id(MenuServer_current()) == kOrganiser; }));
+    EXPECT_EQ(MenuServer_focused_index(), 3) << "after the calendar and the to-do list";
+    Key(kKeySelect);
+    ASSERT_TRUE(SettleUntil([] { return MenuServer_current() && menu_id(MenuServer_current()) == ACK_ITEM_MENU; }));
+    const MENU_ELEMENT* entry = menu_child_by_id(MenuServer_current(), ACK_ITEM_ALARM);
+    ASSERT_NE(entry, nullptr);
+    ASSERT_TRUE(SettleUntil([entry] {
+        return Set()->dynamic_item == 3 && entry->items[1].data->value == ooc_ptr(Set()->menu_text) &&
+               Set()->menu_text[0] != 0;
+    })) << "the alarm entry's text by request 0x83";
+    Key(kKeySelect);
+    ASSERT_TRUE(SettleUntil([] { return MenuServer_current() && menu_id(MenuServer_current()) == ACK_ITEM_ALARM; }));
+    EXPECT_EQ(MenuServer_focused_index(), 1) << "set the alarm time";
+    Key(kKeySelect);
+    EXPECT_TRUE(EditorShown());
+}
+
+void RunPhone(void (*scenario)(), bool indicators = false, bool real_menu = false) {
     static void (*g_scenario)() = nullptr;
+    static bool g_real_menu = false;
     g_scenario = scenario;
+    g_real_menu = real_menu;
     PhoneExtras extras;
     if (indicators) extras.ui_start = {{UI_SERVICE_INDICATORS, 0, IndicatorApp_create}};
     extras.routes = {{kMenuObject, ui_scenario::kUi}, {ACK_SET_OBJECT, ui_scenario::kUi},
@@ -1022,8 +1054,14 @@ void RunPhone(void (*scenario)(), bool indicators = false) {
             CM_ComMgr_SetReady(&g_mtc);
             standin_server_create(&g_call, kCallObject, kCallResource, nullptr);
             CM_ComMgr_SetReady(&g_call);
-            standin_server_create(&g_menu, kMenuObject, kMenuResource, MenuHandle);
-            CM_ComMgr_SetReady(&g_menu);
+            if (g_real_menu) {
+                MenuServer_tree_use(nullptr, nullptr);
+                MenuServer_create(MENU_SERVER_OBJECT);
+                ooc_send0(MenuServer_object(), CL_START);
+            } else {
+                standin_server_create(&g_menu, kMenuObject, kMenuResource, MenuHandle);
+                CM_ComMgr_SetReady(&g_menu);
+            }
         });
         if (!::testing::Test::HasFatalFailure()) g_scenario();
     });
@@ -1046,6 +1084,7 @@ TEST(AckSet, ClockUnsetEntryRunsTheDelegateFirst) { RunPhone(ClockUnsetEntry); }
 TEST(AckSet, MenuSelections) { RunPhone(MenuSelections); }
 TEST(AckSet, BadRepliesAndIndicationsAreDropped) { RunPhone(BadMessages); }
 TEST(AckSet, IndicatorAtTheIndicatorService) { RunPhone(IndicatorOnTheBar, true); }
+TEST(AckSet, AlarmClockMenuOnTheRealMenuServer) { RunPhone(RealMenu, false, true); }
 
 TEST(AckTime, AddWrapsAtMidnight) {
     struct Case {

@@ -21,7 +21,6 @@
 #include "kmf_msg.h"
 #include "menu_server.h"
 #include "nitz_app.h"
-#include "nitz_menu.h"
 #include "note_panels.h"
 #include "panel_server.h"
 #include "pmm.h"
