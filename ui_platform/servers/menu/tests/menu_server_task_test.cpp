@@ -979,7 +979,7 @@ void TodoOptionsScenario() {
 
     GotClear();
     const std::size_t idle = Count("idle");
-    RequestFrom(&todo, {0, 0x06});
+    RequestFrom(&todo, {0, 0x06, 0, 0});
     Until([&] { return Count("idle") > idle; }, "the menu closed");
     Until([] {
         for (const Bytes& b : To(0xA1))

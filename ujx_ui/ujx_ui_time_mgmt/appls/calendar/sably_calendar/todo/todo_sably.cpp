@@ -1154,7 +1154,7 @@ void MenuChosen(T* t, const std::uint8_t* p, std::uint32_t n) {
     t->menu_item = static_cast<std::uint16_t>(p[2] << 8 | p[3]);
     t->menu_cancel = p[4];
     t->menu_kind = t->menu_state;
-    if (!SendTo(t, kMenuResource, Bytes({0, kMenuDone}))) Trace("menu server message 6 not sent");
+    if (!SendTo(t, kMenuResource, Bytes({0, kMenuDone, 0, 0}))) Trace("menu server message 6 not sent");
     t->menu_state = TODO_MENU_CLOSING;
     t->g.state = TODO_W_MENU_CLOSING;
 }

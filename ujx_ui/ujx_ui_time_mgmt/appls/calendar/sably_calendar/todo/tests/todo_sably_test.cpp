@@ -166,7 +166,7 @@ bool Shown(const MenuShown& m, std::uint16_t item) {
 }
 unsigned MenuDones() {
     unsigned n = 0;
-    for (const Bytes& b : g_menu_in) n += b.size() == 2 && b[1] == 0x06;
+    for (const Bytes& b : g_menu_in) n += b.size() == 4 && b[1] == 0x06;
     return n;
 }
 
