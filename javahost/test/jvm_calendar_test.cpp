@@ -59,6 +59,7 @@
 #include "host_probe.h"
 #include "im_editor_panel.h"
 #include "im_modes.h"
+#include "jvm_calendar_client.h"
 #include "jvm_driver.h"
 #include "jvm_notes.h"
 #include "jvm_sms_support.h"
@@ -86,6 +87,7 @@ namespace jvm_calendar_test {
 namespace {
 
 using namespace jvm_sms;
+using namespace jvm_calendar;
 namespace hp = host_probe;
 
 bool Shows(std::ostringstream& problems, const char* name) {
@@ -103,74 +105,6 @@ std::u16string U(const ucs2_char* t) { return t ? std::u16string(reinterpret_cas
 void PressSelect() { hp::Press(hp::kKeySelect); }
 
 // ---- The calendar server, read by the test client ----
-
-// A client of resource 0x13 on the UI task, made once.
-bool CalendarClient(std::ostringstream& problems) {
-    static bool made = false;
-    if (!made && !OnUi([] {
-            cldr_client::Reset();
-            cldr_client::Create(0);
-            made = true;
-        }))
-        problems << "the calendar test client could not be made\n";
-    return made;
-}
-
-// The request sent by the client and the server's reply of `reply_id`.
-bool CalendarAsk(const Bytes& request, std::uint8_t reply_id, Bytes* reply) {
-    std::size_t before = 0;
-    if (!OnUi([&] {
-            before = cldr_client::Id(reply_id).size();
-            cldr_client::Send(request);
-        }))
-        return false;
-    if (!WaitFor([&] { return cldr_client::Id(reply_id).size() > before; })) return false;
-    *reply = cldr_client::Id(reply_id).back();
-    return true;
-}
-
-template <typename R>
-bool CalendarAskPacked(std::uint8_t* (*pack)(std::uint8_t, const R*), std::uint8_t request_id, const R& request,
-                       std::uint8_t reply_id, Bytes* reply) {
-    Bytes bytes;
-    OnUi([&] {
-        std::uint8_t* m = pack(request_id, &request);
-        if (!m) return;
-        bytes.assign(m, m + CM_KMFMes_GetLength(m));
-        CM_KMFMes_Free(m);
-    });
-    return !bytes.empty() && CalendarAsk(bytes, reply_id, reply);
-}
-
-template <typename R>
-bool CalendarUnpack(const Bytes& reply, bool (*unpack)(const std::uint8_t*, R*), R* record) {
-    std::uint8_t* m = reply.empty() ? nullptr : CM_KMFMes_Alloc(static_cast<std::uint32_t>(reply.size()));
-    if (!m) return false;
-    std::copy(reply.begin(), reply.end(), m);
-    const bool ok = unpack(m, record);
-    CM_KMFMes_Free(m);
-    return ok;
-}
-
-// The ids of the calendar notes (class 0), in the server's order (0x9E).
-bool NoteIds(std::vector<std::uint32_t>* ids) {
-    ids->clear();
-    Bytes reply;
-    cldr_note_ids_req q{};
-    q.transaction = 0x31;
-    q.type_mask = 0xFFFF;
-    if (!CalendarAskPacked(cldr_kmf_note_ids_req_pack, CLDR_NOTE_IDS_REQ, q, CLDR_NOTE_IDS_RESP, &reply))
-        return false;
-    bool ok = false;
-    OnUi([&] {
-        cldr_note_ids_resp a{};
-        if (!CalendarUnpack(reply, cldr_kmf_note_ids_resp_unpack, &a)) return;
-        ok = a.status == CLDR_STATUS_END || a.status == CLDR_STATUS_DONE || a.status == CLDR_STATUS_NOT_FOUND;
-        if (a.ids) ids->assign(a.ids, a.ids + a.count);
-        cldr_note_ids_resp_clean(&a);
-    });
-    return ok;
-}
 
 // A note as the server stores it (0x7D with the no-date mark).
 struct Note {
@@ -200,12 +134,12 @@ bool Read(std::uint32_t id, Note* note) {
     q.transaction = 0x32;
     q.note_id = id;
     q.year = CLDR_NO_YEAR, q.month = 0xFF, q.day = 0xFF;
-    if (!CalendarAskPacked(cldr_kmf_note_read_req_pack, CLDR_NOTE_READ_REQ, q, CLDR_NOTE_READ_RESP, &reply))
+    if (!AskPacked(cldr_kmf_note_read_req_pack, CLDR_NOTE_READ_REQ, q, CLDR_NOTE_READ_RESP, &reply))
         return false;
     bool ok = false;
     OnUi([&] {
         CldrNoteRead a{};
-        if (!CalendarUnpack(reply, cldr_kmf_note_read_resp_unpack, &a)) return;
+        if (!Unpack(reply, cldr_kmf_note_read_resp_unpack, &a)) return;
         note->status = a.status;
         note->id = a.note_id;
         note->type = a.type;
@@ -242,7 +176,7 @@ std::string Told(const std::vector<Note>& notes) {
 // A setting's reply byte (0x85 auto-delete days, 0x8D week start) at 2.
 bool Setting(std::uint8_t ask, std::uint8_t answer, std::uint8_t* value, std::uint8_t* status) {
     Bytes reply;
-    if (!CalendarAsk({0x33, ask}, answer, &reply) || reply.size() < 4) return false;
+    if (!Ask({0x33, ask}, answer, &reply) || reply.size() < 4) return false;
     *value = reply[2];
     *status = reply[3];
     return true;
@@ -609,7 +543,7 @@ constexpr std::uint16_t kOrganiserEntry = 0x0899;
 // opens.
 void CheckStart(std::ostringstream& problems) {
     StartOnPhone(problems, "R740_CALENDAR_REGISTERED");
-    if (!problems.str().empty() || !CalendarClient(problems)) return;
+    if (!problems.str().empty() || !Client(problems)) return;
     if (!PhoneDateTime(problems, 2003, 5, 17, 10, 0)) {
         problems << "the phone's date could not be set to 2003-05-17 10:00 (time server 0x01)\n";
         return;

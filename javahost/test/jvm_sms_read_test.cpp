@@ -68,6 +68,7 @@ extern "C" {
 #include "kmf_msg.h"
 #include "gpds_stub.h"
 #include "host_probe.h"
+#include "jvm_calendar_client.h"
 #include "jvm_driver.h"
 #include "jvm_phonebook.h"
 #include "jvm_sms_support.h"
@@ -90,6 +91,7 @@ namespace jvm_sms_read_test {
 namespace {
 
 using namespace jvm_sms;
+using namespace jvm_calendar;
 namespace hp = host_probe;
 
 bool Shows(std::ostringstream& problems, const char* name) {
@@ -456,72 +458,6 @@ void CheckSmsParts(std::ostringstream& problems) {
 
 // ---- The phone's calendar server ----
 
-// A client of resource 0x13 on the UI task (an object number of its own),
-// made once.
-bool CalendarClient(std::ostringstream& problems) {
-    static bool made = false;
-    if (!made && !OnUi([] {
-            cldr_client::Reset();
-            cldr_client::Create(0);
-            made = true;
-        }))
-        problems << "the calendar test client could not be made\n";
-    return made;
-}
-
-// The client's request (packed on the UI task) and the server's reply of
-// `reply_id` to it; false when no reply came.
-template <typename R>
-bool CalendarAsk(std::uint8_t* (*pack)(std::uint8_t, const R*), std::uint8_t request_id, const R& request,
-                 std::uint8_t reply_id, Bytes* reply) {
-    std::size_t before = 0;
-    bool sent = false;
-    OnUi([&] {
-        before = cldr_client::Id(reply_id).size();
-        std::uint8_t* m = pack(request_id, &request);
-        if (!m) return;
-        cldr_client::Send(Bytes(m, m + CM_KMFMes_GetLength(m)));
-        CM_KMFMes_Free(m);
-        sent = true;
-    });
-    if (!sent || !WaitFor([&] { return cldr_client::Id(reply_id).size() > before; })) return false;
-    *reply = cldr_client::Id(reply_id).back();
-    return true;
-}
-
-// A reply's bytes unpacked into the record (on the UI task: its parts are
-// allocated there).
-template <typename R>
-bool CalendarUnpack(const Bytes& reply, bool (*unpack)(const std::uint8_t*, R*), R* record) {
-    std::uint8_t* m = reply.empty() ? nullptr : CM_KMFMes_Alloc(static_cast<std::uint32_t>(reply.size()));
-    if (!m) return false;
-    std::copy(reply.begin(), reply.end(), m);
-    const bool ok = unpack(m, record);
-    CM_KMFMes_Free(m);
-    return ok;
-}
-
-// The ids of the calendar notes (class 0) in the server's order (0x9E;
-// fewer than 50 here: one reply); false when no readable reply came.
-bool CalendarNoteIds(std::vector<std::uint32_t>* ids) {
-    ids->clear();
-    Bytes reply;
-    cldr_note_ids_req q{};
-    q.transaction = 0x31;
-    q.type_mask = 0xFFFF;
-    if (!CalendarAsk(cldr_kmf_note_ids_req_pack, CLDR_NOTE_IDS_REQ, q, CLDR_NOTE_IDS_RESP, &reply))
-        return false;
-    bool ok = false;
-    OnUi([&] {
-        cldr_note_ids_resp a{};
-        if (!CalendarUnpack(reply, cldr_kmf_note_ids_resp_unpack, &a)) return;
-        ok = a.status == CLDR_STATUS_END || a.status == CLDR_STATUS_DONE || a.status == CLDR_STATUS_NOT_FOUND;
-        if (a.ids) ids->assign(a.ids, a.ids + a.count);
-        cldr_note_ids_resp_clean(&a);
-    });
-    return ok;
-}
-
 // A note as the server stores it, read back with 0x7D (its stored start:
 // the no-date mark).
 struct CalendarNote {
@@ -536,12 +472,12 @@ bool CalendarRead(std::uint32_t id, CalendarNote* note) {
     q.transaction = 0x32;
     q.note_id = id;
     q.year = CLDR_NO_YEAR, q.month = 0xFF, q.day = 0xFF;
-    if (!CalendarAsk(cldr_kmf_note_read_req_pack, CLDR_NOTE_READ_REQ, q, CLDR_NOTE_READ_RESP, &reply))
+    if (!AskPacked(cldr_kmf_note_read_req_pack, CLDR_NOTE_READ_REQ, q, CLDR_NOTE_READ_RESP, &reply))
         return false;
     bool ok = false;
     OnUi([&] {
         CldrNoteRead a{};
-        if (!CalendarUnpack(reply, cldr_kmf_note_read_resp_unpack, &a)) return;
+        if (!Unpack(reply, cldr_kmf_note_read_resp_unpack, &a)) return;
         note->status = a.status;
         note->note_id = a.note_id;
         note->subject_length = a.subject_length;
@@ -590,8 +526,8 @@ bool PhoneDate(std::uint16_t year, std::uint8_t month, std::uint8_t day) {
 // read back from it, with the message's first 160 characters.
 void CheckSmsCalendar(std::ostringstream& problems) {
     std::vector<std::uint32_t> before;
-    if (!CalendarClient(problems)) return;
-    if (!CalendarNoteIds(&before)) {
+    if (!Client(problems)) return;
+    if (!NoteIds(&before)) {
         problems << "the calendar server did not answer the note ids (0x9E)\n";
         return;
     }
@@ -632,7 +568,7 @@ void CheckSmsCalendar(std::ostringstream& problems) {
     hp::Press(hp::kKeyLeftSoft);
     NoteShows(problems, "the calendar note", "sms_read_calendar_done.png");
     std::vector<std::uint32_t> after;
-    if (!CalendarNoteIds(&after) || after.size() != before.size() + 1) {
+    if (!NoteIds(&after) || after.size() != before.size() + 1) {
         problems << "no note written to the calendar (" << before.size() << " notes before, " << after.size()
                  << " after)\n";
         return;

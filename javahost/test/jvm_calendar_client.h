@@ -1,0 +1,55 @@
+// The phone's calendar server (resource 0x13) read from a booted-phone test:
+// a client object on the UI task, its requests and the server's replies.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <sstream>
+#include <vector>
+
+#include "kmf_msg.h"
+#include "jvm_sms_support.h"
+
+namespace jvm_calendar {
+
+using jvm_sms::Bytes;
+
+// The client, made once on the UI task; false (with the problem told) when
+// it could not be made.
+bool Client(std::ostringstream& problems);
+
+// The request sent by the client and the server's reply of `reply_id`;
+// false when no reply came.
+bool Ask(const Bytes& request, std::uint8_t reply_id, Bytes* reply);
+
+// The request packed on the UI task, then as Ask.
+template <typename R>
+bool AskPacked(std::uint8_t* (*pack)(std::uint8_t, const R*), std::uint8_t request_id, const R& request,
+               std::uint8_t reply_id, Bytes* reply) {
+    Bytes bytes;
+    jvm_sms::OnUi([&] {
+        std::uint8_t* m = pack(request_id, &request);
+        if (!m) return;
+        bytes.assign(m, m + CM_KMFMes_GetLength(m));
+        CM_KMFMes_Free(m);
+    });
+    return !bytes.empty() && Ask(bytes, reply_id, reply);
+}
+
+// A reply's bytes unpacked into the record (on the UI task: its parts are
+// allocated there).
+template <typename R>
+bool Unpack(const Bytes& reply, bool (*unpack)(const std::uint8_t*, R*), R* record) {
+    std::uint8_t* m = reply.empty() ? nullptr : CM_KMFMes_Alloc(static_cast<std::uint32_t>(reply.size()));
+    if (!m) return false;
+    std::copy(reply.begin(), reply.end(), m);
+    const bool ok = unpack(m, record);
+    CM_KMFMes_Free(m);
+    return ok;
+}
+
+// The ids of the calendar notes (class 0) in the server's order (0x9E;
+// fewer than 50: one reply); false when no readable reply came.
+bool NoteIds(std::vector<std::uint32_t>* ids);
+
+}  // namespace jvm_calendar
