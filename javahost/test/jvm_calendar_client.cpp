@@ -28,6 +28,33 @@ bool Ask(const Bytes& request, std::uint8_t reply_id, Bytes* reply) {
     return true;
 }
 
+bool Read(std::uint32_t id, Note* note) {
+    Bytes reply;
+    cldr_note_read_req q{};
+    q.transaction = 0x32;
+    q.note_id = id;
+    q.year = CLDR_NO_YEAR, q.month = 0xFF, q.day = 0xFF;
+    if (!AskPacked(cldr_kmf_note_read_req_pack, CLDR_NOTE_READ_REQ, q, CLDR_NOTE_READ_RESP, &reply)) return false;
+    bool ok = false;
+    jvm_sms::OnUi([&] {
+        CldrNoteRead a{};
+        if (!Unpack(reply, cldr_kmf_note_read_resp_unpack, &a)) return;
+        note->status = a.status;
+        note->id = a.note_id;
+        note->type = a.type;
+        note->alarm_lead = a.alarm_lead;
+        note->start_year = a.start_year, note->start_month = a.start_month, note->start_day = a.start_day;
+        note->start_hour = a.start_hour, note->start_minute = a.start_minute;
+        note->end_year = a.end_year, note->end_month = a.end_month, note->end_day = a.end_day;
+        note->end_hour = a.end_hour, note->end_minute = a.end_minute;
+        note->repeat = a.repeat;
+        if (a.subject) note->subject.assign(a.subject, a.subject + a.subject_length);
+        cldr_note_read_resp_clean(&a);
+        ok = true;
+    });
+    return ok;
+}
+
 bool NoteIds(std::vector<std::uint32_t>* ids) {
     ids->clear();
     Bytes reply;

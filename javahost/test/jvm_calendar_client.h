@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <sstream>
+#include <string>
 #include <vector>
 
 #include "kmf_msg.h"
@@ -47,6 +48,22 @@ bool Unpack(const Bytes& reply, bool (*unpack)(const std::uint8_t*, R*), R* reco
     CM_KMFMes_Free(m);
     return ok;
 }
+
+// A note as the server stores it.
+struct Note {
+    std::uint8_t status = 0xFF;
+    std::uint32_t id = 0;
+    std::uint16_t type = 0;
+    std::uint32_t alarm_lead = 0;
+    std::uint16_t start_year = 0, end_year = 0;
+    std::uint8_t start_month = 0, start_day = 0, start_hour = 0, start_minute = 0;
+    std::uint8_t end_month = 0, end_day = 0, end_hour = 0, end_minute = 0;
+    std::uint16_t repeat = 0;
+    std::u16string subject;
+};
+// The note read back with 0x7D (its stored start: the no-date mark);
+// false when no readable reply came.
+bool Read(std::uint32_t id, Note* note);
 
 // The ids of the calendar notes (class 0) in the server's order (0x9E;
 // fewer than 50: one reply); false when no readable reply came.

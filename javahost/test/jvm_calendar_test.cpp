@@ -106,18 +106,6 @@ void PressSelect() { hp::Press(hp::kKeySelect); }
 
 // ---- The calendar server, read by the test client ----
 
-// A note as the server stores it (0x7D with the no-date mark).
-struct Note {
-    std::uint8_t status = 0xFF;
-    std::uint32_t id = 0;
-    std::uint16_t type = 0;
-    std::uint32_t alarm_lead = 0;
-    std::uint16_t start_year = 0, end_year = 0;
-    std::uint8_t start_month = 0, start_day = 0, start_hour = 0, start_minute = 0;
-    std::uint8_t end_month = 0, end_day = 0, end_hour = 0, end_minute = 0;
-    std::uint16_t repeat = 0;
-    std::u16string subject;
-};
 std::string Told(const Note& n) {
     char b[200];
     std::snprintf(b, sizeof b,
@@ -128,34 +116,6 @@ std::string Told(const Note& n) {
                   static_cast<int>(n.alarm_lead), n.repeat);
     return b;
 }
-bool Read(std::uint32_t id, Note* note) {
-    Bytes reply;
-    cldr_note_read_req q{};
-    q.transaction = 0x32;
-    q.note_id = id;
-    q.year = CLDR_NO_YEAR, q.month = 0xFF, q.day = 0xFF;
-    if (!AskPacked(cldr_kmf_note_read_req_pack, CLDR_NOTE_READ_REQ, q, CLDR_NOTE_READ_RESP, &reply))
-        return false;
-    bool ok = false;
-    OnUi([&] {
-        CldrNoteRead a{};
-        if (!Unpack(reply, cldr_kmf_note_read_resp_unpack, &a)) return;
-        note->status = a.status;
-        note->id = a.note_id;
-        note->type = a.type;
-        note->alarm_lead = a.alarm_lead;
-        note->start_year = a.start_year, note->start_month = a.start_month, note->start_day = a.start_day;
-        note->start_hour = a.start_hour, note->start_minute = a.start_minute;
-        note->end_year = a.end_year, note->end_month = a.end_month, note->end_day = a.end_day;
-        note->end_hour = a.end_hour, note->end_minute = a.end_minute;
-        note->repeat = a.repeat;
-        if (a.subject) note->subject.assign(a.subject, a.subject + a.subject_length);
-        cldr_note_read_resp_clean(&a);
-        ok = true;
-    });
-    return ok;
-}
-
 // Every stored calendar note, read back.
 std::vector<Note> AllNotes() {
     std::vector<Note> out;

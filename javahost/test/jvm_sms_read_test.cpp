@@ -458,36 +458,6 @@ void CheckSmsParts(std::ostringstream& problems) {
 
 // ---- The phone's calendar server ----
 
-// A note as the server stores it, read back with 0x7D (its stored start:
-// the no-date mark).
-struct CalendarNote {
-    std::uint8_t status = 0xFF;
-    std::uint32_t note_id = 0;
-    std::uint16_t subject_length = 0;
-    std::u16string subject;
-};
-bool CalendarRead(std::uint32_t id, CalendarNote* note) {
-    Bytes reply;
-    cldr_note_read_req q{};
-    q.transaction = 0x32;
-    q.note_id = id;
-    q.year = CLDR_NO_YEAR, q.month = 0xFF, q.day = 0xFF;
-    if (!AskPacked(cldr_kmf_note_read_req_pack, CLDR_NOTE_READ_REQ, q, CLDR_NOTE_READ_RESP, &reply))
-        return false;
-    bool ok = false;
-    OnUi([&] {
-        CldrNoteRead a{};
-        if (!Unpack(reply, cldr_kmf_note_read_resp_unpack, &a)) return;
-        note->status = a.status;
-        note->note_id = a.note_id;
-        note->subject_length = a.subject_length;
-        if (a.subject) note->subject.assign(a.subject, a.subject + a.subject_length);
-        cldr_note_read_resp_clean(&a);
-        ok = true;
-    });
-    return ok;
-}
-
 // The last note id the server handed out.
 std::uint32_t CalendarLastId() {
     std::uint32_t id = 0;
@@ -578,14 +548,14 @@ void CheckSmsCalendar(std::ostringstream& problems) {
         problems << "no single note id request (0x95): ids " << last_id << " to " << handed_out << "\n";
     if (std::find(after.begin(), after.end(), handed_out) == after.end())
         problems << "the note is not stored under the id handed out (" << handed_out << ")\n";
-    CalendarNote written;
-    if (!CalendarRead(handed_out, &written) || written.status != CLDR_STATUS_DONE) {
+    Note written;
+    if (!Read(handed_out, &written) || written.status != CLDR_STATUS_DONE) {
         problems << "the written note does not read back (0x7D status " << int(written.status) << ")\n";
         return;
     }
     const std::u16string expected = U16((kLongFirst + kLongSecond).substr(0, 160));
-    if (written.subject_length != 160 || written.subject != expected)
-        problems << "the calendar note's subject is \"" << Narrow(written.subject) << "\" (" << written.subject_length
+    if (written.subject.size() != 160 || written.subject != expected)
+        problems << "the calendar note's subject is \"" << Narrow(written.subject) << "\" (" << written.subject.size()
                  << " characters), not the message's first 160\n";
     if (!WaitFor([] {
             unsigned live = 1;
