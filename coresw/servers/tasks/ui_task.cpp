@@ -123,6 +123,7 @@
 #include "wta_server.h"
 #include "PowerOnApp.h"
 #include "rssi_gprs_app.h"
+#include "rtc_app.h"
 #include "rz_optionslist.h"
 #include "rz_selectlist.h"
 #include "rz_widgetif.h"
@@ -238,7 +239,9 @@ const CM_StartEntry kUiStart[] = {
     {NITZ_OBJECT, 0, nitzApplication_create}, M(160),
     // The to-do list (0xA1), made when the launcher first starts it.
     {TODO_OBJECT, 1, [](std::uint16_t o) { todo_sablyApplication_create(o, nullptr); }},
-    M(162),
+    // The clock (0xA2): the idle screen's time and date, the clock settings
+    // and the date and time asked for at start-up.
+    {RTC_APP_OBJECT, 0, rtcApplication_create},
     // The business card reception (0xA4).
     {BCARDREC_OBJECT, 0, bcardrecApplication_create},
     // The phonebook's caller groups in the Contacts menu (0xA5), made when

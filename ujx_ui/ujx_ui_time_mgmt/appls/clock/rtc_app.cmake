@@ -6,6 +6,8 @@ add_library(rtc_app STATIC ${CMAKE_CURRENT_SOURCE_DIR}/rtc_app.cpp)
 target_include_directories(rtc_app PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 target_link_libraries(rtc_app PUBLIC rtc_deleg ui_menu msg_apps_gen_app cldr_time_msg ui_services ui_core corelibs
   framework phone_os)
+# The UI task's start table makes it.
+target_link_libraries(phone_start PUBLIC rtc_app)
 
 # The clock on a running UI task (the dialogs' harness): a scripted time
 # server and a recording menu server in the UI task, the calendar server
