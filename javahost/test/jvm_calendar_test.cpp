@@ -5,8 +5,8 @@
 // client on the UI task.
 //
 // The steps run in order, each from where the one before left the phone:
-//   - the date set to 2003-05-17 10:00 and the 24-hour clock through the
-//     time server (0x01, 0x1D); the main menu's Organiser, its calendar
+//   - the clock held (kavo_rtc_hold), the date set to 2003-05-17 10:00 and
+//     the 24-hour clock through the time server (0x01, 0x1D); the main menu's Organiser, its calendar
 //     item showing the day "17";
 //   - the calendar: May 2003 with today marked and week 20; right and down
 //     move the cursor;
@@ -58,6 +58,7 @@
 #include "edit_app.h"
 #include "host_probe.h"
 #include "im_editor_panel.h"
+#include "kavo_rtc.h"
 #include "im_modes.h"
 #include "jvm_calendar_client.h"
 #include "jvm_driver.h"
@@ -504,6 +505,9 @@ constexpr std::uint16_t kOrganiserEntry = 0x0899;
 void CheckStart(std::ostringstream& problems) {
     StartOnPhone(problems, "R740_CALENDAR_REGISTERED");
     if (!problems.str().empty() || !Client(problems)) return;
+    // The clock stands still from here on: the steps set and step the
+    // time they need, and no minute changes what a golden shows.
+    kavo_rtc_hold(true);
     if (!PhoneDateTime(problems, 2003, 5, 17, 10, 0)) {
         problems << "the phone's date could not be set to 2003-05-17 10:00 (time server 0x01)\n";
         return;
