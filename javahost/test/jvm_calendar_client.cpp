@@ -2,6 +2,7 @@
 
 #include "cldr_msg.h"
 #include "cldr_test_peers.h"
+#include "host_probe.h"
 
 namespace jvm_calendar {
 
@@ -72,5 +73,91 @@ bool NoteIds(std::vector<std::uint32_t>* ids) {
     });
     return ok;
 }
+
+// ---- Shared by the organiser's steps ----
+
+using jvm_sms::Hex;
+using jvm_sms::OnUi;
+using jvm_sms::WaitFor;
+
+bool Shows(std::ostringstream& problems, const char* name) {
+    return jvm_sms::Shows(problems, "R740_CALENDAR_GOLDEN_DIR", name);
+}
+
+std::string Narrow(const std::u16string& s) {
+    std::string out;
+    for (char16_t c : s) out.push_back(c < 0x80 ? static_cast<char>(c) : '?');
+    return out;
+}
+
+std::u16string U(const ucs2_char* t) { return t ? std::u16string(reinterpret_cast<const char16_t*>(t)) : u""; }
+
+bool PhoneDateTime(std::ostringstream& problems, std::uint16_t year, std::uint8_t month, std::uint8_t day,
+                   std::uint8_t hour, std::uint8_t minute) {
+    auto replies = [](std::uint8_t id) {
+        std::vector<Bytes> out;
+        for (const cldr_client::Received& r : cldr_client::All())
+            if (r.key == (0x19 << 8 | id)) out.push_back(r.bytes);
+        return out;
+    };
+    std::size_t before = 0;
+    const bool sent = OnUi([&] {
+        before = replies(0x02).size();
+        cldr_client::SendTo(0x19, {0x41, 0x01, 0, 1, 1, 12, 1, 3, static_cast<std::uint8_t>(year >> 8),
+                                   static_cast<std::uint8_t>(year), month, day, hour, minute, 0, 0});
+    });
+    if (!sent) {
+        problems << "the set could not be sent\n";
+        return false;
+    }
+    Bytes last;
+    const bool holds = WaitFor([&] {
+        const std::vector<Bytes> answers = replies(0x02);
+        if (answers.size() > before && answers.back().size() >= 3 && answers.back()[2] != 1) return true;
+        std::size_t reads = 0;
+        OnUi([&] {
+            reads = replies(0x0B).size();
+            cldr_client::SendTo(0x19, {0x42, 0x0A, 0, 0});
+        });
+        if (!WaitFor([&] { return replies(0x0B).size() > reads; })) return false;
+        last = replies(0x0B).back();
+        return last.size() >= 14 && (last[8] << 8 | last[9]) == year && last[10] == month && last[11] == day &&
+               last[12] == hour;
+    });
+    const std::vector<Bytes> answers = replies(0x02);
+    if (answers.size() > before && answers.back().size() >= 3 && answers.back()[2] != 1) {
+        problems << "the time server answered the set with " << Hex(answers.back()) << "\n";
+        return false;
+    }
+    if (!holds) problems << "the time server's clock reads " << Hex(last) << "\n";
+    return holds;
+}
+
+bool ClockFormat24(std::ostringstream& problems) {
+    Bytes reply;
+    std::size_t before = 0;
+    auto replies = [] {
+        std::vector<Bytes> out;
+        for (const cldr_client::Received& r : cldr_client::All())
+            if (r.key == (0x19 << 8 | 0x1E)) out.push_back(r.bytes);
+        return out;
+    };
+    OnUi([&] {
+        before = replies().size();
+        cldr_client::SendTo(0x19, {0x43, 0x1D, 1, 0, 0, 2});
+    });
+    if (!WaitFor([&] { return replies().size() > before; })) {
+        problems << "the time server did not answer the clock format\n";
+        return false;
+    }
+    reply = replies().back();
+    if (reply.size() < 3 || (reply[2] != 1 && reply[2] != 11)) {
+        problems << "the time server answered the clock format with " << Hex(reply) << "\n";
+        return false;
+    }
+    return true;
+}
+
+void PressSelect() { host_probe::Press(host_probe::kKeySelect); }
 
 }  // namespace jvm_calendar

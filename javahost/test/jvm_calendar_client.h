@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "kmf_msg.h"
+#include "ucs2.h"
 #include "jvm_sms_support.h"
 
 namespace jvm_calendar {
@@ -68,5 +69,28 @@ bool Read(std::uint32_t id, Note* note);
 // The ids of the calendar notes (class 0) in the server's order (0x9E;
 // fewer than 50: one reply); false when no readable reply came.
 bool NoteIds(std::vector<std::uint32_t>* ids);
+
+// ---- Shared by the organiser's steps ----
+
+// Whether the display comes to show the golden `name` of the organiser's
+// golden folder (R740_CALENDAR_GOLDEN_DIR).
+bool Shows(std::ostringstream& problems, const char* name);
+// The text with every unit above 0x7F as '?'.
+std::string Narrow(const std::u16string& s);
+// The UCS-2 text (null: empty).
+std::u16string U(const ucs2_char* t);
+// The select key, as the host presses it.
+void PressSelect();
+
+// The phone's date and time through its time server: 0x01 with a time
+// sub-block of the current time, date and time. A set that comes while the
+// server still writes the clock waits in its queue and is not answered:
+// the server's clock read (0x0A) then tells when it holds. False with the
+// reason in `problems`.
+bool PhoneDateTime(std::ostringstream& problems, std::uint16_t year, std::uint8_t month, std::uint8_t day,
+                   std::uint8_t hour, std::uint8_t minute);
+// The clock format through the time server (0x1D, setting 1; 2 the 24-hour
+// clock): true when it answered 1 (set) or 11 (already so).
+bool ClockFormat24(std::ostringstream& problems);
 
 }  // namespace jvm_calendar

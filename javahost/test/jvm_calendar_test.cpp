@@ -29,8 +29,10 @@
 //     first day of the week, each chosen in its list and read back from the
 //     server (0x85, 0x8D); the month's weekend columns move with them.
 //
-// Later steps of the organiser (to-do list, alarms, clock, stopwatch) join
-// this list and this boot.
+// The organiser's further steps (jvm_calendar_steps.h) follow: the clock,
+// the to-do list, the calendar alarm, received calendar objects, the alarm
+// clock and the network time. Later ones (stopwatch, timers) join this list
+// and this boot.
 
 #include <jni.h>
 
@@ -61,6 +63,7 @@
 #include "kavo_rtc.h"
 #include "im_modes.h"
 #include "jvm_calendar_client.h"
+#include "jvm_calendar_steps.h"
 #include "jvm_driver.h"
 #include "jvm_notes.h"
 #include "jvm_sms_support.h"
@@ -91,19 +94,8 @@ using namespace jvm_sms;
 using namespace jvm_calendar;
 namespace hp = host_probe;
 
-bool Shows(std::ostringstream& problems, const char* name) {
-    return jvm_sms::Shows(problems, "R740_CALENDAR_GOLDEN_DIR", name);
-}
 
-std::string Narrow(const std::u16string& s) {
-    std::string out;
-    for (char16_t c : s) out.push_back(c < 0x80 ? static_cast<char>(c) : '?');
-    return out;
-}
-std::u16string U(const ucs2_char* t) { return t ? std::u16string(reinterpret_cast<const char16_t*>(t)) : u""; }
 
-// The select key, as the host presses it.
-void PressSelect() { hp::Press(hp::kKeySelect); }
 
 // ---- The calendar server, read by the test client ----
 
@@ -143,78 +135,7 @@ bool Setting(std::uint8_t ask, std::uint8_t answer, std::uint8_t* value, std::ui
     return true;
 }
 
-// The phone's date and time through its time server: 0x01 with a time
-// sub-block of the current time, date and time. A set that comes while the
-// server still writes the clock waits in its queue and is not answered:
-// the server's clock read (0x0A) then tells when it holds. False with the
-// reason in `problems`.
-bool PhoneDateTime(std::ostringstream& problems, std::uint16_t year, std::uint8_t month, std::uint8_t day,
-                   std::uint8_t hour, std::uint8_t minute) {
-    auto replies = [](std::uint8_t id) {
-        std::vector<Bytes> out;
-        for (const cldr_client::Received& r : cldr_client::All())
-            if (r.key == (0x19 << 8 | id)) out.push_back(r.bytes);
-        return out;
-    };
-    std::size_t before = 0;
-    const bool sent = OnUi([&] {
-        before = replies(0x02).size();
-        cldr_client::SendTo(0x19, {0x41, 0x01, 0, 1, 1, 12, 1, 3, static_cast<std::uint8_t>(year >> 8),
-                                   static_cast<std::uint8_t>(year), month, day, hour, minute, 0, 0});
-    });
-    if (!sent) {
-        problems << "the set could not be sent\n";
-        return false;
-    }
-    Bytes last;
-    const bool holds = WaitFor([&] {
-        const std::vector<Bytes> answers = replies(0x02);
-        if (answers.size() > before && answers.back().size() >= 3 && answers.back()[2] != 1) return true;
-        std::size_t reads = 0;
-        OnUi([&] {
-            reads = replies(0x0B).size();
-            cldr_client::SendTo(0x19, {0x42, 0x0A, 0, 0});
-        });
-        if (!WaitFor([&] { return replies(0x0B).size() > reads; })) return false;
-        last = replies(0x0B).back();
-        return last.size() >= 14 && (last[8] << 8 | last[9]) == year && last[10] == month && last[11] == day &&
-               last[12] == hour;
-    });
-    const std::vector<Bytes> answers = replies(0x02);
-    if (answers.size() > before && answers.back().size() >= 3 && answers.back()[2] != 1) {
-        problems << "the time server answered the set with " << Hex(answers.back()) << "\n";
-        return false;
-    }
-    if (!holds) problems << "the time server's clock reads " << Hex(last) << "\n";
-    return holds;
-}
 
-// The clock format through the time server (0x1D, setting 1; 2 the 24-hour
-// clock): true when it answered 1 (set) or 11 (already so).
-bool ClockFormat24(std::ostringstream& problems) {
-    Bytes reply;
-    std::size_t before = 0;
-    auto replies = [] {
-        std::vector<Bytes> out;
-        for (const cldr_client::Received& r : cldr_client::All())
-            if (r.key == (0x19 << 8 | 0x1E)) out.push_back(r.bytes);
-        return out;
-    };
-    OnUi([&] {
-        before = replies().size();
-        cldr_client::SendTo(0x19, {0x43, 0x1D, 1, 0, 0, 2});
-    });
-    if (!WaitFor([&] { return replies().size() > before; })) {
-        problems << "the time server did not answer the clock format\n";
-        return false;
-    }
-    reply = replies().back();
-    if (reply.size() < 3 || (reply[2] != 1 && reply[2] != 11)) {
-        problems << "the time server answered the clock format with " << Hex(reply) << "\n";
-        return false;
-    }
-    return true;
-}
 
 // ---- The calendar's applications ----
 
@@ -1099,6 +1020,14 @@ const JvmNamedCheck kSteps[] = {
     {"send by infrared", CheckSendInfrared},
     {"send as plain text", CheckSendPlain},
     {"settings", CheckSettings},
+    {"idle clock", CheckIdleClock},
+    {"12-hour clock", CheckClockTwelveHour},
+    {"to-do list", CheckTodoList},
+    {"meeting alarm", CheckMeetingAlarm},
+    {"calendar object received", CheckVcalendarReceived},
+    {"calendar objects queued", CheckVcalendarQueue},
+    {"alarm clock", CheckAlarmClock},
+    {"network time", CheckNetworkTime},
 };
 
 void CheckAll(std::ostringstream& problems) {
