@@ -24,11 +24,41 @@ phase() {
   time "$@"
 }
 
+# After a failed test run: what each failed test said of its failures (the
+# failed checks of the booted-phone programs, GoogleTest's failures, the
+# sanitizers' reports), a few lines a test, so that the end of the output
+# tells why without the whole log.
+failure_digest() {
+  local tree=$1 log=$1/Testing/Temporary/LastTest.log failed=$1/Testing/Temporary/LastTestsFailed.log
+  [ -f "$failed" ] && [ -f "$log" ] || return 0
+  echo "test.sh: what the failed tests of $tree reported:"
+  local name
+  while IFS=: read -r _ name; do
+    awk -v name="$name" '
+      $0 ~ "^[0-9]+/[0-9]+ Testing: " { inside = ($3 == name) }
+      inside && !/^Command: / && /FAILED: |\[  FAILED  \]|: Failure$|Sanitizer|SUMMARY: |runtime error|Expected|Which is|Value of|Actual/ {
+        if (n++ < 8) print "  " name ": " substr($0, 1, 300)
+      }' "$log"
+  done < "$failed"
+}
+
+# A test phase: ctest with its arguments; on a failure, the digest last.
+test_phase() {
+  local name=$1 tree=$2
+  shift 2
+  local rc=0
+  phase "$name" ctest "$@" || rc=$?
+  if [ "$rc" -ne 0 ]; then
+    failure_digest "$tree"
+    return "$rc"
+  fi
+}
+
 cmake --preset asan
 # The whole tree, benchmarks included: each benchmark program also runs once
 # as a smoke test (label "bench").
 phase "asan build" cmake --build --preset asan -j "$jobs"
-phase "asan tests" ctest --preset asan -j "$test_jobs"
+test_phase "asan tests" build/asan --preset asan -j "$test_jobs"
 
 # Under ThreadSanitizer: every test program whose cases run threads of the
 # runtime (the phone's tasks, the kernel, the PC side of the simulation),
@@ -71,4 +101,4 @@ labels=$(IFS='|'; echo "${TSAN_TARGETS[*]}")
 # ran past its minute with 60 of the programs at once on 13 cores.
 tsan_jobs=$((jobs * 6 < 40 ? jobs * 6 : 40))
 tsan_jobs=${R740_TEST_JOBS:-$tsan_jobs}
-phase "tsan tests" ctest --preset tsan -j "$tsan_jobs" -L "^($labels)\$"
+test_phase "tsan tests" build/tsan --preset tsan -j "$tsan_jobs" -L "^($labels)\$"
