@@ -9,7 +9,9 @@ other file application/octet-stream.
 Every request goes to LOG as it arrives, one line each, in order: the
 request line's method and path ("GET /app.jad"), then each header as
 "HEADER Name: value", then for a POST its body as "BODY " and the body as a
-JSON string (so "900 Success\r\n" reads BODY "900 Success\\r\\n").
+JSON string (so "900 Success\r\n" reads BODY "900 Success\\r\\n"), and
+last the line "END": a reader that takes the lines up to the last "END"
+never sees a request whose headers are still being written.
 
 A POST is answered 200 with an empty text/plain body. A GET is answered
 with the file of its path (query removed); a path that names no file 404.
@@ -60,8 +62,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
 
     def log_lines(self, lines):
         with log_lock, open(log_path, "a", encoding="utf-8") as log:
-            for line in lines:
-                log.write(line + "\n")
+            log.write("".join(line + "\n" for line in lines) + "END\n")
 
     def request_lines(self):
         lines = [f"{self.command} {self.path}"]

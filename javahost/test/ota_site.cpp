@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iterator>
 #include <system_error>
+#include <utility>
 
 #include "jvm_driver.h"
 #include "page_site.h"
@@ -79,9 +80,19 @@ std::vector<std::string> OtaSiteLog() {
     if (!g_site) return lines;
     std::ifstream in(g_site->log, std::ios::binary);
     const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    // Whole lines only: the server may be writing the last one.
-    for (std::size_t at = 0, end; (end = text.find('\n', at)) != std::string::npos; at = end + 1)
-        lines.push_back(text.substr(at, end - at));
+    // Whole requests only: the server may be writing the last one, and a
+    // reader can see the start of a write before its end. Each request's
+    // lines end with "END".
+    std::size_t complete = 0;
+    for (std::size_t at = 0, end; (end = text.find('\n', at)) != std::string::npos; at = end + 1) {
+        std::string line = text.substr(at, end - at);
+        if (line == "END") {
+            complete = lines.size();
+            continue;
+        }
+        lines.push_back(std::move(line));
+    }
+    lines.resize(complete);
     return lines;
 }
 
