@@ -572,7 +572,7 @@ void SetTimeApply(const TimeStampBlock& blk, std::uint32_t new_time, const Reque
     else c.state = TIME_CLOCK_NETWORK;
     time_srv_work_seconds = c.seconds;
     SaveClock();
-    if (!r.from_ring && r.sender) Reply(r.sender, Answer(r, TIME_SET_RESP, TIME_OK, false));
+    if (r.sender) Reply(r.sender, Answer(r, TIME_SET_RESP, TIME_OK, false));
     const bool armed = g.pending_seconds != 0;
     TimeBytes b = Ind(armed ? TIME_CHANGED_SECONDS_IND : TIME_CHANGED_IND, 2);
     time_put_stamp(b, TIME_SB_TIME, StampOf(TIME_KIND_CURRENT, c.state == TIME_CLOCK_TIME_SET ? TIME_FMT_TIME : TIME_FMT_DATE_TIME, new_time));
@@ -619,7 +619,7 @@ Outcome SetTime(const Request& r) {
     ClockStatus();
     auto blk = r.n >= 16 ? time_get_stamp(r.p, r.n, 4) : std::nullopt;
     auto fail = [&](std::uint8_t status) {
-        if (!r.from_ring) Reply(r.sender, Answer(r, TIME_SET_RESP, status, status == TIME_INVALID_TIME || status == TIME_INVALID));
+        Reply(r.sender, Answer(r, TIME_SET_RESP, status, status == TIME_INVALID_TIME || status == TIME_INVALID));
         return Outcome::done;
     };
     if (!ValidTerminal({1, 2, 4, 10})) return fail(TIME_NOT_ALLOWED);
@@ -709,7 +709,7 @@ Outcome AlarmSet(const Request& r) {
     ClockStatus();
     auto blk = r.n >= 16 ? time_get_stamp(r.p, r.n, 4) : std::nullopt;
     auto fail = [&](std::uint8_t status) {
-        if (!r.from_ring) Reply(r.sender, Answer(r, TIME_ALARM_SET_RESP, status, status == TIME_INVALID_TIME || status == TIME_INVALID));
+        Reply(r.sender, Answer(r, TIME_ALARM_SET_RESP, status, status == TIME_INVALID_TIME || status == TIME_INVALID));
         return Outcome::done;
     };
     if (!blk) return fail(ValidTerminal({1, 2, 3, 10}) ? TIME_INVALID : TIME_NOT_ALLOWED);
@@ -733,7 +733,7 @@ Outcome AlarmSet(const Request& r) {
     }
     const std::uint32_t when = AlarmTime(s);
     const std::uint8_t daily = s.format == TIME_FMT_TIME ? 1 : 0;
-    if (!r.from_ring) Reply(r.sender, Answer(r, TIME_ALARM_SET_RESP, TIME_OK, false));
+    Reply(r.sender, Answer(r, TIME_ALARM_SET_RESP, TIME_OK, false));
     if (s.kind == 2 || s.kind == 6 || s.kind == 7) {
         if (s.kind == 2) {
             g.clock_alarm.time = when;
@@ -779,7 +779,7 @@ Outcome AlarmDelete(const Request& r) {
     ClockStatus();
     auto blk = r.n >= 16 ? time_get_stamp(r.p, r.n, 4) : std::nullopt;
     auto fail = [&](std::uint8_t status) {
-        if (!r.from_ring) Reply(r.sender, Answer(r, TIME_ALARM_DELETE_RESP, status, status == TIME_INVALID || status == TIME_NOT_FOUND));
+        Reply(r.sender, Answer(r, TIME_ALARM_DELETE_RESP, status, status == TIME_INVALID || status == TIME_NOT_FOUND));
         return Outcome::done;
     };
     if (!ValidTerminal({1, 2, 10})) return fail(TIME_NOT_ALLOWED);
@@ -798,7 +798,7 @@ Outcome AlarmDelete(const Request& r) {
         if (o == Outcome::busy) fail(TIME_BUSY);
         return o;
     }
-    if (!r.from_ring) Reply(r.sender, Answer(r, TIME_ALARM_DELETE_RESP, TIME_OK, false));
+    Reply(r.sender, Answer(r, TIME_ALARM_DELETE_RESP, TIME_OK, false));
     if (--it->uses == 0) {
         const TimeAlarmEntry gone = *it;
         list.erase(it);

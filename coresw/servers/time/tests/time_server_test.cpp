@@ -210,13 +210,37 @@ TEST_F(TimeServer, RequestsWaitInTheRingWhileTheCounterIsWritten) {
     EXPECT_EQ(time_server_view().queued, TIME_RING_SLOTS);
     EXPECT_EQ(fake.kept, static_cast<int>(TIME_RING_SLOTS));
     EXPECT_EQ(Ask(TimeRequest(TIME_SET_REQ, 1, TIME_FMT_DATE_TIME, kD + 23 * 3600)), (Bytes{7, TIME_SET_RESP, TIME_BUSY, 0}));
-    // Each settles in turn without a response of its own; the last one holds.
+    // Each settles in turn and then answers its sender, which waits for the
+    // answer as for any other; the last one holds.
     fake.replies.clear();
     RunTimers(fake.ticks + 450 * 12);
-    EXPECT_TRUE(fake.replies.empty());
+    EXPECT_EQ(fake.replies, std::vector<Bytes>(TIME_RING_SLOTS, Bytes{7, TIME_SET_RESP, TIME_OK, 0}));
     EXPECT_EQ(time_server_view().queued, 0u);
     EXPECT_EQ(fake.released, static_cast<int>(TIME_RING_SLOTS));
     EXPECT_EQ(ReadClock(), kD + 19 * 3600);
+}
+
+// An alarm set and an alarm delete that wait while the counter is written
+// are answered once carried out: a client (the calendar server keeps one
+// alarm set and waits for each answer) would otherwise wait for ever.
+TEST_F(TimeServer, AlarmRequestsFromTheRingAreAnswered) {
+    Boot();
+    SetClock(kD + 8 * 3600);
+    EXPECT_EQ(Ask(TimeRequest(TIME_ALARM_SET_REQ, 4, TIME_FMT_DATE_TIME, kD + 12 * 3600))[2], TIME_OK);
+    EXPECT_EQ(Ask(TimeRequest(TIME_SET_REQ, 1, TIME_FMT_DATE_TIME, kD + 9 * 3600)), (Bytes{7, TIME_SET_RESP, TIME_OK, 0}));
+    ASSERT_TRUE(time_server_view().flags & TIME_FLAG_RTC_SET);
+    fake.replies.clear();
+    Send(TimeRequest(TIME_ALARM_SET_REQ, 4, TIME_FMT_DATE_TIME, kD + 13 * 3600));
+    Send(TimeRequest(TIME_ALARM_DELETE_REQ, 4, TIME_FMT_DATE_TIME, kD + 12 * 3600));
+    EXPECT_TRUE(fake.replies.empty());
+    ASSERT_EQ(time_server_view().queued, 2u);
+    RunTimers(fake.ticks + 450 * 4);
+    EXPECT_EQ(time_server_view().queued, 0u);
+    ASSERT_EQ(fake.replies.size(), 2u);
+    EXPECT_EQ(fake.replies[0][1], TIME_ALARM_SET_RESP);
+    EXPECT_EQ(fake.replies[0][2], TIME_OK);
+    EXPECT_EQ(fake.replies[1][1], TIME_ALARM_DELETE_RESP);
+    EXPECT_EQ(fake.replies[1][2], TIME_OK);
 }
 
 // A request queued while the counter is written is released through the
