@@ -326,25 +326,24 @@ bool IdleTakesNotifications(std::ostringstream& problems) {
 // Back to the screens as the reporter sees them.
 void IdleTakesNoNotifications() { rip_app_reset(); }
 
-// How often the soft notifications have opened the reception's
-// announcement.
-unsigned AnnouncementsOpened() {
-    const std::string opened = "opened " + std::to_string(VCALRX_SOFT_NOTIF_PRIORITY);
-    unsigned n = 0;
-    for (const std::string& l : SoftNotifAppl_log()) n += l == opened;
-    return n;
+// The soft notifications hold the reception's announcement: open on the
+// screen (its panel's handle), or waiting to be shown.
+bool AnnouncementQueued(bool open) {
+    for (const SoftNotifQueued& q : SoftNotifAppl_queue())
+        if (q.priority == VCALRX_SOFT_NOTIF_PRIORITY && (!open || q.handle != 0)) return true;
+    return false;
 }
 
 // The announcement of `subject` on the screen: the reception announced it
-// and the soft notifications opened it once more than `before`.
-bool Announced(std::ostringstream& problems, const std::u16string& subject, unsigned before) {
+// and the soft notifications opened its panel.
+bool Announced(std::ostringstream& problems, const std::u16string& subject) {
     if (WaitFor([&] {
             const Rx r = Reception();
-            return r.state == VCALRX_S_ANNOUNCED && r.subject == subject && AnnouncementsOpened() > before;
+            return r.state == VCALRX_S_ANNOUNCED && r.subject == subject && AnnouncementQueued(true);
         }))
         return true;
-    problems << "no announcement of \"" << Narrow(subject) << "\" (" << Told(Reception()) << ", opened "
-             << AnnouncementsOpened() << " times)\n";
+    problems << "no announcement of \"" << Narrow(subject) << "\" on the screen (" << Told(Reception())
+             << (AnnouncementQueued(false) ? ", the announcement waits" : ", no announcement") << ")\n";
     return false;
 }
 
@@ -466,7 +465,6 @@ void CheckVcalendarReceived(std::ostringstream& problems) {
     } reporter;
     WatchAnswers();
     const std::size_t tones = tone_server_standin_requests().size();
-    const unsigned opened = AnnouncementsOpened();
     if (!Receive(o)) {
         problems << "the calendar object could not be handed to the reception\n";
         UnwatchAnswers();
@@ -475,7 +473,7 @@ void CheckVcalendarReceived(std::ostringstream& problems) {
     if (!WaitFor([] { return !Answers().empty(); }) || Answers() != std::vector<std::uint8_t>{2})
         problems << "the object was acknowledged " << Told(Answers()) << ", not {2}\n";
     UnwatchAnswers();
-    if (!Announced(problems, o.subject, opened)) return;
+    if (!Announced(problems, o.subject)) return;
     // The alert tone: one play request of 16 bytes, type 3 at byte 4, 0xFF
     // at byte 8.
     WaitFor([tones] { return Count(TonesSince(tones), 0x01) > 0; });
@@ -556,7 +554,6 @@ void CheckVcalendarQueue(std::ostringstream& problems) {
     } reporter;
     WatchAnswers();
     const std::size_t tones = tone_server_standin_requests().size();
-    unsigned opened = AnnouncementsOpened();
     for (const Object& o : objects)
         if (!Receive(o)) {
             problems << "the calendar object \"" << Narrow(o.subject) << "\" could not be handed to the reception\n";
@@ -567,7 +564,7 @@ void CheckVcalendarQueue(std::ostringstream& problems) {
     if (!WaitFor([] { return Answers().size() >= kObjects; }) || Answers() != want)
         problems << "the objects were acknowledged " << Told(Answers()) << ", not " << Told(want) << "\n";
     UnwatchAnswers();
-    if (!Announced(problems, objects[0].subject, opened)) return;
+    if (!Announced(problems, objects[0].subject)) return;
     if (const Rx r = Reception(); r.waiting != 5) problems << r.waiting << " objects wait, not five\n";
 
     // Each announcement in turn: its key, the discard query, yes (the
@@ -575,8 +572,7 @@ void CheckVcalendarQueue(std::ostringstream& problems) {
     std::vector<std::u16string> shown;
     for (int i = 0; i < kObjects - 1; ++i) {
         const Object& o = objects[static_cast<std::size_t>(i)];
-        if (i > 0 && !Announced(problems, o.subject, opened)) return;
-        opened = AnnouncementsOpened();
+        if (i > 0 && !Announced(problems, o.subject)) return;
         shown.push_back(Reception().subject);
         hp::Press(hp::kKeyLeftSoft);
         if (!Until(problems, "the announcement's key asked no discard query",
@@ -593,8 +589,9 @@ void CheckVcalendarQueue(std::ostringstream& problems) {
         for (const auto& s : shown) problems << " \"" << Narrow(s) << "\"";
         problems << "\n";
     }
-    if (AnnouncementsOpened() != opened)
-        problems << "an announcement opened after the last object was discarded\n";
+    if (AnnouncementQueued(false)) problems << "an announcement is left after the last object was discarded\n";
+    // The tone server's task has them all once it has the last stop.
+    WaitFor([tones] { return Count(TonesSince(tones), 0x04) >= kObjects - 1; });
     const auto requests = TonesSince(tones);
     if (Count(requests, 0x01) != kObjects - 1 || Count(requests, 0x04) != kObjects - 1)
         problems << "the tone server got " << Count(requests, 0x01) << " plays and " << Count(requests, 0x04)
