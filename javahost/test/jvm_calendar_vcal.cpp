@@ -450,6 +450,10 @@ std::string FieldProblems(const Stored& s, const Object& o) {
 void CheckVcalendarReceived(std::ostringstream& problems) {
     Object o;
     if (!FromVcal(problems, &o)) return;
+    if (o.subject != u"Review" || o.start_day != 19 || o.start_hour != 14 || o.end_hour != 15 || o.lead != 15) {
+        problems << "libical read the event as " << Told(o) << "\n";
+        return;
+    }
     if (!AtTheMorning(problems)) return;
     if (!Until(problems, "the calendar-object reception is not idle",
                [](const Rx& r) { return r.state == VCALRX_S_IDLE; }))
