@@ -48,13 +48,11 @@ void add_cdtimer_texts(std::vector<std::u16string>& texts) {
     put_if_untold(texts, 1808, "Countdown stopped");
     put_if_untold(texts, 2515, "Note:");
     put_if_untold(texts, 2516, "Countdown time");
-    put_if_untold(texts, 2770, "Yes");
     put_if_untold(texts, 2782, "Start");
     put_if_untold(texts, 2765, "OK");
     put_if_untold(texts, 2731, "Back");
     put_if_untold(texts, 243, "Save");
     put_if_untold(texts, 2745, "Select");
-    put_if_untold(texts, 2746, "Discard");
     put_if_untold(texts, 2776, "Select");
     put_if_untold(texts, 3096, "An error occurred");
 }

@@ -205,7 +205,7 @@ void OpenTimeEditor(A* a) {
     a->time_block = r;
     if (!r) return cdt_rest(a);
     const ucs2_char* title = TEXT_ID(CDT_TXT_EDITOR_TITLE);
-    if (a->interval && a->editing_timer) title = cdt_sets_editor_title(a);
+    if (a->interval && a->editing_timer_name) title = cdt_sets_editor_title(a);
     r->texts = MultipartTexts{title, TEXT_ID(CDT_TXT_EDITOR_PROMPT), TEXT_ID(CDT_TXT_OK), TEXT_ID(CDT_TXT_BACK)};
     r->templ = kMask;
     r->separators = kSeparator;
@@ -222,8 +222,8 @@ void OpenTimeEditor(A* a) {
             start = (Digit(t[0]) * 10u + Digit(t[1])) * 3600 + (Digit(t[3]) * 10u + Digit(t[4])) * 60 +
                     Digit(t[6]) * 10u + Digit(t[7]);
         }
-    } else if (a->editing_timer) {
-        start = a->entered;
+    } else if (a->interval && a->editing_timer_name) {
+        start = a->editing_timer ? a->entered : 0;
     } else if (a->from_note || a->repeating || a->idle_digits) {
         start = a->set_time;
     }
@@ -241,6 +241,12 @@ void OpenTimeEditor(A* a) {
     ooc_send1(a->time_editor, MULTIPART_DELEG_NUMBER_REQ, ooc_ptr(r));
     cdt_start_period(a, CDT_W_TIME_EDITOR);
 }
+
+}  // namespace
+
+void cdtimer_time_entry(A* a) { OpenTimeEditor(a); }
+
+namespace {
 
 // ---- Note entry ----
 
@@ -338,6 +344,7 @@ void cdt_stop(A* a) {
     cdt_send_item_texts(a, false);
     if (a->interval && a->sets_more) {
         a->confirm = ConfqDelegQuestion{TEXT_ID(CDT_TXT_CONTINUE_Q), 0, TEXT_ID(CDT_TXT_YES), TEXT_ID(CDT_TXT_NO), {0, 0}};
+        a->confirm_kind = CDT_CONFIRM_CONTINUE;
         a->confq = confq_delegApplication_create(0, a);
         if (a->confq) {
             a->g.state = CDT_W_CONFIRM;
@@ -397,7 +404,7 @@ void EndDialog(A* a) {
     default: break;
     }
     a->idle_digits = 0;
-    a->editing_timer = 0;
+    a->editing_timer_name = 0;
 }
 
 void Tick(A* a) {
@@ -610,7 +617,7 @@ OocWord TimeResultEv(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
     a->seconds = r->values[2];
     a->time_result = r->status;
     FreeTimeEditor(a);
-    if (a->interval && a->editing_timer) {
+    if (a->interval && a->editing_timer_name) {
         cdt_sets_time_entered(a);
         return 0;
     }
@@ -683,7 +690,7 @@ OocWord ConfirmEv(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
     if (a->g.state != CDT_W_CONFIRM) return 0;
     a->confq = nullptr;
     a->confirm_answer = static_cast<std::uint8_t>(a1);
-    if (cdt_sets_confirm(a)) return 0;
+    if (a->confirm_kind != CDT_CONFIRM_CONTINUE && cdt_sets_confirm(a)) return 0;
     if (a->confirm_answer == 1) return cdt_sets_next_timer(a), 0;
     if (a->confirm_answer == 2) cdt_second_note(a, TEXT_ID(CDT_TXT_STOPPED));
     a->interval = 0;

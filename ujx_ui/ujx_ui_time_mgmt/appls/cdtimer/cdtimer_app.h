@@ -40,15 +40,15 @@ enum : std::uint16_t {
     CDT_ITEM_INTERVAL = 1612,
     CDT_ITEM_SET_MENU = 1613,    // 1613 to 1624: the sets and their timers
     CDT_ITEM_SET_START = 1614,
-    CDT_ITEM_SET_TIMERS = 1615,
+    CDT_ITEM_SET_VIEW = 1615,
     CDT_ITEM_SET_RENAME = 1616,
-    CDT_ITEM_SET_DELETE = 1617,
-    CDT_ITEM_SET_NEW = 1618,
+    CDT_ITEM_SET_NEW = 1617,
+    CDT_ITEM_SET_DELETE = 1618,
     CDT_ITEM_TIMER_MENU = 1619,
-    CDT_ITEM_TIMER_START = 1620,
-    CDT_ITEM_TIMER_EDIT = 1621,
-    CDT_ITEM_TIMER_ADD = 1622,
-    CDT_ITEM_TIMER_DELETE = 1623,
+    CDT_ITEM_TIMER_CHANGE = 1620,
+    CDT_ITEM_TIMER_ADD = 1621,
+    CDT_ITEM_TIMER_DELETE = 1622,
+    CDT_ITEM_TIMER_START_FROM = 1623,
     CDT_ITEM_SETS_BACK = 1624,
     CDT_ITEM_AUTO = 1625,        // second line 489 on, 490 off
     CDT_ITEM_AUTO_OFF = 1626,
@@ -83,7 +83,7 @@ enum : std::uint16_t {
     CDT_TXT_NOTE_PROMPT = 2515,
     CDT_TXT_EDITOR_TITLE = 2516,
     CDT_TXT_OK = 2765,
-    CDT_TXT_YES = 2770,
+    CDT_TXT_YES = 2770,       // the continue confirmation's first answer
     CDT_TXT_BACK = 2731,
     CDT_TXT_ERROR = 3096,      // the error note of a storage failure
 };
@@ -106,10 +106,10 @@ enum : std::uint8_t {
     CDT_W_DELETED_NOTE = 13,
     CDT_W_SET_MENU = 14,
     CDT_W_SET_LIST = 15,
-    CDT_W_OPTIONS_DELETE = 16,
-    CDT_W_OPTIONS_VIEW = 17,
-    CDT_W_OPTIONS_START = 18,
-    CDT_W_OPTIONS = 19,
+    CDT_W_OPTIONS_CHOSEN = 16,  // the list of sets' end awaited after a choice
+    CDT_W_OPTIONS_BACK = 17,    // after back
+    CDT_W_OPTIONS_KEY = 18,     // after a key
+    CDT_W_OPTIONS = 19,         // the list of sets open
     CDT_W_TIMER_MENU = 20,
     CDT_W_ALARM = 21,
     CDT_W_TIMER_LIST = 22,
@@ -123,6 +123,15 @@ enum : std::uint8_t {
     CDT_ACT_SET_MENU = 14,
     CDT_ACT_TIMER_MENU = 20,
     CDT_ACT_ALARM = 21,
+};
+
+// What the open confirmation asks.
+enum : std::uint8_t {
+    CDT_CONFIRM_CONTINUE = 0,
+    CDT_CONFIRM_DELETE_SET = 1,
+    CDT_CONFIRM_DELETE_TIMER = 2,
+    CDT_CONFIRM_TEN_TIMERS = 3,
+    CDT_CONFIRM_SIX_SETS = 4,
 };
 
 // The countdown's period: 200 ticks (1 s); the alarm's time-out: 2000 ticks.
@@ -251,6 +260,9 @@ struct int_cdtimerApplication {
     std::uint8_t requested_panel;
     std::uint8_t activation;
     std::uint8_t sets_more;      // the set has more timers after the running one
+    std::uint8_t confirm_kind;   // CDT_CONFIRM_*
+    std::uint8_t from_timer_menu;  // the timer name editor was opened from the timer submenu
+    std::uint8_t deleted_set;    // a set was deleted in this flow (the follow-ups)
     const PANEL_DEFINITION* sn_descriptor;  // the notification shown, null none
     text_param note_param;
     // The set list's names and the timers' names of the running set.

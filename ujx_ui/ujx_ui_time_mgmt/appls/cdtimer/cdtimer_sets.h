@@ -64,6 +64,10 @@ void cdt_sets_fill(int_cdtimerApplication* a, std::uint8_t owner_state);
 void cdt_sets_options(int_cdtimerApplication* a, std::uint16_t event, OocWord a1, OocWord a2, OocWord a3);
 void cdt_sets_text_editor(int_cdtimerApplication* a, std::uint16_t event, OocWord a1, OocWord a2, OocWord a3);
 
+// The time editor for a set's timer (its name in the timer image).
+void cdtimer_sets_time_entry(int_cdtimerApplication* a);
+// The countdown's time editor opened as the current flow wants it.
+void cdtimer_time_entry(int_cdtimerApplication* a);
 // Frees the sets' dialog blocks.
 void cdt_sets_free(int_cdtimerApplication* a);
 
