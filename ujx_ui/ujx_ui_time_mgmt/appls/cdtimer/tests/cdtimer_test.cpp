@@ -15,6 +15,9 @@
 #include "cdtimer_sets.h"
 #include "cm_commgr.h"
 #include "cm_timer.h"
+#include "confq_deleg.h"
+#include "edit_app.h"
+#include "opt_app.h"
 #include "dialog_frame.h"
 #include "dialog_harness.h"
 #include "editor_app.h"
@@ -745,6 +748,215 @@ void FirstSetOnAFreshFolder() {
     });
 }
 
+
+// ---- The sets' dialogs ----
+
+bool OptionsShown() {
+    return SettleUntil([] { return App()->g.state == CDT_W_OPTIONS && App()->options && PanelOf(App()->options); });
+}
+// The list of sets' items as the list shows them.
+void ChooseSet(std::uint8_t index) {
+    InUi([index] {
+        void* o = App()->options;
+        ooc_send(App(), OPT_DELEG_CHOSEN, index, 0, 0);
+        ooc_send0(o, OPT_DELEG_WITHDRAW);
+    });
+}
+bool NameEditorShown() {
+    return SettleUntil([] {
+        return App()->g.state == CDT_W_TEXT_EDITOR && App()->text_editor && PanelOf(App()->text_editor);
+    });
+}
+std::u16string NameShown() { return App()->name_buffer ? U(App()->name_buffer) : u"<none>"; }
+void EnterName(const char16_t* name) {
+    InUi([name] {
+        void* e = App()->text_editor;
+        App()->name_buffer[0] = 0;
+        ucs2_strncat(App()->name_buffer, reinterpret_cast<const ucs2_char*>(name), 14);
+        ooc_send(App(), EDIT_DELEG_ENDED, 0, 0, 0);
+        ooc_send0(e, EDIT_DELEG_CLOSE);
+    });
+}
+void Answer(OocWord answer) {
+    InUi([answer] {
+        void* q = App()->confq;
+        ooc_send(App(), CONFQ_DELEG_ANSWER, answer, 0, 0);
+        if (q) ooc_send0(q, GEN_APP_TERMINATE);
+    });
+}
+// The stored set of the slot: its name and its timers' names in order.
+std::vector<std::u16string> Stored(unsigned slot) {
+    std::vector<std::u16string> out;
+    InUi([&] {
+        std::uint16_t slots[CDT_MAX_SETS];
+        cdt_load_slots(slots);
+        CdtSetImage s;
+        if (slots[slot] == CDT_NO_RECORD || !cdt_read_set(slots[slot], &s)) return;
+        out.push_back(U(s.name));
+        for (unsigned i = 0; i < cdt_timer_count(&s); ++i) {
+            CdtTimerImage t;
+            if (cdt_read_timer(s.timers[i], &t)) out.push_back(U(t.name));
+        }
+    });
+    return out;
+}
+void ToSetList() {
+    Select(CDT_ITEM_COUNTDOWN);
+    ASSERT_TRUE(In(CDT_W_SUBMENU));
+    Select(CDT_ITEM_INTERVAL);
+    ASSERT_TRUE(OptionsShown());
+}
+void ToSetMenu(std::uint8_t slot) {
+    ToSetList();
+    ChooseSet(slot);
+    ASSERT_TRUE(In(CDT_W_SET_MENU));
+}
+void ToTimerMenu(std::uint8_t slot) {
+    ToSetMenu(slot);
+    Select(CDT_ITEM_SET_VIEW);
+    ASSERT_TRUE(In(CDT_W_TIMER_MENU));
+}
+
+// The first set on a fresh folder: the list offers 487; its name, its
+// first timer's name and time, each saved with its note; then the set's
+// submenu.
+void FirstSet() {
+    Fresh();
+    Start();
+    ToSetList();
+    ChooseSet(0);
+    ASSERT_TRUE(NameEditorShown());
+    EXPECT_EQ(Items(MENU_REQ_CURRENT).back(), CDT_ITEM_SET_NEW);
+    EnterName(u"Tea");
+    ASSERT_TRUE(In(CDT_W_SET_NOTE));
+    EXPECT_FALSE(LastNote().warning);
+    EndNote();
+    ASSERT_TRUE(NameEditorShown());
+    EXPECT_EQ(NameShown(), u"");
+    EnterName(u"Steep");
+    ASSERT_TRUE(TimeEditorShown());
+    EXPECT_EQ(EditorStart(), (std::vector<std::uint16_t>{0, 0, 0}));
+    TypeTime(u"00:04:00");
+    ASSERT_TRUE(In(CDT_W_SAVED_NOTE));
+    EndNote();
+    ASSERT_TRUE(In(CDT_W_SET_MENU));
+    EXPECT_EQ(Items(0x04).back(), CDT_ITEM_SET_MENU);
+    EXPECT_EQ(Stored(0), (std::vector<std::u16string>{u"Tea", u"Steep"}));
+    EXPECT_TRUE(SettleUntil([] { return DialogFrame_LiveCount() == 0; }));
+}
+
+// A timer added in the middle goes after the current one.
+void AddInTheMiddle() {
+    Fresh();
+    Start();
+    StoreSet(u"Run", {{u"A", 5}, {u"B", 5}, {u"C", 5}});
+    ToTimerMenu(0);
+    EXPECT_EQ(App()->current_timer, 1);
+    Select(CDT_ITEM_TIMER_ADD);
+    ASSERT_TRUE(NameEditorShown());
+    EnterName(u"X");
+    ASSERT_TRUE(TimeEditorShown());
+    TypeTime(u"00:00:07");
+    ASSERT_TRUE(In(CDT_W_SAVED_NOTE));
+    EndNote();
+    ASSERT_TRUE(In(CDT_W_SET_MENU));
+    EXPECT_EQ(Stored(0), (std::vector<std::u16string>{u"Run", u"A", u"X", u"B", u"C"}));
+}
+
+// Deleting the last timer keeps the set and shows 481, then the list of
+// sets; deleting the only set shows the note, then 482, then the countdown
+// submenu.
+void Deletions() {
+    Fresh();
+    Start();
+    StoreSet(u"One", {{u"A", 5}});
+    ToTimerMenu(0);
+    Select(CDT_ITEM_TIMER_DELETE);
+    ASSERT_TRUE(In(CDT_W_CONFIRM));
+    Answer(1);
+    ASSERT_TRUE(In(CDT_W_DELETED_NOTE));
+    EndNote();
+    ASSERT_TRUE(In(CDT_W_NO_SETS_NOTE));
+    EXPECT_EQ(LastNote().text, Txt(CDT_TXT_NO_TIMERS));
+    EndNote();
+    ASSERT_TRUE(OptionsShown());
+    EXPECT_EQ(Stored(0), (std::vector<std::u16string>{u"One"}));
+    ChooseSet(0);
+    ASSERT_TRUE(In(CDT_W_SET_MENU));
+    Select(CDT_ITEM_SET_DELETE);
+    ASSERT_TRUE(In(CDT_W_CONFIRM));
+    Answer(1);
+    ASSERT_TRUE(In(CDT_W_DELETED_NOTE));
+    EndNote();
+    ASSERT_TRUE(In(CDT_W_NO_SETS_NOTE));
+    EXPECT_EQ(LastNote().text, Txt(CDT_TXT_NO_SETS));
+    EndNote();
+    ASSERT_TRUE(In(CDT_W_SUBMENU));
+    EXPECT_EQ(Items(0x04).back(), CDT_ITEM_MENU_IDLE);
+    EXPECT_TRUE(Stored(0).empty());
+}
+
+// Six sets: a new set asks to delete one; after the deletion the name
+// editor opens for the new set.
+void SixSets() {
+    Fresh();
+    Start();
+    const char16_t* names[] = {u"S1", u"S2", u"S3", u"S4", u"S5", u"S6"};
+    for (const char16_t* n : names) StoreSet(n, {{u"t", 3}});
+    ToSetMenu(0);
+    Select(CDT_ITEM_SET_NEW);
+    ASSERT_TRUE(In(CDT_W_CONFIRM));
+    EXPECT_EQ(App()->confirm_kind, CDT_CONFIRM_SIX_SETS);
+    Answer(1);
+    ASSERT_TRUE(OptionsShown());
+    EXPECT_EQ(App()->list_mode, 2);
+    ChooseSet(2);
+    ASSERT_TRUE(In(CDT_W_CONFIRM));
+    EXPECT_EQ(App()->confirm_kind, CDT_CONFIRM_DELETE_SET);
+    Answer(1);
+    ASSERT_TRUE(In(CDT_W_DELETED_NOTE));
+    EndNote();
+    ASSERT_TRUE(NameEditorShown());
+    EnterName(u"S7");
+    ASSERT_TRUE(In(CDT_W_SET_NOTE));
+    EXPECT_EQ(Stored(2), (std::vector<std::u16string>{u"S4", u"t"}));
+    EXPECT_EQ(Stored(5), (std::vector<std::u16string>{u"S7"}));
+}
+
+// Storage failures: saving a name shows the error note before resting; a
+// failed timer deletion shows it and returns to the set's timers.
+std::uint8_t FailRemove(std::uint8_t, std::uint16_t, std::uint8_t*) { return PMM_UNKNOWN_GROUP; }
+void StorageFailures() {
+    Fresh();
+    Start();
+    StoreSet(u"Keep", {{u"A", 5}});
+    static CdtimerStorePorts failing;
+    failing = *cdtimer_store_ports();
+    failing.write = FailWrite;
+    ToSetMenu(0);
+    Select(CDT_ITEM_SET_RENAME);
+    ASSERT_TRUE(NameEditorShown());
+    EXPECT_EQ(NameShown(), u"Keep");
+    cdtimer_store_ports_set(&failing);
+    EnterName(u"Lost");
+    ASSERT_TRUE(In(CDT_W_RESTING));
+    EXPECT_TRUE(LastNote().warning);
+    EXPECT_EQ(LastNote().text, Txt(CDT_TXT_ERROR));
+    cdtimer_store_ports_set(nullptr);
+    EXPECT_EQ(Stored(0), (std::vector<std::u16string>{u"Keep", u"A"}));
+    failing = *cdtimer_store_ports();
+    failing.remove = FailRemove;
+    ToTimerMenu(0);
+    Select(CDT_ITEM_TIMER_DELETE);
+    ASSERT_TRUE(In(CDT_W_CONFIRM));
+    cdtimer_store_ports_set(&failing);
+    Answer(1);
+    ASSERT_TRUE(In(CDT_W_SET_MENU)) << "back at the set's timers";
+    EXPECT_EQ(LastNote().text, Txt(CDT_TXT_ERROR));
+    cdtimer_store_ports_set(nullptr);
+    EXPECT_EQ(Stored(0), (std::vector<std::u16string>{u"Keep", u"A"}));
+}
+
 void RunPhone(void (*scenario)()) {
     static void (*g_scenario)() = nullptr;
     g_scenario = scenario;
@@ -785,6 +997,11 @@ TEST(CdtimerSets, StartingFromTheThirdTimer) { RunPhone(FromTheThird); }
 TEST(CdtimerSets, RecordsReadBackAfterReopening) { RunPhone(RecordsPersist); }
 TEST(CdtimerSets, ForeignRecordsAreReadWithinBounds) { RunPhone(BadRecords); }
 TEST(CdtimerSets, FirstSetOnAFreshFolder) { RunPhone(FirstSetOnAFreshFolder); }
+TEST(CdtimerSets, FirstSetWithItsFirstTimer) { RunPhone(FirstSet); }
+TEST(CdtimerSets, TimerAddedInTheMiddle) { RunPhone(AddInTheMiddle); }
+TEST(CdtimerSets, DeletingTheLastTimerAndTheOnlySet) { RunPhone(Deletions); }
+TEST(CdtimerSets, SixSetsAskToDeleteOne) { RunPhone(SixSets); }
+TEST(CdtimerSets, StorageFailuresShowTheErrorNote) { RunPhone(StorageFailures); }
 
 }  // namespace
 }  // namespace cdtimer_test
