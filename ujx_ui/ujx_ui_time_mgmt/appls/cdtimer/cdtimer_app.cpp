@@ -213,7 +213,9 @@ void OpenTimeEditor(A* a) {
     r->minimum = kZero;
     r->maximum = kLimit;
     std::uint32_t start = 0;
-    if (a->running) {
+    if (a->interval && a->editing_timer_name) {
+        start = a->editing_timer ? a->entered : 0;
+    } else if (a->running) {
         if (!a->idle_digits) a->previous = a->set_time;
         if (a->idle_digits) {
             start = a->set_time;
@@ -222,8 +224,6 @@ void OpenTimeEditor(A* a) {
             start = (Digit(t[0]) * 10u + Digit(t[1])) * 3600 + (Digit(t[3]) * 10u + Digit(t[4])) * 60 +
                     Digit(t[6]) * 10u + Digit(t[7]);
         }
-    } else if (a->interval && a->editing_timer_name) {
-        start = a->editing_timer ? a->entered : 0;
     } else if (a->from_note || a->repeating || a->idle_digits) {
         start = a->set_time;
     }
@@ -533,9 +533,7 @@ void SubmenuSelection(A* a, std::uint16_t item, std::uint8_t kind) {
         case CDT_ITEM_SINGLE: a->interval = 0; [[fallthrough]];
         case CDT_ITEM_CHANGE: return TimeEntry(a, kFromSubmenu);
         case CDT_ITEM_STOP: return cdt_stop(a);
-        case CDT_ITEM_INTERVAL:
-            if (a->running && !a->interval) break;
-            return cdt_sets_open(a);
+        case CDT_ITEM_INTERVAL: return cdt_sets_open(a);
         case CDT_ITEM_AUTO_OFF:
         case CDT_ITEM_AUTO_ON: Setting(a, item == CDT_ITEM_AUTO_ON ? 1 : 0); break;
         default: break;
