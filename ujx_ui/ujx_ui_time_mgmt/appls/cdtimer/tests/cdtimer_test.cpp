@@ -957,6 +957,83 @@ void StorageFailures() {
     EXPECT_EQ(Stored(0), (std::vector<std::u16string>{u"Keep", u"A"}));
 }
 
+// Saving a timer or deleting a set that the storage refuses: the error
+// note, then resting, with what was stored before kept. A timer's time
+// editor that ends neither accepted nor with back returns to the set's
+// timers.
+void MoreFailures() {
+    struct Case {
+        const char* name;
+        bool timer;  // saving a timer; else deleting the set
+    };
+    const Case cases[] = {{"saving a timer", true}, {"deleting a set", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fresh();
+        Start();
+        InUi([] {
+            for (std::uint16_t r = 1; r < CDT_GROUP_RECORDS; ++r) pmm_record_delete(CDTIMER_PMM_GROUP, r);
+        });
+        StoreSet(u"Keep", {{u"A", 5}});
+        static CdtimerStorePorts failing;
+        failing = *cdtimer_store_ports();
+        failing.write = FailWrite;
+        failing.remove = FailRemove;
+        ToTimerMenu(0);
+        if (c.timer) {
+            Select(CDT_ITEM_TIMER_CHANGE);
+            ASSERT_TRUE(NameEditorShown());
+            EXPECT_EQ(NameShown(), u"A");
+            EnterName(u"B");
+            ASSERT_TRUE(TimeEditorShown());
+            EXPECT_EQ(EditorStart(), (std::vector<std::uint16_t>{0, 0, 5}));
+            cdtimer_store_ports_set(&failing);
+            TypeTime(u"00:00:09");
+        } else {
+            Menu(0x00, CDT_ITEM_TIMER_MENU, 4);  // back to the set
+            ASSERT_TRUE(In(CDT_W_SET_MENU));
+            Select(CDT_ITEM_SET_DELETE);
+            ASSERT_TRUE(In(CDT_W_CONFIRM));
+            cdtimer_store_ports_set(&failing);
+            Answer(1);
+        }
+        ASSERT_TRUE(In(CDT_W_RESTING));
+        EXPECT_TRUE(LastNote().warning);
+        EXPECT_EQ(LastNote().text, Txt(CDT_TXT_ERROR));
+        cdtimer_store_ports_set(nullptr);
+        EXPECT_EQ(Stored(0), (std::vector<std::u16string>{u"Keep", u"A"}));
+    }
+    // The time editor ended otherwise.
+    ToTimerMenu(0);
+    Select(CDT_ITEM_TIMER_CHANGE);
+    ASSERT_TRUE(NameEditorShown());
+    EnterName(u"A");
+    ASSERT_TRUE(TimeEditorShown());
+    InUi([] { ooc_send0(TimeEditor(), MULTIPART_DELEG_CANCEL_REQ); });
+    ASSERT_TRUE(In(CDT_W_SET_MENU));
+    EXPECT_TRUE(SettleUntil([] { return DialogFrame_LiveCount() == 0; }));
+}
+
+// Factory settings restored (indication 0x3001, 0x01) while resting: the
+// countdown is reset and its indicator removed; in another state nothing.
+void FactorySettings() {
+    Fresh();
+    Start();
+    Countdown(u"00:10:00", u"x");
+    EXPECT_EQ(IndicatorSeen(), 1);
+    InUi([] {
+        std::uint8_t* m = CM_KMFMes_Alloc(2);
+        const std::uint8_t b[] = {0, 0x01};
+        std::memcpy(m, b, sizeof b);
+        ooc_send(App(), CL_MESSAGE_IN, 0, ooc_ptr(m), 0x3001);
+        CM_KMFMes_Free(m);
+    });
+    EXPECT_EQ(App()->running, 0);
+    EXPECT_EQ(App()->remaining, 0u);
+    EXPECT_EQ(App()->g.timer_purpose, 0) << "the timer stopped";
+    EXPECT_EQ(IndicatorSeen(), 0);
+}
+
 void RunPhone(void (*scenario)()) {
     static void (*g_scenario)() = nullptr;
     g_scenario = scenario;
@@ -1002,6 +1079,8 @@ TEST(CdtimerSets, TimerAddedInTheMiddle) { RunPhone(AddInTheMiddle); }
 TEST(CdtimerSets, DeletingTheLastTimerAndTheOnlySet) { RunPhone(Deletions); }
 TEST(CdtimerSets, SixSetsAskToDeleteOne) { RunPhone(SixSets); }
 TEST(CdtimerSets, StorageFailuresShowTheErrorNote) { RunPhone(StorageFailures); }
+TEST(CdtimerSets, FailedTimerSaveAndSetDeletionAndAnEditorEndedOtherwise) { RunPhone(MoreFailures); }
+TEST(Cdtimer, FactorySettingsResetTheCountdown) { RunPhone(FactorySettings); }
 
 }  // namespace
 }  // namespace cdtimer_test
