@@ -101,6 +101,10 @@ MENU_ELEMENT* nitz_menu_entry();
 constexpr std::uint16_t MENU_TODO_OPTIONS = 0x089A;
 MENU_ELEMENT* todo_menu_options();
 
+// The countdown timer's entry under Organiser (item 1606 with its hidden
+// submenus, owned by object 0xA0).
+MENU_ELEMENT* cdtimer_menu_entry();
+
 // Start-table creation (object 0x3F).
 void MenuServer_create(std::uint16_t object);
 // The menu tree and menu sets the server shows from its next construction

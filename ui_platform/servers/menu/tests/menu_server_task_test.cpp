@@ -860,7 +860,7 @@ void TimeEntriesScenario() {
     ASSERT_EQ(rows.size(), 9u) << "the main menu's rows";
     EXPECT_EQ(rows[7], 0x0899);
     EXPECT_EQ(rows[8], 862);
-    EXPECT_EQ(ChildIds(organiser), (std::vector<std::uint16_t>{379, 1151, 110, 302}));
+    EXPECT_EQ(ChildIds(organiser), (std::vector<std::uint16_t>{379, 1151, 110, 1606, 302}));
     MENU_ELEMENT* alarm = menu_child_by_id(organiser, 110);
     ASSERT_NE(alarm, nullptr);
     EXPECT_EQ(ChildIds(alarm), (std::vector<std::uint16_t>{111, 112, 113}));
@@ -873,6 +873,19 @@ void TimeEntriesScenario() {
         EXPECT_TRUE(OwnedBy(e, 0x98)) << id;
         EXPECT_EQ(e->state->flags & MENU_STATE_HIDDEN, id == 112 || id == 113 ? MENU_STATE_HIDDEN : 0) << id;
     }
+    // The countdown timer's item after the alarm clock, its submenus hidden
+    // until the countdown opens one.
+    MENU_ELEMENT* countdown = menu_child_by_id(organiser, 1606);
+    ASSERT_NE(countdown, nullptr);
+    EXPECT_EQ(countdown, cdtimer_menu_entry());
+    EXPECT_EQ(ChildIds(countdown), (std::vector<std::uint16_t>{1607, 1610, 1613, 1619}));
+    for (const std::uint16_t id : {1606, 1607, 1608, 1609, 1610, 1611, 1612, 1613, 1619, 1625, 1626, 1627}) {
+        const MENU_ELEMENT* e = InTree(id);
+        ASSERT_NE(e, nullptr) << id;
+        EXPECT_TRUE(OwnedBy(e, 0xA0)) << id;
+    }
+    for (const std::uint16_t id : {1607, 1610, 1613, 1619})
+        EXPECT_EQ(InTree(id)->state->flags & MENU_STATE_HIDDEN, MENU_STATE_HIDDEN) << id;
     kt::finish();
 }
 
