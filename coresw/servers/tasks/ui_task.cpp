@@ -122,6 +122,7 @@
 // The WTA manager server (object 0x3D).
 #include "wta_server.h"
 #include "PowerOnApp.h"
+#include "cdtimer_app.h"
 #include "rssi_gprs_app.h"
 #include "rtc_app.h"
 #include "rz_optionslist.h"
@@ -236,7 +237,9 @@ const CM_StartEntry kUiStart[] = {
     // The calendar alarm (0x9D): a due note's alarm screen; the reception of
     // calendar objects (0x9E); the network time (0x9F).
     {CLDR_ALARM_OBJECT, 0, cldr_alarmApplication_start}, {VCALRX_OBJECT, 0, vcalreceiveApplication_create},
-    {NITZ_OBJECT, 0, nitzApplication_create}, M(160),
+    {NITZ_OBJECT, 0, nitzApplication_create},
+    // The countdown timer (0xA0): its menu items, alarm and interval sets.
+    {CDTIMER_OBJECT, 0, int_cdtimerApplication_create},
     // The to-do list (0xA1), made when the launcher first starts it.
     {TODO_OBJECT, 1, [](std::uint16_t o) { todo_sablyApplication_create(o, nullptr); }},
     // The clock (0xA2): the idle screen's time and date, the clock settings

@@ -12,6 +12,8 @@ add_library(cdtimer STATIC
 target_include_directories(cdtimer PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 target_link_libraries(cdtimer PUBLIC msg_apps_gen_app msg_apps_confq ui_menu ui_services ui_core pmm corelibs
   framework phone_os)
+# The UI task's start table makes it.
+target_link_libraries(phone_start PUBLIC cdtimer)
 
 # The countdown on a running UI task (the dialogs' harness) with the real
 # permanent memory on a test folder, a menu server (0x18) and a call server
