@@ -367,13 +367,14 @@ void CheckAlarmClock(std::ostringstream& problems) {
     if (!RingsAt(problems, kTenPastSeven, "at 07:10")) return;
     const Ack again = AckNow();
     if (again.snz_hour != 7 || again.snz_minute != 10) problems << "the second ringing: " << Told(again) << "\n";
-    // Stop by its key (the right soft key): the ringing panel goes. The
-    // panel is the one opened when the ringing notification was not
-    // reported shown (kind 4), whose stop key only closes it; the screen
-    // waits with its notification.
+    // Stop by its key (the right soft key): the ringing panel goes. On the
+    // panel opened when the ringing notification was not reported shown
+    // (kind 4) the stop key only closes it and the screen waits with its
+    // notification; on the other (kind 2) it ends the screen.
     hp::Press(hp::kKeyRightSoft);
-    if (!AckUntil(problems, "the stop key did not close the ringing panel",
-                  [](const Ack& n) { return n.snz && n.snz_state == ACK_SNZ_W_NOTIF && !n.snz_panel_up; }))
+    if (!AckUntil(problems, "the stop key did not close the ringing panel", [](const Ack& n) {
+            return n.snz ? n.snz_state == ACK_SNZ_W_NOTIF && !n.snz_panel_up : Idle(n) && !n.ringing;
+        }))
         return;
 
     // The alarm set again (07:00, of the 19th): the alarm clock stops the
