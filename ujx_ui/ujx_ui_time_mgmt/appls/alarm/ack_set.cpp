@@ -48,6 +48,10 @@ void Send(A* a, std::uint8_t resource, std::initializer_list<std::uint8_t> bytes
     if (CM_ComMgr_SendBytesToResource(resource, a, bytes) != 0) Trace("no server for a request");
 }
 
+// The terminal control server takes its requests as four bytes
+// {transaction, id, 0, 0} and answers any other length as not identified.
+void MtcRequest(A* a, std::uint8_t id) { Send(a, kMtcResource, {0, id, 0, 0}); }
+
 void* CreateRinging(A* a) { return ack_snzApplication_create(0, a); }
 
 // ---- The indicator ----
@@ -181,7 +185,7 @@ void AlarmOff(A* a) {
 
 void MtcOff(A* a) {
     a->g.state = ACK_SET_W_MTC_OFF;
-    Send(a, kMtcResource, {0, kMtcOffReq});
+    MtcRequest(a, kMtcOffReq);
 }
 
 // ---- Notes ----
@@ -419,7 +423,7 @@ OocWord StartEv(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3) {
     a->toggle_item = ACK_ITEM_MENU;
     a->alarm_state = 1;
     a->g.state = ACK_SET_W_MTC_STATE;
-    Send(a, kMtcResource, {0, kMtcStateReq});
+    MtcRequest(a, kMtcStateReq);
     return ooc_send_super(&ack_setApplication_Class, o, id, a1, a2, a3);
 }
 
@@ -515,7 +519,7 @@ OocWord QueryAnswerEv(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
     a->query_answer = static_cast<std::uint32_t>(a1);
     if (a->query_answer == 1) {
         a->g.state = ACK_SET_W_MTC_ON;
-        Send(a, kMtcResource, {0, kMtcNormalReq});
+        MtcRequest(a, kMtcNormalReq);
         return 0;
     }
     MtcOff(a);

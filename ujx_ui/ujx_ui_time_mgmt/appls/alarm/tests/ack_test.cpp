@@ -133,9 +133,12 @@ std::uint16_t MtcHandle(StandinServer* s, void* sender, std::uint8_t* p, std::ui
     const std::uint32_t n = kmf_payload_available(p);
     if (n < 2) return 0;
     g_got.push_back({kMtcResource, Bytes(p, p + n)});
-    if (p[1] == 0x02) Answer(s, sender, {p[0], 0x65, g_script.mtc_state});
-    else if (p[1] == 0x03) Answer(s, sender, {p[0], 0x66});
-    else if (p[1] == 0x04) Answer(s, sender, {p[0], 0x67});
+    // As the terminal control server: a request is four bytes; any other
+    // length is answered as not identified.
+    if (n != 4) Answer(s, sender, {p[0], 0xF0, 0x01, p[1], 0, 0, 0, 0});
+    else if (p[1] == 0x02) Answer(s, sender, {p[0], 0x65, g_script.mtc_state, g_script.mtc_state});
+    else if (p[1] == 0x03) Answer(s, sender, {p[0], 0x66, 0, 0});
+    else if (p[1] == 0x04) Answer(s, sender, {p[0], 0x67, 0, 0});
     return 0;
 }
 
@@ -635,7 +638,7 @@ void StartUp() {
     Fresh();
     Idle();
     ASSERT_EQ(g_got.size(), 4u);
-    EXPECT_EQ(g_got[0].bytes, (Bytes{0, 0x02}));
+    EXPECT_EQ(g_got[0].bytes, (Bytes{0, 0x02, 0, 0})) << "the terminal control server's four bytes";
     EXPECT_EQ(g_got[1].bytes, (Bytes{0, 0x0A}));
     EXPECT_EQ(g_got[2].bytes, (Bytes{0, 0x2B}));
     EXPECT_EQ(g_got[3].bytes, (Bytes{0, 0x1F, 2}));
@@ -743,7 +746,9 @@ void AlarmAtStartUp() {
         }
         ASSERT_TRUE(SetIn(ACK_SET_W_IDLE));
         const auto mtc = Got(kMtcResource, c.mtc);
-        EXPECT_EQ(mtc.size(), 1u);
+        ASSERT_EQ(mtc.size(), 1u);
+        EXPECT_EQ(mtc[0], (Bytes{0, c.mtc, 0, 0}));
+        EXPECT_EQ(Got(kMtcResource, 0x02), (std::vector<Bytes>{{0, 0x02, 0, 0}}));
         EXPECT_EQ(Got(kMtcResource, c.mtc == 3 ? 4 : 3).size(), 0u);
         EXPECT_EQ(IndicatorSeen(), 1) << "left as the start-up put it";
         EXPECT_TRUE(SettleUntil([] { return DialogFrame_LiveCount() == 0 && GenApp_LiveCount() == 0; }));
