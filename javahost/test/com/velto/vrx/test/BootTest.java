@@ -46,8 +46,10 @@ public final class BootTest {
     private static int frames;
     private static byte[] lastFrame;
     private static int lastDepth;
-    // Every frame the listener got, in order (a frame that passes by while
-    // a check waits is not missed); at most FRAMES_KEPT.
+    // The frames the listener got that no check has looked at yet, in order
+    // (a frame that passes by while a check waits is not missed): at most
+    // FRAMES_KEPT, the oldest dropped first; frames already checked go
+    // first.
     private static final int FRAMES_KEPT = 256;
     private static final List<byte[]> frameList = new ArrayList<>();
     private static final List<Integer> depthList = new ArrayList<>();
@@ -69,10 +71,17 @@ public final class BootTest {
                 ++frames;
                 lastDepth = depth;
                 lastFrame = frame.clone();
-                if (frameList.size() < FRAMES_KEPT) {
-                    frameList.add(lastFrame);
-                    depthList.add(depth);
+                if (frameList.size() >= FRAMES_KEPT && framesChecked > 0) {
+                    frameList.subList(0, framesChecked).clear();
+                    depthList.subList(0, framesChecked).clear();
+                    framesChecked = 0;
                 }
+                if (frameList.size() >= FRAMES_KEPT) {
+                    frameList.remove(0);
+                    depthList.remove(0);
+                }
+                frameList.add(lastFrame);
+                depthList.add(depth);
                 frameLock.notifyAll();
             }
         }
