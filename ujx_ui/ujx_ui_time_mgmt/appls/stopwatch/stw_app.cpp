@@ -517,13 +517,21 @@ void FactoryReset(R* r) {
     SM_Free(r->times);
     SM_Free(r->image);
     // The open dialogs go first: none reports to an ended owner.
-    void* children[3] = {r->confirm, r->options, r->query};
-    r->confirm = r->options = r->query = nullptr;
-    for (void* c : children)
-        if (c) {
-            GenApp_Of(c)->owner = nullptr;
-            ooc_send0(c, GEN_APP_TERMINATE);
-        }
+    r->g.state = STW_W_NONE;
+    if (void* c = r->confirm) {
+        r->confirm = nullptr;
+        GenApp_Of(c)->owner = nullptr;
+        ooc_send0(c, GEN_APP_TERMINATE);
+    }
+    if (void* c = r->options) {
+        r->options = nullptr;
+        static_cast<opt_delegApplication*>(c)->frame.caller = nullptr;
+        ooc_send0(c, DLG_TERMINATE);
+    }
+    if (void* c = r->query) {
+        r->query = nullptr;
+        ooc_send0(c, QUERY_DELEG_CLOSE);  // its answer comes now and is not taken
+    }
     r->g.state = STW_W_NONE;
     GenApp_End(&r->g);
 }
@@ -744,9 +752,10 @@ stwApplication* stw_current() { return g_current; }
 void stw_clock_set(StwClock clock) { g_clock = clock; }
 
 void stw_time_text(std::uint32_t t, bool running, ucs2_char* out) {
-    if (t % 10 >= 5) t += 10;
-    std::uint32_t c = t / 10;
-    c %= 36000000u;
+    // Rounded in 64 bits: the readings near 2^32 do not wrap to zero.
+    std::uint64_t w = t;
+    if (w % 10 >= 5) w += 10;
+    const auto c = static_cast<std::uint32_t>((w / 10) % 36000000u);
     const ucs2_char* sep_text = text_get(TEXT_ID(STW_TXT_SEPARATOR), text_current_language);
     const ucs2_char sep = sep_text && sep_text[0] ? sep_text[0] : ':';
     ucs2_char* p = out;

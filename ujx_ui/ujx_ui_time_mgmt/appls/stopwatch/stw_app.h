@@ -264,6 +264,10 @@ struct stwApplication {
 
 extern const OocClass stwApplication_Class;
 extern const PANEL_DEFINITION stw_display_panel;
+// The display panel's feed widget (child STW_PANEL_FEED_CHILD): what its
+// row `row` shows (row 0 the main time, then the entries); null beyond.
+constexpr std::uint16_t STW_PANEL_FEED_CHILD = 7;
+const ucs2_char* stw_display_row(const void* feed, unsigned row);
 
 // The start table's form: the instance with the object number (none is
 // made while one exists).

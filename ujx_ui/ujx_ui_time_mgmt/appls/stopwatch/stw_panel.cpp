@@ -31,6 +31,7 @@ const ucs2_char kEmpty[] = {0};
 
 struct Feed {
     CoreWidget core;
+    ucs2_char shown[kRows][STW_ENTRY_UNITS + 4];  // what each row was given
 };
 
 Panel* Parent(void* o) { return static_cast<Panel*>(static_cast<Feed*>(o)->core.parent); }
@@ -47,9 +48,15 @@ void* Rows(Panel* p) {
     return rows;
 }
 
-void Row(void* rows, unsigned row, OocWord text) {
+void Row(void* feed, void* rows, unsigned row, OocWord text) {
+    const ucs2_char* t = text ? ooc_as<const ucs2_char>(text) : kEmpty;
     ooc_send2(rows, ROW_PANEL_ROWS_MARK, row, ROW_MARK_NONE);
-    ooc_send2(rows, ROW_PANEL_ROWS_TEXT, row, text ? text : ooc_ptr(kEmpty));
+    ooc_send2(rows, ROW_PANEL_ROWS_TEXT, row, ooc_ptr(t));
+    ucs2_char* out = static_cast<Feed*>(feed)->shown[row];
+    const ucs2_char* s = text_get(t, text_current_language);
+    unsigned k = 0;
+    for (; s && s[k] && k + 1 < STW_ENTRY_UNITS + 4; ++k) out[k] = s[k];
+    out[k] = 0;
 }
 
 void Label(Panel* p, std::uint16_t child, OocWord text) {
@@ -66,20 +73,20 @@ OocWord Command(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord) {
         if (void* w = panel_child_by_id(p, ROW_PANEL_CHILD_TITLE); w && a1) ooc_send1(w, WGT_SET_ATTRIBUTES, a1);
         break;
     case kEvTime:
-        if (void* rows = Rows(p)) Row(rows, 0, a1);
+        if (void* rows = Rows(p)) Row(o, rows, 0, a1);
         break;
     case kEvCount: {
         void* rows = Rows(p);
         if (!rows) break;
         const auto count = static_cast<std::uint32_t>(a1 < STW_TIMES_MAX ? a1 : STW_TIMES_MAX);
-        for (std::uint32_t k = count + 1; k < kRows; ++k) Row(rows, k, 0);
+        for (std::uint32_t k = count + 1; k < kRows; ++k) Row(o, rows, k, 0);
         if (count) panel_notify_owner(p, STW_NTF_NEED_ITEMS, 0, count, 0);
         break;
     }
     case kEvItem: {
         auto* block = ooc_as<StwItemBlock>(a2);
         if (!block) break;
-        if (void* rows = Rows(p); rows && a1 < STW_TIMES_MAX) Row(rows, static_cast<unsigned>(a1) + 1, ooc_ptr(block->text));
+        if (void* rows = Rows(p); rows && a1 < STW_TIMES_MAX) Row(o, rows, static_cast<unsigned>(a1) + 1, ooc_ptr(block->text));
         panel_notify_owner(p, STW_NTF_RETURNED, STW_BLOCK_ITEM, a2, 0);
         break;
     }
@@ -155,3 +162,8 @@ const PANEL_CHILD_ENTRY kChildren[] = {
 }  // namespace
 
 const PANEL_DEFINITION stw_display_panel = {kChildren, kMap, ROW_PANEL_LAYOUT};
+
+const ucs2_char* stw_display_row(const void* feed, unsigned row) {
+    if (!feed || row >= kRows) return nullptr;
+    return static_cast<const Feed*>(feed)->shown[row];
+}
