@@ -341,7 +341,10 @@ void ListEnded(R* r) {
         return stw_leave_to_idle(r);
     }
     r->list_kind = kind;  // for the saved results' steps
-    if (stw_results_list_ended(r)) return;
+    r->list_ended = ended;
+    const bool theirs = stw_results_list_ended(r);
+    r->list_ended = 0;
+    if (theirs) return;
     r->list_kind = STW_LIST_NONE;
     if (kind == STW_LIST_MAIN) {
         if (ended == STW_W_LIST_BACK) return Leave(r);
