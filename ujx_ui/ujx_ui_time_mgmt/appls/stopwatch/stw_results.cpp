@@ -206,6 +206,9 @@ bool stw_record_append(std::uint8_t* image, const ucs2_char* name, std::uint32_t
     PutBe32(p, total);
     p += 4;
     for (unsigned k = 0; k < count; ++k, p += 4) PutBe32(p, times[k]);
+    // The sequence ends after the new entry: bytes of a damaged record
+    // beyond it are not taken for entries.
+    if (p + 2 <= image + STW_RECORD_SIZE) p[0] = p[1] = 0;
     return true;
 }
 

@@ -159,3 +159,39 @@ TEST(StwRecord, DamagedRecordsEndTheWalk) {
 
 }  // namespace
 }  // namespace stw_record_test
+
+// The record's fuzz entry under the regular sanitizer build: a record of
+// two results cut at every length and with each byte varied, then a fixed
+// series of pseudo-random records.
+#include <random>
+
+#include "stw_record_fuzz_entry.h"
+
+namespace stw_record_test {
+namespace {
+
+TEST(StwRecordFuzz, ReplaysVariedRecords) {
+    std::vector<std::uint8_t> image(STW_RECORD_SIZE, 0);
+    const std::uint32_t times[3] = {1000, 2000, 3000};
+    const auto run = U(u"Run"), walk = U(u"Walk");
+    ASSERT_TRUE(stw_record_append(image.data(), run.data(), 6000, times, 3));
+    ASSERT_TRUE(stw_record_append(image.data(), walk.data(), 7, nullptr, 0));
+    const std::size_t used = stw_record_end(image.data());
+    for (std::size_t n = 0; n <= used + 2; ++n) stw_record_fuzz_one(image.data(), n);
+    for (std::size_t k = 0; k < used + 2; ++k)
+        for (std::uint8_t v : {0x00, 0x01, 0x15, 0x16, 0xFF}) {
+            std::vector<std::uint8_t> b = image;
+            b[k] = v;
+            stw_record_fuzz_one(b.data(), b.size());
+        }
+    std::mt19937 gen(180);
+    for (int round = 0; round < 300; ++round) {
+        std::vector<std::uint8_t> b(gen() % (STW_RECORD_SIZE + 10));
+        for (auto& x : b) x = static_cast<std::uint8_t>(gen() % 4 == 0 ? gen() : gen() % 3);
+        stw_record_fuzz_one(b.data(), b.size());
+    }
+    SUCCEED();
+}
+
+}  // namespace
+}  // namespace stw_record_test
