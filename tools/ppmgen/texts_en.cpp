@@ -1527,6 +1527,7 @@ std::vector<std::u16string> english_texts() {
     add_cldr_launch_texts(texts);
     add_todo_sably_texts(texts);
     add_ack_texts(texts);
+    add_stw_texts(texts);
     add_cdtimer_texts(texts);
     add_smshist_texts(texts);
     add_contacts_erase_texts(texts);

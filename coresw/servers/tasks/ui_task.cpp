@@ -137,6 +137,7 @@
 #include "sms_class0.h"
 #include "sms_mt.h"
 #include "sms_settings.h"
+#include "stw_app.h"
 
 // The UI task's start table: the socket server first; the panel server, the
 // idle editor, the menu server, the UI services, the power application and
@@ -245,6 +246,8 @@ const CM_StartEntry kUiStart[] = {
     // The clock (0xA2): the idle screen's time and date, the clock settings
     // and the date and time asked for at start-up.
     {RTC_APP_OBJECT, 0, rtcApplication_create},
+    // The stopwatch (0xA3), made when the menu first starts it.
+    {STW_OBJECT, 1, stwApplication_create},
     // The business card reception (0xA4).
     {BCARDREC_OBJECT, 0, bcardrecApplication_create},
     // The phonebook's caller groups in the Contacts menu (0xA5), made when

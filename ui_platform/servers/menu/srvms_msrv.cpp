@@ -302,8 +302,7 @@ MENU_ELEMENT g_alarm_menu = {&g_alarm_states[0], g_alarm_menu_items, menu_pack(k
                              g_alarm_children, nullptr, nullptr, nullptr, 0};
 
 MENU_ELEMENT* g_organiser_children[] = {&g_organiser_rows[0], &g_organiser_rows[1], &g_alarm_menu,
-                                        cdtimer_menu_entry(),
-                                        &g_organiser_rows[2], nullptr};
+                                        stw_menu_entry(), cdtimer_menu_entry(), &g_organiser_rows[2], nullptr};
 MENU_ELEMENT g_organiser_entry = {&g_organiser_states[3], g_organiser_item,
                                   menu_pack(kOrganiserEntry, MENU_TYPE_SUBMENU, 0), g_organiser_children, nullptr,
                                   nullptr, nullptr, 0};

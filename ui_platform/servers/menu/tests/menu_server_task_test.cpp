@@ -860,7 +860,11 @@ void TimeEntriesScenario() {
     ASSERT_EQ(rows.size(), 9u) << "the main menu's rows";
     EXPECT_EQ(rows[7], 0x0899);
     EXPECT_EQ(rows[8], 862);
-    EXPECT_EQ(ChildIds(organiser), (std::vector<std::uint16_t>{379, 1151, 110, 1606, 302}));
+    EXPECT_EQ(ChildIds(organiser), (std::vector<std::uint16_t>{379, 1151, 110, 0x05AD, 1606, 302}));
+    // The stopwatch's entry after the alarm clock's, owned by the stopwatch.
+    MENU_ELEMENT* stopwatch = menu_child_by_id(organiser, 0x05AD);
+    ASSERT_NE(stopwatch, nullptr);
+    EXPECT_TRUE(OwnedBy(stopwatch, 0xA3));
     MENU_ELEMENT* alarm = menu_child_by_id(organiser, 110);
     ASSERT_NE(alarm, nullptr);
     EXPECT_EQ(ChildIds(alarm), (std::vector<std::uint16_t>{111, 112, 113}));
