@@ -47,7 +47,7 @@ public final class BootTest {
     private static byte[] lastFrame;
     private static int lastDepth;
     // Every frame the listener got, in order (a frame that passes by while
-    // a check waits is not missed); at most FRAMES_KEPT.
+    // a check waits is not missed); at most FRAMES_KEPT since the last check.
     private static final int FRAMES_KEPT = 256;
     private static final List<byte[]> frameList = new ArrayList<>();
     private static final List<Integer> depthList = new ArrayList<>();
@@ -175,6 +175,11 @@ public final class BootTest {
         BufferedImage shown = null;
         boolean match = false;
         synchronized (frameLock) {
+            // The frames checked before are dropped, so that a long run keeps
+            // room for the frames still to come.
+            frameList.subList(0, framesChecked).clear();
+            depthList.subList(0, framesChecked).clear();
+            framesChecked = 0;
             // Without a golden (a new picture is being made), the frame
             // written beside it is the one the display settled on.
             for (int seen = -1; golden == null && seen != frames && System.currentTimeMillis() < end;) {
