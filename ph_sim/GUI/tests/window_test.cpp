@@ -1039,7 +1039,7 @@ constexpr std::uint16_t kLeftSoftKey = 0xE003, kRightSoftKey = 0xE004, kCallKey 
                         kDown = 0xE008;
 // Rows of Settings: up from the first to automatic redial and to the PIN
 // code request, down from the first to the network selection.
-constexpr int kRedialRow = 3, kPinRequestRow = 6, kNetselectRow = 6;
+constexpr int kRedialRow = 4, kPinRequestRow = 7, kNetselectRow = 6;
 
 // Menu, down to Settings, Settings entered, then `rows` steps of `step`;
 // false when a key was not taken.

@@ -100,6 +100,11 @@ MENU_ELEMENT* nitz_menu_entry();
 // 0xA3).
 MENU_ELEMENT* stw_menu_entry();
 
+// The clock's menu of the phone's tree (item 142 under Settings, after the
+// network time's entry, with its rows 107, 108 and 779 to 793, owned by
+// object 0xA2).
+MENU_ELEMENT* clock_menu_entry();
+
 // The to-do list's options menu, a root of the phone's tree that no key
 // reaches (the to-do list opens it by request 4 on one of its items).
 constexpr std::uint16_t MENU_TODO_OPTIONS = 0x089A;

@@ -891,6 +891,7 @@ const bool g_ss_built = [] {
     g_settings_children[top++] = &g_aoc_rows[0];
     g_settings_children[top++] = &g_call_summary_setting;
     g_settings_children[top++] = nitz_menu_entry();
+    g_settings_children[top++] = clock_menu_entry();
     g_settings_children[top] = nullptr;
     return true;
 }();

@@ -191,7 +191,7 @@ void Start(bool idle_screen = false) {
     zn_init();
     std::memset(g_objects, ZN_TASK_NONE, sizeof g_objects);
     for (std::uint16_t o : {17, 0x40, 0x3F, 0x6E, 0x6F, 0x70, 0x71, 0x72, 0x2F, 0xB6, 0xB7}) g_objects[o] = kUi;
-    for (std::uint16_t o : {10, 0x24, 0x25, 0x26, 0x86, 0x8F, 0x7F, 0x77, 0x1B, 0x41, 0x1C, 0x30, 0x4A, 0x2B, 0xA1})
+    for (std::uint16_t o : {10, 0x24, 0x25, 0x26, 0x86, 0x8F, 0x7F, 0x77, 0x1B, 0x41, 0x1C, 0x30, 0x4A, 0x2B, 0xA1, 0xA2})
         g_objects[o] = kApp;
     zn_object_table_use(g_objects, sizeof g_objects);
     MenuServer_log_hook_set(OnLogged);
@@ -839,7 +839,7 @@ bool OwnedBy(const MENU_ELEMENT* e, std::uint16_t owner) {
     return true;
 }
 
-// The network time's entry is the last row of Settings, with its three
+// The network time's entry follows the rows Settings had, with its three
 // choices reporting to object 0x9F; the alarm clock's menu follows the
 // to-do list under Organiser, the main menu keeping its order.
 void TimeEntriesScenario() {
@@ -849,7 +849,9 @@ void TimeEntriesScenario() {
     ASSERT_NE(nitz, nullptr);
     EXPECT_EQ(nitz, nitz_menu_entry());
     EXPECT_EQ(menu_id(settings), 0x0893);
-    EXPECT_EQ(ChildIds(settings).back(), 1628) << "after the rows Settings had";
+    const std::vector<std::uint16_t> settings_rows = ChildIds(settings);
+    ASSERT_GE(settings_rows.size(), 2u);
+    EXPECT_EQ(settings_rows[settings_rows.size() - 2], 1628) << "after the rows Settings had, before the clock's";
     EXPECT_EQ(ChildIds(nitz), (std::vector<std::uint16_t>{1629, 1630, 1631}));
     for (MENU_ELEMENT* const* c = nitz->children; *c; ++c) EXPECT_TRUE(OwnedBy(*c, 0x9F)) << menu_id(*c);
 
@@ -1006,6 +1008,68 @@ void TodoOptionsScenario() {
     kt::finish();
 }
 
+// The clock's menu (142) follows the network time's entry under Settings,
+// its rows owned by the clock (object 0xA2). Opened on "Set time": the
+// clock hears the menu entered (1); its texts of the time row (slot 9) and
+// of the clock display switch (slot 0) are taken; "Select" reports the row
+// to it; the menu closed tells it the menu was left (6).
+void ClockMenuScenario() {
+    Start();
+    MENU_ELEMENT* settings = nullptr;
+    MENU_ELEMENT* clock = InTree(142, &settings);
+    ASSERT_NE(clock, nullptr);
+    EXPECT_EQ(clock, clock_menu_entry());
+    EXPECT_EQ(menu_id(settings), 0x0893);
+    const std::vector<std::uint16_t> rows = ChildIds(settings);
+    ASSERT_GE(rows.size(), 2u);
+    EXPECT_EQ(rows[rows.size() - 2], 1628);
+    EXPECT_EQ(rows.back(), 142) << "after the network time";
+    EXPECT_EQ(ChildIds(clock), (std::vector<std::uint16_t>{107, 779, 780, 781, 108, 785, 786, 787, 793}));
+    for (MENU_ELEMENT* const* c = clock->children; *c; ++c) EXPECT_TRUE(OwnedBy(*c, 0xA2)) << menu_id(*c);
+
+    static fwt::TestObj owner;
+    fwt::make_obj(&owner, 0xA2, 0, &g_seen)->hook = Keep;
+    CM_ComMgr_SetReady(&owner);
+    auto heard = [](std::uint8_t kind, std::uint16_t item, int flag) {
+        for (const Bytes& b : To(0xA2))
+            if (b.size() >= 6 && b[1] == kind && (b[2] << 8 | b[3]) == item && (flag < 0 || b[5] == flag)) return true;
+        return false;
+    };
+    GotClear();
+    const std::size_t filled = Count("filled 142");
+    Request({0, 0x04, 0x03, 0x0C});
+    Until([&] { return Count("filled 142") > filled; }, "the clock's menu");
+    EXPECT_EQ(Highlighted(), 780);
+    Until([&] { return heard(0x02, 142, 1); }, "the clock told of the menu entered");
+
+    static const char16_t kTime[] = u"10:00";
+    auto value = [](std::uint16_t item, std::uint8_t slot, const void* text) {
+        Bytes m(sizeof(MENU_ITEM_VALUE_REQ), 0);
+        m[1] = MENU_REQ_ITEM_VALUE;
+        m[2] = static_cast<std::uint8_t>(item >> 8);
+        m[3] = static_cast<std::uint8_t>(item);
+        m[4] = slot;
+        const OocWord w = reinterpret_cast<OocWord>(text);
+        std::memcpy(m.data() + offsetof(MENU_ITEM_VALUE_REQ, value), &w, sizeof w);
+        m[offsetof(MENU_ITEM_VALUE_REQ, value_type)] = 1;
+        return m;
+    };
+    const MENU_ITEM_DATA* time = InTree(107)->items[1].data;
+    const MENU_ITEM_DATA* label = InTree(779)->items[0].data;
+    RequestFrom(&owner, value(107, 9, kTime));
+    RequestFrom(&owner, value(779, 0, TEXT_ID(2423)));
+    Until([&] { return time->value == reinterpret_cast<OocWord>(kTime); }, "the time row's text");
+    Until([&] { return label->value == ooc_ptr(TEXT_ID(2423)); }, "the clock switch's label");
+
+    GotClear();
+    Press(0xE003);
+    Until([&] { return heard(0x00, 780, -1); }, "\"Set time\" reported");
+    GotClear();
+    CloseMenu();
+    Until([&] { return heard(0x02, 142, 6); }, "the clock told of the menu left");
+    kt::finish();
+}
+
 void OnThePhoneTree(void (*scenario)()) {
     rip_app_reset();
     MenuServer_tree_use(nullptr, nullptr);
@@ -1017,6 +1081,7 @@ void OnThePhoneTree(void (*scenario)()) {
 TEST(MenuServerOnThePhoneTree, NetworkTimeUnderSettingsAlarmClockUnderOrganiser) {
     OnThePhoneTree(TimeEntriesScenario);
 }
+TEST(MenuServerOnThePhoneTree, ClockMenuAfterTheNetworkTimeHeardByTheClock) { OnThePhoneTree(ClockMenuScenario); }
 TEST(MenuServerOnThePhoneTree, AlarmEntryTextByRequest0x83) { OnThePhoneTree(AlarmTextScenario); }
 TEST(MenuServerOnThePhoneTree, TodoOptionsTakenAndTheChoiceReported) { OnThePhoneTree(TodoOptionsScenario); }
 
