@@ -20,8 +20,6 @@
 namespace {
 
 constexpr std::uint8_t kMtcResource = 0x15, kMtcStateInd = 0xC0;
-// The time server's indication of a reminder (kind 5) set.
-constexpr std::uint8_t kReminderSetInd = 0x15;
 constexpr std::uint8_t kResetResource = 0x30, kResetInd = 0x01;
 constexpr std::uint8_t kNvdResource = 0x43, kNvdItemChangedInd = 0x0A;
 constexpr std::uint8_t kDateTimeSettingsGroup = 0x37;
@@ -110,10 +108,7 @@ bool HeadWaits(const CalendarServer* server) { return server->queue && server->q
 
 }  // namespace
 
-// 0x1915: the time server's reminder-set indication, which alone tells of
-// an alarm set it carried out after a wait in its request ring (such a set
-// gets no reply 0x12).
-const std::uint16_t srvcldr_subscribed_keys[] = {0xFFFF, 0x3001, 0x1918, 0x1905, 0x1910, 0x1915, 0x15C0, 0x430A, 0};
+const std::uint16_t srvcldr_subscribed_keys[] = {0xFFFF, 0x3001, 0x1918, 0x1905, 0x1910, 0x15C0, 0x430A, 0};
 
 void srvcldr_request_handlers_set(const CldrRequestHandlerEntry* table) { g_handlers = table; }
 void srvcldr_lowrange_translate_set(CldrLowrangeTranslate translate) { g_lowrange = translate; }
@@ -320,18 +315,6 @@ void srvcldr_time_msg_handle(CalendarServer* server, const std::uint8_t* msg) {
         if (!(cldr_reply_status_get(msg) == TIME_OK && (code == CLDR_TREQ_ALARM_SET || code == CLDR_TREQ_HOLD_SET)))
             srvcldr_alarm_drop(server);
         server->pending_time_request = CLDR_TREQ_NONE;
-        break;
-    }
-    case kReminderSetInd: {
-        // A reminder set: when it is the moment of the set still
-        // outstanding, the set was carried out from the time server's ring,
-        // which sends no reply 0x12 for it; the alarm holds as after 0x12.
-        const std::uint32_t secs = cldr_alarm_time_get(msg, nullptr);
-        const std::uint32_t asked = server->pending_time_request == CLDR_TREQ_ALARM_SET
-                                        ? (server->current_alarm ? server->current_alarm->server_time : 0)
-                                    : server->pending_time_request == CLDR_TREQ_HOLD_SET ? server->hold_alarm_time
-                                                                                         : 0;
-        if (secs != 0 && secs == asked) server->pending_time_request = CLDR_TREQ_NONE;
         break;
     }
     case TIME_REMINDER_EXPIRED_IND: {

@@ -474,46 +474,6 @@ TEST_F(ServerObject, AFailedAlarmSetDropsTheCurrentAlarm) {
     }
 }
 
-// A set that waited in the time server's request ring (while its clock is
-// written) is carried out without a reply 0x12: its reminder-set indication
-// 0x15 with the moment asked ends the wait, so that the queue runs again;
-// one of another moment, or with no set outstanding, changes nothing.
-TEST_F(ServerObject, AnAlarmSetCarriedOutFromTheTimeServersRingEndsWithItsIndication) {
-    auto indication = [](std::uint32_t secs) {
-        std::uint8_t* m = cldr_kmf_alarm_set_req_pack(secs);
-        Bytes b(m, m + CM_KMFMes_GetLength(m));
-        CM_KMFMes_Free(m);
-        b[0] = 1, b[1] = 0x15;
-        return b;
-    };
-    constexpr std::uint32_t kAsked = 43286400u + 9 * 3600, kOther = kAsked + 60;
-    for (std::uint32_t code : {CLDR_TREQ_ALARM_SET, CLDR_TREQ_HOLD_SET}) {
-        if (!s_.current_alarm) s_.current_alarm = static_cast<CldrAlarmRecord*>(os_block_alloc(sizeof(CldrAlarmRecord)));
-        *s_.current_alarm = {cst::kNow, 0, code == CLDR_TREQ_ALARM_SET ? kAsked : kOther, 1};
-        s_.hold_alarm_time = code == CLDR_TREQ_HOLD_SET ? kAsked : kOther;
-        s_.pending_time_request = code;
-        Time(indication(kOther));
-        EXPECT_EQ(s_.pending_time_request, code) << "another moment";
-        Time(indication(kAsked));
-        EXPECT_EQ(s_.pending_time_request, CLDR_TREQ_NONE) << code;
-        EXPECT_NE(s_.current_alarm, nullptr) << "the alarm holds";
-    }
-    // A request waiting behind the set runs once the set is done.
-    s_.pending_time_request = CLDR_TREQ_ALARM_SET;
-    s_.current_alarm->server_time = kAsked;
-    Request(WriteRequest(8));
-    EXPECT_EQ(TimeReads(), 0u);
-    Time(indication(kAsked));
-    EXPECT_GE(TimeReads(), 1u);
-    Time(TimeReply(TIME_OK, 3));
-    EXPECT_EQ(ReplyIds(), (std::vector<std::uint8_t>{CLDR_NOTE_WRITE_RESP}));
-    // Nothing outstanding: the indication of the set answered with 0x12 is
-    // passed over.
-    s_.pending_time_request = CLDR_TREQ_RESCHEDULE;
-    Time(indication(kAsked));
-    EXPECT_EQ(s_.pending_time_request, CLDR_TREQ_RESCHEDULE);
-}
-
 TEST_F(ServerObject, TheHoldDispatchClearsAnEarlierHoldAlarmOrReadsTheTime) {
     Request({1, CLDR_ALARM_HOLD_REQ, 0, 0});
     EXPECT_EQ(ReplyIds(), (std::vector<std::uint8_t>{CLDR_ALARM_HOLD_RESP}));
