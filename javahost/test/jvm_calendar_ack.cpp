@@ -266,8 +266,6 @@ std::uint16_t AlarmArmedAt(KavoNOS_RPCMsg* m) {
     return (v.flags & TIME_FLAG_RTC_SET) == 0 && kavo_rtc_alarm_get() == static_cast<std::uint32_t>(m->argument1) ? 1
                                                                                                                  : 0;
 }
-// 1 when the time server is done writing the clock.
-std::uint16_t ClockWritten(KavoNOS_RPCMsg*) { return (time_server_view().flags & TIME_FLAG_RTC_SET) == 0 ? 1 : 0; }
 // The counter put one second before argument 1 (a time of day of the
 // clock's day) and stepped one second.
 std::uint16_t StepOnto(KavoNOS_RPCMsg* m) {
@@ -315,14 +313,8 @@ void CheckAlarmClock(std::ostringstream& problems) {
         format = time_format_setting_write(setting) == 0;
     });
     if (!format) problems << "the 24-hour clock could not be written to the date and time settings\n";
-    // A set alarm that reaches the time server while it still writes the
-    // clock waits in its queue and gets no answer: the alarm clock would
-    // wait for it for ever. The user sets the alarm once the clock is
-    // written.
-    if (!WaitFor([] { return KavoNOS_RPC(ClockWritten, 0, 0, 0) == 1; })) {
-        problems << "the time server did not finish writing the clock\n";
-        return;
-    }
+    // The alarm is set at once: a set that reaches the time server while it
+    // still writes the clock waits in its queue and is answered once done.
     if (!AckUntil(problems, "the alarm clock is not in its idle state", Idle)) return;
 
     // Set: the alarm entry selected with the alarm off opens the editor.

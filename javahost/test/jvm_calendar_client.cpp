@@ -3,6 +3,8 @@
 #include "cldr_msg.h"
 #include "cldr_test_peers.h"
 #include "host_probe.h"
+#include "opt_app.h"
+#include "text.h"
 
 namespace jvm_calendar {
 
@@ -159,5 +161,58 @@ bool ClockFormat24(std::ostringstream& problems) {
 }
 
 void PressSelect() { host_probe::Press(host_probe::kKeySelect); }
+
+Bytes TimeServerClock() {
+    auto replies = [] {
+        std::vector<Bytes> out;
+        for (const cldr_client::Received& r : cldr_client::All())
+            if (r.key == (0x19 << 8 | 0x0B)) out.push_back(r.bytes);
+        return out;
+    };
+    std::size_t before = 0;
+    OnUi([&] {
+        before = replies().size();
+        cldr_client::SendTo(0x19, {0x43, 0x0A, 0, 0});
+    });
+    Bytes last;
+    if (WaitFor([&] { return replies().size() > before; })) last = replies().back();
+    return last;
+}
+
+bool ChooseOption(std::ostringstream& problems, const std::function<void*()>& list, std::uint16_t text,
+                  std::uint16_t other, const std::function<std::string()>& told) {
+    int at = -1, selected = -1;
+    auto look = [&] {
+        at = -1, selected = -1;
+        OnUi([&] {
+            auto* o = static_cast<opt_delegApplication*>(list());
+            if (!o || o->frame.state != OPT_STATE_SHOWN || !o->work) return;
+            for (unsigned i = 0; i < o->work->count; ++i)
+                if (o->work->items[i] == TEXT_ID(text) || (other && o->work->items[i] == TEXT_ID(other)))
+                    at = static_cast<int>(i);
+            selected = o->selected;
+        });
+        return selected >= 0;
+    };
+    if (!WaitFor(look)) {
+        problems << "no options list shown for item " << text << " (" << told() << ")\n";
+        return false;
+    }
+    if (at < 0) {
+        problems << "item " << text << " is not in the list\n";
+        return false;
+    }
+    for (int guard = 0; selected != at && guard < 32; ++guard) {
+        const int was = selected;
+        host_probe::Press(at > selected ? host_probe::kKeyDown : host_probe::kKeyUp);
+        WaitFor([&] { return look() && selected != was; });
+    }
+    if (selected != at) {
+        problems << "the highlight did not reach item " << text << " (at " << selected << ")\n";
+        return false;
+    }
+    host_probe::Press(host_probe::kKeyLeftSoft);
+    return true;
+}
 
 }  // namespace jvm_calendar

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -89,8 +90,16 @@ void PressSelect();
 // reason in `problems`.
 bool PhoneDateTime(std::ostringstream& problems, std::uint16_t year, std::uint8_t month, std::uint8_t day,
                    std::uint8_t hour, std::uint8_t minute);
+// The time server's clock: its reply 0x0B to 0x0A (empty when none came).
+Bytes TimeServerClock();
 // The clock format through the time server (0x1D, setting 1; 2 the 24-hour
 // clock): true when it answered 1 (set) or 11 (already so).
 bool ClockFormat24(std::ostringstream& problems);
+
+// The options list dialog `list` (UI task: its getter) shown: its item
+// with the text id `text` (or `other`, when not 0) chosen by the arrow keys
+// and the left soft key; `told` describes the application when it fails.
+bool ChooseOption(std::ostringstream& problems, const std::function<void*()>& list, std::uint16_t text,
+                  std::uint16_t other, const std::function<std::string()>& told);
 
 }  // namespace jvm_calendar

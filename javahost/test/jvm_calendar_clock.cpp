@@ -274,23 +274,6 @@ bool IdleShows(std::ostringstream& problems, const char* what, std::uint8_t time
     return false;
 }
 
-// The time server's clock (0x0A): its reply 0x0B.
-Bytes TimeServerClock() {
-    auto replies = [] {
-        std::vector<Bytes> out;
-        for (const cldr_client::Received& r : cldr_client::All())
-            if (r.key == (0x19 << 8 | 0x0B)) out.push_back(r.bytes);
-        return out;
-    };
-    std::size_t before = 0;
-    OnUi([&] {
-        before = replies().size();
-        cldr_client::SendTo(0x19, {0x43, 0x0A, 0, 0});
-    });
-    Bytes last;
-    if (WaitFor([&] { return replies().size() > before; })) last = replies().back();
-    return last;
-}
 
 // ---- The network time ----
 

@@ -231,38 +231,7 @@ bool OptionsShown(std::ostringstream& problems, std::uint8_t kind, const char* w
 // with the text id `text` chosen by the down key and the left soft key.
 bool Choose(std::ostringstream& problems, const std::function<void*()>& list, std::uint16_t text,
             std::uint16_t other = 0) {
-    int at = -1, selected = -1;
-    auto look = [&] {
-        at = -1, selected = -1;
-        OnUi([&] {
-            auto* o = static_cast<opt_delegApplication*>(list());
-            if (!o || o->frame.state != OPT_STATE_SHOWN || !o->work) return;
-            for (unsigned i = 0; i < o->work->count; ++i)
-                if (o->work->items[i] == TEXT_ID(text) || (other && o->work->items[i] == TEXT_ID(other)))
-                    at = static_cast<int>(i);
-            selected = o->selected;
-        });
-        return selected >= 0;
-    };
-    if (!WaitFor(look)) {
-        problems << "no options list shown for item " << text << " (" << Told(Calendar()) << ")\n";
-        return false;
-    }
-    if (at < 0) {
-        problems << "item " << text << " is not in the list\n";
-        return false;
-    }
-    for (int guard = 0; selected != at && guard < 32; ++guard) {
-        const int was = selected;
-        hp::Press(at > selected ? hp::kKeyDown : hp::kKeyUp);
-        WaitFor([&] { return look() && selected != was; });
-    }
-    if (selected != at) {
-        problems << "the highlight did not reach item " << text << " (at " << selected << ")\n";
-        return false;
-    }
-    hp::Press(hp::kKeyLeftSoft);
-    return true;
+    return ChooseOption(problems, list, text, other, [] { return Told(Calendar()); });
 }
 
 void* CalendarList() {

@@ -230,28 +230,13 @@ unsigned Count(const std::vector<std::vector<std::uint8_t>>& tones, std::uint8_t
 
 // The time server's clock (0x0A, its reply 0x0B) reads the minute given.
 bool ClockReads(std::uint16_t year, std::uint8_t month, std::uint8_t day, std::uint8_t hour, std::uint8_t minute) {
-    auto reads = [] {
-        std::vector<Bytes> out;
-        for (const cldr_client::Received& r : cldr_client::All())
-            if (r.key == (0x19 << 8 | 0x0B)) out.push_back(r.bytes);
-        return out;
-    };
-    std::size_t before = 0;
-    OnUi([&] {
-        before = reads().size();
-        cldr_client::SendTo(0x19, {0x44, 0x0A, 0, 0});
-    });
-    if (!WaitFor([&] { return reads().size() > before; })) return false;
-    const Bytes r = reads().back();
+    const Bytes r = TimeServerClock();
     return r.size() >= 14 && (r[8] << 8 | r[9]) == year && r[10] == month && r[11] == day && r[12] == hour &&
            r[13] == minute;
 }
 
-// The phone at 2003-05-17 10:00. Set through the time server only when it
-// reads otherwise: a set makes the calendar server program its next alarm
-// while the time server still sets the clock, and the time server carries
-// out that queued alarm set without answering it, so that the calendar
-// server waits for the answer from then on.
+// The phone at 2003-05-17 10:00, set through the time server only when it
+// reads otherwise.
 bool AtTheMorning(std::ostringstream& problems) {
     if (ClockReads(2003, 5, 17, 10, 0)) return true;
     return PhoneDateTime(problems, 2003, 5, 17, 10, 0);
