@@ -336,6 +336,7 @@ void CheckAlarmClock(std::ostringstream& problems) {
         }))
         problems << "the indicator service does not hold the alarm indicator after the set\n";
     if (!problems.str().empty()) return;
+    Shows(problems, "ack_indicator.png");
 
     // The next morning: the time server's clock at 06:59, the real-time
     // clock stepped onto 07:00.

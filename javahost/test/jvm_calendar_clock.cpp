@@ -354,8 +354,8 @@ void CheckIdleClock(std::ostringstream& problems) {
     const ClockNow c = Clock();
     if (c.time_text != u"10:00" || c.year != 2003 || c.month != 5 || c.day != 17)
         problems << "the idle clock tells " << Told(c) << ", not 10:00 on 2003-05-17\n";
-    // The bar and the soft indications hold the time and the date (above);
-    // the idle screen does not draw them yet: no golden of it here.
+    // The time at the bar's right end, the date under the network's name.
+    Shows(problems, "clock_idle_24h.png");
 }
 
 // The clock's menu: the 12-hour clock, "10:00" with the am mark on the
@@ -375,6 +375,7 @@ void CheckClockTwelveHour(std::ostringstream& problems) {
     if (c.time_text != u"10:00" || mark != TextOf(TEXT_ID(RTC_TXT_AM)))
         problems << "the 12-hour clock shows \"" << Narrow(c.time_text) << "\" with \"" << Narrow(mark)
                  << "\", not 10:00 am\n";
+    Shows(problems, "clock_idle_12h.png");
     if (!OpenClockMenu(problems) || !ClockFormat(problems, 2418, false)) return;
     if (!Switch(problems, RTC_ITEM_CLOCK_DISPLAY, 0) || !Switch(problems, RTC_ITEM_DATE_DISPLAY, 0)) return;
     if (!MenuToIdle(problems, "after the 24-hour clock")) return;
@@ -417,6 +418,7 @@ void CheckNetworkTime(std::ostringstream& problems) {
         }))
         problems << "the idle clock did not take the network's time (" << Where() << ")\n";
     if (!IdleShows(problems, "the network's time", 1, 0, 0)) return;
+    Shows(problems, "nitz_idle.png");
     if (!NetworkTimeChoice(problems, NITZ_ITEM_OFF)) return;
     if (!OpenClockMenu(problems) || !Switch(problems, RTC_ITEM_CLOCK_DISPLAY, 0) ||
         !MenuToIdle(problems, "after the clock hidden"))

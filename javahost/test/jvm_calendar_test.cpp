@@ -34,6 +34,7 @@
 // clock and the network time. Later ones (stopwatch, timers) join this list
 // and this boot.
 
+#include <cstdlib>
 #include <jni.h>
 
 #include <algorithm>
@@ -1004,7 +1005,11 @@ void CheckAll(std::ostringstream& problems) {
     if (!problems.str().empty()) return;
     // Each step stands on the ones before it: the first that fails ends
     // the run.
+    // R740_CALENDAR_ONLY (names joined by commas) runs only the steps named.
+    const char* named = std::getenv("R740_CALENDAR_ONLY");
+    const std::string only = "," + std::string(named ? named : "") + ",";
     for (const JvmNamedCheck& s : kSteps) {
+        if (only != ",," && only.find(std::string(",") + s.name + ",") == std::string::npos) continue;
         JvmToldCheck(problems, s.check, s.name);
         if (!problems.str().empty()) break;
     }

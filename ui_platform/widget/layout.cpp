@@ -169,10 +169,9 @@ OocWord ZoneArrange(void* o, std::uint16_t, OocWord a1, OocWord a2, OocWord a3) 
         } else {
             uilayout_set_owner(it, 255);
         }
-        if (context && context->borders) {
-            border_list_clear(context->borders);
-            border_list_from_layout(context->borders, it);
-        }
+        // The indicator bar, laid out before the application's panel under
+        // the same container, stays in the list made anew.
+        if (context && context->borders) border_list_renew(context->borders, it, LAYOUT_ZONE_IND);
     }
     if (!children) return a1;
     // The screen's own panels (the root and its fixed panels, which have no

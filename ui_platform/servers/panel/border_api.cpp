@@ -294,6 +294,28 @@ BORDER_ENTRY* border_list_from_layout(BORDER_LIST* list, const UILAYOUT_ITER* it
     return list->first;
 }
 
+BORDER_ENTRY* border_list_renew(BORDER_LIST* list, const UILAYOUT_ITER* it, std::uint16_t kept) {
+    for (BORDER_ENTRY* e = list->first; e;) {
+        BORDER_ENTRY* next = e->next;
+        if (e->zone != kept) {
+            Unlink(list, e);
+            os_block_dealloc(e);
+        }
+        e = next;
+    }
+    BORDER_LIST zones{};
+    border_list_from_layout(&zones, it);
+    if (!list->first) {
+        *list = zones;
+    } else if (zones.first) {
+        list->last->next = zones.first;
+        zones.first->prev = list->last;
+        list->last = zones.last;
+    }
+    list->current = nullptr;
+    return list->first;
+}
+
 void border_list_clear(BORDER_LIST* list) {
     for (BORDER_ENTRY* e = list->first; e;) {
         BORDER_ENTRY* next = e->next;

@@ -43,6 +43,10 @@ struct UILAYOUT_ITER;
 
 BORDER_ENTRY* border_list_from_layout(BORDER_LIST* list, const UILAYOUT_ITER* it);
 void border_list_clear(BORDER_LIST* list);
+// The list made anew from the layout in `it`, as border_list_from_layout
+// makes it, except that the entries of zone `kept` it holds stay, before
+// the layout's zones; new entries then go at the front.
+BORDER_ENTRY* border_list_renew(BORDER_LIST* list, const UILAYOUT_ITER* it, std::uint16_t kept);
 // 1 when the lists differ in length or in a pair's widget, zone id or layout.
 int border_list_compare(const BORDER_LIST* a, const BORDER_LIST* b);
 BORDER_ENTRY* border_append(BORDER_LIST* list, std::uint16_t zone, int x, int y, int width, int height);

@@ -103,9 +103,14 @@ const AttrWord* StyleOf(std::uint16_t item) {
     }
 }
 
-// The panel passes the start of a display pass on as notification 164.
+// The panel passes the start of a display pass on as notification 164, and
+// a kind-2 turn shown as notification 165, which takes the next turn: the
+// requests that go together end up shown side by side (the operator's name
+// and the date on the idle screen).
 const PanelActionWord kPass[] = {pa_head(PA_NOTIFY, 164, PA_LAST | PA_NONE)};
-const PANEL_MAP_ENTRY kPanelMap[] = {{166, UI_KIND_COMMAND | PANEL_MAP_LAST, kPass}, {0, 0, nullptr}};
+const PanelActionWord kTurnShown[] = {pa_head(PA_NOTIFY, 165, PA_LAST | PA_NONE)};
+const PANEL_MAP_ENTRY kPanelMap[] = {
+    {166, UI_KIND_COMMAND, kPass}, {168, UI_KIND_COMMAND | PANEL_MAP_LAST, kTurnShown}, {0, 0, nullptr}};
 constexpr std::uint16_t kSoftIndLayout = 3;
 constexpr std::uint32_t kParentSlot = 5;
 

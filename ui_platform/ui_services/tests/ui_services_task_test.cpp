@@ -631,6 +631,24 @@ void SoftIndScenario() {
 
 TEST(UiServicesOnTheUiTask, SoftIndicationsByModePriorityAndText) { RunScenario(SoftIndScenario); }
 
+// The idle screen's mode (byte 24, no call) coming with the operator's name
+// (priority 0) and the date (7) queued before it: they go together; the
+// panel answers the first turn shown (command 168) with the next turn
+// (notification 165), so both end shown.
+void SoftIndTurnsScenario() {
+    Start();
+    Indication(kA, SOFTIND_ADD, Def(100));
+    Indication(kB, SOFTIND_ADD, Def(113));
+    Until([] { return SoftIndAppl_queue().size() == 2; }, "both queued");
+    ScreenState(UI_SERVICE_SOFT_INDICATIONS, {24});
+    Until([] { return SoftIndAppl_modes() == (1 | 8); }, "mode 4");
+    Until([] { return Queued(100).shown && Queued(113).shown; }, "the name and the date shown together");
+    EXPECT_GE(Count(SoftIndAppl_log(), "command 168"), 1u);
+    kt::finish();
+}
+
+TEST(UiServicesOnTheUiTask, SoftIndicationsTakeTheirTurnsOnTheIdleScreen) { RunScenario(SoftIndTurnsScenario); }
+
 // ---- Soft notifications ----
 
 const PANEL_DEFINITION* N(std::uint8_t priority) { return soft_notif_descriptor(priority); }

@@ -387,6 +387,39 @@ TEST_F(Widgets, ZoneLayoutGivesEachZoneToItsFirstVisibleChild) {
     (void)second;
 }
 
+// The first zone layout of a screen pass makes the border list anew from
+// its zones; the indicator bar's entries, laid out before it under the same
+// container, stay in front of them, and whatever else came before goes.
+TEST_F(Widgets, TheFirstZoneLayoutOfAPassKeepsTheIndicatorBar) {
+    const UILAYOUT_ZONE zones[] = {{7, 1, 0, 20, 10, 20}, {8, 1, 20, 20, 10, 20}};
+    const UILAYOUT_RECORD layouts[] = {{400, 0, 0, 2, zones}};
+    const UILAYOUT_SET set{layouts, 1, nullptr, 0};
+    uilayout_set_install(&set);
+    void* time = Make(TestWidget_Class, 1, 2, nullptr);
+    void* date = Make(TestWidget_Class, 2, 1, nullptr);
+    void* app = Make(TestWidget_Class, 3, 7, nullptr);
+    Arranged a;
+    border_bind_widget(&a.list, border_append(&a.list, LAYOUT_ZONE_IND, 105, 0, 23, 9), time, nullptr, 1);
+    border_bind_widget(&a.list, border_append(&a.list, LAYOUT_ZONE_SOFTIND, 8, 72, 108, 12), date, nullptr, 1);
+    void* layout = ooc_new(&ZoneLayout_Class, nullptr, 1, 400);
+    UILAYOUT_ITER* it = uilayout_iter_new(0);
+    uilayout_open(it, 0);
+    uilayout_set_used_mask(it, 0);
+    const LAYOUT_ARRANGE_CONTEXT context{&a.list, 0, nullptr};
+    void* children[] = {app};
+    const LAYOUT_CHILDREN list{children, 1};
+    const WIDGET_RECT screen{0, 0, 128, 128};
+    ooc_send(layout, LAYOUT_ARRANGE, ooc_ptr(&screen), ooc_ptr(&context), ooc_ptr(&list));
+    std::vector<std::pair<std::uint16_t, const void*>> entries;
+    for (const BORDER_ENTRY* e = a.list.first; e; e = e->next) entries.emplace_back(e->zone, e->widget);
+    using Entries = std::vector<std::pair<std::uint16_t, const void*>>;
+    EXPECT_EQ(entries, (Entries{{LAYOUT_ZONE_IND, time}, {7, app}, {8, nullptr}}));
+    ASSERT_NE(a.list.last, nullptr);
+    EXPECT_EQ(a.list.last->zone, 8);
+    EXPECT_EQ(a.list.first->prev, nullptr);
+    ooc_send0(layout, OOC_DELETE);
+}
+
 // The first zone layout of a screen pass loads the shared iterator; a
 // panel of another layout takes its own zones when none of them meets an
 // area a layout took before it in the pass, and nothing otherwise. A new
