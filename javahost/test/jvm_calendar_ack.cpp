@@ -195,58 +195,6 @@ bool ToIdleScreen(std::ostringstream& problems, const char* what) {
 
 // ---- The time server ----
 
-// The replies of `id` the test client got from the time server.
-std::vector<Bytes> TimeReplies(std::uint8_t id) {
-    std::vector<Bytes> out;
-    for (const cldr_client::Received& r : cldr_client::All())
-        if (r.key == (0x19 << 8 | id)) out.push_back(r.bytes);
-    return out;
-}
-
-// `request` to the time server and its reply `id`; empty when none came.
-Bytes TimeAsk(const Bytes& request, std::uint8_t id) {
-    std::size_t before = 0;
-    OnUi([&] {
-        before = TimeReplies(id).size();
-        cldr_client::SendTo(0x19, request);
-    });
-    Bytes reply;
-    WaitFor([&] {
-        std::vector<Bytes> r;
-        OnUi([&] { r = TimeReplies(id); });
-        if (r.size() <= before) return false;
-        reply = r.back();
-        return true;
-    });
-    return reply;
-}
-
-struct Listed {
-    std::uint8_t clock_byte, hour, minute;
-};
-// The time server's alarm list (0x19, every kind: 8) as its 0x1A gives it;
-// false when it did not answer with a list (status 9: an empty one).
-bool AlarmList(std::ostringstream& problems, std::vector<Listed>* out) {
-    out->clear();
-    const Bytes r = TimeAsk({0x44, 0x19, 0, 8}, 0x1A);
-    if (r.size() < 4 || (r[2] != 1 && r[2] != 9)) {
-        problems << "the time server's alarm list: " << Hex(r) << "\n";
-        return false;
-    }
-    for (std::size_t at = 4, k = 0; k < r[3] && at + 12 <= r.size(); ++k, at += 12)
-        if (r[at] == 1 && r[at + 1] == 12) out->push_back({r[at + 2], r[at + 8], r[at + 9]});
-    return true;
-}
-std::string Told(const std::vector<Listed>& list) {
-    std::string s;
-    char b[40];
-    for (const Listed& l : list) {
-        std::snprintf(b, sizeof b, " [clock byte %d %02d:%02d]", l.clock_byte, l.hour, l.minute);
-        s += b;
-    }
-    return s.empty() ? " nothing" : s;
-}
-
 // The alarm state (setting 4) as the time server's settings give it; 0 when
 // it did not answer.
 std::uint16_t AlarmState() {
@@ -257,38 +205,10 @@ std::uint16_t AlarmState() {
     return 0;
 }
 
-// ---- The real-time clock, inside the phone ----
-
-// 1 when the time server is done writing the clock (its settle over) and
-// its alarm is programmed at argument 1 (a time of day).
-std::uint16_t AlarmArmedAt(KavoNOS_RPCMsg* m) {
-    const TimeServerView v = time_server_view();
-    return (v.flags & TIME_FLAG_RTC_SET) == 0 && kavo_rtc_alarm_get() == static_cast<std::uint32_t>(m->argument1) ? 1
-                                                                                                                 : 0;
-}
-// The counter put one second before argument 1 (a time of day of the
-// clock's day) and stepped one second.
-std::uint16_t StepOnto(KavoNOS_RPCMsg* m) {
-    const std::int32_t now = kavo_rtc_seconds_get();
-    const std::int32_t day = now - now % 86400;
-    kavo_rtc_seconds_set(day + static_cast<std::int32_t>(m->argument1) - 1);
-    kavo_rtc_tick();
-    return 1;
-}
-
 // The clock stepped onto the alarm time `at` once the time server has the
 // alarm programmed there: the ringing panel up.
 bool RingsAt(std::ostringstream& problems, std::int32_t at, const char* what) {
-    if (!WaitFor([at] { return KavoNOS_RPC(AlarmArmedAt, static_cast<SimWord>(at), 0, 0) == 1; })) {
-        problems << what << ": the real-time clock's alarm is at " << KavoNOS_RPC([](KavoNOS_RPCMsg*) {
-            return static_cast<std::uint16_t>(kavo_rtc_alarm_get() / 60);
-        }, 0, 0, 0) << " min, not " << at / 60 << "\n";
-        return false;
-    }
-    if (KavoNOS_RPC(StepOnto, static_cast<SimWord>(at), 0, 0) != 1) {
-        problems << what << ": the clock could not be stepped\n";
-        return false;
-    }
+    if (!StepOntoAlarm(problems, at, what)) return false;
     const std::string told = std::string(what) + ": no ringing panel";
     return AckUntil(problems, told.c_str(), Ringing);
 }
@@ -303,16 +223,7 @@ bool RingsAt(std::ostringstream& problems, std::int32_t at, const char* what) {
 // off from the menu ("Alarm off"), and the step ends on the idle screen.
 void CheckAlarmClock(std::ostringstream& problems) {
     if (!PhoneDateTime(problems, 2003, 5, 17, 10, 0) || !ClockFormat24(problems)) return;
-    // The 24-hour clock in the date and time settings too, which the alarm
-    // clock's texts follow.
-    bool format = false;
-    OnUi([&] {
-        std::uint8_t setting[3] = {TIME_CLOCK_DEFAULT, DATE_ORDER_DEFAULT, DATE_SEP_SLASH};
-        (void)time_format_setting_read(setting);
-        setting[0] = TIME_CLOCK_24;
-        format = time_format_setting_write(setting) == 0;
-    });
-    if (!format) problems << "the 24-hour clock could not be written to the date and time settings\n";
+    SettingsClock24(problems);
     // The alarm is set at once: a set that reaches the time server while it
     // still writes the clock waits in its queue and is answered once done.
     if (!AckUntil(problems, "the alarm clock is not in its idle state", Idle)) return;

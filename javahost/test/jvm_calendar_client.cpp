@@ -1,10 +1,19 @@
 #include "jvm_calendar_client.h"
 
+#include <cstdio>
+
 #include "cldr_msg.h"
 #include "cldr_test_peers.h"
 #include "host_probe.h"
+#include "kavo_rpc.h"
+#include "kavo_rtc.h"
 #include "opt_app.h"
+#include "RipApp.h"
+#include "soft_notif_appl.h"
 #include "text.h"
+#include "time_text.h"
+#include "time_server.h"
+#include "time_srv.h"
 
 namespace jvm_calendar {
 
@@ -94,6 +103,46 @@ std::string Narrow(const std::u16string& s) {
 
 std::u16string U(const ucs2_char* t) { return t ? std::u16string(reinterpret_cast<const char16_t*>(t)) : u""; }
 
+namespace {
+
+// ---- The real-time clock, inside the phone ----
+
+// 1 when the time server is done writing the clock (its settle over) and
+// its alarm is programmed at argument 1 (a time of day).
+std::uint16_t AlarmArmedAt(KavoNOS_RPCMsg* m) {
+    const TimeServerView v = time_server_view();
+    return (v.flags & TIME_FLAG_RTC_SET) == 0 && kavo_rtc_alarm_get() == static_cast<std::uint32_t>(m->argument1) ? 1
+                                                                                                                 : 0;
+}
+// The counter put one second before argument 1 (a time of day of the
+// clock's day) and stepped one second.
+std::uint16_t StepOnto(KavoNOS_RPCMsg* m) {
+    const std::int32_t now = kavo_rtc_seconds_get();
+    const std::int32_t day = now - now % 86400;
+    kavo_rtc_seconds_set(day + static_cast<std::int32_t>(m->argument1) - 1);
+    kavo_rtc_tick();
+    return 1;
+}
+
+
+}  // namespace
+
+bool StepOntoAlarm(std::ostringstream& problems, std::int32_t at, const char* what) {
+    if (!jvm_sms::WaitFor([at] { return KavoNOS_RPC(AlarmArmedAt, static_cast<SimWord>(at), 0, 0) == 1; })) {
+        problems << what << ": the real-time clock's alarm is at " << KavoNOS_RPC([](KavoNOS_RPCMsg*) {
+            return static_cast<std::uint16_t>(kavo_rtc_alarm_get() / 60);
+        }, 0, 0, 0) << " min, not " << at / 60 << "\n";
+        return false;
+    }
+    if (!StepClockOnto(at)) {
+        problems << what << ": the clock could not be stepped\n";
+        return false;
+    }
+    return true;
+}
+
+bool StepClockOnto(std::int32_t at) { return KavoNOS_RPC(StepOnto, static_cast<SimWord>(at), 0, 0) == 1; }
+
 bool PhoneDateTime(std::ostringstream& problems, std::uint16_t year, std::uint8_t month, std::uint8_t day,
                    std::uint8_t hour, std::uint8_t minute) {
     auto replies = [](std::uint8_t id) {
@@ -162,22 +211,86 @@ bool ClockFormat24(std::ostringstream& problems) {
 
 void PressSelect() { host_probe::Press(host_probe::kKeySelect); }
 
-Bytes TimeServerClock() {
-    auto replies = [] {
-        std::vector<Bytes> out;
-        for (const cldr_client::Received& r : cldr_client::All())
-            if (r.key == (0x19 << 8 | 0x0B)) out.push_back(r.bytes);
-        return out;
-    };
-    std::size_t before = 0;
-    OnUi([&] {
-        before = replies().size();
-        cldr_client::SendTo(0x19, {0x43, 0x0A, 0, 0});
-    });
-    Bytes last;
-    if (WaitFor([&] { return replies().size() > before; })) last = replies().back();
-    return last;
+std::vector<Bytes> TimeReplies(std::uint8_t id) {
+    std::vector<Bytes> out;
+    for (const cldr_client::Received& r : cldr_client::All())
+        if (r.key == (0x19 << 8 | id)) out.push_back(r.bytes);
+    return out;
 }
+
+Bytes TimeAsk(const Bytes& request, std::uint8_t id) {
+    std::size_t before = 0;
+    jvm_sms::OnUi([&] {
+        before = TimeReplies(id).size();
+        cldr_client::SendTo(0x19, request);
+    });
+    Bytes reply;
+    jvm_sms::WaitFor([&] {
+        std::vector<Bytes> r;
+        jvm_sms::OnUi([&] { r = TimeReplies(id); });
+        if (r.size() <= before) return false;
+        reply = r.back();
+        return true;
+    });
+    return reply;
+}
+
+bool AlarmList(std::ostringstream& problems, std::vector<Listed>* out) {
+    out->clear();
+    const Bytes r = TimeAsk({0x44, 0x19, 0, 8}, 0x1A);
+    if (r.size() < 4 || (r[2] != 1 && r[2] != 9)) {
+        problems << "the time server's alarm list: " << jvm_sms::Hex(r) << "\n";
+        return false;
+    }
+    for (std::size_t at = 4, k = 0; k < r[3] && at + 12 <= r.size(); ++k, at += 12)
+        if (r[at] == 1 && r[at + 1] == 12)
+            out->push_back({r[at + 2], static_cast<std::uint16_t>(r[at + 4] << 8 | r[at + 5]), r[at + 6], r[at + 7],
+                            r[at + 8], r[at + 9]});
+    return true;
+}
+
+std::string Told(const std::vector<Listed>& list) {
+    std::string s;
+    char b[60];
+    for (const Listed& l : list) {
+        std::snprintf(b, sizeof b, " [clock byte %d %04d-%02d-%02d %02d:%02d]", l.clock_byte, l.year, l.month, l.day,
+                      l.hour, l.minute);
+        s += b;
+    }
+    return s.empty() ? " nothing" : s;
+}
+
+Bytes TimeServerClock() { return TimeAsk({0x43, 0x0A, 0, 0}, 0x0B); }
+
+void SettingsClock24(std::ostringstream& problems) {
+    bool format = false;
+    jvm_sms::OnUi([&] {
+        std::uint8_t setting[3] = {TIME_CLOCK_DEFAULT, DATE_ORDER_DEFAULT, DATE_SEP_SLASH};
+        (void)time_format_setting_read(setting);
+        setting[0] = TIME_CLOCK_24;
+        format = time_format_setting_write(setting) == 0;
+    });
+    if (!format) problems << "the 24-hour clock could not be written to the date and time settings\n";
+}
+
+bool IdleTakesNotifications(std::ostringstream& problems) {
+    rip_app_reset();
+    rip_app_idle_notifies_set(true);
+    host_probe::Press(host_probe::kKeyLeftSoft);
+    if (!jvm_sms::WaitFor([] { return jvm_sms::MenuRow() != 0; })) {
+        problems << "the left soft key opened no main menu\n";
+        return false;
+    }
+    host_probe::Press(host_probe::kKeyEnd);
+    if (jvm_sms::WaitFor([] {
+            const std::vector<std::uint8_t> f = SoftNotifAppl_flags();
+            return jvm_sms::MenuRow() == 0 && !f.empty() && f[0] == 1;
+        }))
+        return true;
+    problems << "the soft notifications do not take the idle screen (menu row " << jvm_sms::MenuRow() << ")\n";
+    return false;
+}
+void IdleTakesNoNotifications() { rip_app_reset(); }
 
 bool ChooseOption(std::ostringstream& problems, const std::function<void*()>& list, std::uint16_t text,
                   std::uint16_t other, const std::function<std::string()>& told) {

@@ -90,11 +90,45 @@ void PressSelect();
 // reason in `problems`.
 bool PhoneDateTime(std::ostringstream& problems, std::uint16_t year, std::uint8_t month, std::uint8_t day,
                    std::uint8_t hour, std::uint8_t minute);
+// Once the time server is done writing the clock and has the real-time
+// clock's alarm programmed at `at` (seconds of the day): the counter put a
+// second before it and stepped onto it, inside the phone. False with the
+// reason (after `what`) in `problems`.
+bool StepOntoAlarm(std::ostringstream& problems, std::int32_t at, const char* what);
+// The counter put a second before `at` (seconds of the clock's day) and
+// stepped onto it, inside the phone: the second, and on a whole minute the
+// minute, comes to the time server.
+bool StepClockOnto(std::int32_t at);
+// The replies of `id` the test client got from the time server.
+std::vector<Bytes> TimeReplies(std::uint8_t id);
+// `request` to the time server and its reply `id`; empty when none came.
+Bytes TimeAsk(const Bytes& request, std::uint8_t id);
+// An alarm of the time server's list: its clock byte, date and time.
+struct Listed {
+    std::uint8_t clock_byte;
+    std::uint16_t year;
+    std::uint8_t month, day, hour, minute;
+};
+// The time server's alarm list (0x19, every kind: 8) as its 0x1A gives it;
+// false when it did not answer with a list (status 9: an empty one).
+bool AlarmList(std::ostringstream& problems, std::vector<Listed>* out);
+std::string Told(const std::vector<Listed>& list);
 // The time server's clock: its reply 0x0B to 0x0A (empty when none came).
 Bytes TimeServerClock();
 // The clock format through the time server (0x1D, setting 1; 2 the 24-hour
 // clock): true when it answered 1 (set) or 11 (already so).
 bool ClockFormat24(std::ostringstream& problems);
+// The 24-hour clock in the date and time settings too, which the alarm
+// clock's and the calendar alarm's texts follow.
+void SettingsClock24(std::ostringstream& problems);
+
+// The idle screen takes soft notifications while it, or a notification
+// over it, is in front: the screen context reporter says so from the next
+// change of the screen on (the main menu opened and closed), and the soft
+// notifications take the screen state. False with the problem told.
+bool IdleTakesNotifications(std::ostringstream& problems);
+// Back to the screens as the reporter sees them.
+void IdleTakesNoNotifications();
 
 // The options list dialog `list` (UI task: its getter) shown: its item
 // with the text id `text` (or `other`, when not 0) chosen by the arrow keys

@@ -11,7 +11,8 @@
 //     its options (its deadline the moment it was marked) and the order
 //     switched back (done to-dos last); both deleted through the server;
 //     Back out of the list and the end key to the idle screen;
-//   - the calendar alarm: not shown yet.
+//   - the calendar alarm of a daily meeting: the alarm screen, its ringing,
+//     the stop, and the next day's alarm at the time server.
 #include "jvm_calendar_steps.h"
 
 #include <algorithm>
@@ -20,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "cldr_alarm_app.h"
 #include "cldr_launch.h"
 #include "cldr_makenote.h"
 #include "cldr_msg.h"
@@ -42,6 +44,7 @@
 #include "panel_server.h"
 #include "sably_calendar/todo/todo_sably.h"
 #include "text.h"
+#include "time_msg.h"
 #include "wgt_editor.h"
 #include "wgt_mulnum.h"
 
@@ -480,6 +483,121 @@ void CheckTodoList(std::ostringstream& problems) {
 
 // ---- The calendar alarm ----
 
-void CheckMeetingAlarm(std::ostringstream&) {}
+// ---- The calendar alarm ----
+
+namespace {
+
+struct AlarmNow {
+    bool running = false;
+    std::uint8_t state = 0, panel_state = 0, screen_requested = 0, timer_state = 0;
+    std::u16string text, time_text;
+};
+
+AlarmNow Alarm() {
+    AlarmNow n;
+    OnUi([&] {
+        const cldr_alarmApplication* a = cldr_alarm_current();
+        if (!a) return;
+        n.running = true;
+        n.state = a->state;
+        n.panel_state = a->panel_state;
+        n.screen_requested = a->screen_requested;
+        n.timer_state = a->timer_state;
+        if (a->text) n.text = U(a->text);
+        if (a->time_text) n.time_text = U(a->time_text);
+    });
+    return n;
+}
+std::string Told(const AlarmNow& n) {
+    char b[120];
+    std::snprintf(b, sizeof b, "alarm state %d, panel %d, screen requested %d, timer %d, \"", n.state, n.panel_state,
+                  n.screen_requested, n.timer_state);
+    return b + Narrow(n.text) + "\" at \"" + Narrow(n.time_text) + "\"";
+}
+bool AlarmUntil(std::ostringstream& problems, const char* what, const std::function<bool(const AlarmNow&)>& done) {
+    AlarmNow n;
+    if (WaitFor([&] { return done(n = Alarm()); })) return true;
+    problems << what << " (" << Told(n) << ")\n";
+    return false;
+}
+
+constexpr std::int32_t kFivePastTen = 10 * 3600 + 5 * 60;
+
+}  // namespace
+
+// A daily meeting "Team meeting" at 10:05 with its alarm at the start,
+// written through the calendar server at 10:00; the clock stepped onto
+// 10:05: the alarm screen with the subject and the time; the ringing panel
+// after the screen's 180 ticks; the right soft key stops it: the server's
+// answer brings the alarm back to its wait, and the time server holds the
+// next day's 10:05 for the note. The note is deleted at the end.
+void CheckMeetingAlarm(std::ostringstream& problems) {
+    if (!PhoneDateTime(problems, 2003, 5, 17, 10, 0) || !ClockFormat24(problems)) return;
+    SettingsClock24(problems);
+    if (!AlarmUntil(problems, "the calendar alarm is not waiting", [](const AlarmNow& n) {
+            return n.running && n.state == CLDR_ALARM_S_IDLE;
+        }))
+        return;
+    Written meeting;
+    meeting.type = 1;
+    meeting.subject = u"Team meeting";
+    meeting.hour = 10, meeting.minute = 5, meeting.end_hour = 11, meeting.end_minute = 0;
+    meeting.alarm_lead = 0;
+    meeting.repeat = 24;
+    const std::uint32_t id = WriteNote(problems, meeting);
+    if (!id) return;
+    // The server sets the note's alarm at the time server as a reminder,
+    // which the time server gives when its minute comes.
+    const auto reminder_at = [](std::uint8_t day) {
+        return [day](const std::vector<Listed>& list) {
+            return std::any_of(list.begin(), list.end(), [day](const Listed& l) {
+                return l.clock_byte == TIME_KIND_REMINDER && l.year == 2003 && l.month == 5 && l.day == day &&
+                       l.hour == 10 && l.minute == 5;
+            });
+        };
+    };
+    const auto listed = [](const std::function<bool(const std::vector<Listed>&)>& wanted, std::vector<Listed>* list) {
+        return WaitFor([&] {
+            std::ostringstream ignored;
+            return AlarmList(ignored, list) && wanted(*list);
+        });
+    };
+    std::vector<Listed> list;
+    if (!listed(reminder_at(17), &list) || !StepClockOnto(kFivePastTen)) {
+        problems << "the time server does not hold the meeting's alarm:" << Told(list) << "\n";
+        DeleteNote(id);
+        return;
+    }
+    // The idle screen does not take soft notifications yet: the alarm
+    // screen is not on the display within its 180 ticks, and the ringing
+    // panel rings; a key closes the panel and leaves the alarm screen
+    // waiting for the choice. Once the idle screen takes notifications the
+    // alarm screen shows.
+    if (AlarmUntil(problems, "no ringing panel for the meeting",
+                   [](const AlarmNow& n) { return n.state == CLDR_ALARM_S_RINGING; })) {
+        Shows(problems, "cldr_alarm_ringing.png");
+        hp::Press(hp::kKeyRightSoft);
+        if (AlarmUntil(problems, "the key left no alarm screen",
+                       [](const AlarmNow& n) { return n.state == CLDR_ALARM_S_SHOWN; }) &&
+            IdleTakesNotifications(problems)) {
+            const AlarmNow shown = Alarm();
+            if (shown.text != u"Team meeting" || shown.time_text != u"10:05")
+                problems << "the alarm screen tells " << Told(shown) << "\n";
+            Shows(problems, "cldr_alarm_screen.png");
+            // Stop (the right soft key): the acknowledgement 0x9A, and the
+            // alarm waits again once the server answers.
+            hp::Press(hp::kKeyRightSoft);
+            AlarmUntil(problems, "the stop did not bring the alarm back to its wait",
+                       [](const AlarmNow& n) { return n.state == CLDR_ALARM_S_IDLE; });
+            // The daily note's next alarm, the next day's 10:05, at the time
+            // server.
+            if (!listed(reminder_at(18), &list))
+                problems << "the time server does not hold the meeting's next alarm:" << Told(list) << "\n";
+        }
+    }
+    IdleTakesNoNotifications();
+    if (DeleteNote(id) != CLDR_STATUS_DONE) problems << "the meeting could not be deleted\n";
+    if (!WaitFor([] { return MenuRow() == 0; })) problems << "not on the idle screen after the alarm\n";
+}
 
 }  // namespace jvm_calendar

@@ -287,30 +287,6 @@ bool Until(std::ostringstream& problems, const char* what, bool (*done)(const Rx
     return false;
 }
 
-// The idle screen takes soft notifications while it, or a notification
-// over it, is in front: the screen context reporter says so from the next
-// change of the screen on (the main menu opened and closed), and the soft
-// notifications take the screen state. False with the problem told.
-bool IdleTakesNotifications(std::ostringstream& problems) {
-    rip_app_reset();
-    rip_app_idle_notifies_set(true);
-    hp::Press(hp::kKeyLeftSoft);
-    if (!WaitFor([] { return jvm_sms::MenuRow() != 0; })) {
-        problems << "the left soft key opened no main menu\n";
-        return false;
-    }
-    hp::Press(hp::kKeyEnd);
-    if (WaitFor([] {
-            const std::vector<std::uint8_t> f = SoftNotifAppl_flags();
-            return jvm_sms::MenuRow() == 0 && !f.empty() && f[0] == 1;
-        }))
-        return true;
-    problems << "the soft notifications do not take the idle screen (menu row " << jvm_sms::MenuRow() << ")\n";
-    return false;
-}
-// Back to the screens as the reporter sees them.
-void IdleTakesNoNotifications() { rip_app_reset(); }
-
 // The soft notifications hold the reception's announcement: open on the
 // screen (its panel's handle), or waiting to be shown.
 bool AnnouncementQueued(bool open) {

@@ -198,6 +198,10 @@ const AttrWord kLabelAttrs[] = {3, attr_long(kAttrText), ooc_ptr(kNoText)};
 const AttrWord kSoundAttrs[] = {3, attr_short(ATTR_TONE_BYTE, CLDR_ALARM_TONE_BYTE),
                                 attr_short(ATTR_TONE, CLDR_ALARM_TONE)};
 
+// The screen widget paints the whole screen: opaque, so that nothing of the
+// screens behind (the idle screen's soft indications) is drawn over it.
+const AttrWord kScreenAttrs[] = {2, attr_short(ATTR_TRANSPARENT, 0)};
+
 const PANEL_CHILD_ENTRY kScreenChildren[] = {
     {CLDR_ALARM_W_EMPTY, 0, &WidgetEmpty_Class.base, 0, 0, nullptr, nullptr, 0},
     {CLDR_ALARM_W_TIMER, 0, &TimerWidget_Class.base, 0, 0, kTimerAttrs, nullptr, 0},
@@ -213,7 +217,7 @@ const PANEL_CHILD_ENTRY kScreenChildren[] = {
     {CLDR_ALARM_W_ABSORB_1, 0, &AbsorbWidget_Class.base, 0, 0, nullptr, nullptr, 0},
     {CLDR_ALARM_W_ABSORB_2, 0, &AbsorbWidget_Class.base, 0, 0, nullptr, nullptr, 0},
     {CLDR_ALARM_W_SOUND, 0, &SoundWidget_Class.base, 0, 0, kSoundAttrs, nullptr, 0},
-    {CLDR_ALARM_W_SCREEN, 0, &CldrAlarmWidget_Class.base, kScreenZone, 0, nullptr, nullptr, 0},
+    {CLDR_ALARM_W_SCREEN, 0, &CldrAlarmWidget_Class.base, kScreenZone, 0, kScreenAttrs, nullptr, 0},
     {0, 0, nullptr, 0, 0, nullptr, nullptr, 0},
 };
 
@@ -292,7 +296,7 @@ const PANEL_CHILD_ENTRY kRingingChildren[] = {
     {CLDR_RINGING_W_LIGHT, 0, &LightWidget_Class.base, 0, 0, nullptr, nullptr, 0},
     {CLDR_RINGING_W_TIMER, 0, &TimerWidget_Class.base, 0, 0, kRingingTimerAttrs, nullptr, 0},
     {CLDR_RINGING_W_SOUND, 0, &SoundWidget_Class.base, 0, 0, kSoundAttrs, nullptr, 0},
-    {CLDR_RINGING_W_SCREEN, 1, &CldrAlarmWidget_Class.base, kScreenZone, 0, nullptr, nullptr, 0},
+    {CLDR_RINGING_W_SCREEN, 1, &CldrAlarmWidget_Class.base, kScreenZone, 0, kScreenAttrs, nullptr, 0},
     {0, 0, nullptr, 0, 0, nullptr, nullptr, 0},
 };
 const PanelActionWord kRingingStop[] = {pa_head(CLDR_RINGING_W_SOUND, SOUND_STOP, PA_LAST | PA_NONE)};

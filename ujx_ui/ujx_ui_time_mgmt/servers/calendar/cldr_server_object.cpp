@@ -312,8 +312,12 @@ void srvcldr_time_msg_handle(CalendarServer* server, const std::uint8_t* msg) {
     }
     case TIME_ALARM_SET_RESP: {
         const std::uint32_t code = server->pending_time_request;
-        if (!(cldr_reply_status_get(msg) == TIME_OK && (code == CLDR_TREQ_ALARM_SET || code == CLDR_TREQ_HOLD_SET)))
-            srvcldr_alarm_drop(server);
+        // A set answered after the code came back to none answers the
+        // later of two sets in flight (a time change rescheduled the alarm
+        // while the first was outstanding, and the first's reply took the
+        // code): the time server holds that alarm, so the record stays.
+        const bool set = code == CLDR_TREQ_ALARM_SET || code == CLDR_TREQ_HOLD_SET || code == CLDR_TREQ_NONE;
+        if (!(cldr_reply_status_get(msg) == TIME_OK && set)) srvcldr_alarm_drop(server);
         server->pending_time_request = CLDR_TREQ_NONE;
         break;
     }

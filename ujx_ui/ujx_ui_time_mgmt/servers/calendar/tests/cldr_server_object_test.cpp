@@ -463,7 +463,11 @@ TEST_F(ServerObject, AFailedAlarmSetDropsTheCurrentAlarm) {
     const Case cases[] = {{CLDR_TREQ_ALARM_SET, TIME_OK, true},
                           {CLDR_TREQ_HOLD_SET, TIME_OK, true},
                           {CLDR_TREQ_ALARM_SET, TIME_INVALID, false},
-                          {CLDR_TREQ_NONE, TIME_OK, false}};
+                          {CLDR_TREQ_NONE, TIME_INVALID, false},
+                          {CLDR_TREQ_RESCHEDULE, TIME_OK, false},
+                          // The later of two sets in flight, the code taken
+                          // by the first's reply.
+                          {CLDR_TREQ_NONE, TIME_OK, true}};
     for (const Case& c : cases) {
         if (!s_.current_alarm) s_.current_alarm = static_cast<CldrAlarmRecord*>(os_block_alloc(sizeof(CldrAlarmRecord)));
         *s_.current_alarm = {cst::kNow, 0, 0, 1};
