@@ -23,6 +23,8 @@ target_link_libraries(phone_start PUBLIC cdtimer)
 # countdown's timer is fired by the test as its expiry.
 r740_test(NAME cdtimer_tests
   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/cdtimer_test.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/tests/cdtimer_record_fuzz_test.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/cdtimer_record_fuzz_entry.cpp
     ${PROJECT_SOURCE_DIR}/ui_platform/dialogs/tests/dialog_harness.cpp
     ${PROJECT_SOURCE_DIR}/ui_platform/servers/panel/tests/service_recorder.cpp
     ${PROJECT_SOURCE_DIR}/coresw/cl/cm/tests/fw_test_support.cpp
@@ -32,6 +34,19 @@ if(TARGET cdtimer_tests)
   target_include_directories(cdtimer_tests PRIVATE
     ${PROJECT_SOURCE_DIR}/ui_platform/dialogs/tests ${PROJECT_SOURCE_DIR}/ui_platform/servers/panel/tests
     ${PROJECT_SOURCE_DIR}/coresw/os/tests ${PROJECT_SOURCE_DIR}/coresw/cl/cm/tests
-    ${PROJECT_SOURCE_DIR}/coresw/pmm/tests ${PROJECT_SOURCE_DIR}/standins)
+    ${PROJECT_SOURCE_DIR}/coresw/pmm/tests ${PROJECT_SOURCE_DIR}/standins ${CMAKE_CURRENT_SOURCE_DIR}/fuzz)
   add_dependencies(cdtimer_tests language_pack)
+endif()
+
+# The interval sets' records of group 24 from arbitrary bytes (the fuzz
+# preset):
+#   cmake --build --preset fuzz --target cdtimer_record_fuzz
+#   mkdir -p cdtimer-record-corpus
+#   build/fuzz/ujx_ui/ujx_ui_time_mgmt/appls/cdtimer/cdtimer_record_fuzz cdtimer-record-corpus -max_total_time=60 -max_len=80
+r740_fuzz_target(NAME cdtimer_record_fuzz
+  SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/cdtimer_record_fuzz.cpp ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/cdtimer_record_fuzz_entry.cpp
+  INCLUDES ${CMAKE_CURRENT_SOURCE_DIR}/fuzz
+  LIBS cdtimer phone_start r740_standins COVERAGE cdtimer)
+if(TARGET cdtimer_record_fuzz)
+  target_compile_options(cdtimer_record_fuzz PRIVATE -fno-sanitize-recover=undefined)
 endif()
