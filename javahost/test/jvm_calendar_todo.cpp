@@ -149,38 +149,19 @@ bool SecondFocused(std::ostringstream& problems) {
     return false;
 }
 
-// A menu server message {0, id, item, byte 4, byte 5} handed to the to-do
-// list as its comm manager hands it one of resource 0x18.
-void MenuMessage(std::uint8_t id, std::uint16_t item, std::uint8_t byte4, std::uint8_t byte5) {
-    todo_sablyApplication* t = todo_sably_current();
-    std::uint8_t* m = t ? CM_KMFMes_Alloc(8) : nullptr;
-    if (!m) return;
-    const std::uint8_t bytes[8] = {0, id, static_cast<std::uint8_t>(item >> 8), static_cast<std::uint8_t>(item),
-                                   byte4, byte5, 0, 0};
-    std::copy(bytes, bytes + 8, m);
-    zn_resource_set(m - KMF_HEADER_SIZE, 0x18);
-    ooc_send(t, CL_MESSAGE_IN, 0, ooc_ptr(m), static_cast<OocWord>(0x18 << 8 | id));
-}
-
 // A row of the to-do list's options menu taken: the highlight moved to it
-// by the down key. On the booted phone the menu server's report of the
-// chosen row does not reach the to-do list (its select key reopens the
-// menu), so the report (message 0) is handed to the to-do list as the menu
-// server sends it, and the menu's close (message 2, byte 5 = 8) after the
-// to-do list's message 6 when the menu server does not send it.
+// by the down key, the left soft key ("Select"); the menu server reports
+// the row, the to-do list closes the menu and acts on the row.
 bool Pick(std::ostringstream& problems, std::uint16_t row) {
     if (!MenuTo(row)) {
         problems << "no row " << row << " in the to-do list's options (row " << MenuRow() << ")\n";
         return false;
     }
-    OnUi([row] { MenuMessage(0x00, row, 0, 0); });
-    if (!Until(problems, "the to-do list did not take the menu's row",
-               [](const TodoNow& n) { return !n.running || n.wait == TODO_W_MENU_CLOSING || n.wait < 24; }))
-        return false;
-    WaitFor([] { return MenuRow() == 0 || Todo().wait != TODO_W_MENU_CLOSING; });
-    if (Todo().wait == TODO_W_MENU_CLOSING) OnUi([row] { MenuMessage(0x02, row, 0, 8); });
-    return Until(problems, "the to-do list did not act on the menu's row",
-                 [](const TodoNow& n) { return !n.running || n.wait != TODO_W_MENU_CLOSING; });
+    const std::uint8_t menu = Todo().wait;
+    hp::Press(hp::kKeyLeftSoft);
+    return Until(problems, "the to-do list did not act on the menu's row", [menu](const TodoNow& n) {
+        return !n.running || (n.wait != menu && n.wait != TODO_W_MENU_CLOSING);
+    });
 }
 
 // The to-do list's information note with `text` held, compared with
@@ -387,6 +368,7 @@ void CheckTodoList(std::ostringstream& problems) {
     // The list's options: a new to-do.
     hp::Press(hp::kKeyLeftSoft);
     if (!MenuShown(problems, TODO_W_LIST_MENU, "the list's left soft key showed no options")) return;
+    Shows(problems, "todo_options.png");
     if (!Pick(problems, TODO_ITEM_NEW)) return;
     if (!Until(problems, "new to-do showed no text editor", [](const TodoNow& n) { return n.text_shown; })) return;
     // "Buy milk": B, u, y, a space, m, i, l, the key time-out, k.
@@ -468,6 +450,7 @@ void CheckTodoList(std::ostringstream& problems) {
                  << int(n.start_minute) << ", not the moment it was marked\n";
     // Back to the priority order.
     if (!order(TODO_ITEM_SORT_PRIORITY, TODO_ITEM_SORT_DEADLINE, TODO_SORT_PRIORITY, 1)) return;
+    Shows(problems, "todo_done.png");
     // Both deleted through the server; the list shown again without them.
     if (DeleteNote(milk) != CLDR_STATUS_DONE || DeleteNote(rent_id) != CLDR_STATUS_DONE)
         problems << "the to-dos could not be deleted through the server\n";
@@ -480,8 +463,6 @@ void CheckTodoList(std::ostringstream& problems) {
     hp::Press(hp::kKeyEnd);
     if (!WaitFor([] { return MenuRow() == 0; })) problems << "the end key did not lead to the idle screen\n";
 }
-
-// ---- The calendar alarm ----
 
 // ---- The calendar alarm ----
 

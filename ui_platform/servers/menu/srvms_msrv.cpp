@@ -2330,11 +2330,22 @@ void ProcessOne(QueueNode* node) {
                 }
                 status = 0x8000;
                 break;
-            case 0x04:
-                Open(0, item, 0, menu, 0, 0, path);
+            case 0x04: {
+                // An item of a tree other than the one shown (an
+                // application's options over its own screens) opens in a
+                // panel of its own, in front of what the application showed
+                // since the menus it left.
+                const auto root_of = [](const MENU_STACK* stack, const MENU_ELEMENT* at) -> std::uint16_t {
+                    if (stack && srvms_stack_depth(stack) > 0)
+                        return static_cast<std::uint16_t>(srvms_stack_at(stack, 0));
+                    return at ? menu_id(at) : 0;
+                };
+                const bool other_tree = IsShown() && s->current && root_of(s->path, s->current) != root_of(path, menu);
+                Open(other_tree ? 0x2000 : 0, item, 0, menu, 0, other_tree ? 2 : 0, path);
                 path = nullptr;
                 status = 0x8000;
                 break;
+            }
             case 0x05: {
                 menu_set_flags(menu, item, p[4]);
                 for (unsigned i = 0; i < srvms_stack_depth(s->path); ++i) {

@@ -1008,6 +1008,53 @@ void TodoOptionsScenario() {
     kt::finish();
 }
 
+// The menus up beneath an application's own screen, which takes the left
+// soft key itself (a blank screen under the to-do list): the to-do list's
+// request 4 for its options, a tree of their own, opens them in front of
+// that screen, so the left soft key reaches the menu server and the chosen
+// row reaches the to-do list, not the screen.
+const PanelActionWord kScreenLeft[] = {pa_head(PA_NOTIFY, 0x77, PA_LAST | PA_NONE)};
+const PANEL_MAP_ENTRY kScreenMap[] = {{0xE003 | UI_KEY_PRESS, UI_KIND_EVENT | PANEL_MAP_LAST, kScreenLeft},
+                                      {0, 0, nullptr}};
+const PANEL_DEFINITION kScreen = {nullptr, kScreenMap, MENU_PANEL_LAYOUT};
+
+void TodoOptionsOverItsScreenScenario() {
+    Start();
+    static fwt::TestObj todo;
+    fwt::make_obj(&todo, 0xA1, 0, &g_seen)->hook = Keep;
+    CM_ComMgr_SetReady(&todo);
+    auto got = [](std::uint8_t id) {
+        for (const Bytes& b : To(0xA1))
+            if (b.size() >= 2 && b[1] == id) return true;
+        return false;
+    };
+    // Organiser shown, then the to-do list's screen opened in front of it.
+    Request({0, 0x04, 0x08, 0x99});
+    Until([] { return Highlighted() == 0x0899; }, "the Organiser's row");
+    GotClear();
+    auto* open = reinterpret_cast<PANEL_MSG_OPEN*>(CM_KMFMes_Alloc(sizeof(PANEL_MSG_OPEN)));
+    std::memset(open, 0, sizeof *open);
+    open->id = PANEL_MSG_ID_OPEN;
+    ps_put16(open->event, PANEL_OPEN_CHILD);
+    ps_put32(open->parent, 1);
+    open->definition = &kScreen;
+    ps_put32(open->position, 1);
+    CM_ComMgr_SendToResource(PANEL_SERVER_RESOURCE, &todo, reinterpret_cast<std::uint8_t*>(open));
+    Until([&] { return got(PANEL_MSG_ID_OPENED); }, "the screen opened");
+
+    const std::size_t filled = Count("filled " + std::to_string(MENU_TODO_OPTIONS));
+    RequestFrom(&todo, {0, 0x04, 0x01, 0xC9});
+    Until([&] { return Count("filled " + std::to_string(MENU_TODO_OPTIONS)) > filled; }, "the to-do options");
+    GotClear();
+    Press(0xE003);
+    Until([&] { return got(0x00) || got(PANEL_MSG_ID_NOTIFY); }, "the left soft key taken");
+    EXPECT_FALSE(got(PANEL_MSG_ID_NOTIFY)) << "the screen behind the menus took the key";
+    EXPECT_TRUE(got(0x00)) << "no row reported";
+    for (const Bytes& b : To(0xA1))
+        if (b.size() >= 5 && b[1] == 0x00) EXPECT_EQ((Bytes{b[2], b[3], b[4]}), (Bytes{0x01, 0xC9, 0}));
+    kt::finish();
+}
+
 // The clock's menu (142) follows the network time's entry under Settings,
 // its rows owned by the clock (object 0xA2). Opened on "Set time": the
 // clock hears the menu entered (1); its texts of the time row (slot 9) and
@@ -1084,6 +1131,9 @@ TEST(MenuServerOnThePhoneTree, NetworkTimeUnderSettingsAlarmClockUnderOrganiser)
 TEST(MenuServerOnThePhoneTree, ClockMenuAfterTheNetworkTimeHeardByTheClock) { OnThePhoneTree(ClockMenuScenario); }
 TEST(MenuServerOnThePhoneTree, AlarmEntryTextByRequest0x83) { OnThePhoneTree(AlarmTextScenario); }
 TEST(MenuServerOnThePhoneTree, TodoOptionsTakenAndTheChoiceReported) { OnThePhoneTree(TodoOptionsScenario); }
+TEST(MenuServerOnThePhoneTree, TodoOptionsComeInFrontOfTheApplicationsScreen) {
+    OnThePhoneTree(TodoOptionsOverItsScreenScenario);
+}
 
 TEST(MenuServerOnThePhoneTree, RedialLabelOfItem78) {
     rip_app_reset();
