@@ -998,6 +998,7 @@ const JvmNamedCheck kSteps[] = {
     {"calendar objects queued", CheckVcalendarQueue},
     {"alarm clock", CheckAlarmClock},
     {"network time", CheckNetworkTime},
+    {"stopwatch", CheckStopwatch},
 };
 
 void CheckAll(std::ostringstream& problems) {

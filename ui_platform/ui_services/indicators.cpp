@@ -9,6 +9,8 @@
 #include "wgt_label.h"
 #include "wgt_phonenum.h"
 
+const FontSpec indicator_bar_font = {"velto_9", "light"};
+
 namespace {
 
 // Indicator bar groups (IndLayout): 1 left, 2 right, 4 centre; the order
@@ -18,12 +20,10 @@ constexpr AttrWord kLeft[] = {4, attr_short(0xC006, 1), attr_short(0xC02D, 1), a
 constexpr AttrWord kRight[] = {4, attr_short(0xC006, 2), attr_short(0xC02D, 2), attr_short(0xC02E, 1)};
 constexpr AttrWord kCentre[] = {4, attr_short(0xC006, 4), attr_short(0xC02D, 3), attr_short(0xC02E, 0)};
 
-// The counter's text in the small font of the 9-row bar (the others' fonts
-// are taller than the bar: their texts do not show in it).
-const FontSpec kBarFont = {"velto_9", "light"};
+// The counter's text in the small font of the bar.
 const AttrWord kCounter[] = {7, attr_short(0xC006, 1), attr_short(0xC02D, 1), attr_short(0xC02E, 1),
                              attr_short(ATTR_TRANSPARENT, 0), attr_long(ATTR_TEXT_FONTSPEC),
-                             reinterpret_cast<AttrWord>(&kBarFont)};
+                             reinterpret_cast<AttrWord>(&indicator_bar_font)};
 
 constexpr const AttrWord* GroupOf(std::uint16_t id) {
     if (id == INDICATOR_MENU_TITLE || id == INDICATOR_MENU_PATH) return kCentre;

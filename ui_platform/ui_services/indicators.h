@@ -7,6 +7,7 @@
 #include <cstdint>
 
 struct PANEL_CHILD_ENTRY;
+struct FontSpec;
 
 constexpr std::uint16_t INDICATOR_MENU_TITLE = 0x05;
 constexpr std::uint16_t INDICATOR_MENU_PATH = 0x21;
@@ -37,3 +38,6 @@ constexpr std::uint16_t INDICATOR_LAST_ID = 0x46;
 extern const PANEL_CHILD_ENTRY indicator_descriptors[INDICATOR_LAST_ID + 1];
 // The descriptor of an id; null for another id.
 const PANEL_CHILD_ENTRY* indicator_descriptor(std::uint16_t id);
+// The small font of the 9-row indicator bar: an indicator's text in a
+// taller font does not show in it.
+extern const FontSpec indicator_bar_font;

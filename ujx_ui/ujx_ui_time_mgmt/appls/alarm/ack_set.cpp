@@ -60,7 +60,6 @@ void* CreateRinging(A* a) { return ack_snzApplication_create(0, a); }
 // group fills from the right edge by place: the time has 3, its am/pm mark
 // 2), a small gap before it; the left end of the idle screen's bar is the
 // signal indicator's.
-const FontSpec kBarFont = {"velto_9", "light"};
 constexpr std::uint16_t kGroupAttr = 0xC006, kOrderAttr = 0xC02D;
 constexpr std::uint16_t kRightGroup = 2, kBellOrder = 4, kBellGap = 2;
 const AttrWord kIndicatorValue[] = {8,
@@ -70,7 +69,7 @@ const AttrWord kIndicatorValue[] = {8,
                                     attr_long(ATTR_TEXT),
                                     ooc_ptr(TEXT_ID(ACK_TXT_INDICATOR)),
                                     attr_long(ATTR_TEXT_FONTSPEC),
-                                    reinterpret_cast<AttrWord>(&kBarFont)};
+                                    reinterpret_cast<AttrWord>(&indicator_bar_font)};
 
 void Indicator(A* a, bool on) {
     const PANEL_CHILD_ENTRY* d = indicator_descriptor(ACK_INDICATOR_ID);

@@ -103,7 +103,7 @@ void cdt_item_text(A* a, std::uint16_t item, std::uint8_t line, const ucs2_char*
 void cdt_current_item(A* a, std::uint16_t item) { SendMenu(a, {0, MENU_REQ_CURRENT, Hi(item), Lo(item), 0, 0, 0, 0}); }
 void cdt_open_item(A* a, std::uint16_t item) { SM_MenuNotify(a, item); }
 void cdt_leave_to_idle(A* a) {
-    SendMenu(a, {0, 0x06});
+    SendMenu(a, {0, 0x06, 0, 0});
     a->activation = CDT_ACT_NONE;
 }
 void cdt_menu_done(A* a) { SendMenu(a, {0, 0x13, 0, 0}); }
@@ -147,10 +147,9 @@ namespace {
 
 // ---- Indicator ----
 
-const FontSpec kBarFont = {"velto_9", "light"};
 const ucs2_char kIndicatorText[] = {0x2193, 0};  // a down arrow: the time runs down
 const AttrWord kIndicatorValue[] = {5, attr_long(ATTR_TEXT), ooc_ptr(kIndicatorText), attr_long(ATTR_TEXT_FONTSPEC),
-                                    reinterpret_cast<AttrWord>(&kBarFont)};
+                                    reinterpret_cast<AttrWord>(&indicator_bar_font)};
 
 void Indicator(A* a, bool on) {
     const PANEL_CHILD_ENTRY* d = indicator_descriptor(kIndicatorId);

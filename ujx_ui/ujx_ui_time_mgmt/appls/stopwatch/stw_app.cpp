@@ -47,8 +47,17 @@ OocWord Text(std::uint16_t id) { return ooc_ptr(TEXT_ID(id)); }
 
 // ---- The indicator ----
 
+// In the bar's right group, left of the alarm clock's bell.
 const ucs2_char kIndicatorText[] = {'S', 'W', 0};
-const AttrWord kIndicatorValue[] = {3, attr_long(ATTR_TEXT), ooc_ptr(kIndicatorText)};
+constexpr std::uint16_t kGroupAttr = 0xC006, kOrderAttr = 0xC02D, kRightGroup = 2, kOrder = 3, kGap = 2;
+const AttrWord kIndicatorValue[] = {8,
+                                    attr_short(kGroupAttr, kRightGroup),
+                                    attr_short(kOrderAttr, kOrder),
+                                    attr_short(ATTR_MARGIN_RIGHT, kGap),
+                                    attr_long(ATTR_TEXT),
+                                    ooc_ptr(kIndicatorText),
+                                    attr_long(ATTR_TEXT_FONTSPEC),
+                                    reinterpret_cast<AttrWord>(&indicator_bar_font)};
 
 void IndicatorOn(R* r) {
     ooc_send(r, PANELAPP_INDICATOR_1, ooc_ptr(indicator_descriptor(STW_INDICATOR_ID)), ooc_ptr(kIndicatorValue), 0);
@@ -422,8 +431,12 @@ void DisplayKey(R* r, std::uint16_t code) {
         stw_main_menu(r);
         break;
     case STW_NTF_EXIT:
+        // The display goes with the user: a release would leave the filled
+        // display (panel state 3) on the screen over the idle screen while
+        // the timing goes on in the background.
         StopTimer(r);
-        Release(r);
+        r->requested = 0;
+        GenApp_CancelPanel(&r->g);
         stw_free_texts(r);
         stw_leave_to_idle(r);
         break;
@@ -800,7 +813,7 @@ void stw_free_flow(stwApplication* r) {
 }
 
 void stw_leave_to_idle(stwApplication* r) {
-    if (CM_ComMgr_SendBytesToResource(kMenuResource, r, {0, kMenuLeave}) != 0) Trace("no menu server");
+    if (CM_ComMgr_SendBytesToResource(kMenuResource, r, {0, kMenuLeave, 0, 0}) != 0) Trace("no menu server");
     Leave(r);
 }
 

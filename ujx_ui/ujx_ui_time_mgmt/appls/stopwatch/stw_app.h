@@ -192,8 +192,9 @@ enum : std::uint16_t {
     STW_TXT_SAVED_TITLE = 2855,
 };
 
-// The stopwatch's indicator on the idle screen.
-constexpr std::uint16_t STW_INDICATOR_ID = 39;
+// The stopwatch's indicator on the idle screen (the countdown timer's is
+// 39).
+constexpr std::uint16_t STW_INDICATOR_ID = 41;
 
 // The blocks handed to the display panel (in memory only).
 struct StwIndexBlock {

@@ -8,8 +8,8 @@
 // the entries: the panel asks for the items with 198 (0, count) and takes
 // each with 151 (index, item block), handing every block back with 196
 // (0x7296, block); 148, 150 and 158 change nothing here. Keys: the left
-// soft key 159, the right one 144, the clear key 146, the end key's
-// release 194.
+// soft key 159, the right one 144, the clear key 146, the end key (its
+// press, or the release of the switch key) 194.
 #include <iterator>
 
 #include "panel.h"
@@ -17,6 +17,7 @@
 #include "stw_app.h"
 #include "text.h"
 #include "ui_types.h"
+#include "wgt_core.h"
 
 extern const WidgetClass StwFeed_Class;
 
@@ -59,8 +60,12 @@ void Row(void* feed, void* rows, unsigned row, OocWord text) {
     out[k] = 0;
 }
 
+// A soft key's label changed: the button is drawn again with it.
 void Label(Panel* p, std::uint16_t child, OocWord text) {
-    if (void* w = panel_child_by_id(p, child)) ooc_send2(w, WGT_SET_ATTRIBUTE, ATTR_TEXT, text ? text : ooc_ptr(kEmpty));
+    void* w = panel_child_by_id(p, child);
+    if (!w) return;
+    ooc_send2(w, WGT_SET_ATTRIBUTE, ATTR_TEXT, text ? text : ooc_ptr(kEmpty));
+    CoreWidget_SetDirty(w, 1);
 }
 
 OocWord Command(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord) {
@@ -70,7 +75,10 @@ OocWord Command(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord) {
     case kEvLeft: Label(p, ROW_PANEL_CHILD_LEFT, a1); break;
     case kEvRight: Label(p, ROW_PANEL_CHILD_RIGHT, a1); break;
     case kEvTitle:
-        if (void* w = panel_child_by_id(p, ROW_PANEL_CHILD_TITLE); w && a1) ooc_send1(w, WGT_SET_ATTRIBUTES, a1);
+        if (void* w = panel_child_by_id(p, ROW_PANEL_CHILD_TITLE); w && a1) {
+            ooc_send1(w, WGT_SET_ATTRIBUTES, a1);
+            CoreWidget_SetDirty(w, 1);
+        }
         break;
     case kEvTime:
         if (void* rows = Rows(p)) Row(o, rows, 0, a1);
@@ -143,7 +151,8 @@ const PANEL_MAP_ENTRY kMap[] = {
     {0xE008 | UI_KEY_PRESS, UI_KIND_EVENT, row_panel_down},
     {0xE003 | UI_KEY_PRESS, UI_KIND_EVENT, kLeftKey},
     {0xE004 | UI_KEY_PRESS, UI_KIND_EVENT, kRightKey},
-    {0xE006 | UI_KEY_PRESS, UI_KIND_EVENT, kClearKey},
+    {0xE04D | UI_KEY_PRESS, UI_KIND_EVENT, kClearKey},
+    {0xE006 | UI_KEY_PRESS, UI_KIND_EVENT, kExitKey},
     {0xE002 | UI_KEY_RELEASE, UI_KIND_EVENT | PANEL_MAP_LAST, kExitKey},
     {0, 0, nullptr},
 };

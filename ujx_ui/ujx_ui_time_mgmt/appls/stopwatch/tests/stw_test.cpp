@@ -38,6 +38,9 @@ using namespace dialog_test;
 using Bytes = std::vector<std::uint8_t>;
 
 constexpr std::uint16_t kKeyLeft = 0xE003, kKeyRight = 0xE004, kKeyEnd = 0xE002, kKeyUp = 0xE007, kKeyDown = 0xE008;
+// The end key the host's keypad gives (the switch key's release above
+// leaves as well).
+constexpr std::uint16_t kKeyEndPress = 0xE006;
 
 StandinServer g_menu;
 std::vector<Bytes> g_menu_got;
@@ -48,10 +51,15 @@ std::uint16_t MenuHandle(StandinServer*, void*, std::uint8_t* p, std::uint16_t) 
     g_menu_got.push_back(Bytes(p, p + n));
     return 0;
 }
+// The leaves to idle, in the four bytes the menu server takes (it drops a
+// shorter 0x06).
 std::size_t Leaves() {
     std::size_t n = 0;
     for (const auto& b : g_menu_got)
-        if (b.size() >= 2 && b[1] == 0x06) ++n;
+        if (b.size() >= 2 && b[1] == 0x06) {
+            EXPECT_EQ(b.size(), 4u);
+            ++n;
+        }
     return n;
 }
 
@@ -353,6 +361,8 @@ void Leaving() {
     Key(kKeyEnd);  // the end key while running
     ASSERT_TRUE(SettleUntil([] { return R() && R()->g.state == STW_W_BACKGROUND; }));
     EXPECT_EQ(R()->indicator_on, 1);
+    EXPECT_TRUE(SettleUntil([] { return R()->g.panel_state == SM_PANEL_NONE && !PanelOf(R()); }))
+        << "the display left the screen";
     EXPECT_EQ(Leaves(), 1u);
     EXPECT_EQ(R()->phase, STW_TIMER_IDLE) << "no refresh in the background";
     At(9000);
@@ -383,10 +393,11 @@ void Leaving() {
     EXPECT_EQ(R()->status, STW_RESET);
     EXPECT_EQ(R()->elapsed, 0u);
     EXPECT_EQ(R()->mode, STW_MODE_SPLIT);
-    // Running, left to the background, then a new timing: yes resets.
+    // Running, left to the background by the keypad's end key, then a new
+    // timing: yes resets.
     Key(kKeyLeft);
     At(12000);
-    Key(kKeyEnd);
+    Key(kKeyEndPress);
     ASSERT_TRUE(SettleUntil([] { return R() && R()->g.state == STW_W_BACKGROUND; }));
     Activate();
     ASSERT_TRUE(ListShown(STW_LIST_MAIN));
