@@ -573,7 +573,14 @@ void MenuClockItem(R* r, std::uint8_t flag) {
         return Subscription(r);
     }
     if (flag == 6) {
-        if (r->menu_time_text) os_block_dealloc(r->menu_time_text);
+        // The time row is handed a text of its own before the buffer goes:
+        // the menu server still holds the row, and a later fill would read
+        // the freed buffer.
+        static const ucs2_char kNoTime[] = {0};
+        if (r->menu_time_text) {
+            SendMenu(r, MenuServer_item_value_request(RTC_MENU_TIME_ROW, RTC_MENU_TEXT_SLOT, kNoTime));
+            os_block_dealloc(r->menu_time_text);
+        }
         r->menu_time_text = nullptr;
         Update(r);
     }

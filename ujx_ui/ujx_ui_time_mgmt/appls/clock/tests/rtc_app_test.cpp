@@ -681,8 +681,23 @@ void ClockMenu() {
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[0].item, RTC_MENU_TIME_ROW);
     EXPECT_EQ(Shown().requests, before);
+    const ucs2_char* handed = nullptr;
+    InUi([&] { handed = App()->menu_time_text; });
+    g_menu_in.clear();
     In(MENU_SERVER_RESOURCE << 8 | MENU_OWNER_CLOSED, {0, MENU_OWNER_CLOSED, 0, RTC_ITEM_CLOCK_MENU, 0, 6});
     InUi([] { EXPECT_EQ(App()->menu_time_text, nullptr); });
+    // The time row no longer points at the buffer that went.
+    bool repointed = false;
+    for (const Bytes& b : MenuIn(MENU_REQ_ITEM_VALUE)) {
+        MENU_ITEM_VALUE_REQ m;
+        if (b.size() < sizeof m) continue;
+        std::memcpy(&m, b.data(), sizeof m);
+        if ((m.item[0] << 8 | m.item[1]) != RTC_MENU_TIME_ROW) continue;
+        EXPECT_NE(reinterpret_cast<const ucs2_char*>(m.value), handed);
+        EXPECT_EQ(*reinterpret_cast<const ucs2_char*>(m.value), 0);
+        repointed = true;
+    }
+    EXPECT_TRUE(repointed) << "the time row was handed no text of its own before the menu's buffer went";
     EXPECT_TRUE(Shown().time);
     Stop();
 }
