@@ -39,7 +39,6 @@ using jvm_sms::OnUi;
 using jvm_sms::WaitFor;
 namespace hp = host_probe;
 
-constexpr std::uint16_t kOrganiser = 0x0899, kCalendarRow = 379;
 constexpr std::int32_t kSevenOClock = 7 * 3600, kTenPastSeven = 7 * 3600 + 600;
 
 // ---- The alarm clock and its ringing screen (UI task reads) ----
@@ -56,11 +55,6 @@ struct Ack {
     std::uint8_t snz_state = 0, snz_panel = 0, snz_hour = 0, snz_minute = 0;
     bool snz_panel_up = false;
 };
-
-bool PanelUp(const void* app) {
-    const auto* p = static_cast<const PanelApp*>(app);
-    return p && p->handle && PanelServer_look_up(p->handle);
-}
 
 Ack AckNow() {
     Ack n;
@@ -121,15 +115,7 @@ bool Snoozing(const Ack& n) {
 // From the idle screen: Organiser > Alarm clock, its alarm entry
 // highlighted.
 bool AlarmMenu(std::ostringstream& problems) {
-    hp::Press(hp::kKeyLeftSoft);
-    if (!WaitFor([] { return MenuRow() != 0; })) {
-        problems << "the left soft key opened no main menu\n";
-        return false;
-    }
-    if (!MenuChoose(kOrganiser) || !WaitFor([] { return MenuRow() == kCalendarRow; })) {
-        problems << "the Organiser did not open (row " << MenuRow() << ")\n";
-        return false;
-    }
+    if (!OrganiserOpen(problems)) return false;
     if (!MenuChoose(ACK_ITEM_MENU) || !WaitFor([] { return MenuRow() == ACK_ITEM_ALARM; })) {
         problems << "the alarm clock's menu did not open on its alarm entry (row " << MenuRow() << ")\n";
         return false;

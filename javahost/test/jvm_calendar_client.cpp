@@ -8,6 +8,8 @@
 #include "kavo_rpc.h"
 #include "kavo_rtc.h"
 #include "opt_app.h"
+#include "panel_app.h"
+#include "panel_server.h"
 #include "RipApp.h"
 #include "soft_notif_appl.h"
 #include "text.h"
@@ -210,6 +212,25 @@ bool ClockFormat24(std::ostringstream& problems) {
 }
 
 void PressSelect() { host_probe::Press(host_probe::kKeySelect); }
+
+bool PanelUp(const void* app) {
+    const auto* p = static_cast<const PanelApp*>(app);
+    return p && p->handle && PanelServer_look_up(p->handle);
+}
+
+bool OrganiserOpen(std::ostringstream& problems) {
+    constexpr std::uint16_t kOrganiser = 0x0899, kCalendarRow = 379;
+    host_probe::Press(host_probe::kKeyLeftSoft);
+    if (!jvm_sms::WaitFor([] { return jvm_sms::MenuRow() != 0; })) {
+        problems << "the left soft key opened no main menu\n";
+        return false;
+    }
+    if (!jvm_sms::MenuChoose(kOrganiser) || !jvm_sms::WaitFor([] { return jvm_sms::MenuRow() == kCalendarRow; })) {
+        problems << "the Organiser did not open (row " << jvm_sms::MenuRow() << ")\n";
+        return false;
+    }
+    return true;
+}
 
 std::vector<Bytes> TimeReplies(std::uint8_t id) {
     std::vector<Bytes> out;

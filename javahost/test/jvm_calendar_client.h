@@ -82,6 +82,12 @@ std::string Narrow(const std::u16string& s);
 std::u16string U(const ucs2_char* t);
 // The select key, as the host presses it.
 void PressSelect();
+// Whether the application (a PanelApp) has its panel open at the panel
+// server (UI task).
+bool PanelUp(const void* app);
+// From the idle screen: the main menu by the left soft key, then the
+// Organiser on its calendar row. False with the problem told.
+bool OrganiserOpen(std::ostringstream& problems);
 
 // The phone's date and time through its time server: 0x01 with a time
 // sub-block of the current time, date and time. A set that comes while the

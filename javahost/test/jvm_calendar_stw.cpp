@@ -34,16 +34,9 @@ using jvm_sms::OnUi;
 using jvm_sms::WaitFor;
 namespace hp = host_probe;
 
-constexpr std::uint16_t kOrganiser = 0x0899, kCalendarRow = 379;
-
 // The stopwatch's clock while the step runs.
 std::atomic<std::uint32_t> g_now{0};
 std::uint32_t Now() { return g_now.load(); }
-
-bool PanelUp(const void* app) {
-    const auto* p = static_cast<const PanelApp*>(app);
-    return p && p->handle && PanelServer_look_up(p->handle);
-}
 
 struct Stw {
     bool running = false;
@@ -101,15 +94,7 @@ bool Choose(std::ostringstream& problems, std::uint16_t text) {
 
 // From the idle screen: Organiser > Stopwatch, its main list up.
 bool Enter(std::ostringstream& problems) {
-    hp::Press(hp::kKeyLeftSoft);
-    if (!WaitFor([] { return MenuRow() != 0; })) {
-        problems << "the left soft key opened no main menu\n";
-        return false;
-    }
-    if (!MenuChoose(kOrganiser) || !WaitFor([] { return MenuRow() == kCalendarRow; })) {
-        problems << "the Organiser did not open (row " << MenuRow() << ")\n";
-        return false;
-    }
+    if (!OrganiserOpen(problems)) return false;
     if (!MenuChoose(STW_MENU_ITEM)) {
         problems << "no stopwatch in the Organiser (row " << MenuRow() << ")\n";
         return false;

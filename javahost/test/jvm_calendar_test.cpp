@@ -155,11 +155,6 @@ struct Now {
     std::uint8_t launch_state = 0;
 };
 
-bool PanelOpen(const void* app) {
-    const auto* p = static_cast<const PanelApp*>(app);
-    return p && p->handle && PanelServer_look_up(p->handle);
-}
-
 Now Calendar() {
     Now n;
     OnUi([&] {
@@ -173,14 +168,14 @@ Now Calendar() {
         n.note_id = a->note_id;
         monthviewApplication* m = monthview_current();
         n.month_shown = a->g.state == CLDR_SABLY_ST_MONTH && m && m->state == MONTHVIEW_ST_SHOWN &&
-                        m->panel_state == SM_PANEL_OPEN_REPLACEABLE && PanelOpen(m);
+                        m->panel_state == SM_PANEL_OPEN_REPLACEABLE && PanelUp(m);
         if (m) n.month_cursor_day = m->cursor.day;
         cldr_notelistApplication* l = notelist_current();
         n.list_shown = a->g.state == CLDR_SABLY_ST_LIST && l && l->state == NOTELIST_ST_SHOWN &&
-                       l->panel_state == SM_PANEL_OPEN_REPLACEABLE && PanelOpen(l);
+                       l->panel_state == SM_PANEL_OPEN_REPLACEABLE && PanelUp(l);
         cldr_viewnoteApplication* v = cldr_viewnote_current();
         n.viewer_shown = a->g.state == CLDR_SABLY_ST_VIEW && v && v->wait == NOTE_VIEW_WAIT_SHOWING &&
-                         v->panel_state == SM_PANEL_OPEN_REPLACEABLE && PanelOpen(v);
+                         v->panel_state == SM_PANEL_OPEN_REPLACEABLE && PanelUp(v);
         auto* o = static_cast<opt_delegApplication*>(a->options);
         n.options_shown = a->g.state == CLDR_SABLY_ST_OPT && o && o->frame.state == OPT_STATE_SHOWN;
         if (cldr_makenoteApplication* e = cldr_makenote_current()) {
@@ -308,7 +303,7 @@ bool EditorWaits(std::ostringstream& problems, std::uint8_t wait, const char* wh
                 } else if (wait == kWaitText || wait == kWaitNumber) {
                     up = TextEditorPanel() != nullptr;
                 } else {
-                    up = PanelOpen(d);
+                    up = PanelUp(d);
                 }
             });
             return up;
@@ -640,7 +635,7 @@ void CheckOperations(std::ostringstream& problems) {
         bool up = false;
         OnUi([&] {
             cldr_sablyApplication* a = cldr_sably_current();
-            up = a && a->query && PanelOpen(a->query);
+            up = a && a->query && PanelUp(a->query);
         });
         return up;
     });
@@ -859,7 +854,7 @@ void CheckSendSms(std::ostringstream& problems) {
         OnUi([&] {
             cldr_sablyApplication* a = cldr_sably_current();
             auto* s = a ? static_cast<cldr_sendApplication*>(a->sender) : nullptr;
-            up = s && s->query_deleg && PanelOpen(s->query_deleg);
+            up = s && s->query_deleg && PanelUp(s->query_deleg);
         });
         return up;
     });

@@ -57,11 +57,6 @@ namespace hp = host_probe;
 
 constexpr std::uint16_t kOrganiserEntry = 0x0899;
 
-bool PanelOpen(const void* app) {
-    const auto* p = static_cast<const PanelApp*>(app);
-    return p && p->handle && PanelServer_look_up(p->handle);
-}
-
 // ---- The to-do list as it runs ----
 
 struct TodoNow {
@@ -89,10 +84,10 @@ TodoNow Todo() {
         n.selected = t->selected_id;
         cldr_notelistApplication* l = notelist_current();
         n.list_shown = t->g.state == TODO_W_LIST && l && l->state == NOTELIST_ST_SHOWN &&
-                       l->panel_state == SM_PANEL_OPEN_REPLACEABLE && PanelOpen(l);
+                       l->panel_state == SM_PANEL_OPEN_REPLACEABLE && PanelUp(l);
         cldr_viewnoteApplication* v = cldr_viewnote_current();
         n.viewer_shown = t->g.state == TODO_W_VIEW && v && v->wait == NOTE_VIEW_WAIT_SHOWING &&
-                         v->panel_state == SM_PANEL_OPEN_REPLACEABLE && PanelOpen(v);
+                         v->panel_state == SM_PANEL_OPEN_REPLACEABLE && PanelUp(v);
         auto* e = static_cast<edit_delegApplication*>(t->text_editor);
         n.text_shown = t->g.state == TODO_W_TEXT && e && e->frame.panel_state == SM_PANEL_OPEN_REPLACEABLE;
         auto* o = static_cast<opt_delegApplication*>(t->options);
