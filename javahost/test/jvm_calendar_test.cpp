@@ -994,6 +994,7 @@ const JvmNamedCheck kSteps[] = {
     {"alarm clock", CheckAlarmClock},
     {"network time", CheckNetworkTime},
     {"stopwatch", CheckStopwatch},
+    {"countdown", CheckCountdown},
 };
 
 void CheckAll(std::ostringstream& problems) {

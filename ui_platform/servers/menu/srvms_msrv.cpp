@@ -1920,6 +1920,9 @@ void BackLevels(unsigned n) {
         srvms_stack_pop(s->numbers);
         srvms_stack_pop(s->displays);
         s->current_item = left;
+        // A level whose rows are all hidden (the one that holds the
+        // countdown's submenus) is passed on the way back.
+        if (k + 1 == n && ListedCount() == 0 && srvms_stack_depth(s->path) > 0) ++n;
     }
     s->remembered = position;
     ListPosition(s->current_item);
@@ -2341,7 +2344,13 @@ void ProcessOne(QueueNode* node) {
                     return at ? menu_id(at) : 0;
                 };
                 const bool other_tree = IsShown() && s->current && root_of(s->path, s->current) != root_of(path, menu);
-                Open(other_tree ? 0x2000 : 0, item, 0, menu, 0, other_tree ? 2 : 0, path);
+                // A hidden submenu (the countdown's) shows only entered: it
+                // has no row of its own to highlight.
+                const std::uint8_t type = child && child != menu ? menu_type(child) : 0;
+                const bool enter = child && child != menu && child->state &&
+                                   (child->state->flags & MENU_STATE_HIDDEN) && (type == 2 || type == 3 || type == 5);
+                const auto flags = static_cast<std::uint16_t>((other_tree ? 0x2000 : 0) | (enter ? 0x1000 : 0));
+                Open(flags, item, 0, menu, 0, other_tree ? 2 : 0, path);
                 path = nullptr;
                 status = 0x8000;
                 break;

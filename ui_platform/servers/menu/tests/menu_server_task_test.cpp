@@ -191,7 +191,7 @@ void Start(bool idle_screen = false) {
     zn_init();
     std::memset(g_objects, ZN_TASK_NONE, sizeof g_objects);
     for (std::uint16_t o : {17, 0x40, 0x3F, 0x6E, 0x6F, 0x70, 0x71, 0x72, 0x2F, 0xB6, 0xB7}) g_objects[o] = kUi;
-    for (std::uint16_t o : {10, 0x24, 0x25, 0x26, 0x86, 0x8F, 0x7F, 0x77, 0x1B, 0x41, 0x1C, 0x30, 0x4A, 0x2B, 0xA1, 0xA2})
+    for (std::uint16_t o : {10, 0x24, 0x25, 0x26, 0x86, 0x8F, 0x7F, 0x77, 0x1B, 0x41, 0x1C, 0x30, 0x4A, 0x2B, 0xA0, 0xA1, 0xA2})
         g_objects[o] = kApp;
     zn_object_table_use(g_objects, sizeof g_objects);
     MenuServer_log_hook_set(OnLogged);
@@ -1055,6 +1055,24 @@ void TodoOptionsOverItsScreenScenario() {
     kt::finish();
 }
 
+// The countdown's hidden submenus: its request 4 for the idle submenu
+// (1610) enters it on its first row (the submenu has no row of its own to
+// show); its back step (0x13) passes the countdown's entry, whose rows are
+// all hidden, and lands on the Organiser with the countdown highlighted.
+void CountdownSubmenuScenario() {
+    Start();
+    static fwt::TestObj countdown;
+    fwt::make_obj(&countdown, 0xA0, 0, &g_seen)->hook = Keep;
+    CM_ComMgr_SetReady(&countdown);
+    Request({0, 0x04, 0x06, 0x46});  // the countdown's entry (1606) in the Organiser
+    Until([] { return Highlighted() == 1606; }, "the countdown's entry");
+    RequestFrom(&countdown, {0, 0x04, 0x06, 0x4A});  // 1610
+    Until([] { return Highlighted() == 1611; }, "the idle submenu entered on its first row");
+    RequestFrom(&countdown, {0, 0x13, 0, 0});
+    Until([] { return Highlighted() == 1606; }, "back on the countdown's entry in the Organiser");
+    kt::finish();
+}
+
 // The clock's menu (142) follows the network time's entry under Settings,
 // its rows owned by the clock (object 0xA2). Opened on "Set time": the
 // clock hears the menu entered (1); its texts of the time row (slot 9) and
@@ -1131,6 +1149,9 @@ TEST(MenuServerOnThePhoneTree, NetworkTimeUnderSettingsAlarmClockUnderOrganiser)
 TEST(MenuServerOnThePhoneTree, ClockMenuAfterTheNetworkTimeHeardByTheClock) { OnThePhoneTree(ClockMenuScenario); }
 TEST(MenuServerOnThePhoneTree, AlarmEntryTextByRequest0x83) { OnThePhoneTree(AlarmTextScenario); }
 TEST(MenuServerOnThePhoneTree, TodoOptionsTakenAndTheChoiceReported) { OnThePhoneTree(TodoOptionsScenario); }
+TEST(MenuServerOnThePhoneTree, CountdownSubmenuEnteredAndLeftToItsEntry) {
+    OnThePhoneTree(CountdownSubmenuScenario);
+}
 TEST(MenuServerOnThePhoneTree, TodoOptionsComeInFrontOfTheApplicationsScreen) {
     OnThePhoneTree(TodoOptionsOverItsScreenScenario);
 }

@@ -5,6 +5,8 @@
 // own dialogs are in cdtimer_sets.cpp.
 #include "cdtimer_app.h"
 
+#include <atomic>
+
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
@@ -108,9 +110,17 @@ void cdt_leave_to_idle(A* a) {
 }
 void cdt_menu_done(A* a) { SendMenu(a, {0, 0x13, 0, 0}); }
 
+static std::atomic<bool> g_timer_held{false};
+
+// The framework timer for `purpose`, or under the hold only the purpose.
+static void StartTimer(A* a, std::uint16_t ticks, std::uint8_t purpose) {
+    if (!g_timer_held.load()) return GenApp_StartTimer(&a->g, ticks, purpose);
+    a->g.timer_purpose = purpose;
+}
+
 void cdt_start_period(A* a, std::uint8_t phase) {
     a->phase = phase;
-    GenApp_StartTimer(&a->g, CDT_TICKS_PERIOD, phase);
+    StartTimer(a, CDT_TICKS_PERIOD, phase);
 }
 void cdt_stop_timer(A* a) {
     GenApp_StopTimer(&a->g);
@@ -377,7 +387,7 @@ void Alarm(A* a) {
     a->g.state = CDT_W_ALARM;
     if (a->phase != CDT_PHASE_ALARM) {
         a->phase = CDT_PHASE_ALARM;
-        GenApp_StartTimer(&a->g, CDT_TICKS_ALARM, CDT_PHASE_ALARM);
+        StartTimer(a, CDT_TICKS_ALARM, CDT_PHASE_ALARM);
     }
     if (a->requested_panel != CDT_PANEL_ALARM) {
         a->requested_panel = CDT_PANEL_ALARM;
@@ -857,6 +867,8 @@ void int_cdtimerApplication_create(std::uint16_t object) {
 }
 
 int_cdtimerApplication* cdtimer_instance() { return g_made ? &g_instance : nullptr; }
+
+void cdtimer_timer_hold(bool on) { g_timer_held = on; }
 
 void cdtimer_destroy() {
     if (!g_made) return;

@@ -282,6 +282,12 @@ int_cdtimerApplication* cdtimer_instance();
 // then running are the caller's to end).
 void cdtimer_destroy();
 
+// A hold of the countdown's own timer (a test seam, as the clock's hold):
+// while it is set, the application arms no framework timer for its
+// seconds and its alarm's time-out (its phase is kept as it would be), so
+// the expiries a test delivers are the only ones.
+void cdtimer_timer_hold(bool on);
+
 // The static texts: the remaining-time text, the remembered last note, the
 // soft notification's text and the note text.
 const ucs2_char* cdtimer_time_text();

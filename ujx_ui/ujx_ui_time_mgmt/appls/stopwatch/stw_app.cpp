@@ -272,6 +272,13 @@ void ContinueRunning(R* r) {
 // ---- Leaving ----
 
 void Leave(R* r) {
+    // Left to the idle screen with the timing kept: the display goes with
+    // the user (a released display is still filled, panel state 3, and
+    // would stay on the screen over the idle screen, taking its keys).
+    if (Running(r) || (r->status == STW_STOPPED && r->elapsed > 0)) {
+        r->requested = 0;
+        GenApp_CancelPanel(&r->g);
+    }
     if (Running(r)) {
         IndicatorOn(r);
         r->g.state = STW_W_BACKGROUND;
@@ -431,12 +438,8 @@ void DisplayKey(R* r, std::uint16_t code) {
         stw_main_menu(r);
         break;
     case STW_NTF_EXIT:
-        // The display goes with the user: a release would leave the filled
-        // display (panel state 3) on the screen over the idle screen while
-        // the timing goes on in the background.
         StopTimer(r);
-        r->requested = 0;
-        GenApp_CancelPanel(&r->g);
+        Release(r);
         stw_free_texts(r);
         stw_leave_to_idle(r);
         break;

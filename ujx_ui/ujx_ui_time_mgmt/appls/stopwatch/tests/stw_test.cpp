@@ -443,6 +443,15 @@ void SaveAndReopen() {
         EXPECT_EQ(e.n, 2);
         EXPECT_EQ(stw_record_time(before.data(), e, 0), 20000u);
     }
+    // The main list left with the end key, the stopped result kept: the
+    // display behind the list leaves the screen with it.
+    Key(kKeyRight);
+    ASSERT_TRUE(ListShown(STW_LIST_MAIN));
+    EXPECT_NE(PanelOf(R()), nullptr) << "the released display is still up behind the list";
+    Key(kKeyEndPress);
+    ASSERT_TRUE(SettleUntil([] { return R() && R()->g.state == STW_W_BACKGROUND; }));
+    EXPECT_TRUE(SettleUntil([] { return R()->g.panel_state == SM_PANEL_NONE && !PanelOf(R()); }))
+        << "the display left the screen";
     // The factory settings restored: ended, the record kept.
     SendTo(R(), {0, 0x01, 0}, 0x3001);
     ASSERT_TRUE(Gone());
