@@ -65,9 +65,7 @@ std::string Told(const Cdt& n) {
 }
 
 bool CdtUntil(std::ostringstream& problems, const char* what, const std::function<bool(const Cdt&)>& done) {
-    if (WaitFor([&] { return done(CdtNow()); })) return true;
-    problems << what << " (" << Told(CdtNow()) << ")\n";
-    return false;
+    return StateUntil<Cdt>(problems, what, CdtNow, Told, done);
 }
 
 // One second of the countdown, delivered as its timer's expiry.

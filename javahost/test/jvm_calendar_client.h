@@ -85,6 +85,16 @@ void PressSelect();
 // Whether the application (a PanelApp) has its panel open at the panel
 // server (UI task).
 bool PanelUp(const void* app);
+// Waits until `done` holds for what `now` reads of an application (on the
+// UI task); otherwise `what` and `told` of the last reading go to
+// `problems`.
+template <typename S>
+bool StateUntil(std::ostringstream& problems, const char* what, S (*now)(), std::string (*told)(const S&),
+                const std::function<bool(const S&)>& done) {
+    if (jvm_sms::WaitFor([&] { return done(now()); })) return true;
+    problems << what << " (" << told(now()) << ")\n";
+    return false;
+}
 // From the idle screen: the main menu by the left soft key, then the
 // Organiser on its calendar row. False with the problem told.
 bool OrganiserOpen(std::ostringstream& problems);

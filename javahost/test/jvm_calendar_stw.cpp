@@ -77,9 +77,7 @@ std::string Told(const Stw& n) {
 }
 
 bool StwUntil(std::ostringstream& problems, const char* what, const std::function<bool(const Stw&)>& done) {
-    if (WaitFor([&] { return done(StwNow()); })) return true;
-    problems << what << " (" << Told(StwNow()) << ")\n";
-    return false;
+    return StateUntil<Stw>(problems, what, StwNow, Told, done);
 }
 
 bool Display(const Stw& n, std::uint8_t panel) { return n.requested == panel && n.display_up; }
