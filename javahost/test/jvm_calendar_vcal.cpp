@@ -450,17 +450,13 @@ void CheckVcalendarReceived(std::ostringstream& problems) {
             problems << "the tone play request is " << jvm_sms::Hex(t) << "\n";
     Shows(problems, "vcal_announce.png");
 
-    // The announcement's key: the discard query; no: on to the viewer.
+    // The announcement's "View": on to the viewer, the tone stopped.
     hp::Press(hp::kKeyLeftSoft);
-    if (!Until(problems, "the announcement's key asked no discard query",
-               [](const Rx& r) { return r.query_shown; }))
-        return;
     if (!WaitFor([tones] { return Count(TonesSince(tones), 0x04) > 0; }))
         problems << "the tone was not stopped (no stop request)\n";
     for (const auto& t : TonesSince(tones))
         if (t.size() >= 2 && t[1] == 0x04 && (t.size() != 8 || t[4] != 3))
             problems << "the tone stop request is " << jvm_sms::Hex(t) << "\n";
-    hp::Press(hp::kKeyLeftSoft);
     if (!Until(problems, "no viewer of the received note", [](const Rx& r) { return r.viewer_shown; })) return;
     const std::uint32_t id = Reception().write_id;
     if (!id) problems << "the received note was given no id\n";
@@ -532,15 +528,15 @@ void CheckVcalendarQueue(std::ostringstream& problems) {
     if (!Announced(problems, objects[0].subject)) return;
     if (const Rx r = Reception(); r.waiting != 5) problems << r.waiting << " objects wait, not five\n";
 
-    // Each announcement in turn: its key, the discard query, yes (the
-    // right soft key), the discarded note; then the next object.
+    // Each announcement in turn: its "Discard", the discard query, yes
+    // (the right soft key), the discarded note; then the next object.
     std::vector<std::u16string> shown;
     for (int i = 0; i < kObjects - 1; ++i) {
         const Object& o = objects[static_cast<std::size_t>(i)];
         if (i > 0 && !Announced(problems, o.subject)) return;
         shown.push_back(Reception().subject);
-        hp::Press(hp::kKeyLeftSoft);
-        if (!Until(problems, "the announcement's key asked no discard query",
+        hp::Press(hp::kKeyRightSoft);
+        if (!Until(problems, "the announcement's \"Discard\" asked no discard query",
                    [](const Rx& r) { return r.query_shown; }))
             return;
         hp::Press(hp::kKeyRightSoft);

@@ -11,6 +11,7 @@
 #include "panel.h"
 #include "panel_server.h"
 #include "service_msgs.h"
+#include "text.h"
 #include "ui_types.h"
 #include "wgt_label.h"
 #include "wgt_phonenum.h"
@@ -56,9 +57,39 @@ constexpr std::uint8_t kPriorities[SOFTNOTIF_TABLE_ROWS] = {
     1,  3,  7,  8,  9,  10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 22, 23, 24, 25, 26, 27, 29, 31, 32, 33, 34,
     35, 37, 38, 39, 40, 43, 45, 46, 47, 50, 51, 53, 60, 61, 62, 63, 67, 68, 69, 70, 71, 72, 74, 75, 79, 80,
 };
+
+// The received calendar object's announcement (priority 43): the text with
+// "View" on the left soft key (notification 61) and "Discard" on the right
+// (62); the end key and the go-to-idle event (0xE802) drop it (60). Any of
+// them closes the panel and reaches the owner.
+constexpr std::uint8_t kReceptionPriority = 43;
+constexpr std::uint16_t kReceptionLayout = 0x188;
+constexpr std::uint16_t kLeftChild = 2, kRightChild = 3;
+const PanelActionWord kView[] = {pa_head(PA_NOTIFY, SOFTNOTIF_RECEPTION_VIEW, PA_LAST | PA_NONE)};
+const PanelActionWord kDiscard[] = {pa_head(PA_NOTIFY, SOFTNOTIF_RECEPTION_DISCARD, PA_LAST | PA_NONE)};
+const PanelActionWord kDrop[] = {pa_head(PA_NOTIFY, SOFTNOTIF_RECEPTION_DROP, PA_LAST | PA_NONE)};
+const PANEL_MAP_ENTRY kReceptionMap[] = {{153, UI_KIND_COMMAND, kSetText},
+                                         {157, UI_KIND_COMMAND, kNothing},
+                                         {158, UI_KIND_COMMAND, kNothing},
+                                         {0xE003 | UI_KEY_PRESS, UI_KIND_EVENT, kView},
+                                         {0xE004 | UI_KEY_PRESS, UI_KIND_EVENT, kDiscard},
+                                         {0xE006 | UI_KEY_PRESS, UI_KIND_EVENT, kDrop},
+                                         {0xE802, UI_KIND_EVENT | PANEL_MAP_LAST, kDrop},
+                                         {0, 0, nullptr}};
+const AttrWord kViewAttrs[] = {3, attr_long(kAttrText), ooc_ptr(TEXT_ID(1646))};
+const AttrWord kDiscardAttrs[] = {3, attr_long(kAttrText), ooc_ptr(TEXT_ID(2349))};
+const PANEL_CHILD_ENTRY kReceptionChildren[] = {
+    {kTextChild, 0, &LabelWidget_Class.base, kTextZone, 0, kTextAttrs, nullptr, 0},
+    {kLeftChild, 0, &ButtonWidget_Class.base, 21, 0, kViewAttrs, nullptr, 0},
+    {kRightChild, 0, &ButtonWidget_Class.base, 25 | PANEL_ZONE_LAST, 0, kDiscardAttrs, nullptr, 0},
+};
+
 constexpr std::array<PANEL_DEFINITION, SOFTNOTIF_TABLE_ROWS> MakePanels() {
     std::array<PANEL_DEFINITION, SOFTNOTIF_TABLE_ROWS> a{};
-    for (auto& d : a) d = PANEL_DEFINITION{kNotificationChildren, kNotificationMap, kPanelLayout};
+    for (unsigned i = 0; i < SOFTNOTIF_TABLE_ROWS; ++i)
+        a[i] = kPriorities[i] == kReceptionPriority
+                   ? PANEL_DEFINITION{kReceptionChildren, kReceptionMap, kReceptionLayout}
+                   : PANEL_DEFINITION{kNotificationChildren, kNotificationMap, kPanelLayout};
     return a;
 }
 constexpr std::array<PANEL_DEFINITION, SOFTNOTIF_TABLE_ROWS> kPanels = MakePanels();

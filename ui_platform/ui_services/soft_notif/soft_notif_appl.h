@@ -18,6 +18,10 @@ constexpr std::uint16_t SOFTNOTIF_DOWN_NOTICE = 64;
 constexpr std::uint16_t SOFTNOTIF_DISMISSED = 0x25;
 constexpr std::uint16_t SOFTNOTIF_REMOVED_NOTICE = 0x3E;
 constexpr std::uint8_t SOFTNOTIF_LIGHT_RESOURCE = 0x3A;
+// What the received calendar object's announcement (priority 43) reports
+// to its owner: view, discard, drop.
+constexpr std::uint16_t SOFTNOTIF_RECEPTION_VIEW = 61, SOFTNOTIF_RECEPTION_DISCARD = 62,
+                        SOFTNOTIF_RECEPTION_DROP = 60;
 constexpr unsigned SOFTNOTIF_TABLE_ROWS = 53;
 
 extern const OocClass SoftNotifAppl_Class;

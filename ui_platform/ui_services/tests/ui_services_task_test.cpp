@@ -773,6 +773,46 @@ void SoftNotifScenario() {
 
 TEST(UiServicesOnTheUiTask, SoftNotificationsByStatePriorityAndCall) { RunScenario(SoftNotifScenario); }
 
+// The received calendar object's announcement (43) answers its soft keys
+// and the end key with its own notices (view 61, discard 62, drop 60), each
+// closing it; the other notifications' left soft key only dismisses.
+void Key(std::uint16_t key) {
+    kbd_server_key_event(key, KBD_PRESSED);
+    kbd_server_key_event(key, KBD_RELEASED);
+}
+void SoftNotifReceptionKeysScenario() {
+    Start();
+    ScreenState(UI_SERVICE_SOFT_NOTIFICATIONS, {27});
+    Until([] { return SoftNotifAppl_flags()[0] == 1; }, "state 1");
+    struct Case {
+        std::uint16_t key;
+        std::uint16_t told;
+    };
+    for (const Case c : {Case{0xE003, SOFTNOTIF_RECEPTION_VIEW}, Case{0xE004, SOFTNOTIF_RECEPTION_DISCARD},
+                         Case{0xE006, SOFTNOTIF_RECEPTION_DROP}}) {
+        SCOPED_TRACE(c.key);
+        SoftNotifAppl_log_clear();
+        GotClear();
+        Notification(kA, 0x7320, N(43), NoteBlock());
+        Until([] { return Opened(43); }, "the announcement");
+        Until([] { return PanelText(HandleOf(43)) == kNoteText; }, "its text");
+        Key(c.key);
+        Until([] { return NoticesTo(kA).size() >= 2; }, "the key's notice");
+        EXPECT_EQ(NoticesTo(kA)[1], (Notice{c.told, ooc_ptr(N(43)), 0}));
+        Until([] { return SoftNotifAppl_queue().empty(); }, "the announcement gone");
+    }
+    SoftNotifAppl_log_clear();
+    GotClear();
+    Notification(kA, 0x7320, N(40), NoteBlock());
+    Until([] { return Opened(40); }, "another notification");
+    Key(0xE003);
+    Until([] { return NoticesTo(kA).size() >= 2; }, "its dismissal");
+    EXPECT_EQ(NoticesTo(kA)[1], (Notice{SOFTNOTIF_REMOVED_NOTICE, ooc_ptr(N(40)), 0}));
+    kt::finish();
+}
+
+TEST(UiServicesOnTheUiTask, ReceptionAnnouncementAnswersItsKeys) { RunScenario(SoftNotifReceptionKeysScenario); }
+
 // ---- Call changes from the call server ----
 
 // Each call change indication makes both services ask the call server for

@@ -33,6 +33,8 @@ constexpr std::uint16_t kAttrText = 0x3004;
 void Trace(const char* what) { std::fprintf(stderr, "VCALRX : %s\n", what); }
 
 const PANEL_DEFINITION* SoftNotification() { return soft_notif_descriptor(VCALRX_SOFT_NOTIF_PRIORITY); }
+static_assert(VCALRX_NTF_SHOW == SOFTNOTIF_RECEPTION_VIEW && VCALRX_NTF_DISCARD == SOFTNOTIF_RECEPTION_DISCARD &&
+              VCALRX_NTF_DROP == SOFTNOTIF_RECEPTION_DROP);
 
 std::uint8_t NoteClass(const App* a) { return a->note ? a->note->category : 0; }
 const VcalrxTexts& Texts(const App* a) { return vcalrx_texts(NoteClass(a)); }
