@@ -242,14 +242,14 @@ MENU_ELEMENT g_organiser_rows[3] = {
 // two lines, its label over the alarm time (slot 2, which the alarm clock
 // gives when it hears the entry made, 4), and a "Select" that enters it,
 // which the alarm clock hears (1); in it setting the alarm time (987) and
-// switching the alarm off (988), each reporting its highlight and its
-// "Select". Items 112 and 113, the alarm entries the alarm clock answers
+// switching the alarm off (988), each reporting its highlight, its
+// "Select" and its "Back". Items 112 and 113, the alarm entries the alarm clock answers
 // for without a row of their own here, are kept hidden.
 constexpr std::uint16_t kAlarmClock = 0x98;
 constexpr std::uint16_t kAlarmMenu = 110, kAlarmEntry = 111, kAlarmExtra = 112, kAlarmSelected = 113,
                         kAlarmSet = 987, kAlarmOff = 988;
 constexpr std::uint16_t kTextAlarmTime = 1470, kTextAlarmOff = 1465;
-constexpr std::uint8_t kAlarmTimeSlot = 2;
+constexpr std::uint8_t kAlarmTimeSlot = 2, kAlarmBackSlot = 4;
 const MENU_OBSERVER kAlarmEntryMade[] = {{kAlarmEntry, 0, 4, kAlarmClock, 0, MENU_OBSERVER_LAST}};
 const MENU_OBSERVER kAlarmEntryOpened[] = {{kAlarmEntry, 0, 1, kAlarmClock, 0, MENU_OBSERVER_LAST}};
 const MENU_OBSERVER kAlarmExtraMade[] = {{kAlarmExtra, 0, 4, kAlarmClock, 0, MENU_OBSERVER_LAST}};
@@ -259,8 +259,9 @@ MENU_ITEM_DATA g_alarm_data[6][3] = {
      {Text(kTextSelect), 0, 0}},
     {{reinterpret_cast<OocWord>(u""), kAlarmClock, 0}, {Text(kTextSelect), kAlarmClock, 0}, {}},
     {{Text(kTextAlarmTime), kAlarmClock, 0}, {Text(kTextSelect), kAlarmClock, 0}, {}},
-    {{reinterpret_cast<OocWord>(u"Set alarm"), kAlarmClock, 0}, {Text(kTextSelect), kAlarmClock, 0}, {}},
-    {{Text(kTextAlarmOff), kAlarmClock, 0}, {Text(kTextSelect), kAlarmClock, 0}, {}}};
+    {{reinterpret_cast<OocWord>(u"Set alarm"), kAlarmClock, 0}, {Text(kTextSelect), kAlarmClock, 0},
+     {Text(kTextBack), kAlarmClock, 0}},
+    {{Text(kTextAlarmOff), kAlarmClock, 0}, {Text(kTextSelect), kAlarmClock, 0}, {Text(kTextBack), kAlarmClock, 0}}};
 #define ALARM_TEXT(r, flags) \
     {&g_alarm_data[r][0], 0, flags, menu_item_kind_byte(1, 1, false), menu_item_type_byte(0, 0)}
 #define ALARM_ENTER(r, n) \
@@ -275,8 +276,17 @@ MENU_ITEM g_alarm_entry_items[] = {
     ALARM_ENTER(1, 2)};
 MENU_ITEM g_alarm_extra_items[] = {ALARM_TEXT(2, 0), ALARM_SELECT(2)};
 MENU_ITEM g_alarm_selected_items[] = {ALARM_TEXT(3, 0), ALARM_SELECT(3)};
-MENU_ITEM g_alarm_set_items[] = {ALARM_TEXT(4, MENU_ITEM_REPORT), ALARM_SELECT(4)};
-MENU_ITEM g_alarm_off_items[] = {ALARM_TEXT(5, MENU_ITEM_REPORT), ALARM_SELECT(5)};
+// Setting the alarm and switching it off: "Select" (slot 3) and "Back"
+// (slot 4), which the alarm clock answers by showing its entry again.
+#define ALARM_CHOSEN(r) \
+    {&g_alarm_data[r][1], kOrganiserSelectSlot, kSelectFlags, menu_item_kind_byte(2, 1, false), \
+     menu_item_type_byte(0, 1)}
+#define ALARM_BACK(r) \
+    {&g_alarm_data[r][2], kAlarmBackSlot, MENU_ITEM_REPORT, menu_item_kind_byte(2, 2, true), menu_item_type_byte(0, 1)}
+MENU_ITEM g_alarm_set_items[] = {ALARM_TEXT(4, MENU_ITEM_REPORT), ALARM_CHOSEN(4), ALARM_BACK(4)};
+MENU_ITEM g_alarm_off_items[] = {ALARM_TEXT(5, MENU_ITEM_REPORT), ALARM_CHOSEN(5), ALARM_BACK(5)};
+#undef ALARM_CHOSEN
+#undef ALARM_BACK
 #undef ALARM_TEXT
 #undef ALARM_ENTER
 #undef ALARM_SELECT

@@ -191,7 +191,7 @@ void Start(bool idle_screen = false) {
     zn_init();
     std::memset(g_objects, ZN_TASK_NONE, sizeof g_objects);
     for (std::uint16_t o : {17, 0x40, 0x3F, 0x6E, 0x6F, 0x70, 0x71, 0x72, 0x2F, 0xB6, 0xB7}) g_objects[o] = kUi;
-    for (std::uint16_t o : {10, 0x24, 0x25, 0x26, 0x86, 0x8F, 0x7F, 0x77, 0x1B, 0x41, 0x1C, 0x30, 0x4A, 0x2B, 0xA0, 0xA1, 0xA2})
+    for (std::uint16_t o : {10, 0x24, 0x25, 0x26, 0x86, 0x8F, 0x7F, 0x77, 0x1B, 0x41, 0x1C, 0x30, 0x4A, 0x2B, 0x98, 0xA0, 0xA1, 0xA2})
         g_objects[o] = kApp;
     zn_object_table_use(g_objects, sizeof g_objects);
     MenuServer_log_hook_set(OnLogged);
@@ -1073,6 +1073,38 @@ void CountdownSubmenuScenario() {
     kt::finish();
 }
 
+// Setting the alarm (987) and switching it off (988): "Back" on the right
+// soft key reports the row to the alarm clock with slot 4, "Select" on the
+// left with slot 3.
+void AlarmActionsScenario() {
+    Start();
+    static fwt::TestObj alarm;
+    fwt::make_obj(&alarm, 0x98, 0, &g_seen)->hook = Keep;
+    CM_ComMgr_SetReady(&alarm);
+    struct Case {
+        std::uint16_t row;
+        std::uint16_t key;
+        std::uint8_t slot;
+    };
+    for (const Case c : {Case{987, 0xE004, 4}, Case{988, 0xE004, 4}, Case{987, 0xE003, 3}}) {
+        SCOPED_TRACE(c.row);
+        RequestFrom(&alarm, {0, 0x04, static_cast<std::uint8_t>(c.row >> 8), static_cast<std::uint8_t>(c.row)});
+        Until([&] { return Highlighted() == c.row; }, "the row highlighted");
+        GotClear();
+        Press(c.key);
+        const auto told = [&] {
+            for (const Bytes& b : To(0x98))
+                if (b.size() >= 5 && b[1] == 0x00) return b;
+            return Bytes{};
+        };
+        Until([&] { return !told().empty(); }, "the row reported");
+        const Bytes b = told();
+        EXPECT_EQ(Bytes(b.begin(), b.begin() + 5),
+                  (Bytes{0, 0x00, static_cast<std::uint8_t>(c.row >> 8), static_cast<std::uint8_t>(c.row), c.slot}));
+    }
+    kt::finish();
+}
+
 // The clock's menu (142) follows the network time's entry under Settings,
 // its rows owned by the clock (object 0xA2). Opened on "Set time": the
 // clock hears the menu entered (1); its texts of the time row (slot 9) and
@@ -1148,6 +1180,7 @@ TEST(MenuServerOnThePhoneTree, NetworkTimeUnderSettingsAlarmClockUnderOrganiser)
 }
 TEST(MenuServerOnThePhoneTree, ClockMenuAfterTheNetworkTimeHeardByTheClock) { OnThePhoneTree(ClockMenuScenario); }
 TEST(MenuServerOnThePhoneTree, AlarmEntryTextByRequest0x83) { OnThePhoneTree(AlarmTextScenario); }
+TEST(MenuServerOnThePhoneTree, AlarmActionsReportSelectAndBack) { OnThePhoneTree(AlarmActionsScenario); }
 TEST(MenuServerOnThePhoneTree, TodoOptionsTakenAndTheChoiceReported) { OnThePhoneTree(TodoOptionsScenario); }
 TEST(MenuServerOnThePhoneTree, CountdownSubmenuEnteredAndLeftToItsEntry) {
     OnThePhoneTree(CountdownSubmenuScenario);
