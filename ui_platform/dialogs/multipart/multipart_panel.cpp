@@ -25,7 +25,8 @@ OocWord Report(void* o, std::uint16_t, OocWord, OocWord, OocWord) {
     if (w->typing) ooc_send0(o, MULNUM_COMMIT);
     auto* panel = static_cast<Panel*>(static_cast<CoreWidget*>(o)->parent);
     panel_notify_owner(panel, MP_NTF_TEXT, 0, ooc_ptr(w->value_text), 0);
-    return 0;
+    // Taken: the key that asked for the report goes no further.
+    return 1;
 }
 
 OocWord Replace(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {

@@ -25,6 +25,7 @@
 #include "gdi.h"
 #include "golden.h"
 #include "kmf_msg.h"
+#include "blank_app.h"
 #include "multipart_deleg.h"
 #include "multipart_panel.h"
 #include "opt_app.h"
@@ -505,7 +506,44 @@ void NumbersAndCancel() {
     EXPECT_EQ(LiveBlocks(), blocks);
 }
 
+// The editor's "OK" stays with the editor: a blank screen below it, which
+// answers the left soft key, hears nothing of it, and takes the key itself
+// once the editor is gone.
+void OkStaysWithTheEditor() {
+    void* blank = nullptr;
+    InUi([&] {
+        blank = blank_delegApplication_create(0, Caller());
+        ASSERT_NE(blank, nullptr);
+        ooc_send(blank, BLANK_DELEG_START, 0, 0, 1);
+    });
+    ASSERT_TRUE(SettleUntil(
+        [&] { return static_cast<DialogFrame*>(blank)->panel_state == SM_PANEL_OPEN_REPLACEABLE; }));
+    TakeResults();
+    static const multipart_time_req q = {kTexts, 15, 30, 0, 0, 0, 0};
+    Request(MULTIPART_DELEG_TIME_REQ, &q);
+    Answer(ClockAnswer(3), kClockKey);
+    ASSERT_TRUE(EditorShown());
+    const auto blank_told = [] {
+        for (const Result& r : Results())
+            if (r.event == BLANK_DELEG_LEFT) return true;
+        return false;
+    };
+    Key(0xE003);
+    ASSERT_TRUE(SettleUntil([] { return D()->state == 9; })) << "the am/pm choice";
+    EXPECT_FALSE(blank_told()) << "the editor's OK reached the screen below";
+    Key(0xE003);
+    ASSERT_TRUE(Reports(1));
+    EXPECT_EQ(g_reported[0].time.hour, 15);
+    ASSERT_TRUE(Until([] { return DialogFrame_LiveCount() == 1; }));
+    EXPECT_FALSE(blank_told()) << "the am/pm choice reached the screen below";
+    Key(0xE003);
+    EXPECT_TRUE(Until(blank_told)) << "the blank screen on top takes its key";
+    InUi([&] { ooc_send0(blank, DLG_TERMINATE); });
+    ASSERT_TRUE(Gone());
+}
+
 TEST(MultipartOnTheUiTask, DateFormatsNotesAndYears) { RunOnCalendar(Dates); }
+TEST(MultipartOnTheUiTask, OkStaysWithTheEditor) { dialog_test::Run(OkStaysWithTheEditor); }
 TEST(MultipartOnTheUiTask, TwelveHourClockAmPmAnd24HourEntry) { dialog_test::Run(Times); }
 TEST(MultipartOnTheUiTask, NumberLimitsCorrectionsAndCancels) { RunOnCalendar(NumbersAndCancel, true); }
 
