@@ -15,6 +15,7 @@
 #include "text.h"
 #include "ToneServer.h"
 #include "bookmark_fixture.h"
+#include "soft_notif_appl.h"
 #include "bookmark_receive.h"
 #include "os_mem.h"
 #include "service_recorder.h"
@@ -117,6 +118,12 @@ void SavedAndAnnounced() {
     EXPECT_EQ(LightRequests()[0][2], 3);
     EXPECT_EQ(LightRequests()[0][3], 1);
     ASSERT_EQ(service_recorder::seen().empty(), false) << "the soft notification";
+    // A panel of the soft notification service's own table, which it can
+    // bring up.
+    const auto asked = service_recorder::requests(0x6E);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_NE(asked[0].a1, 0u);
+    EXPECT_EQ(asked[0].a1, ooc_ptr(soft_notif_descriptor(BOOKMARK_RECEIVE_NOTIF_PRIORITY)));
     Notify(BOOKMARK_RECEIVE_NOTIF_SHOW);
     const ShownList list = List();
     ASSERT_TRUE(list.open);
