@@ -11,7 +11,9 @@
 // new set 1617, delete 1618) and the timer submenu (1619: change 1620, add
 // 1621, delete 1622, start from it 1623) are opened the same way. Each
 // command's "Select" (kind 2, position 1, the default) reports to the
-// countdown; the submenus report their closing (8).
+// countdown, its "Back" (kind 2, position 2) too, with slot 4, but for the
+// auto-continue choices, whose "Back" returns to their entry; the submenus
+// report their closing (8).
 #include <initializer_list>
 
 #include "menu_server.h"
@@ -27,7 +29,9 @@ constexpr std::uint16_t kCountdown = 1606, kRunningMenu = 1607, kIdleMenu = 1610
                         kTimerMenu = 1619, kAuto = 1625;
 constexpr std::uint16_t kTextSelect = 2776, kTextCountdown = 1803, kTextNotRunning = 1804, kTextAutoOff = 490,
                         kTextSets = 475, kTextTimer = 476;
-constexpr std::uint8_t kSelectSlot = 3;
+constexpr std::uint8_t kSelectSlot = 3, kBackSlot = 4;
+constexpr std::uint16_t kTextBack = 2731;
+constexpr std::uint8_t kBackLevel = 3 << 2;
 constexpr std::uint8_t kSelectFlags = MENU_ITEM_REPORT | MENU_ITEM_DEFAULT;
 constexpr std::uint8_t kEnter = 6 << 2;
 constexpr std::uint8_t kMenuClosed = 8;
@@ -46,8 +50,8 @@ const Row kRows[] = {
 OocWord Literal(const char16_t* t) { return reinterpret_cast<OocWord>(t); }
 constexpr unsigned kRowCount = sizeof kRows / sizeof kRows[0];
 
-MENU_ITEM_DATA g_row_data[kRowCount][2];
-MENU_ITEM g_row_items[kRowCount][2];
+MENU_ITEM_DATA g_row_data[kRowCount][3];
+MENU_ITEM g_row_items[kRowCount][3];
 MENU_ELEMENT_STATE g_row_states[kRowCount];
 MENU_ELEMENT g_rows[kRowCount];
 
@@ -101,8 +105,15 @@ MENU_ELEMENT* Build() {
         g_row_data[i][1] = MENU_ITEM_DATA{Text(kTextSelect), kOwner, 0};
         g_row_items[i][0] = MENU_ITEM{&g_row_data[i][0], 0, 0, menu_item_kind_byte(1, 1, false),
                                       menu_item_type_byte(0, 0)};
-        g_row_items[i][1] = MENU_ITEM{&g_row_data[i][1], kSelectSlot, kSelectFlags, menu_item_kind_byte(2, 1, true),
+        g_row_items[i][1] = MENU_ITEM{&g_row_data[i][1], kSelectSlot, kSelectFlags, menu_item_kind_byte(2, 1, false),
                                       menu_item_type_byte(0, 1)};
+        // "Back": the auto-continue choices go back to their entry by
+        // themselves; the other rows report it to the countdown (slot 4),
+        // which takes the menus back.
+        const bool choice = kRows[i].id == 1626 || kRows[i].id == 1627;
+        g_row_data[i][2] = MENU_ITEM_DATA{Text(kTextBack), choice ? std::uint16_t{0} : kOwner, 0};
+        g_row_items[i][2] = MENU_ITEM{&g_row_data[i][2], kBackSlot, choice ? kBackLevel : MENU_ITEM_REPORT,
+                                      menu_item_kind_byte(2, 2, true), menu_item_type_byte(0, choice ? 0 : 1)};
         g_row_states[i] = MENU_ELEMENT_STATE{};
         g_rows[i] = MENU_ELEMENT{&g_row_states[i], g_row_items[i], menu_pack(kRows[i].id, MENU_TYPE_ENTRY, 0),
                                  nullptr, nullptr, nullptr, nullptr, 0};

@@ -1070,6 +1070,27 @@ void CountdownSubmenuScenario() {
     Until([] { return Highlighted() == 1611; }, "the idle submenu entered on its first row");
     RequestFrom(&countdown, {0, 0x13, 0, 0});
     Until([] { return Highlighted() == 1606; }, "back on the countdown's entry in the Organiser");
+    // "Back" (the right soft key): from the auto-continue choices to their
+    // entry; on a command row it is reported to the countdown (slot 4).
+    RequestFrom(&countdown, {0, 0x04, 0x06, 0x4A});
+    Until([] { return Highlighted() == 1611; }, "the idle submenu again");
+    Press(0xE008);
+    Press(0xE008);
+    Until([] { return Highlighted() == 1625; }, "auto-continue");
+    Press(0xE003);
+    Until([] { return Highlighted() == 1626 || Highlighted() == 1627; }, "its choices");
+    GotClear();
+    Press(0xE004);
+    Until([] { return Highlighted() == 1625; }, "back from the choices");
+    EXPECT_TRUE(To(0xA0).empty()) << "the choices' Back is the menus' own";
+    Press(0xE007);
+    Press(0xE007);
+    Until([] { return Highlighted() == 1611; }, "the single countdown");
+    Press(0xE004);
+    Until([] { return !To(0xA0).empty(); }, "the Back reported");
+    const Bytes back = To(0xA0)[0];
+    ASSERT_GE(back.size(), 5u);
+    EXPECT_EQ(Bytes(back.begin(), back.begin() + 5), (Bytes{0, 0x00, 0x06, 0x4B, 4}));
     kt::finish();
 }
 
