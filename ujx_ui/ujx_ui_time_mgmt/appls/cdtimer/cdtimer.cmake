@@ -1,7 +1,8 @@
 # cdtimer: the countdown timer (int_cdtimerApplication, object 0xA0): the
 # countdown of up to 99:59:59 on its own one-second timer, its menu items
 # in the menu server, its alarm panel and soft notification, and the
-# interval timer sets stored in permanent memory group 24. On the
+# interval timer sets stored in permanent memory group 24 with the panel
+# that lists a set's timers. On the
 # application skeleton, the multipart time editor, the text query, the
 # confirmation query, the options list, the text editor, the menu server's
 # requests and the UI services.
@@ -20,7 +21,9 @@ target_link_libraries(phone_start PUBLIC cdtimer)
 # (0x01) that record what they are told, the real idle editor, time editor,
 # text query, confirmation query, options list and text editor; notes,
 # indicators and soft notifications seen at the recording services. The
-# countdown's timer is fired by the test as its expiry.
+# countdown's timer is fired by the test as its expiry. Golden pictures of
+# the set list panel in tests/golden.
+find_package(PNG REQUIRED)
 r740_test(NAME cdtimer_tests
   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/cdtimer_test.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/tests/cdtimer_record_fuzz_test.cpp
@@ -29,12 +32,15 @@ r740_test(NAME cdtimer_tests
     ${PROJECT_SOURCE_DIR}/ui_platform/servers/panel/tests/service_recorder.cpp
     ${PROJECT_SOURCE_DIR}/coresw/cl/cm/tests/fw_test_support.cpp
     ${PROJECT_SOURCE_DIR}/coresw/os/tests/kernel_harness.cpp
-  LIBS cdtimer phone_start group_starter ppmgen_lib r740_standins)
+    ${PROJECT_SOURCE_DIR}/grafor/gdi/tests/golden.cpp
+  LIBS cdtimer phone_start group_starter ppmgen_lib PNG::PNG r740_standins)
 if(TARGET cdtimer_tests)
   target_include_directories(cdtimer_tests PRIVATE
     ${PROJECT_SOURCE_DIR}/ui_platform/dialogs/tests ${PROJECT_SOURCE_DIR}/ui_platform/servers/panel/tests
     ${PROJECT_SOURCE_DIR}/coresw/os/tests ${PROJECT_SOURCE_DIR}/coresw/cl/cm/tests
-    ${PROJECT_SOURCE_DIR}/coresw/pmm/tests ${PROJECT_SOURCE_DIR}/standins ${CMAKE_CURRENT_SOURCE_DIR}/fuzz)
+    ${PROJECT_SOURCE_DIR}/coresw/pmm/tests ${PROJECT_SOURCE_DIR}/standins ${CMAKE_CURRENT_SOURCE_DIR}/fuzz
+    ${PROJECT_SOURCE_DIR}/grafor/gdi/tests)
+  target_compile_definitions(cdtimer_tests PRIVATE R740_GOLDEN_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests/golden")
   add_dependencies(cdtimer_tests language_pack)
 endif()
 

@@ -105,14 +105,14 @@ enum : std::uint8_t {
     CDT_W_NO_SETS_NOTE = 12,
     CDT_W_DELETED_NOTE = 13,
     CDT_W_SET_MENU = 14,
-    CDT_W_SET_LIST = 15,
+    CDT_W_SET_LIST = 15,        // the set list panel left by a key, its rows not all back yet
     CDT_W_OPTIONS_CHOSEN = 16,  // the list of sets' end awaited after a choice
     CDT_W_OPTIONS_BACK = 17,    // after back
     CDT_W_OPTIONS_KEY = 18,     // after a key
     CDT_W_OPTIONS = 19,         // the list of sets open
     CDT_W_TIMER_MENU = 20,
     CDT_W_ALARM = 21,
-    CDT_W_TIMER_LIST = 22,
+    CDT_W_TIMER_LIST = 22,      // the set list panel open
 };
 
 // Activation modes: which menu the menu server's selections belong to.
@@ -139,6 +139,8 @@ constexpr std::uint16_t CDT_TICKS_PERIOD = 200, CDT_TICKS_ALARM = 2000;
 constexpr std::uint8_t CDT_PHASE_ALARM = 21;
 // The requested panels.
 constexpr std::uint8_t CDT_PANEL_ALARM = 21, CDT_PANEL_SET_LIST = 22;
+// Where the set list panel was opened from (its back key returns there).
+enum : std::uint8_t { CDT_LIST_FROM_SET_MENU = 0, CDT_LIST_FROM_TIMER_MENU = 1, CDT_LIST_FROM_ALARM = 2 };
 // The alarm panel's command on opening and its notification.
 constexpr std::uint16_t CDT_CMD_ALARM_START = 164, CDT_NTF_ALARM = 166;
 // Soft notification codes.
@@ -197,6 +199,9 @@ constexpr unsigned CDT_TIME_TEXT_UNITS = 9;
 constexpr unsigned CDT_NOTE_UNITS = 31;       // the note buffer (30 and a terminator)
 constexpr unsigned CDT_SN_TEXT_UNITS = 46;    // the soft notification's text (45 and a terminator)
 
+// A row of the set list panel (cdtimer_sets.h).
+struct CdtListRow;
+
 struct int_cdtimerApplication {
     GenApp g;                    // g.state is the wait state
     SM_StateStackN<6> stack;
@@ -216,10 +221,10 @@ struct int_cdtimerApplication {
     QueryParams* query_block;
     ucs2_char* note_buffer;      // CDT_NOTE_UNITS
     std::uint16_t* set_list;     // CDT_MAX_SETS record indices
-    ucs2_char* position_text;
+    ucs2_char* position_text;    // the set list panel's focused position
     void* options_block;
     CdtSoftNotif* sn_block;
-    ucs2_char* title_text;
+    ucs2_char* title_text;       // the set list panel's title
     // The time editor's result as received.
     std::uint16_t hours, minutes, seconds;
     std::uint8_t time_result;    // MULTIPART_*
@@ -254,7 +259,7 @@ struct int_cdtimerApplication {
     std::uint8_t confirm_answer;
     std::uint8_t feed_index;
     std::uint8_t expired;
-    std::uint8_t outstanding;
+    std::uint8_t outstanding;    // rows of the set list panel held by its list
     std::uint8_t current_timer;  // 1-based number of the running timer in the set
     std::uint8_t phase;          // the wait state the timer was started in, 21 the alarm
     std::uint8_t requested_panel;
@@ -263,6 +268,9 @@ struct int_cdtimerApplication {
     std::uint8_t confirm_kind;   // CDT_CONFIRM_*
     std::uint8_t from_timer_menu;  // the timer name editor was opened from the timer submenu
     std::uint8_t deleted_set;    // a set was deleted in this flow (the follow-ups)
+    std::uint8_t list_from;      // CDT_LIST_FROM_*
+    std::uint16_t list_key;      // the set list panel's key awaiting the rows' return
+    CdtListRow* list_rows[CDT_MAX_TIMERS];  // the rows handed to the set list panel, by position
     const PANEL_DEFINITION* sn_descriptor;  // the notification shown, null none
     text_param note_param;
     // The set list's names and the timers' names of the running set.

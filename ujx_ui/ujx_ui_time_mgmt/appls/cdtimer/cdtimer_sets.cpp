@@ -2,14 +2,19 @@
 // dialogs and menus that manage them.
 #include "cdtimer_sets.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "cm_commgr.h"
 #include "confq_deleg.h"
+#include "indicators.h"
 #include "kmf_msg.h"
 #include "menu_server.h"
+#include "panel_app.h"
+#include "panel_server.h"
 #include "pmm.h"
 #include "text.h"
+#include "wgt_phonenum.h"
 
 namespace {
 
@@ -224,8 +229,10 @@ enum : std::uint16_t {
     kTxtTimerDeleted = 469, kTxtSaved = 471, kTxtSetDeleted = 472, kTxtListTitle = 475, kTxtTimerLabel = 476,
     kTxtSetLabel = 480, kTxtNoSetItem = 487, kTxtTimerName = 500, kTxtTimerTime = 501, kTxtSetName = 502,
     kTxtDeleteTimerQ = 503, kTxtDeleteSetQ = 504, kTxtTenTimers = 505, kTxtSixSets = 506, kTxtSave = 243,
-    kTxtSelect = 2745, kTxtChoose = 2776,
+    kTxtSelect = 2745, kTxtChoose = 2776, kTxtStartFrom = 479, kTxtStart = 2782, kTxtExit = 2746,
 };
+// List modes of the list of sets and of the set list panel.
+enum : std::uint8_t { kListView = 0, kListStart = 1, kListDelete = 2 };
 constexpr unsigned kNameMax = 14;
 constexpr unsigned kBufferUnits = EDIT_DELEG_TEXT_MAX + 1;
 
@@ -269,6 +276,7 @@ void StorageFailed(A* a) {
 
 void OpenSetList(A* a);
 void OpenNameEditor(A* a, bool timer, bool prefill);
+void OpenListPanel(A* a, std::uint8_t mode, std::uint8_t from);
 
 void OpenSetMenu(A* a) {
     a->editing_timer_name = 0;
@@ -305,11 +313,11 @@ void OpenTimerMenu(A* a) {
     a->activation = CDT_ACT_TIMER_MENU;
 }
 
-// The set's timers after a change: the set submenu (the set list panel's
-// place).
+// The set's timers after a change: the set loaded again, the set list
+// panel in view mode.
 void ShowTimers(A* a) {
     LoadSet(a);
-    OpenSetMenu(a);
+    OpenListPanel(a, kListView, CDT_LIST_FROM_SET_MENU);
 }
 
 void Confirm(A* a, std::uint8_t kind, const ucs2_char* question) {
@@ -398,6 +406,152 @@ void SetListEnded(A* a, std::uint8_t how) {
     cdt_current_item(a, CDT_ITEM_SET_START);
     LoadSet(a);
     OpenSetMenu(a);
+}
+
+// ---- The set list panel ----
+
+void Trace(const char* what) { std::fprintf(stderr, "CDTIMER : %s\n", what); }
+
+AttrWord g_title_attrs[3];
+AttrWord g_position_attrs[3];
+constexpr unsigned kPositionUnits = 3;
+
+const PANEL_CHILD_ENTRY* TitleIndicator() { return indicator_descriptor(INDICATOR_MENU_TITLE); }
+
+// The panel for the current set with the focus on the current timer; its
+// title goes to the indicator bar at once, its rows once it asks for them.
+void OpenListPanel(A* a, std::uint8_t mode, std::uint8_t from) {
+    a->editing_timer_name = 0;
+    if (!a->set_image || a->timer_count == 0) return cdt_rest(a);
+    if (!a->title_text) a->title_text = SM_AllocZeroed<ucs2_char>(CDT_LIST_TITLE_UNITS + 1);
+    if (!a->title_text) return cdt_rest(a);
+    a->list_mode = mode;
+    a->list_from = from;
+    a->list_key = 0;
+    if (a->current_timer < 1 || a->current_timer > a->timer_count) a->current_timer = 1;
+    a->title_text[0] = 0;
+    const ucs2_char* title =
+        mode == kListStart ? text_get(TEXT_ID(kTxtStartFrom), text_current_language) : a->set_image->name;
+    if (title) ucs2_strncat(a->title_text, title, CDT_LIST_TITLE_UNITS);
+    g_title_attrs[0] = 3;
+    g_title_attrs[1] = attr_long(ATTR_TEXT);
+    g_title_attrs[2] = ooc_ptr(a->title_text);
+    ooc_send(a, PANELAPP_INDICATOR_1, ooc_ptr(TitleIndicator()), ooc_ptr(g_title_attrs), 0);
+    a->g.state = CDT_W_TIMER_LIST;
+    a->requested_panel = CDT_PANEL_SET_LIST;
+    GenApp_RequestPanel(&a->g, SM_REQUEST_OPEN_ANEW, CDT_PANEL_SET_LIST, &cdtimer_list_panel, 0);
+}
+
+void FillListPanel(A* a) {
+    if (void* panel = PanelServer_look_up(a->g.app.handle))
+        ooc_send(panel, PANEL_ADD_CHILD, 0, ooc_ptr(&cdtimer_list_child), 0);
+    const std::uint32_t n = a->timer_count, at = a->current_timer - 1u;
+    const std::uint16_t left = a->list_mode == kListStart ? kTxtStart : a->list_mode == kListDelete ? kTxtSelect
+                                                                                                    : kTxtChoose;
+    const std::uint16_t right = a->list_from == CDT_LIST_FROM_ALARM ? std::uint16_t{kTxtExit}
+                                                                     : std::uint16_t{CDT_TXT_BACK};
+    PanelApp_SendPanelCommand(a, CDT_CMD_LIST_POSITION, n - 1, at, at);
+    PanelApp_SendPanelCommand(a, CDT_CMD_LIST_COUNT, 0, n, 0);
+    PanelApp_SendPanelCommand(a, CDT_CMD_LIST_RIGHT_KEY, 0, ooc_ptr(TEXT_ID(right)), 0);
+    PanelApp_SendPanelCommand(a, CDT_CMD_LIST_LEFT_KEY, 0, ooc_ptr(TEXT_ID(left)), 0);
+}
+
+// The rows the panel asks for: at most ten at once, only positions of the
+// set's timers, each position once while the list holds it. A timer that
+// cannot be read shows as an empty row (the positions after it keep their
+// places).
+void FeedRows(A* a, OocWord first, OocWord count) {
+    if (!a->set_image || count < 1 || count > CDT_MAX_TIMERS || first >= CDT_MAX_TIMERS)
+        return Trace("row request dropped");
+    const std::uint32_t end = static_cast<std::uint32_t>(first + count);
+    for (std::uint32_t i = static_cast<std::uint32_t>(first); i < end && i < a->timer_count; ++i) {
+        if (a->list_rows[i]) continue;
+        auto* row = SM_AllocZeroed<CdtListRow>();
+        if (!row) return;
+        CdtTimerImage t;
+        cdt_read_timer(a->set_image->timers[i], &t);
+        cdtimer_list_row(row, static_cast<std::uint16_t>(i), t.name, t.seconds);
+        a->list_rows[i] = row;
+        ++a->outstanding;
+        PanelApp_SendPanelCommand(a, CDT_CMD_LIST_ROW, i, ooc_ptr(row), 0);
+    }
+}
+
+void ListKeyCarriedOut(A* a);
+
+// A row let go by the list (with its record, or 0 for a row it never took).
+void RowReturned(A* a, OocWord index, OocWord record) {
+    if (index >= CDT_MAX_TIMERS) return Trace("returned row dropped");
+    CdtListRow*& row = a->list_rows[index];
+    if (!row || (record && record != ooc_ptr(row))) return Trace("returned row dropped");
+    SM_Free(row);
+    if (a->outstanding) --a->outstanding;
+    if (a->g.state == CDT_W_SET_LIST && a->outstanding == 0) ListKeyCarriedOut(a);
+}
+
+void ListFocus(A* a, OocWord index) {
+    if (index >= a->timer_count) return;
+    a->current_timer = static_cast<std::uint8_t>(index + 1);
+    if (!a->position_text) a->position_text = SM_AllocZeroed<ucs2_char>(kPositionUnits);
+    if (!a->position_text) return;
+    ucs2_char digits[12] = {}, local[12] = {};
+    text_number_format(a->current_timer, digits);
+    text_digits_localize(local, digits);
+    a->position_text[0] = 0;
+    ucs2_strncat(a->position_text, local, kPositionUnits - 1);
+    g_position_attrs[0] = 3;
+    g_position_attrs[1] = attr_long(ATTR_TEXT);
+    g_position_attrs[2] = ooc_ptr(a->position_text);
+    PanelApp_SendPanelCommand(a, CDT_CMD_LIST_POSITION_TEXT, ooc_ptr(g_position_attrs), 0, 0);
+}
+
+// A key: the panel released and the title removed; the key is carried out
+// once the list has let every row go.
+void ListKey(A* a, std::uint16_t key) {
+    a->list_key = key;
+    ooc_send(a, PANELAPP_INDICATOR_3, ooc_ptr(TitleIndicator()), 0, 0);
+    a->requested_panel = 0;
+    GenApp_ReleasePanel(&a->g);
+    if (a->outstanding) {
+        a->g.state = CDT_W_SET_LIST;
+        return;
+    }
+    ListKeyCarriedOut(a);
+}
+
+void ListKeyCarriedOut(A* a) {
+    const std::uint16_t key = a->list_key;
+    a->list_key = 0;
+    const std::uint8_t mode = a->list_mode, from = a->list_from;
+    if (key == CDT_NTF_LIST_SELECT) {
+        cdt_current_item(a, CDT_ITEM_TIMER_CHANGE);
+        if (!LoadTimer(a)) return StorageFailed(a);
+        if (mode == kListView) return OpenTimerMenu(a);
+        if (mode == kListStart) {
+            if (from != CDT_LIST_FROM_ALARM) {
+                a->activation = CDT_ACT_RESTING;
+                cdt_menu_done(a);
+            }
+            if (!cdt_sets_run(a, a->current_timer)) cdt_rest(a);
+            return;
+        }
+        // Delete mode: this timer makes room for the one to be added.
+        a->new_after_delete = 1;
+        Formatted(g_note, sizeof g_note / 2, kTxtDeleteTimerQ, reinterpret_cast<text_arg>(a->timer_image->name));
+        return Confirm(a, CDT_CONFIRM_DELETE_TIMER, g_note);
+    }
+    // Leaving delete mode gives up making room.
+    if (mode == kListDelete) a->new_after_delete = 0;
+    if (key == CDT_NTF_LIST_BACK) {
+        if (mode == kListDelete) {
+            a->current_timer = 1;
+            return OpenTimerMenu(a);
+        }
+        if (mode == kListStart && from == CDT_LIST_FROM_TIMER_MENU) return OpenTimerMenu(a);
+        if (mode == kListStart && from == CDT_LIST_FROM_ALARM) return cdt_rest(a);
+        return OpenSetMenu(a);
+    }
+    cdt_rest(a);
 }
 
 // ---- Names ----
@@ -545,6 +699,8 @@ bool DeleteTimer(A* a) {
     if (!a->set_image || a->current_timer < 1 || a->current_timer > a->timer_count) return false;
     const unsigned at = a->current_timer - 1u;
     if (P()->remove(CDTIMER_PMM_GROUP, a->set_image->timers[at], nullptr) != PMM_OK) return false;
+    // A timer added to take its place goes where it stood.
+    a->insert_at = static_cast<std::uint8_t>(at);
     for (unsigned i = at; i + 1 < CDT_MAX_TIMERS; ++i) a->set_image->timers[i] = a->set_image->timers[i + 1];
     a->set_image->timers[CDT_MAX_TIMERS - 1] = CDT_NO_RECORD;
     if (!cdt_write_set(&a->set_record, a->set_image)) return false;
@@ -568,10 +724,7 @@ void cdt_sets_open(A* a) {
     OpenSetList(a);
 }
 
-void cdt_sets_start_list(A* a) {
-    // The set runs again from its first timer.
-    if (!cdt_sets_run(a, 1)) cdt_rest(a);
-}
+void cdt_sets_start_list(A* a) { OpenListPanel(a, kListStart, CDT_LIST_FROM_ALARM); }
 
 const ucs2_char* cdt_sets_editor_title(A* a) {
     Formatted(g_title, CDT_SN_TEXT_UNITS, kTxtTimerTime, a->insert_at + 1u);
@@ -627,7 +780,8 @@ bool cdt_sets_confirm(A* a) {
             a->deleted_set = 0;
             NoteIn(a, CDT_W_DELETED_NOTE, true, g_note);
         } else if (answer == 2) {
-            OpenTimerMenu(a);
+            if (room) OpenListPanel(a, kListDelete, CDT_LIST_FROM_TIMER_MENU);
+            else OpenTimerMenu(a);
         } else {
             cdt_rest(a);
         }
@@ -646,8 +800,7 @@ bool cdt_sets_confirm(A* a) {
     case CDT_CONFIRM_TEN_TIMERS:
         if (answer == 1) {
             a->new_after_delete = 1;
-            Formatted(g_note, sizeof g_note / 2, kTxtDeleteTimerQ, reinterpret_cast<text_arg>(a->timer_image->name));
-            Confirm(a, CDT_CONFIRM_DELETE_TIMER, g_note);
+            OpenListPanel(a, kListDelete, CDT_LIST_FROM_TIMER_MENU);
         } else if (answer == 2) {
             OpenTimerMenu(a);
         } else {
@@ -683,7 +836,6 @@ void cdt_sets_note_ended(A* a, OocWord, OocWord) {
                 a->new_after_delete = 0;
                 a->editing_timer = 0;
                 a->from_timer_menu = 1;
-                a->insert_at = a->current_timer;
                 return OpenNameEditor(a, true, false);
             }
             return ShowTimers(a);
@@ -704,7 +856,24 @@ void cdt_sets_note_ended(A* a, OocWord, OocWord) {
     }
 }
 
-void cdt_sets_panel_notified(A*, std::uint16_t, OocWord, OocWord) {}
+void cdt_sets_panel_notified(A* a, std::uint16_t code, OocWord b, OocWord c) {
+    switch (code) {
+    case CDT_NTF_LIST_ROWS:
+        if (a->g.state == CDT_W_TIMER_LIST) FeedRows(a, b, c);
+        return;
+    // Rows come back after the panel was left as well.
+    case CDT_NTF_LIST_RETURNED: return RowReturned(a, b, c);
+    case CDT_NTF_LIST_FOCUS:
+        if (a->g.state == CDT_W_TIMER_LIST) ListFocus(a, c);
+        return;
+    case CDT_NTF_LIST_SELECT:
+    case CDT_NTF_LIST_BACK:
+    case CDT_NTF_LIST_EXIT:
+        if (a->g.state == CDT_W_TIMER_LIST) ListKey(a, code);
+        return;
+    default: return;
+    }
+}
 
 void cdt_sets_menu_selection(A* a, std::uint16_t item, std::uint8_t kind) {
     if (a->activation == CDT_ACT_SET_MENU && a->g.state == CDT_W_SET_MENU) {
@@ -717,16 +886,9 @@ void cdt_sets_menu_selection(A* a, std::uint16_t item, std::uint8_t kind) {
         case CDT_ITEM_SET_START:
         case CDT_ITEM_SET_VIEW:
             if (!a->timer_count) return cdt_first_note(a, CDT_TXT_SAVED);
-            if (item == CDT_ITEM_SET_START) {
-                a->list_mode = 1;
-                a->activation = CDT_ACT_RESTING;
-                cdt_menu_done(a);
-                if (!cdt_sets_run(a, 1)) cdt_rest(a);
-                return;
-            }
-            a->list_mode = 0;
+            if (item == CDT_ITEM_SET_START) return OpenListPanel(a, kListStart, CDT_LIST_FROM_SET_MENU);
             a->current_timer = 1;
-            return OpenTimerMenu(a);
+            return OpenListPanel(a, kListView, CDT_LIST_FROM_SET_MENU);
         case CDT_ITEM_SET_RENAME:
             a->changing_set_name = 1;
             a->current_timer = 1;
@@ -748,10 +910,7 @@ void cdt_sets_menu_selection(A* a, std::uint16_t item, std::uint8_t kind) {
         }
     }
     if (a->activation == CDT_ACT_TIMER_MENU && a->g.state == CDT_W_TIMER_MENU) {
-        if (kind == 4) {
-            a->list_mode = 0;
-            return ShowTimers(a);
-        }
+        if (kind == 4) return OpenListPanel(a, kListView, CDT_LIST_FROM_TIMER_MENU);
         if (kind != 3) return;
         switch (item) {
         case CDT_ITEM_TIMER_CHANGE:
@@ -772,29 +931,31 @@ void cdt_sets_menu_selection(A* a, std::uint16_t item, std::uint8_t kind) {
             a->new_after_delete = 0;
             Formatted(g_note, sizeof g_note / 2, kTxtDeleteTimerQ, reinterpret_cast<text_arg>(a->timer_image->name));
             return Confirm(a, CDT_CONFIRM_DELETE_TIMER, g_note);
-        case CDT_ITEM_TIMER_START_FROM: {
-            a->list_mode = 1;
-            a->activation = CDT_ACT_RESTING;
-            cdt_menu_done(a);
-            if (!cdt_sets_run(a, a->current_timer)) cdt_rest(a);
-            return;
-        }
+        case CDT_ITEM_TIMER_START_FROM: return OpenListPanel(a, kListStart, CDT_LIST_FROM_TIMER_MENU);
         default: return;
         }
     }
 }
 
 void cdt_sets_item_event(A* a, std::uint16_t item, std::uint8_t message) {
+    // A submenu closed while it is the one open (not under the set list
+    // panel or a dialog).
     if (message != 8) return;
-    if ((a->activation == CDT_ACT_SET_MENU && item == CDT_ITEM_SET_MENU) ||
-        (a->activation == CDT_ACT_TIMER_MENU && item == CDT_ITEM_TIMER_MENU))
+    if ((a->activation == CDT_ACT_SET_MENU && item == CDT_ITEM_SET_MENU && a->g.state == CDT_W_SET_MENU) ||
+        (a->activation == CDT_ACT_TIMER_MENU && item == CDT_ITEM_TIMER_MENU && a->g.state == CDT_W_TIMER_MENU))
         cdt_rest(a);
 }
 
-void cdt_sets_fill(A*, std::uint8_t) {}
+void cdt_sets_fill(A* a, std::uint8_t owner_state) {
+    if (owner_state == CDT_PANEL_SET_LIST) FillListPanel(a);
+}
 
 void cdt_sets_free(A* a) {
     SM_Free(a->set_list);
+    for (CdtListRow*& row : a->list_rows) SM_Free(row);
+    a->outstanding = 0;
+    SM_Free(a->title_text);
+    SM_Free(a->position_text);
     if (a->text_editor_block) {
         auto* r = static_cast<EditDelegStart*>(a->text_editor_block);
         SM_Free(r);

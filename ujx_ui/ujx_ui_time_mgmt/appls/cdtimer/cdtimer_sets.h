@@ -11,6 +11,7 @@
 #include "cdtimer_app.h"
 #include "edit_app.h"
 #include "opt_app.h"
+#include "panel.h"
 
 // The delegates' answers the countdown's event table hands to the sets.
 constexpr std::uint16_t CDT_EV_TEXT_EDITOR_A = EDIT_DELEG_ENDED;
@@ -19,6 +20,53 @@ constexpr std::uint16_t CDT_EV_OPTIONS_BACK = OPT_DELEG_BACK;
 constexpr std::uint16_t CDT_EV_OPTIONS_KEY = OPT_DELEG_KEY;
 constexpr std::uint16_t CDT_EV_OPTIONS_CHOSEN = OPT_DELEG_CHOSEN;
 constexpr std::uint16_t CDT_EV_OPTIONS_GONE = OPT_DELEG_GONE;
+
+// ---- The set list panel (panel 22) ----
+//
+// One row per timer of the current set, its name beside its duration, the
+// focus on the current timer, a title over it in the indicator bar. The
+// panel asks for its rows once it knows their number (161); each row is a
+// record of the countdown's, handed over with command 152 and handed back
+// with notification 158 when the list lets it go.
+
+// Commands to the panel.
+enum : std::uint16_t {
+    CDT_CMD_LIST_POSITION_TEXT = 149,  // (text descriptor): the focused position
+    CDT_CMD_LIST_POSITION = 150,       // (last index, focused index, focused index)
+    CDT_CMD_LIST_ROW = 152,            // (index, row)
+    CDT_CMD_LIST_LEFT_KEY = 154,       // (0, text)
+    CDT_CMD_LIST_RIGHT_KEY = 155,      // (0, text)
+    CDT_CMD_LIST_COUNT = 156,          // (0, number of rows)
+};
+// Its notifications.
+enum : std::uint16_t {
+    CDT_NTF_LIST_SELECT = 146,    // left soft key, select
+    CDT_NTF_LIST_BACK = 147,      // right soft key, clear
+    CDT_NTF_LIST_EXIT = 148,      // end key, event 0xE802
+    CDT_NTF_LIST_RETURNED = 158,  // (index, row): the list let the row go
+    CDT_NTF_LIST_FOCUS = 159,     // (previous index, focused index)
+    CDT_NTF_LIST_ROWS = 161,      // (first index, count): rows wanted
+};
+// The row's widgets: its name and its duration.
+constexpr std::uint16_t CDT_ROW_NAME = 144, CDT_ROW_TIME = 145;
+constexpr unsigned CDT_ROW_NAME_UNITS = 15;
+constexpr unsigned CDT_LIST_TITLE_UNITS = 20;
+
+struct CdtListRow {
+    ucs2_char name[CDT_ROW_NAME_UNITS + 1];
+    ucs2_char time[CDT_TIME_TEXT_UNITS];  // "HH:MM:SS"
+    AttrWord name_label[6];
+    AttrWord time_label[6];
+    PANEL_CHILD_ENTRY widgets[2];
+    PANEL_DEFINITION set;
+    PANEL_CHILD_ENTRY entry;  // the row's creation record for the list
+};
+// Fills the row of position `index` with a timer's name and duration.
+void cdtimer_list_row(CdtListRow* row, std::uint16_t index, const ucs2_char* name, std::uint32_t seconds);
+// The panel (two soft keys and the widget that turns keys and list moves
+// into notifications) and its list, added when the panel opens.
+extern const PANEL_DEFINITION cdtimer_list_panel;
+extern const PANEL_CHILD_ENTRY cdtimer_list_child;
 
 // ---- Storage (through cdtimer_store_ports) ----
 

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -21,7 +22,9 @@
 #include "dialog_frame.h"
 #include "dialog_harness.h"
 #include "editor_app.h"
+#include "gdi.h"
 #include "gen_app.h"
+#include "golden.h"
 #include "indicators.h"
 #include "kmf_msg.h"
 #include "menu_server.h"
@@ -30,11 +33,13 @@
 #include "panel_app.h"
 #include "pmm.h"
 #include "pmm_test_folder.h"
+#include "pnl_list.h"
 #include "query_deleg.h"
 #include "service_recorder.h"
 #include "text.h"
 #include "ui_scenario.h"
 #include "ui_services.h"
+#include "wgt_phonenum.h"
 
 namespace cdtimer_test {
 namespace {
@@ -45,6 +50,8 @@ using Bytes = std::vector<std::uint8_t>;
 constexpr std::uint16_t kCallObject = 0x46, kMenuObject = 0x3F;
 constexpr std::uint8_t kCallResource = 0x01, kMenuResource = 0x18;
 constexpr std::uint16_t kKeySoft = 0xE004;
+constexpr std::uint16_t kKeyLeft = 0xE003, kKeySelect = 0xE005, kKeyClear = 0xE006, kKeyEnd = 0xE002,
+                        kKeyDown = 0xE008, kKeyUp = 0xE007;
 
 StandinServer g_call, g_menu;
 std::vector<Bytes> g_menu_got;
@@ -631,29 +638,6 @@ void AutoContinue() {
     }
 }
 
-// Starting from the third timer runs 3, 4 to the end.
-void FromTheThird() {
-    Fresh();
-    InUi([] {
-        std::uint8_t b = 1;
-        ASSERT_EQ(pmm_record_write(CDTIMER_PMM_GROUP, CDT_REC_SETTING, &b, 1), PMM_OK);
-    });
-    Start();
-    const std::uint16_t set = StoreSet(u"Run", {{u"A", 1}, {u"B", 1}, {u"C", 1}, {u"D", 2}});
-    RunSet(set, 3);
-    std::vector<std::u16string> ran;
-    for (int i = 0; i < 4 && !::testing::Test::HasFatalFailure(); ++i) {
-        ran.push_back(U(App()->running_name));
-        RunOut();
-        if (App()->sn_descriptor == cdtimer_sn_single()) break;
-        Fire(CDT_PHASE_ALARM);
-        ASSERT_TRUE(In(CDT_W_RESTING));
-    }
-    EXPECT_EQ(ran, (std::vector<std::u16string>{u"C", u"D"}));
-    SoftNotif(CDT_SN_DISMISSED_A);
-    ASSERT_TRUE(In(CDT_W_RESTING));
-}
-
 // The records as stored: exact little-endian bytes; read back the same
 // after the permanent memory is closed and opened again on the folder.
 void RecordsPersist() {
@@ -811,15 +795,53 @@ void ToSetMenu(std::uint8_t slot) {
     ChooseSet(slot);
     ASSERT_TRUE(In(CDT_W_SET_MENU));
 }
+// The set list panel open with every row of the set in its list.
+ListPanel* TheList() { return static_cast<ListPanel*>(ChildOf(App(), 4)); }
+bool ListShown() {
+    return SettleUntil([] {
+        const A* a = App();
+        if (a->g.state != CDT_W_TIMER_LIST || a->g.panel_state != SM_PANEL_OPEN_RELEASABLE) return false;
+        const ListPanel* l = TheList();
+        return l && a->outstanding == a->timer_count && l->valid.count == a->timer_count;
+    });
+}
+// The panel left: every row handed back.
+bool RowsBack() {
+    return SettleUntil([] {
+        for (const CdtListRow* r : App()->list_rows)
+            if (r) return false;
+        return App()->outstanding == 0;
+    });
+}
+// The set list panel left with the end key: resting, every row back.
+void LeaveList() {
+    Key(kKeyEnd);
+    ASSERT_TRUE(In(CDT_W_RESTING));
+    EXPECT_TRUE(RowsBack());
+    EXPECT_TRUE(SettleUntil([] { return App()->g.panel_state == SM_PANEL_NONE; }));
+}
+// The first timer's submenu through the set list panel in view mode.
 void ToTimerMenu(std::uint8_t slot) {
     ToSetMenu(slot);
     Select(CDT_ITEM_SET_VIEW);
+    ASSERT_TRUE(ListShown());
+    Key(kKeyLeft);
     ASSERT_TRUE(In(CDT_W_TIMER_MENU));
+}
+// The submenu of timer `n` of the set in slot 0.
+void ToTimer(unsigned n) {
+    ToSetMenu(0);
+    Select(CDT_ITEM_SET_VIEW);
+    ASSERT_TRUE(ListShown());
+    for (unsigned i = 1; i < n; ++i) Key(kKeyDown);
+    Key(kKeyLeft);
+    ASSERT_TRUE(In(CDT_W_TIMER_MENU));
+    ASSERT_EQ(App()->current_timer, n);
 }
 
 // The first set on a fresh folder: the list offers 487; its name, its
 // first timer's name and time, each saved with its note; then the set's
-// submenu.
+// timers in the set list panel, and back from it the set's submenu.
 void FirstSet() {
     Fresh();
     Start();
@@ -839,6 +861,9 @@ void FirstSet() {
     TypeTime(u"00:04:00");
     ASSERT_TRUE(In(CDT_W_SAVED_NOTE));
     EndNote();
+    ASSERT_TRUE(ListShown());
+    EXPECT_EQ(App()->list_mode, 0);
+    Key(kKeySoft);
     ASSERT_TRUE(In(CDT_W_SET_MENU));
     EXPECT_EQ(Items(0x04).back(), CDT_ITEM_SET_MENU);
     EXPECT_EQ(Stored(0), (std::vector<std::u16string>{u"Tea", u"Steep"}));
@@ -859,8 +884,12 @@ void AddInTheMiddle() {
     TypeTime(u"00:00:07");
     ASSERT_TRUE(In(CDT_W_SAVED_NOTE));
     EndNote();
-    ASSERT_TRUE(In(CDT_W_SET_MENU));
+    ASSERT_TRUE(ListShown());
     EXPECT_EQ(Stored(0), (std::vector<std::u16string>{u"Run", u"A", u"X", u"B", u"C"}));
+    ASSERT_EQ(App()->timer_count, 4);
+    EXPECT_EQ(U(App()->list_rows[1]->name), u"X") << "the panel shows the set as stored";
+    EXPECT_EQ(U(App()->list_rows[1]->time), u"00:00:07");
+    LeaveList();
 }
 
 // Deleting the last timer keeps the set and shows 481, then the list of
@@ -924,7 +953,8 @@ void SixSets() {
 }
 
 // Storage failures: saving a name shows the error note before resting; a
-// failed timer deletion shows it and returns to the set's timers.
+// failed timer deletion shows it and returns to the set's timers (the set
+// list panel).
 std::uint8_t FailRemove(std::uint8_t, std::uint16_t, std::uint8_t*) { return PMM_UNKNOWN_GROUP; }
 void StorageFailures() {
     Fresh();
@@ -951,16 +981,17 @@ void StorageFailures() {
     ASSERT_TRUE(In(CDT_W_CONFIRM));
     cdtimer_store_ports_set(&failing);
     Answer(1);
-    ASSERT_TRUE(In(CDT_W_SET_MENU)) << "back at the set's timers";
+    ASSERT_TRUE(ListShown()) << "back at the set's timers";
     EXPECT_EQ(LastNote().text, Txt(CDT_TXT_ERROR));
     cdtimer_store_ports_set(nullptr);
     EXPECT_EQ(Stored(0), (std::vector<std::u16string>{u"Keep", u"A"}));
+    LeaveList();
 }
 
 // Saving a timer or deleting a set that the storage refuses: the error
 // note, then resting, with what was stored before kept. A timer's time
 // editor that ends neither accepted nor with back returns to the set's
-// timers.
+// timers (the set list panel).
 void MoreFailures() {
     struct Case {
         const char* name;
@@ -990,7 +1021,9 @@ void MoreFailures() {
             cdtimer_store_ports_set(&failing);
             TypeTime(u"00:00:09");
         } else {
-            Menu(0x00, CDT_ITEM_TIMER_MENU, 4);  // back to the set
+            Menu(0x00, CDT_ITEM_TIMER_MENU, 4);  // back to the set's timers, and to the set
+            ASSERT_TRUE(ListShown());
+            Key(kKeySoft);
             ASSERT_TRUE(In(CDT_W_SET_MENU));
             Select(CDT_ITEM_SET_DELETE);
             ASSERT_TRUE(In(CDT_W_CONFIRM));
@@ -1010,8 +1043,417 @@ void MoreFailures() {
     EnterName(u"A");
     ASSERT_TRUE(TimeEditorShown());
     InUi([] { ooc_send0(TimeEditor(), MULTIPART_DELEG_CANCEL_REQ); });
-    ASSERT_TRUE(In(CDT_W_SET_MENU));
+    ASSERT_TRUE(ListShown());
     EXPECT_TRUE(SettleUntil([] { return DialogFrame_LiveCount() == 0; }));
+    LeaveList();
+}
+
+// ---- The set list panel ----
+
+// A soft key's text as the panel shows it.
+std::u16string ButtonText(std::uint16_t child) {
+    std::u16string out = u"<none>";
+    InUi([&] {
+        void* w = ChildOf(App(), child);
+        const auto* t = w ? ooc_as<const ucs2_char>(ooc_send1(w, WGT_GET_ATTRIBUTE, ATTR_TEXT)) : nullptr;
+        if (t) out = U(t);
+    });
+    return out;
+}
+std::u16string LeftKey() { return ButtonText(1); }
+std::u16string RightKey() { return ButtonText(2); }
+// The title indicator as last told: its text while shown, empty once
+// removed.
+std::u16string TitleSeen() {
+    std::u16string out = u"<never>";
+    const auto* d = indicator_descriptor(INDICATOR_MENU_TITLE);
+    for (const PANEL_MSG_SERVICE& m : service_recorder::requests(UI_SERVICE_INDICATORS)) {
+        if (m.a1 != ooc_ptr(d)) continue;
+        const int code = m.code[0] | m.code[1];
+        if (code == 1) out = U(reinterpret_cast<const ucs2_char*>(reinterpret_cast<const AttrWord*>(m.a2)[2]));
+        else if (code == 3) out = u"";
+    }
+    return out;
+}
+void Moves(int moves) {
+    for (int i = 0; i < moves; ++i) Key(kKeyDown);
+    for (int i = 0; i > moves; --i) Key(kKeyUp);
+}
+
+// Ten timers T1 to T10 of 1 to 10 s, in slot 0.
+const char16_t* const kTenNames[] = {u"T1", u"T2", u"T3", u"T4", u"T5", u"T6", u"T7", u"T8", u"T9", u"T10"};
+std::uint16_t StoreTen() {
+    std::vector<std::pair<const char16_t*, std::uint32_t>> timers;
+    for (std::uint32_t i = 0; i < 10; ++i) timers.push_back({kTenNames[i], i + 1});
+    return StoreSet(u"Ten", timers);
+}
+
+// What opens the set list panel, in which mode, from where and with the
+// focus on which timer.
+struct Opener {
+    const char* name;
+    void (*open)();
+    std::uint8_t mode;
+    std::uint8_t from;
+    std::uint8_t current;
+};
+std::uint16_t g_ten = CDT_NO_RECORD;
+const Opener kOpeners[] = {
+    {"view the set (1615)", [] { ToSetMenu(0); Select(CDT_ITEM_SET_VIEW); }, 0, CDT_LIST_FROM_SET_MENU, 1},
+    {"start the set (1614)", [] { ToSetMenu(0); Select(CDT_ITEM_SET_START); }, 1, CDT_LIST_FROM_SET_MENU, 1},
+    {"start from the timer (1623)", [] { ToTimer(3); Select(CDT_ITEM_TIMER_START_FROM); }, 1,
+     CDT_LIST_FROM_TIMER_MENU, 3},
+    {"back from the timer submenu", [] { ToTimer(3); Menu(0x00, CDT_ITEM_TIMER_MENU, 4); }, 0,
+     CDT_LIST_FROM_TIMER_MENU, 3},
+    {"ten timers reached, yes",
+     [] {
+         ToTimer(2);
+         Select(CDT_ITEM_TIMER_ADD);
+         ASSERT_TRUE(In(CDT_W_CONFIRM));
+         ASSERT_EQ(App()->confirm_kind, CDT_CONFIRM_TEN_TIMERS);
+         Answer(1);
+     },
+     2, CDT_LIST_FROM_TIMER_MENU, 2},
+    {"no to deleting the timer to make room",
+     [] {
+         ToTimer(2);
+         Select(CDT_ITEM_TIMER_ADD);
+         Answer(1);
+         ASSERT_TRUE(ListShown());
+         Key(kKeyDown);
+         Key(kKeyLeft);
+         ASSERT_TRUE(In(CDT_W_CONFIRM));
+         ASSERT_EQ(App()->confirm_kind, CDT_CONFIRM_DELETE_TIMER);
+         Answer(2);
+     },
+     2, CDT_LIST_FROM_TIMER_MENU, 3},
+    {"a timer saved",
+     [] {
+         ToTimer(2);
+         Select(CDT_ITEM_TIMER_CHANGE);
+         ASSERT_TRUE(NameEditorShown());
+         EnterName(u"T2");
+         ASSERT_TRUE(TimeEditorShown());
+         TypeTime(u"00:00:02");
+         ASSERT_TRUE(In(CDT_W_SAVED_NOTE));
+         EndNote();
+     },
+     0, CDT_LIST_FROM_SET_MENU, 1},
+    {"the set's last timer's alarm accepted",
+     [] {
+         RunSet(g_ten, 10);
+         RunOut();
+         ASSERT_EQ(App()->sn_descriptor, cdtimer_sn_single());
+         SoftNotif(CDT_SN_ACCEPTED);
+     },
+     1, CDT_LIST_FROM_ALARM, 10},
+    // Last: it takes T10 away.
+    {"a timer deleted",
+     [] {
+         ToTimer(10);
+         Select(CDT_ITEM_TIMER_DELETE);
+         Answer(1);
+         ASSERT_TRUE(In(CDT_W_DELETED_NOTE));
+         EndNote();
+     },
+     0, CDT_LIST_FROM_SET_MENU, 1},
+};
+enum { kView, kStart, kStartFromTimer, kViewFromTimer, kDeleteTen, kDeleteNo, kSaved, kAfterAlarm };
+
+// Each way in: the mode, the focus on the current timer, a row per timer
+// with its name and duration, the title (the set's name, 479 in start
+// mode) and the soft keys' texts (left 2782 start, 2745 delete, 2776 view;
+// right 2746 after an alarm, else 2731). The end key leaves it to resting.
+void PanelOpeners() {
+    Fresh();
+    Start();
+    g_ten = StoreTen();
+    for (const Opener& o : kOpeners) {
+        SCOPED_TRACE(o.name);
+        Fresh();
+        Start();
+        o.open();
+        if (::testing::Test::HasFatalFailure()) return;
+        ASSERT_TRUE(ListShown());
+        EXPECT_EQ(App()->list_mode, o.mode);
+        EXPECT_EQ(App()->list_from, o.from);
+        EXPECT_EQ(App()->current_timer, o.current);
+        EXPECT_EQ(TheList()->focus, o.current - 1);
+        const unsigned n = App()->timer_count;
+        for (unsigned i = 0; i < n; ++i) {
+            ASSERT_NE(App()->list_rows[i], nullptr);
+            EXPECT_EQ(U(App()->list_rows[i]->name), kTenNames[i]);
+            ucs2_char t[CDT_TIME_TEXT_UNITS];
+            cdtimer_format(i + 1, t);
+            EXPECT_EQ(U(App()->list_rows[i]->time), U(t));
+        }
+        EXPECT_EQ(TitleSeen(), o.mode == 1 ? Txt(479) : u"Ten");
+        EXPECT_EQ(LeftKey(), Txt(o.mode == 1 ? 2782 : o.mode == 2 ? 2745 : 2776));
+        EXPECT_EQ(RightKey(), Txt(o.from == CDT_LIST_FROM_ALARM ? 2746 : CDT_TXT_BACK));
+        Key(kKeyEnd);
+        ASSERT_TRUE(In(CDT_W_RESTING));
+        EXPECT_TRUE(RowsBack());
+        EXPECT_EQ(TitleSeen(), u"");
+        EXPECT_TRUE(SettleUntil([] { return App()->g.panel_state == SM_PANEL_NONE; }));
+    }
+    EXPECT_EQ(Stored(0).size(), 10u) << "T10 deleted";
+}
+
+// Each mode's keys: select (left soft key, select), back (right soft key,
+// clear) and exit (the end key), after the focus moved.
+void PanelKeys() {
+    struct Case {
+        const char* name;
+        int opener;
+        int moves;
+        std::uint16_t key;
+        std::uint8_t lands;
+        std::function<void()> check;
+    };
+    const auto timer_menu_of = [](std::uint8_t n) {
+        return [n] {
+            EXPECT_EQ(App()->current_timer, n);
+            EXPECT_EQ(Items(0x04).back(), CDT_ITEM_TIMER_MENU);
+            EXPECT_EQ(U(App()->timer_image->name), Stored(0)[n]);
+        };
+    };
+    const auto runs = [](const char16_t* name, bool from_menu) {
+        return [=] {
+            EXPECT_EQ(App()->running, 1);
+            EXPECT_EQ(U(App()->running_name), name);
+            EXPECT_EQ(Items(0x13).size(), from_menu ? 1u : 0u);
+        };
+    };
+    const auto set_menu = [] { EXPECT_EQ(Items(0x04).back(), CDT_ITEM_SET_MENU); };
+    const auto idle = [] { EXPECT_EQ(App()->running, 0); };
+    const Case cases[] = {
+        {"view, select", kView, 1, kKeyLeft, CDT_W_TIMER_MENU, timer_menu_of(2)},
+        {"view, the select key", kView, 0, kKeySelect, CDT_W_TIMER_MENU, timer_menu_of(1)},
+        {"view, back", kView, 1, kKeySoft, CDT_W_SET_MENU, set_menu},
+        {"view, clear", kView, 0, kKeyClear, CDT_W_SET_MENU, set_menu},
+        {"view from the timer submenu, back", kViewFromTimer, 0, kKeySoft, CDT_W_SET_MENU, set_menu},
+        {"view, exit", kView, 1, kKeyEnd, CDT_W_RESTING, idle},
+        {"start, select", kStart, 2, kKeyLeft, CDT_W_RESTING, runs(u"T3", true)},
+        {"start, back", kStart, 2, kKeySoft, CDT_W_SET_MENU, set_menu},
+        {"start, exit", kStart, 0, kKeyEnd, CDT_W_RESTING, idle},
+        {"start from the timer, select", kStartFromTimer, 1, kKeySelect, CDT_W_RESTING, runs(u"T4", true)},
+        {"start from the timer, back", kStartFromTimer, 1, kKeyClear, CDT_W_TIMER_MENU, timer_menu_of(4)},
+        {"start from the timer, exit", kStartFromTimer, 0, kKeyEnd, CDT_W_RESTING, idle},
+        {"start after the alarm, select", kAfterAlarm, -9, kKeyLeft, CDT_W_RESTING, runs(u"T1", false)},
+        {"start after the alarm, back", kAfterAlarm, 0, kKeySoft, CDT_W_RESTING, idle},
+        {"start after the alarm, exit", kAfterAlarm, 0, kKeyEnd, CDT_W_RESTING, idle},
+        {"delete, select", kDeleteTen, 1, kKeyLeft, CDT_W_CONFIRM,
+         [] {
+             EXPECT_EQ(App()->confirm_kind, CDT_CONFIRM_DELETE_TIMER);
+             EXPECT_EQ(App()->new_after_delete, 1) << "to make room";
+             EXPECT_EQ(U(App()->timer_image->name), u"T3");
+             Answer(0);  // neither: resting
+             EXPECT_TRUE(In(CDT_W_RESTING));
+         }},
+        {"delete, back", kDeleteTen, 1, kKeySoft, CDT_W_TIMER_MENU,
+         [=] {
+             timer_menu_of(1)();
+             EXPECT_EQ(App()->new_after_delete, 0);
+         }},
+        {"delete, exit", kDeleteTen, 1, kKeyEnd, CDT_W_RESTING, [] { EXPECT_EQ(App()->new_after_delete, 0); }},
+    };
+    Fresh();
+    Start();
+    g_ten = StoreTen();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fresh();
+        Start();
+        kOpeners[c.opener].open();
+        if (::testing::Test::HasFatalFailure()) return;
+        ASSERT_TRUE(ListShown());
+        const std::uint8_t before = App()->current_timer;
+        Moves(c.moves);
+        EXPECT_EQ(App()->current_timer, before + c.moves) << "the focused timer is the current one";
+        Fresh();
+        Key(c.key);
+        ASSERT_TRUE(In(c.lands));
+        if (c.key == kKeyLeft || c.key == kKeySelect) EXPECT_EQ(Items(MENU_REQ_CURRENT).front(), CDT_ITEM_TIMER_CHANGE);
+        EXPECT_TRUE(RowsBack());
+        EXPECT_EQ(TitleSeen(), u"") << "the title removed";
+        c.check();
+        EXPECT_TRUE(SettleUntil([] { return App()->g.panel_state == SM_PANEL_NONE; }));
+    }
+}
+
+// Starting from the third timer runs 3, 4 to the end: the set started,
+// the focus moved to the third timer, selected.
+void FromTheThird() {
+    Fresh();
+    InUi([] {
+        std::uint8_t b = 1;
+        ASSERT_EQ(pmm_record_write(CDTIMER_PMM_GROUP, CDT_REC_SETTING, &b, 1), PMM_OK);
+    });
+    Start();
+    StoreSet(u"Run", {{u"A", 1}, {u"B", 1}, {u"C", 1}, {u"D", 2}});
+    ToSetMenu(0);
+    Select(CDT_ITEM_SET_START);
+    ASSERT_TRUE(ListShown());
+    Key(kKeyDown);
+    Key(kKeyDown);
+    EXPECT_EQ(App()->current_timer, 3);
+    Key(kKeyLeft);
+    ASSERT_TRUE(In(CDT_W_RESTING));
+    std::vector<std::u16string> ran;
+    for (int i = 0; i < 4 && !::testing::Test::HasFatalFailure(); ++i) {
+        ran.push_back(U(App()->running_name));
+        RunOut();
+        if (App()->sn_descriptor == cdtimer_sn_single()) break;
+        Fire(CDT_PHASE_ALARM);
+        ASSERT_TRUE(In(CDT_W_RESTING));
+    }
+    EXPECT_EQ(ran, (std::vector<std::u16string>{u"C", u"D"}));
+    SoftNotif(CDT_SN_DISMISSED_A);
+    ASSERT_TRUE(In(CDT_W_RESTING));
+}
+
+// A key while the list still holds rows: the panel released and the title
+// removed at once, the key carried out once the last row is back (a
+// second key meanwhile is not taken). The set submenu closing under the
+// panel changes nothing.
+void KeyWaitsForTheRows() {
+    Fresh();
+    Start();
+    StoreTen();
+    ToSetMenu(0);
+    Select(CDT_ITEM_SET_VIEW);
+    ASSERT_TRUE(ListShown());
+    Menu(0x02, CDT_ITEM_SET_MENU, 0, 8);
+    Settle();
+    EXPECT_EQ(App()->g.state, CDT_W_TIMER_LIST);
+    Fresh();
+    InUi([] {
+        ooc_send(App(), PANELAPP_NOTIFIED, CDT_NTF_LIST_BACK, 0, 0);
+        EXPECT_EQ(App()->g.state, CDT_W_SET_LIST);
+        EXPECT_EQ(App()->outstanding, 10);
+        ooc_send(App(), PANELAPP_NOTIFIED, CDT_NTF_LIST_SELECT, 0, 0);
+        EXPECT_EQ(App()->list_key, CDT_NTF_LIST_BACK);
+        EXPECT_TRUE(Items(0x04).empty()) << "not carried out yet";
+    });
+    ASSERT_TRUE(In(CDT_W_SET_MENU));
+    EXPECT_EQ(TitleSeen(), u"");
+    EXPECT_EQ(App()->outstanding, 0);
+    EXPECT_EQ(Items(0x04), (std::vector<std::uint16_t>{CDT_ITEM_SET_MENU})) << "back, once";
+    EXPECT_TRUE(SettleUntil([] { return App()->g.panel_state == SM_PANEL_NONE; }));
+}
+
+// The panel's requests for rows and their returns, on a loaded set of ten
+// with no panel to send the rows to: at most ten rows a request (eleven
+// are refused whole), positions past the set's last timer not fed, each
+// position once; a return for another row, or for a position past the
+// set, is dropped; focus moves past the set are not taken.
+void RowRequests() {
+    Fresh();
+    Start();
+    StoreTen();
+    ToSetMenu(0);
+    Select(CDT_ITEM_SET_VIEW);
+    ASSERT_TRUE(ListShown());
+    Key(kKeySoft);
+    ASSERT_TRUE(In(CDT_W_SET_MENU));
+    ASSERT_TRUE(RowsBack());
+    ASSERT_TRUE(SettleUntil([] { return App()->g.app.handle == 0; }));
+    const auto out = [] {
+        std::vector<int> v;
+        for (int i = 0; i < 10; ++i)
+            if (App()->list_rows[i]) v.push_back(i);
+        return v;
+    };
+    struct Request {
+        OocWord first, count;
+        std::vector<int> out;
+    };
+    const Request requests[] = {
+        {0, 0, {}},
+        {0, 11, {}},
+        {8, 5, {8, 9}},
+        {10, 1, {8, 9}},
+        {0, 10, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}},
+    };
+    InUi([] { App()->g.state = CDT_W_TIMER_LIST; });
+    for (const Request& r : requests) {
+        InUi([&] { ooc_send(App(), PANELAPP_NOTIFIED, CDT_NTF_LIST_ROWS, r.first, r.count); });
+        EXPECT_EQ(out(), r.out) << r.first << " " << r.count;
+        EXPECT_EQ(App()->outstanding, static_cast<std::uint8_t>(r.out.size()));
+    }
+    InUi([] {
+        A* a = App();
+        const OocWord third = ooc_ptr(a->list_rows[3]);
+        ooc_send(a, PANELAPP_NOTIFIED, CDT_NTF_LIST_RETURNED, 3, ooc_ptr(a->list_rows[4]));
+        EXPECT_NE(a->list_rows[3], nullptr) << "another row's record";
+        ooc_send(a, PANELAPP_NOTIFIED, CDT_NTF_LIST_RETURNED, 10, third);
+        EXPECT_EQ(a->outstanding, 10);
+        ooc_send(a, PANELAPP_NOTIFIED, CDT_NTF_LIST_RETURNED, 3, third);
+        EXPECT_EQ(a->list_rows[3], nullptr);
+        ooc_send(a, PANELAPP_NOTIFIED, CDT_NTF_LIST_RETURNED, 3, third);
+        EXPECT_EQ(a->outstanding, 9) << "once";
+        ooc_send(a, PANELAPP_NOTIFIED, CDT_NTF_LIST_RETURNED, 4, 0);  // a row the list never took
+        EXPECT_EQ(a->list_rows[4], nullptr);
+        EXPECT_EQ(a->outstanding, 8);
+        ooc_send(a, PANELAPP_NOTIFIED, CDT_NTF_LIST_FOCUS, 0, 9);
+        EXPECT_EQ(a->current_timer, 10);
+        EXPECT_EQ(U(a->position_text), u"10");
+        ooc_send(a, PANELAPP_NOTIFIED, CDT_NTF_LIST_FOCUS, 9, 10);
+        EXPECT_EQ(a->current_timer, 10) << "past the set";
+        for (int i = 0; i < 10; ++i)
+            if (a->list_rows[i]) ooc_send(a, PANELAPP_NOTIFIED, CDT_NTF_LIST_RETURNED, i, 0);
+        EXPECT_EQ(a->outstanding, 0);
+        cdt_rest(a);
+    });
+}
+
+// Deleting a timer to make room: the chosen one deleted, the new timer
+// named and timed in its place; then the set's timers in view mode.
+void DeleteToMakeRoom() {
+    Fresh();
+    Start();
+    StoreTen();
+    ToTimer(1);
+    Select(CDT_ITEM_TIMER_ADD);
+    Answer(1);
+    ASSERT_TRUE(ListShown());
+    EXPECT_EQ(App()->list_mode, 2);
+    Key(kKeyDown);
+    Key(kKeyDown);
+    Key(kKeyLeft);
+    ASSERT_TRUE(In(CDT_W_CONFIRM));
+    EXPECT_EQ(U(App()->confirm.question), U(text_format(text_get(TEXT_ID(503), text_current_language), u"T3")));
+    Answer(1);
+    ASSERT_TRUE(In(CDT_W_DELETED_NOTE));
+    EndNote();
+    ASSERT_TRUE(NameEditorShown());
+    EXPECT_EQ(App()->insert_at, 2) << "in the deleted timer's place";
+    EnterName(u"X");
+    ASSERT_TRUE(TimeEditorShown());
+    TypeTime(u"00:00:05");
+    ASSERT_TRUE(In(CDT_W_SAVED_NOTE));
+    EndNote();
+    ASSERT_TRUE(ListShown());
+    EXPECT_EQ(App()->list_mode, 0);
+    EXPECT_EQ(Stored(0), (std::vector<std::u16string>{u"Ten", u"T1", u"T2", u"X", u"T4", u"T5", u"T6", u"T7", u"T8",
+                                                      u"T9", u"T10"}));
+    EXPECT_EQ(U(App()->list_rows[2]->name), u"X");
+    LeaveList();
+}
+
+// The panel as drawn: a set's timers with their durations, the focus on
+// the second, the view mode's soft keys.
+void PanelPicture() {
+    Fresh();
+    Start();
+    StoreSet(u"Intervals", {{u"Warm up", 300}, {u"Sprint", 45}, {u"Rest", 90}, {u"Cool down", 3600 + 600}});
+    ToSetMenu(0);
+    Select(CDT_ITEM_SET_VIEW);
+    ASSERT_TRUE(ListShown());
+    Key(kKeyDown);
+    Settle();
+    EXPECT_TRUE(golden::MatchesGolden("cdtimer_set_list", gdi_lcd_disp));
+    LeaveList();
 }
 
 // Factory settings restored (indication 0x3001, 0x01) while resting: the
@@ -1081,6 +1523,12 @@ TEST(CdtimerSets, SixSetsAskToDeleteOne) { RunPhone(SixSets); }
 TEST(CdtimerSets, StorageFailuresShowTheErrorNote) { RunPhone(StorageFailures); }
 TEST(CdtimerSets, FailedTimerSaveAndSetDeletionAndAnEditorEndedOtherwise) { RunPhone(MoreFailures); }
 TEST(Cdtimer, FactorySettingsResetTheCountdown) { RunPhone(FactorySettings); }
+TEST(CdtimerSetList, EachWayInWithItsModeFocusTitleAndSoftKeys) { RunPhone(PanelOpeners); }
+TEST(CdtimerSetList, EachModesKeys) { RunPhone(PanelKeys); }
+TEST(CdtimerSetList, AKeyWaitsForTheRowsToComeBack) { RunPhone(KeyWaitsForTheRows); }
+TEST(CdtimerSetList, RowRequestsAndReturnsWithinTheSet) { RunPhone(RowRequests); }
+TEST(CdtimerSetList, DeletingATimerToMakeRoom) { RunPhone(DeleteToMakeRoom); }
+TEST(CdtimerSetList, Picture) { RunPhone(PanelPicture); }
 
 }  // namespace
 }  // namespace cdtimer_test
