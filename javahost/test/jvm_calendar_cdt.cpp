@@ -2,18 +2,24 @@
 // a single countdown of 00:01:30 typed into its time editor with the note
 // "Tea", the remaining time on its menu item; its seconds delivered by the
 // test while the countdown's own timer is held: on the 90th the alarm
-// panel over the soft notification with the note; the alarm dismissed.
+// panel over the soft notification with the note; the panel closed, the
+// notification dismissed on the idle screen.
 #include "jvm_calendar_steps.h"
 
 #include <cstdio>
+#include <cstring>
+#include <utility>
 #include <string>
 
 #include "cdtimer_app.h"
+#include "cdtimer_sets.h"
 #include "host_probe.h"
 #include "jvm_calendar_client.h"
+#include "jvm_notes.h"
 #include "ooc.h"
 #include "panel_app.h"
 #include "sm_runtime.h"
+#include "soft_notif_appl.h"
 #include "ucs2.h"
 
 namespace jvm_calendar {
@@ -30,7 +36,9 @@ struct Cdt {
     bool made = false;
     std::uint8_t state = 0, phase = 0, running = 0, panel = 0;
     bool editor_up = false, query_up = false, alarm_up = false, notified = false;
-    std::u16string remaining;
+    bool sets_up = false, list_up = false, notification_up = false;
+    std::uint8_t activation = 0, auto_continue = 0, interval = 0, current = 0;
+    std::u16string remaining, name;
 };
 
 Cdt CdtNow() {
@@ -50,17 +58,34 @@ Cdt CdtNow() {
                      PanelUp(a);
         n.notified = a->sn_descriptor != nullptr;
         n.remaining = U(cdtimer_time_text());
+        n.sets_up = a->g.state == CDT_W_OPTIONS && PanelUp(a->options);
+        n.list_up = a->requested_panel == CDT_PANEL_SET_LIST &&
+                    (a->g.panel_state == SM_PANEL_OPEN_RELEASABLE || a->g.panel_state == SM_PANEL_OPEN_REPLACEABLE) &&
+                    PanelUp(a);
+        n.activation = a->activation;
+        n.auto_continue = a->auto_continue;
+        n.interval = a->interval;
+        n.current = a->current_timer;
+        n.name = U(a->running_name);
+        for (const SoftNotifQueued& q : SoftNotifAppl_queue())
+            if (a->sn_descriptor && q.priority == soft_notif_priority(a->sn_descriptor) && q.handle)
+                n.notification_up = true;
     });
     return n;
 }
 
 std::string Told(const Cdt& n) {
     if (!n.made) return "no countdown";
-    char b[200];
-    std::snprintf(b, sizeof b, "countdown wait state %d, phase %d, running %d, panel %d%s%s%s%s, remaining %s; menu row %u",
-                  n.state, n.phase, n.running, n.panel, n.editor_up ? ", time editor up" : "",
-                  n.query_up ? ", note query up" : "", n.alarm_up ? ", alarm panel up" : "",
-                  n.notified ? ", notification shown" : "", Narrow(n.remaining).c_str(), MenuRow());
+    char b[400];
+    std::snprintf(b, sizeof b,
+                  "countdown wait state %d, phase %d, running %d, panel %d, activation %d, interval %d, timer %d "
+                  "\"%s\"%s%s%s%s%s%s%s, remaining %s; menu row %u",
+                  n.state, n.phase, n.running, n.panel, n.activation, n.interval, n.current, Narrow(n.name).c_str(),
+                  n.editor_up ? ", time editor up" : "", n.query_up ? ", note query up" : "",
+                  n.alarm_up ? ", alarm panel up" : "", n.notified ? ", notification shown" : "",
+                  n.sets_up ? ", list of sets up" : "", n.list_up ? ", set list up" : "",
+                  n.notification_up ? ", its notification up" : "", Narrow(n.remaining).c_str(),
+                  MenuRow());
     return b;
 }
 
@@ -68,17 +93,81 @@ bool CdtUntil(std::ostringstream& problems, const char* what, const std::functio
     return StateUntil<Cdt>(problems, what, CdtNow, Told, done);
 }
 
-// One second of the countdown, delivered as its timer's expiry.
-bool Second(std::ostringstream& problems) {
+// The countdown's timer run out once (a second, or the alarm's time-out),
+// delivered as its expiry.
+bool Fire(std::ostringstream& problems, bool alarm) {
     bool fired = false;
     OnUi([&] {
         int_cdtimerApplication* a = cdtimer_instance();
         if (!a || a->phase == 0 || a->g.timer_purpose != a->phase) return;
+        if ((a->phase == CDT_PHASE_ALARM) != alarm) return;
         ooc_send(a, CM_TIMER_EXPIRY, a->g.timer, 1, 0);
         fired = true;
     });
-    if (!fired) problems << "the countdown's timer does not run (" << Told(CdtNow()) << ")\n";
+    if (!fired)
+        problems << "the countdown's " << (alarm ? "alarm time-out" : "timer") << " does not run (" << Told(CdtNow())
+                 << ")\n";
     return fired;
+}
+bool Second(std::ostringstream& problems) { return Fire(problems, false); }
+
+// The countdown's own timer held while the step runs: the seconds it
+// counts are the ones the test delivers.
+struct TimerHeld {
+    TimerHeld() {
+        OnUi([] { cdtimer_timer_hold(true); });
+    }
+    ~TimerHeld() {
+        OnUi([] { cdtimer_timer_hold(false); });
+    }
+};
+
+// Organiser > Countdown timer: its submenu, on the single countdown.
+bool CountdownSubmenu(std::ostringstream& problems) {
+    if (!OrganiserOpen(problems)) return false;
+    if (MenuChoose(CDT_ITEM_COUNTDOWN) && WaitFor([] { return MenuRow() == CDT_ITEM_SINGLE; })) return true;
+    problems << "the countdown's entry showed no submenu on its single countdown (row " << MenuRow() << ", "
+             << Told(CdtNow()) << ")\n";
+    return false;
+}
+
+// The alarm panel closed by its right soft key, out to the idle screen by
+// the end key; the alarm's notification, which waits for the idle screen,
+// dismissed there by its key: the countdown rests.
+bool AlarmDismissed(std::ostringstream& problems) {
+    hp::Press(hp::kKeyRightSoft);
+    if (!CdtUntil(problems, "the right soft key did not close the alarm panel",
+                  [](const Cdt& n) { return !n.alarm_up && !n.running; }))
+        return false;
+    hp::Press(hp::kKeyEnd);
+    if (!WaitFor([] { return MenuRow() == 0; })) {
+        problems << "the end key did not lead to the idle screen (" << Told(CdtNow()) << ")\n";
+        return false;
+    }
+    if (!IdleTakesNotifications(problems)) return false;
+    struct Reporter {
+        ~Reporter() { IdleTakesNoNotifications(); }
+    } reporter;
+    if (!CdtUntil(problems, "the alarm's notification did not come up on the idle screen",
+                  [](const Cdt& n) { return n.notification_up; }))
+        return false;
+    hp::Press(hp::kKeyLeftSoft);
+    return CdtUntil(problems, "the notification's key did not end the alarm", [](const Cdt& n) {
+        return n.state == CDT_W_RESTING && !n.notified && !n.notification_up && !n.interval;
+    });
+}
+
+// The note that a set's timer started, with its name, run out.
+bool StartedNote(std::ostringstream& problems, const char16_t* name) {
+    if (!jvm_notes::Hold(jvm_sms::kWaitMs)) {
+        problems << "no note that " << Narrow(name) << " started (" << Told(CdtNow()) << ")\n";
+        return false;
+    }
+    std::u16string text;
+    OnUi([&] { text = U(cdtimer_note_text()); });
+    if (text.find(name) == std::u16string::npos)
+        problems << "the note shown is \"" << Narrow(text) << "\", not that " << Narrow(name) << " started\n";
+    return jvm_notes::RunOut(jvm_sms::kWaitMs);
 }
 
 void Keys(const char* digits) {
@@ -89,20 +178,10 @@ void Keys(const char* digits) {
 
 void CheckCountdown(std::ostringstream& problems) {
     if (!PhoneDateTime(problems, 2003, 5, 17, 10, 0) || !ClockFormat24(problems)) return;
-    OnUi([] { cdtimer_timer_hold(true); });
-    struct Release {
-        ~Release() {
-            OnUi([] { cdtimer_timer_hold(false); });
-        }
-    } release;
+    const TimerHeld held;
 
     // Organiser > Countdown timer: its submenu, the single countdown.
-    if (!OrganiserOpen(problems)) return;
-    if (!MenuChoose(CDT_ITEM_COUNTDOWN) || !WaitFor([] { return MenuRow() == CDT_ITEM_SINGLE; })) {
-        problems << "the countdown's entry showed no submenu on its single countdown (row " << MenuRow() << ", "
-                 << Told(CdtNow()) << ")\n";
-        return;
-    }
+    if (!CountdownSubmenu(problems)) return;
     if (!MenuChoose(CDT_ITEM_SINGLE) ||
         !CdtUntil(problems, "the single countdown showed no time editor", [](const Cdt& n) { return n.editor_up; }))
         return;
@@ -130,14 +209,114 @@ void CheckCountdown(std::ostringstream& problems) {
         return;
     Shows(problems, "cdt_alarm.png");
 
-    // Dismissed: the countdown rests; out to the idle screen.
-    hp::Press(hp::kKeyRightSoft);
-    if (!CdtUntil(problems, "the right soft key did not dismiss the alarm",
-                  [](const Cdt& n) { return !n.alarm_up && !n.running; }))
+    AlarmDismissed(problems);
+}
+
+// The interval set "Tea" as the countdown stores it: "Steep" of 5 s, then
+// "Cool" of 3 s; auto-continue switched on by keys; Interval timer, the set
+// chosen in the list of sets, Start: the set's timers listed to start from
+// (golden), the first chosen: "Steep" runs; its 5 seconds delivered: its
+// alarm; the alarm's time-out: "Cool" follows by itself; its 3 seconds: the
+// last alarm, dismissed on the idle screen; the set run ends.
+void CheckIntervalSet(std::ostringstream& problems) {
+    if (!PhoneDateTime(problems, 2003, 5, 17, 10, 0) || !ClockFormat24(problems)) return;
+    const TimerHeld held;
+    bool stored = false;
+    OnUi([&] {
+        CdtSetImage set{};
+        for (auto& t : set.timers) t = CDT_NO_RECORD;
+        std::memcpy(set.name, u"Tea", 3 * sizeof(char16_t));
+        const std::pair<const char16_t*, std::uint32_t> timers[] = {{u"Steep", 5}, {u"Cool", 3}};
+        for (std::size_t i = 0; i < 2; ++i) {
+            CdtTimerImage t{};
+            std::memcpy(t.name, timers[i].first, std::char_traits<char16_t>::length(timers[i].first) * 2);
+            t.seconds = timers[i].second;
+            std::uint16_t r = CDT_NO_RECORD;
+            if (!cdt_write_timer(&r, &t)) return;
+            set.timers[i] = r;
+        }
+        std::uint16_t record = CDT_NO_RECORD;
+        if (!cdt_write_set(&record, &set)) return;
+        std::uint16_t slots[CDT_MAX_SETS];
+        for (auto& sl : slots) sl = CDT_NO_RECORD;
+        slots[0] = record;
+        stored = cdt_write_slots(slots);
+    });
+    if (!stored) {
+        problems << "the set \"Tea\" could not be stored\n";
         return;
-    hp::Press(hp::kKeyEnd);
-    if (!WaitFor([] { return MenuRow() == 0; }))
-        problems << "the end key did not lead to the idle screen (" << Told(CdtNow()) << ")\n";
+    }
+
+    // Organiser > Countdown timer > Auto-continue > On.
+    if (!CountdownSubmenu(problems)) return;
+    const auto lost = [&](const char* what) {
+        problems << what << " (row " << MenuRow() << ", " << Told(CdtNow()) << ")\n";
+        return false;
+    };
+    if (!MenuChoose(CDT_ITEM_AUTO) ||
+        !WaitFor([] { return MenuRow() == CDT_ITEM_AUTO_OFF || MenuRow() == CDT_ITEM_AUTO_ON; })) {
+        lost("Auto-continue showed no choices");
+        return;
+    }
+    if (!MenuChoose(CDT_ITEM_AUTO_ON)) {
+        lost("no choice On");
+        return;
+    }
+    if (!CdtUntil(problems, "auto-continue did not come on", [](const Cdt& n) { return n.auto_continue == 1; }))
+        return;
+    // Its note run out; the choices stay; "Back" to the countdown's
+    // submenu. Interval timer: the list of sets; "Tea", its only set,
+    // chosen.
+    if (!jvm_notes::Hold(jvm_sms::kWaitMs) || !jvm_notes::RunOut(jvm_sms::kWaitMs)) {
+        lost("no note of auto-continue on");
+        return;
+    }
+    hp::Press(hp::kKeyRightSoft);
+    if (!WaitFor([] { return MenuRow() == CDT_ITEM_AUTO; })) {
+        lost("the countdown's submenu did not come back after auto-continue");
+        return;
+    }
+    if (!MenuChoose(CDT_ITEM_INTERVAL)) {
+        lost("no row Interval timer");
+        return;
+    }
+    if (!CdtUntil(problems, "Interval timer showed no list of sets", [](const Cdt& n) { return n.sets_up; }))
+        return;
+    hp::Press(hp::kKeyLeftSoft);
+    if (!WaitFor([] { return MenuRow() == CDT_ITEM_SET_START; })) {
+        problems << "the set showed no submenu on its Start (row " << MenuRow() << ", " << Told(CdtNow()) << ")\n";
+        return;
+    }
+    // Start: the set's timers to start from.
+    if (!MenuChoose(CDT_ITEM_SET_START)) {
+        lost("no row Start in the set's submenu");
+        return;
+    }
+    if (!CdtUntil(problems, "Start listed no timers of the set", [](const Cdt& n) { return n.list_up; })) return;
+    Shows(problems, "cdt_set_start.png");
+    hp::Press(hp::kKeyLeftSoft);
+    if (!CdtUntil(problems, "the first timer did not start", [](const Cdt& n) {
+            return n.running && n.interval && n.current == 1 && n.name == u"Steep" && n.remaining == u"00:00:05";
+        }) ||
+        !StartedNote(problems, u"Steep"))
+        return;
+    for (int k = 0; k < 5; ++k)
+        if (!Second(problems)) return;
+    if (!CdtUntil(problems, "the first timer's 5th second raised no alarm",
+                  [](const Cdt& n) { return n.notified && n.phase == CDT_PHASE_ALARM; }))
+        return;
+    // The alarm's time-out: the next timer by itself.
+    if (!Fire(problems, true) || !CdtUntil(problems, "the second timer did not follow", [](const Cdt& n) {
+            return n.running && n.interval && n.current == 2 && n.name == u"Cool" && n.remaining == u"00:00:03";
+        }) ||
+        !StartedNote(problems, u"Cool"))
+        return;
+    for (int k = 0; k < 3; ++k)
+        if (!Second(problems)) return;
+    if (!CdtUntil(problems, "the second timer's 3rd second raised no alarm",
+                  [](const Cdt& n) { return n.alarm_up && n.notified; }))
+        return;
+    AlarmDismissed(problems);
 }
 
 }  // namespace jvm_calendar

@@ -295,13 +295,16 @@ void SettingsClock24(std::ostringstream& problems) {
 }
 
 bool IdleTakesNotifications(std::ostringstream& problems) {
+    // The idle screen is told to take notifications only once the menu is
+    // in front: before, a notification waiting for it could come up at
+    // once and take the left soft key meant for the menu.
     rip_app_reset();
-    rip_app_idle_notifies_set(true);
     host_probe::Press(host_probe::kKeyLeftSoft);
     if (!jvm_sms::WaitFor([] { return jvm_sms::MenuRow() != 0; })) {
         problems << "the left soft key opened no main menu\n";
         return false;
     }
+    rip_app_idle_notifies_set(true);
     host_probe::Press(host_probe::kKeyEnd);
     if (jvm_sms::WaitFor([] {
             const std::vector<std::uint8_t> f = SoftNotifAppl_flags();

@@ -22,5 +22,6 @@ void CheckAlarmClock(std::ostringstream& problems);
 void CheckNetworkTime(std::ostringstream& problems);
 void CheckStopwatch(std::ostringstream& problems);
 void CheckCountdown(std::ostringstream& problems);
+void CheckIntervalSet(std::ostringstream& problems);
 
 }  // namespace jvm_calendar

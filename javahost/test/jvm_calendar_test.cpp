@@ -995,6 +995,7 @@ const JvmNamedCheck kSteps[] = {
     {"network time", CheckNetworkTime},
     {"stopwatch", CheckStopwatch},
     {"countdown", CheckCountdown},
+    {"interval set", CheckIntervalSet},
 };
 
 void CheckAll(std::ostringstream& problems) {
