@@ -170,6 +170,24 @@ bool StartedNote(std::ostringstream& problems, const char16_t* name) {
     return jvm_notes::RunOut(jvm_sms::kWaitMs);
 }
 
+// Timer `number` of the running set, `name`, runs from `seconds` with the
+// note that it started; its seconds delivered, its alarm.
+bool SetTimerRings(std::ostringstream& problems, std::uint8_t number, const char16_t* name, std::uint32_t seconds) {
+    ucs2_char text[CDT_TIME_TEXT_UNITS];
+    cdtimer_format(seconds, text);
+    const std::u16string from = U(text);
+    const std::string what = "timer " + std::to_string(number) + " of the set did not start";
+    if (!CdtUntil(problems, what.c_str(), [&](const Cdt& n) {
+            return n.running && n.interval && n.current == number && n.name == name && n.remaining == from;
+        }) ||
+        !StartedNote(problems, name))
+        return false;
+    for (std::uint32_t k = 0; k < seconds; ++k)
+        if (!Second(problems)) return false;
+    const std::string rang = "timer " + std::to_string(number) + " of the set raised no alarm";
+    return CdtUntil(problems, rang.c_str(), [](const Cdt& n) { return n.notified && n.phase == CDT_PHASE_ALARM; });
+}
+
 void Keys(const char* digits) {
     for (const char* d = digits; *d; ++d) hp::Press(hp::KeyDigit(*d - '0'));
 }
@@ -295,27 +313,10 @@ void CheckIntervalSet(std::ostringstream& problems) {
     if (!CdtUntil(problems, "Start listed no timers of the set", [](const Cdt& n) { return n.list_up; })) return;
     Shows(problems, "cdt_set_start.png");
     hp::Press(hp::kKeyLeftSoft);
-    if (!CdtUntil(problems, "the first timer did not start", [](const Cdt& n) {
-            return n.running && n.interval && n.current == 1 && n.name == u"Steep" && n.remaining == u"00:00:05";
-        }) ||
-        !StartedNote(problems, u"Steep"))
-        return;
-    for (int k = 0; k < 5; ++k)
-        if (!Second(problems)) return;
-    if (!CdtUntil(problems, "the first timer's 5th second raised no alarm",
-                  [](const Cdt& n) { return n.notified && n.phase == CDT_PHASE_ALARM; }))
-        return;
+    if (!SetTimerRings(problems, 1, u"Steep", 5)) return;
     // The alarm's time-out: the next timer by itself.
-    if (!Fire(problems, true) || !CdtUntil(problems, "the second timer did not follow", [](const Cdt& n) {
-            return n.running && n.interval && n.current == 2 && n.name == u"Cool" && n.remaining == u"00:00:03";
-        }) ||
-        !StartedNote(problems, u"Cool"))
-        return;
-    for (int k = 0; k < 3; ++k)
-        if (!Second(problems)) return;
-    if (!CdtUntil(problems, "the second timer's 3rd second raised no alarm",
-                  [](const Cdt& n) { return n.alarm_up && n.notified; }))
-        return;
+    if (!Fire(problems, true) || !SetTimerRings(problems, 2, u"Cool", 3)) return;
+    if (!CdtUntil(problems, "the last alarm showed no panel", [](const Cdt& n) { return n.alarm_up; })) return;
     AlarmDismissed(problems);
 }
 
