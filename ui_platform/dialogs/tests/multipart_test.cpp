@@ -536,9 +536,11 @@ void OkStaysWithTheEditor() {
     EXPECT_EQ(g_reported[0].time.hour, 15);
     ASSERT_TRUE(Until([] { return DialogFrame_LiveCount() == 1; }));
     EXPECT_FALSE(blank_told()) << "the am/pm choice reached the screen below";
+    // The left soft key ends the blank screen (its results tell its own
+    // frame: the editor is gone).
+    Watch(blank);
     Key(0xE003);
     EXPECT_TRUE(Until(blank_told)) << "the blank screen on top takes its key";
-    InUi([&] { ooc_send0(blank, DLG_TERMINATE); });
     ASSERT_TRUE(Gone());
 }
 
