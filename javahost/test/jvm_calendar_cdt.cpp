@@ -13,9 +13,11 @@
 
 #include "cdtimer_app.h"
 #include "cdtimer_sets.h"
+#include "editor_app.h"
 #include "host_probe.h"
 #include "jvm_calendar_client.h"
 #include "jvm_notes.h"
+#include "menu_server.h"
 #include "ooc.h"
 #include "panel_app.h"
 #include "sm_runtime.h"
@@ -28,6 +30,7 @@ namespace {
 
 using jvm_sms::MenuChoose;
 using jvm_sms::MenuRow;
+using jvm_sms::MenuTo;
 using jvm_sms::OnUi;
 using jvm_sms::WaitFor;
 namespace hp = host_probe;
@@ -192,6 +195,12 @@ void Keys(const char* digits) {
     for (const char* d = digits; *d; ++d) hp::Press(hp::KeyDigit(*d - '0'));
 }
 
+std::u16string IdleText() {
+    std::u16string text;
+    OnUi([&] { text = EditorApp_text(); });
+    return text;
+}
+
 }  // namespace
 
 void CheckCountdown(std::ostringstream& problems) {
@@ -318,6 +327,79 @@ void CheckIntervalSet(std::ostringstream& problems) {
     if (!Fire(problems, true) || !SetTimerRings(problems, 2, u"Cool", 3)) return;
     if (!CdtUntil(problems, "the last alarm showed no panel", [](const Cdt& n) { return n.alarm_up; })) return;
     AlarmDismissed(problems);
+}
+
+namespace {
+
+// The running countdown stopped from its submenu: the stopped note run
+// out, the countdown at rest; the end key back to the idle screen.
+bool CountdownStopped(std::ostringstream& problems) {
+    if (!MenuChoose(CDT_ITEM_COUNTDOWN) || !WaitFor([] { return MenuRow() == CDT_ITEM_SINGLE; }) ||
+        !MenuChoose(CDT_ITEM_STOP)) {
+        problems << "the running countdown's submenu offered no stop (row " << MenuRow() << ", " << Told(CdtNow())
+                 << ")\n";
+        return false;
+    }
+    if (!jvm_notes::Hold(jvm_sms::kWaitMs) || !jvm_notes::RunOut(jvm_sms::kWaitMs) ||
+        !CdtUntil(problems, "the stop left the countdown running",
+                  [](const Cdt& n) { return !n.running && n.state == CDT_W_RESTING; }))
+        return false;
+    hp::Press(hp::kKeyEnd);
+    if (WaitFor([] { return MenuRow() == 0; })) return true;
+    problems << "the end key did not lead to the idle screen (" << Told(CdtNow()) << ")\n";
+    return false;
+}
+
+}  // namespace
+
+// "130" typed on the idle screen: its left soft key opens the typed text's
+// menu (golden); its countdown takes the text as 00:01:30 in the time
+// editor (golden); OK, an empty note, OK: the countdown runs from
+// 00:01:30, the typed text still on the idle screen. The text cancelled,
+// Organiser: the countdown's entry shows 00:01:30 (golden). Stopped from
+// its submenu.
+void CheckIdleDigits(std::ostringstream& problems) {
+    const TimerHeld held;
+    Keys("130");
+    if (!WaitFor([] { return IdleText() == u"130"; })) {
+        problems << "the idle screen holds \"" << Narrow(IdleText()) << "\", not the digits typed\n";
+        return;
+    }
+    hp::Press(hp::kKeyLeftSoft);
+    if (!WaitFor([] { return MenuRow() == MENU_TYPED_CALL; })) {
+        problems << "the left soft key over the typed digits opened no menu on its call (row " << MenuRow() << ")\n";
+        return;
+    }
+    Shows(problems, "cdt_typed_menu.png");
+    if (!MenuChoose(MENU_TYPED_COUNTDOWN) ||
+        !CdtUntil(problems, "the typed digits' countdown showed no time editor",
+                  [](const Cdt& n) { return n.editor_up && MenuRow() == 0; }))
+        return;
+    Shows(problems, "cdt_typed_time.png");
+    hp::Press(hp::kKeyLeftSoft);
+    if (!CdtUntil(problems, "the time showed no note query", [](const Cdt& n) { return n.query_up; })) return;
+    hp::Press(hp::kKeyLeftSoft);
+    if (!CdtUntil(problems, "the countdown from the typed digits did not start", [](const Cdt& n) {
+            return n.running && n.state == CDT_W_RESTING && n.remaining == u"00:01:30" && !n.query_up;
+        }) ||
+        !StartedNote(problems, u""))
+        return;
+    if (IdleText() != u"130") problems << "the typed digits left the idle screen: \"" << Narrow(IdleText()) << "\"\n";
+
+    // The digits cancelled by the right soft key; Organiser, the countdown's
+    // entry.
+    hp::Press(hp::kKeyRightSoft);
+    if (!WaitFor([] { return IdleText().empty(); })) {
+        problems << "the right soft key left \"" << Narrow(IdleText()) << "\" on the idle screen\n";
+        return;
+    }
+    if (!OrganiserOpen(problems)) return;
+    if (!MenuTo(CDT_ITEM_COUNTDOWN)) {
+        problems << "the Organiser showed no countdown entry (row " << MenuRow() << ")\n";
+        return;
+    }
+    Shows(problems, "cdt_typed_started.png");
+    CountdownStopped(problems);
 }
 
 }  // namespace jvm_calendar

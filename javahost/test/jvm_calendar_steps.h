@@ -23,5 +23,6 @@ void CheckNetworkTime(std::ostringstream& problems);
 void CheckStopwatch(std::ostringstream& problems);
 void CheckCountdown(std::ostringstream& problems);
 void CheckIntervalSet(std::ostringstream& problems);
+void CheckIdleDigits(std::ostringstream& problems);
 
 }  // namespace jvm_calendar

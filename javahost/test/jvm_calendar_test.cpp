@@ -996,6 +996,7 @@ const JvmNamedCheck kSteps[] = {
     {"stopwatch", CheckStopwatch},
     {"countdown", CheckCountdown},
     {"interval set", CheckIntervalSet},
+    {"idle digits", CheckIdleDigits},
 };
 
 void CheckAll(std::ostringstream& problems) {

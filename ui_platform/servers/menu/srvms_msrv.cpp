@@ -1348,7 +1348,8 @@ MENU_ELEMENT g_phone_roots[2] = {
     {&g_states[9], nullptr, menu_pack(MENU_ROOT_SOFT_KEY, MENU_TYPE_SUBMENU, 0), g_soft_children, nullptr, nullptr,
      nullptr, 0},
 };
-MENU_ELEMENT* const g_phone_root_list[] = {&g_phone_roots[0], &g_phone_roots[1], todo_menu_options(), nullptr};
+MENU_ELEMENT* const g_phone_root_list[] = {&g_phone_roots[0], &g_phone_roots[1], todo_menu_options(), typed_menu(),
+                                             nullptr};
 
 // The server-wide subscribers.
 const MENU_OBSERVER kServerSubscribers[] = {
@@ -2487,6 +2488,14 @@ void Enqueue(void* sender, std::uint8_t* payload, std::uint16_t key) {
 
 // ---- Panel notifications (queued) ----
 
+// Whether the idle screen holds a typed text: the select key then opens the
+// typed text's menu in place of the main menu.
+bool IdleTextTyped() {
+    void* editor = EditorApp_object();
+    char16_t first[2] = {};
+    return editor && ooc_send(editor, EDITOR_GET_TEXT, 0, ooc_ptr(first), 1) > 0;
+}
+
 void PanelNotificationBody(const PANEL_MSG_NOTIFY& m) {
     MenuServer* s = M();
     const std::uint16_t code = ps_get16(m.code);
@@ -2495,6 +2504,10 @@ void PanelNotificationBody(const PANEL_MSG_NOTIFY& m) {
         case 181: {
             const auto a2 = static_cast<std::uint8_t>(m.a2);
             if (a2 == 1) {
+                if (!shown && IdleTextTyped()) {
+                    Open(0, MENU_ROOT_TYPED, 0, nullptr, 0, 0, nullptr);
+                    return;
+                }
                 if (!shown) {
                     Open(0, MENU_ROOT_MAIN, 0, nullptr, 0, 0, nullptr);
                     s->entry_state = 0x40;

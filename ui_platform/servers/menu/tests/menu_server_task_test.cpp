@@ -1188,6 +1188,67 @@ void ClockMenuScenario() {
     kt::finish();
 }
 
+// A text typed on the idle screen: the select key opens the typed text's
+// menu in place of the main menu, on its call (2224) over the countdown
+// (2227). "Back" leaves it with the text kept; the countdown's "Select"
+// reports slot 1 to the countdown and leaves the menus; the call's hands
+// the text to the dialler. Once the text is cleared, select opens the main
+// menu again.
+void TypedMenuScenario() {
+    Start(true);
+    static fwt::TestObj countdown;
+    fwt::make_obj(&countdown, 0xA0, 0, &g_seen)->hook = Keep;
+    CM_ComMgr_SetReady(&countdown);
+    for (const char16_t c : u"130") {
+        if (c) Press(c);
+        Settle(1);
+    }
+    Until([] { return EditorApp_text() == u"130" && dial_gsm_app_state() == DIAL_APP_PANEL_SHOWN; },
+          "the typed text and the dial panel");
+    const auto typed_menu_up = [] {
+        return MenuServer_open() && MenuServer_current() && menu_id(MenuServer_current()) == MENU_ROOT_TYPED;
+    };
+    Press(0xE003);
+    Until(typed_menu_up, "the typed text's menu");
+    EXPECT_EQ(ChildIds(MenuServer_current()), (std::vector<std::uint16_t>{MENU_TYPED_CALL, MENU_TYPED_COUNTDOWN}));
+    EXPECT_EQ(Highlighted(), MENU_TYPED_CALL);
+    Press(0xE004);
+    Until([] { return !MenuServer_open(); }, "the menu left by Back");
+    EXPECT_EQ(EditorApp_text(), u"130");
+
+    GotClear();
+    Press(0xE003);
+    Until(typed_menu_up, "the typed text's menu again");
+    Press(0xE008);
+    Until([] { return Highlighted() == MENU_TYPED_COUNTDOWN; }, "the countdown's row");
+    Press(0xE003);
+    Until([] { return !To(0xA0).empty(); }, "the countdown told");
+    const Bytes told = To(0xA0)[0];
+    ASSERT_GE(told.size(), 5u);
+    EXPECT_EQ(Bytes(told.begin(), told.begin() + 5),
+              (Bytes{0, 0x00, MENU_TYPED_COUNTDOWN >> 8, MENU_TYPED_COUNTDOWN & 0xFF, 1}));
+    Until([] { return !MenuServer_open(); }, "the menus left by the countdown's row");
+    EXPECT_EQ(EditorApp_text(), u"130");
+
+    dial_gsm_common_requests_clear();
+    Press(0xE003);
+    Until(typed_menu_up, "the typed text's menu on its call");
+    Press(0xE003);
+    Until([] { return !dial_gsm_common_requests().empty(); }, "the dial request");
+    EXPECT_EQ(dial_gsm_common_requests()[0].number, u"130");
+    EXPECT_FALSE(MenuServer_open());
+
+    for (int k = 0; k < 3; ++k) {
+        Press(0xE006);
+        Settle(1);
+    }
+    Until([] { return EditorApp_text().empty() && EditorApp_panel_state() == 1; }, "the text cleared");
+    Press(0xE003);
+    Until([] { return MenuServer_open() && MenuServer_current() && menu_id(MenuServer_current()) == MENU_ROOT_MAIN; },
+          "the main menu");
+    kt::finish();
+}
+
 void OnThePhoneTree(void (*scenario)()) {
     rip_app_reset();
     MenuServer_tree_use(nullptr, nullptr);
@@ -1202,6 +1263,7 @@ TEST(MenuServerOnThePhoneTree, NetworkTimeUnderSettingsAlarmClockUnderOrganiser)
 TEST(MenuServerOnThePhoneTree, ClockMenuAfterTheNetworkTimeHeardByTheClock) { OnThePhoneTree(ClockMenuScenario); }
 TEST(MenuServerOnThePhoneTree, AlarmEntryTextByRequest0x83) { OnThePhoneTree(AlarmTextScenario); }
 TEST(MenuServerOnThePhoneTree, AlarmActionsReportSelectAndBack) { OnThePhoneTree(AlarmActionsScenario); }
+TEST(MenuServerOnThePhoneTree, TypedTextsMenuCallsOrCountsItDown) { OnThePhoneTree(TypedMenuScenario); }
 TEST(MenuServerOnThePhoneTree, TodoOptionsTakenAndTheChoiceReported) { OnThePhoneTree(TodoOptionsScenario); }
 TEST(MenuServerOnThePhoneTree, CountdownSubmenuEnteredAndLeftToItsEntry) {
     OnThePhoneTree(CountdownSubmenuScenario);
