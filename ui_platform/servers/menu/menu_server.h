@@ -112,8 +112,7 @@ MENU_ELEMENT* todo_menu_options();
 
 // The typed text's menu, a root of the phone's tree that the left soft key
 // opens in place of the main menu while the idle screen holds a typed text:
-// the
-// call selection (owned by object 0xB6) and the countdown from the typed
+// the call selection (owned by object 0xB6) and the countdown from the typed
 // time (owned by object 0xA0), each reporting slot 1 as the menus close.
 constexpr std::uint16_t MENU_ROOT_TYPED = 0x089B;
 constexpr std::uint16_t MENU_TYPED_CALL = 2224, MENU_TYPED_COUNTDOWN = 2227;

@@ -1,13 +1,12 @@
 // The typed text's menu (0x089B), a root of its own that the left soft key
 // opens in place of the main menu while the idle screen holds a typed text:
-// the
-// call selection (2224, owned by the dial front, object 0xB6), which dials
-// the text, and the countdown (2227, owned by the countdown timer, object
-// 0xA0), which takes the text as the time to count down. Each row shows its
-// text and has a "Select" (kind 2, position 1, the default) that leaves the
-// menus and reports slot 1 to the row's owner, and a "Back" (kind 2,
-// position 2) that leaves the menu; the typed text stays on the idle
-// screen.
+// the call selection (2224, owned by the dial front, object 0xB6), which
+// dials the text, and the countdown (2227, owned by the countdown timer,
+// object 0xA0), which takes the text as the time to count down. Each row
+// shows its text and has a "Select" (kind 2, position 1, the default) that
+// leaves the menus and reports slot 1 to the row's owner, and a "Back"
+// (kind 2, position 2) that leaves the menu; the typed text stays on the
+// idle screen.
 #include "menu_server.h"
 #include "srvms.h"
 #include "text.h"
