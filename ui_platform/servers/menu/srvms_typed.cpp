@@ -1,7 +1,8 @@
 // The typed text's menu (0x089B), a root of its own that the left soft key
 // opens in place of the main menu while the idle screen holds a typed text:
 // the call selection (2224, owned by the dial front, object 0xB6), which
-// dials the text, and the countdown (2227, owned by the countdown timer,
+// dials the text (speed dialling, object 0xBB, hears it selected and dials
+// a single digit's location), and the countdown (2227, owned by the countdown timer,
 // object 0xA0), which takes the text as the time to count down. Each row
 // shows its text and has a "Select" (kind 2, position 1, the default) that
 // leaves the menus and reports slot 1 to the row's owner, and a "Back"
@@ -33,6 +34,10 @@ constexpr Row kRows[] = {
 };
 constexpr unsigned kRowCount = sizeof kRows / sizeof kRows[0];
 
+// Speed dialling hears the call selection taken (event 19).
+constexpr std::uint16_t kSpeedDial = 0xBB;
+const MENU_OBSERVER kCallTaken[] = {{MENU_TYPED_CALL, 0, MENU_EVENT_SELECTED, kSpeedDial, 0, MENU_OBSERVER_LAST}};
+
 MENU_ELEMENT_STATE g_states[kRowCount + 1];
 MENU_ITEM_DATA g_data[kRowCount][3];
 MENU_ITEM g_items[kRowCount][3];
@@ -51,8 +56,15 @@ const bool g_built = [] {
                                   menu_item_type_byte(0, 1)};
         g_items[k][2] = MENU_ITEM{&g_data[k][2], 2, kBackLevel, menu_item_kind_byte(2, 2, true),
                                   menu_item_type_byte(0, 0)};
-        g_rows[k] = MENU_ELEMENT{&g_states[k], g_items[k], menu_pack(r.id, MENU_TYPE_ENTRY, 0), nullptr, nullptr,
-                                 nullptr, nullptr, 0};
+        const bool call = r.id == MENU_TYPED_CALL;
+        g_rows[k] = MENU_ELEMENT{&g_states[k],
+                                 g_items[k],
+                                 menu_pack(r.id, MENU_TYPE_ENTRY | (call ? MENU_TYPE_LIST_A : 0), 0),
+                                 nullptr,
+                                 nullptr,
+                                 call ? kCallTaken : nullptr,
+                                 nullptr,
+                                 0};
         g_children[k] = &g_rows[k];
     }
     g_children[kRowCount] = nullptr;

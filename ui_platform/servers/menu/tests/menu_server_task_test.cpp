@@ -191,7 +191,7 @@ void Start(bool idle_screen = false) {
     zn_init();
     std::memset(g_objects, ZN_TASK_NONE, sizeof g_objects);
     for (std::uint16_t o : {17, 0x40, 0x3F, 0x6E, 0x6F, 0x70, 0x71, 0x72, 0x2F, 0xB6, 0xB7}) g_objects[o] = kUi;
-    for (std::uint16_t o : {10, 0x24, 0x25, 0x26, 0x86, 0x8F, 0x7F, 0x77, 0x1B, 0x41, 0x1C, 0x30, 0x4A, 0x2B, 0x98, 0xA0, 0xA1, 0xA2})
+    for (std::uint16_t o : {10, 0x24, 0x25, 0x26, 0x86, 0x8F, 0x7F, 0x77, 0x1B, 0x41, 0x1C, 0x30, 0x4A, 0x2B, 0x98, 0xA0, 0xA1, 0xA2, 0xBB})
         g_objects[o] = kApp;
     zn_object_table_use(g_objects, sizeof g_objects);
     MenuServer_log_hook_set(OnLogged);
@@ -1192,13 +1192,16 @@ void ClockMenuScenario() {
 // menu in place of the main menu, on its call (2224) over the countdown
 // (2227). "Back" leaves it with the text kept; the countdown's "Select"
 // reports slot 1 to the countdown and leaves the menus; the call's hands
-// the text to the dialler. Once the text is cleared, select opens the main
-// menu again.
+// the text to the dialler, and speed dialling hears it taken (event 19,
+// which dials a single digit's location). Once the text is cleared, select
+// opens the main menu again.
 void TypedMenuScenario() {
     Start(true);
-    static fwt::TestObj countdown;
+    static fwt::TestObj countdown, speed_dial;
     fwt::make_obj(&countdown, 0xA0, 0, &g_seen)->hook = Keep;
     CM_ComMgr_SetReady(&countdown);
+    fwt::make_obj(&speed_dial, 0xBB, 0, &g_seen)->hook = Keep;
+    CM_ComMgr_SetReady(&speed_dial);
     for (const char16_t c : u"130") {
         if (c) Press(c);
         Settle(1);
@@ -1237,6 +1240,11 @@ void TypedMenuScenario() {
     Until([] { return !dial_gsm_common_requests().empty(); }, "the dial request");
     EXPECT_EQ(dial_gsm_common_requests()[0].number, u"130");
     EXPECT_FALSE(MenuServer_open());
+    Until([] { return !To(0xBB).empty(); }, "speed dialling told");
+    const Bytes taken = To(0xBB)[0];
+    ASSERT_GE(taken.size(), 6u);
+    EXPECT_EQ(Bytes(taken.begin(), taken.begin() + 6), (Bytes{0, 0x02, MENU_TYPED_CALL >> 8, MENU_TYPED_CALL & 0xFF, 1, 19}));
+    EXPECT_TRUE(To(0xBB).size() == 1) << "speed dialling hears only the call selection";
 
     for (int k = 0; k < 3; ++k) {
         Press(0xE006);
