@@ -1,6 +1,6 @@
 // Stand-in for the tone server (resource 0x1F, object 0x4A): the packers of
 // its tone and tune play and stop requests and the unpacker of its answers,
-// the note-sequence walk and the ringing-tone decoder, and a server that
+// and a server that
 // records every request that reaches it, answers a tune play (0x1A) with
 // 0x1C {handle, tone type} and a tune stop (0x1E) with 0x1F, and answers the
 // tone requests as a test scripts it (by default it answers none of them).
@@ -76,23 +76,6 @@ std::uint8_t* srvtone_kmf_tune_stop_req_pack(const SRVTONE_TUNE_STOP_REQ* reques
 // Copies an answer of `length` payload bytes into `response`; false (and
 // nothing filled) when it is shorter than the 5 bytes of that form.
 bool srvtone_kmf_resp_unpack(const std::uint8_t* message, std::uint32_t length, SRVTONE_RESP* response);
-
-// The element after `element` of a note sequence (at the end code 11 the
-// same pointer). The caller keeps the walk inside its data.
-const std::uint8_t* srvtone_seq_next(const std::uint8_t* element);
-
-// The ringing-tone decoder's result: the title (UCS-2, at most 15 units and
-// a 0), the error flag, the note sequence, ended by code 11, from byte 33.
-constexpr std::size_t RINGTONE_RESULT_SIZE = 434;
-constexpr std::size_t RINGTONE_TITLE_AT = 0;
-constexpr std::size_t RINGTONE_ERROR_AT = 32;
-constexpr std::size_t RINGTONE_SEQUENCE_AT = 33;
-constexpr std::size_t RINGTONE_SEQUENCE_MAX = 400;
-// Decodes a ringing-tone bit stream into a new result block of phone memory
-// (os_block_alloc; the caller frees it with os_block_dealloc); null only
-// when no memory. Whatever the input, the sequence holds the fixed head, what
-// fits of the decoded notes and the fixed tail. One decoding at a time.
-std::uint8_t* ringtone_bitstream_to_sequence(const std::uint8_t* input, std::uint16_t length);
 
 // Creates and registers the server in the running task; null when it could
 // not be registered.

@@ -8,6 +8,8 @@
 #include <iterator>
 
 #include "ToneServer.h"
+#include "ringtone.h"
+#include "srvtone.h"
 #include "cm_commgr.h"
 #include "host/fatal.h"
 #include "java_api_ops.h"

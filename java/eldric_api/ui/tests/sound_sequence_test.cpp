@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "ToneServer.h"
+#include "ringtone.h"
+#include "srvtone.h"
 #include "os_mem.h"
 #include "sound_natives.h"
 #include "ui_natives_support.h"
