@@ -61,27 +61,36 @@ OocWord MessageIn(void* o, std::uint16_t, OocWord a1, OocWord a2, OocWord) {
         g_request_ms.push_back(os_hw_time_ms_get());
         script = g_script;
     }
-    if (length >= 6 && p[1] == 0x07) {
-        // The tone list from the asked tone on.
-        const std::uint16_t first = static_cast<std::uint16_t>(p[2] << 8 | p[3]);
+    if (length >= 6 && p[1] == TONE_LIST_REQ) {
+        const std::uint16_t asked = static_cast<std::uint16_t>(p[2] << 8 | p[3]);
+        const std::uint8_t options = p[5];
         std::vector<std::uint8_t> f(2, 0);
         std::uint16_t count = 0;
         {
             std::lock_guard<std::mutex> lock(g_lock);
             for (const auto& [id, name] : g_tone_table) {
-                if (id < first || count >= p[4]) continue;
+                const bool stored = id >= SRVTONE_TONE_STORED_FIRST && id <= SRVTONE_TONE_STORED_LAST;
+                const unsigned select = options & 3u;
+                const bool listed = asked ? id == asked
+                                          : select == SRVTONE_LIST_ALL || (select == SRVTONE_LIST_BUILTIN && !stored) ||
+                                                (select == SRVTONE_LIST_STORED && stored);
+                if (!listed) continue;
+                // {0, E, id, type, kind, 0, m, the name big-endian}, padded to E.
+                const unsigned units = static_cast<unsigned>(name.size() > 100 ? 100 : name.size());
+                const unsigned entry = (8 + 2 * units + 3) / 4 * 4;
+                const std::size_t at = f.size();
+                f.resize(at + entry, 0);
+                f[at + 1] = static_cast<std::uint8_t>(entry);
+                Put16(&f[at + 2], id);
+                f[at + 5] = stored ? 2 : 1;
+                f[at + 7] = static_cast<std::uint8_t>(units);
+                for (unsigned u = 0; u < units; ++u) Put16(&f[at + 8 + 2 * u], name[u]);
                 ++count;
-                f.push_back(static_cast<std::uint8_t>(id >> 8));
-                f.push_back(static_cast<std::uint8_t>(id));
-                f.push_back(static_cast<std::uint8_t>(name.size()));
-                for (char16_t c : name) {
-                    f.push_back(static_cast<std::uint8_t>(c));
-                    f.push_back(static_cast<std::uint8_t>(c >> 8));
-                }
             }
         }
         Put16(f.data(), count);
-        Respond(o, a1, p[0], 0x08, static_cast<std::uint32_t>(f.size() + 2), f.data(),
+        if (options & SRVTONE_LIST_FREE_SPACE) f.insert(f.end(), {3, 8, 0, 0, 0, 0, 0, 0});
+        Respond(o, a1, p[0], TONE_LIST_RESP, static_cast<std::uint32_t>(f.size() + 2), f.data(),
                 static_cast<std::uint32_t>(f.size()));
     } else if (length >= 20 && p[1] == 0x1A) {
         // A tune play: the handle (big-endian) and the tone type as asked.
@@ -149,80 +158,6 @@ const OocClass ToneStandin_Class = {&ToneStandin_Class, &ConnLayer_Class, kEvent
 
 }  // namespace
 
-std::uint8_t* srvtone_kmf_tone_play_req_pack(const SRVTONE_PLAY_REQ* r) {
-    const bool with_sequence = r->sequence != nullptr;
-    const std::uint32_t size = 16u + (with_sequence ? 6u + r->sequence_length : 0u);
-    std::uint8_t* m = CM_KMFMes_Alloc(size);
-    if (!m) return nullptr;
-    std::memset(m, 0, size);
-    m[0] = r->tid;
-    m[1] = 0x01;
-    Put16(m + 2, r->tone);
-    m[4] = r->byte1;
-    m[5] = r->byte2;
-    Put16(m + 6, r->value);
-    std::memcpy(m + 8, r->options, 4);
-    if (with_sequence) {
-        m[15] = 1;
-        m[16] = 2;
-        Put16(m + 18, static_cast<std::uint16_t>(r->sequence_length + 6));
-        Put16(m + 20, r->sequence_length);
-        std::memcpy(m + 22, r->sequence, r->sequence_length);
-    }
-    return m;
-}
-
-std::uint8_t* srvtone_kmf_tone_stop_req_pack(const SRVTONE_STOP_REQ* r) {
-    std::uint8_t* m = CM_KMFMes_Alloc(8);
-    if (!m) return nullptr;
-    std::memset(m, 0, 8);
-    m[0] = r->tid;
-    m[1] = 0x04;
-    Put16(m + 2, r->tone);
-    m[4] = r->byte;
-    return m;
-}
-
-std::uint8_t* srvtone_kmf_tune_play_req_pack(const SRVTONE_TUNE_PLAY_REQ* r) {
-    std::uint8_t* m = CM_KMFMes_Alloc(20);
-    if (!m) return nullptr;
-    std::memset(m, 0, 20);
-    m[0] = r->tid;
-    m[1] = 0x1A;
-    Put16(m + 2, r->source_category);
-    Put16(m + 4, static_cast<std::uint16_t>(r->source_number >> 16));
-    Put16(m + 6, static_cast<std::uint16_t>(r->source_number));
-    m[8] = r->format;
-    m[9] = r->keep_format;
-    m[10] = r->tone_type;
-    m[11] = r->repeat;
-    Put16(m + 12, r->flags);
-    m[14] = r->volume;
-    m[15] = r->priority;
-    m[16] = static_cast<std::uint8_t>(r->transposition);
-    return m;
-}
-
-std::uint8_t* srvtone_kmf_tune_stop_req_pack(const SRVTONE_TUNE_STOP_REQ* r) {
-    std::uint8_t* m = CM_KMFMes_Alloc(8);
-    if (!m) return nullptr;
-    std::memset(m, 0, 8);
-    m[0] = r->tid;
-    m[1] = 0x1E;
-    Put16(m + 2, r->handle);
-    m[4] = r->tone_type;
-    return m;
-}
-
-bool srvtone_kmf_resp_unpack(const std::uint8_t* m, std::uint32_t length, SRVTONE_RESP* r) {
-    if (!m || !r || length < 5) return false;
-    r->tid = m[0];
-    r->id = m[1];
-    r->value = static_cast<std::uint16_t>(m[2] << 8 | m[3]);
-    r->byte4 = m[4];
-    return true;
-}
-
 void tone_server_standin_start(std::uint16_t object) { tone_server_standin_create(object); }
 
 void* tone_server_standin_create(std::uint16_t object) {
@@ -287,57 +222,4 @@ std::uint16_t tone_server_standin_next_tune_handle() {
 void tone_server_standin_tone_table(const std::vector<std::pair<std::uint16_t, std::u16string>>& tones) {
     std::lock_guard<std::mutex> lock(g_lock);
     g_tone_table = tones;
-}
-
-std::uint8_t* srvtone_kmf_tone_list_req_pack(std::uint8_t tid, std::uint16_t tone) {
-    std::uint8_t* m = CM_KMFMes_Alloc(8);
-    if (!m) return nullptr;
-    std::memset(m, 0, 8);
-    m[0] = tid;
-    m[1] = 0x07;
-    m[2] = static_cast<std::uint8_t>(tone >> 8);
-    m[3] = static_cast<std::uint8_t>(tone);
-    m[4] = 1;
-    return m;
-}
-
-void srvtone_tone_list_free(SrvToneListNode* list) {
-    while (list) {
-        SrvToneListNode* next = list->next;
-        if (list->name) os_block_dealloc(list->name);
-        os_block_dealloc(list);
-        list = next;
-    }
-}
-
-bool srvtone_kmf_tone_list_unpack(const std::uint8_t* reply, SrvToneListNode** list) {
-    if (!list) return false;
-    *list = nullptr;
-    if (!reply) return false;
-    const std::uint32_t n = kmf_payload_available(reply);
-    if (n < 4 || reply[1] != 0x08) return false;
-    const unsigned count = static_cast<unsigned>(reply[2] << 8 | reply[3]);
-    std::uint32_t at = 4;
-    SrvToneListNode** tail = list;
-    for (unsigned i = 0; i < count; ++i) {
-        if (at + 3 > n) return srvtone_tone_list_free(*list), *list = nullptr, false;
-        const std::uint16_t id = static_cast<std::uint16_t>(reply[at] << 8 | reply[at + 1]);
-        const unsigned units = reply[at + 2];
-        at += 3;
-        if (at + units * 2u > n) return srvtone_tone_list_free(*list), *list = nullptr, false;
-        auto* node = static_cast<SrvToneListNode*>(os_block_alloc(sizeof(SrvToneListNode)));
-        if (!node) break;
-        node->id = id;
-        node->next = nullptr;
-        node->name = static_cast<std::uint16_t*>(os_block_alloc((units + 1) * sizeof(std::uint16_t)));
-        if (node->name) {
-            for (unsigned u = 0; u < units; ++u)
-                node->name[u] = static_cast<std::uint16_t>(reply[at + 2 * u] | reply[at + 2 * u + 1] << 8);
-            node->name[units] = 0;
-        }
-        at += units * 2u;
-        *tail = node;
-        tail = &node->next;
-    }
-    return true;
 }

@@ -34,7 +34,7 @@ Bytes Take(std::uint8_t* m) {
 
 std::uint8_t* Message(const Bytes& b) {
     std::uint8_t* m = CM_KMFMes_Alloc(static_cast<std::uint32_t>(b.size()));
-    std::memcpy(m, b.data(), b.size());
+    if (!b.empty()) std::memcpy(m, b.data(), b.size());
     return m;
 }
 
