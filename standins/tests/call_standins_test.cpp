@@ -262,4 +262,60 @@ void Tunes() {
 
 TEST(CallStandins, ToneServerAnswersTunePlaysAndStops) { dialog_test::Run(Tunes); }
 
+// ---- Tone server: the tone list ----
+
+// The tone ids of a list answer as the list unpack reads them, and whether
+// the free-space block came.
+struct Listed {
+    std::vector<std::uint16_t> ids;
+    bool free_space_block = false;
+};
+Listed List(std::uint16_t tone, std::uint8_t options) {
+    std::uint8_t* request = nullptr;
+    InUi([&] {
+        const ToneListReq r{4, tone, 0, options};
+        request = srvtone_kmf_tone_list_req_pack(&r);
+    });
+    const std::vector<Got> got = Ask(TONE_SERVER_RESOURCE, request);
+    Listed listed;
+    if (got.size() != 1) return listed;
+    EXPECT_EQ(got[0].key, 0x1F08);
+    InUi([&] {
+        std::uint8_t* m = Message(got[0].payload);
+        ToneListResp list{};
+        EXPECT_TRUE(srvtone_kmf_tone_list_unpack(m, &list));
+        EXPECT_EQ(list.tid, 4);
+        std::uint32_t end = 4;
+        for (const ToneListNode* e = list.entries; e; e = e->next) {
+            listed.ids.push_back(e->tone_id);
+            end += e->entry_length;
+        }
+        listed.free_space_block = got[0].payload.size() == end + 8 && got[0].payload[end] == 3;
+        srvtone_tone_list_free(list.entries);
+        CM_KMFMes_Free(m);
+    });
+    return listed;
+}
+
+void ToneList() {
+    StartClient();
+    tone_server_standin_reset();
+    InUi([] { ASSERT_NE(tone_server_standin_create(), nullptr); });
+    tone_server_standin_tone_table({{12, u"Chime"}, {404, u"Mine"}, {30, u"Bells"}});
+    using Ids = std::vector<std::uint16_t>;
+    EXPECT_EQ(List(0, SRVTONE_LIST_ALL).ids, (Ids{12, 404, 30}));
+    EXPECT_EQ(List(0, SRVTONE_LIST_BUILTIN).ids, (Ids{12, 30}));
+    const Listed stored = List(0, SRVTONE_LIST_STORED | SRVTONE_LIST_FREE_SPACE);
+    EXPECT_EQ(stored.ids, (Ids{404}));
+    EXPECT_TRUE(stored.free_space_block);
+    EXPECT_FALSE(List(0, SRVTONE_LIST_ALL).free_space_block);
+    EXPECT_EQ(List(0, SRVTONE_LIST_NONE).ids, Ids{});
+    EXPECT_EQ(List(30, SRVTONE_LIST_NONE).ids, (Ids{30})) << "a tone id lists that tone alone";
+    EXPECT_EQ(List(31, SRVTONE_LIST_ALL).ids, Ids{});
+    tone_server_standin_reset();
+    InUi([] { tone_server_standin_delete(); });
+}
+
+TEST(CallStandins, ToneServerListsItsToneTable) { dialog_test::Run(ToneList); }
+
 }  // namespace
