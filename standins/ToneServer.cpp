@@ -61,27 +61,36 @@ OocWord MessageIn(void* o, std::uint16_t, OocWord a1, OocWord a2, OocWord) {
         g_request_ms.push_back(os_hw_time_ms_get());
         script = g_script;
     }
-    if (length >= 6 && p[1] == 0x07) {
-        // The tone list from the asked tone on.
-        const std::uint16_t first = static_cast<std::uint16_t>(p[2] << 8 | p[3]);
+    if (length >= 6 && p[1] == TONE_LIST_REQ) {
+        const std::uint16_t asked = static_cast<std::uint16_t>(p[2] << 8 | p[3]);
+        const std::uint8_t options = p[5];
         std::vector<std::uint8_t> f(2, 0);
         std::uint16_t count = 0;
         {
             std::lock_guard<std::mutex> lock(g_lock);
             for (const auto& [id, name] : g_tone_table) {
-                if (id < first || count >= p[4]) continue;
+                const bool stored = id >= SRVTONE_TONE_STORED_FIRST && id <= SRVTONE_TONE_STORED_LAST;
+                const unsigned select = options & 3u;
+                const bool listed = asked ? id == asked
+                                          : select == SRVTONE_LIST_ALL || (select == SRVTONE_LIST_BUILTIN && !stored) ||
+                                                (select == SRVTONE_LIST_STORED && stored);
+                if (!listed) continue;
+                // {0, E, id, type, kind, 0, m, the name big-endian}, padded to E.
+                const unsigned units = static_cast<unsigned>(name.size() > 100 ? 100 : name.size());
+                const unsigned entry = (8 + 2 * units + 3) / 4 * 4;
+                const std::size_t at = f.size();
+                f.resize(at + entry, 0);
+                f[at + 1] = static_cast<std::uint8_t>(entry);
+                Put16(&f[at + 2], id);
+                f[at + 5] = stored ? 2 : 1;
+                f[at + 7] = static_cast<std::uint8_t>(units);
+                for (unsigned u = 0; u < units; ++u) Put16(&f[at + 8 + 2 * u], name[u]);
                 ++count;
-                f.push_back(static_cast<std::uint8_t>(id >> 8));
-                f.push_back(static_cast<std::uint8_t>(id));
-                f.push_back(static_cast<std::uint8_t>(name.size()));
-                for (char16_t c : name) {
-                    f.push_back(static_cast<std::uint8_t>(c));
-                    f.push_back(static_cast<std::uint8_t>(c >> 8));
-                }
             }
         }
         Put16(f.data(), count);
-        Respond(o, a1, p[0], 0x08, static_cast<std::uint32_t>(f.size() + 2), f.data(),
+        if (options & SRVTONE_LIST_FREE_SPACE) f.insert(f.end(), {3, 8, 0, 0, 0, 0, 0, 0});
+        Respond(o, a1, p[0], TONE_LIST_RESP, static_cast<std::uint32_t>(f.size() + 2), f.data(),
                 static_cast<std::uint32_t>(f.size()));
     } else if (length >= 20 && p[1] == 0x1A) {
         // A tune play: the handle (big-endian) and the tone type as asked.
@@ -149,80 +158,6 @@ const OocClass ToneStandin_Class = {&ToneStandin_Class, &ConnLayer_Class, kEvent
 
 }  // namespace
 
-std::uint8_t* srvtone_kmf_tone_play_req_pack(const SRVTONE_PLAY_REQ* r) {
-    const bool with_sequence = r->sequence != nullptr;
-    const std::uint32_t size = 16u + (with_sequence ? 6u + r->sequence_length : 0u);
-    std::uint8_t* m = CM_KMFMes_Alloc(size);
-    if (!m) return nullptr;
-    std::memset(m, 0, size);
-    m[0] = r->tid;
-    m[1] = 0x01;
-    Put16(m + 2, r->tone);
-    m[4] = r->byte1;
-    m[5] = r->byte2;
-    Put16(m + 6, r->value);
-    std::memcpy(m + 8, r->options, 4);
-    if (with_sequence) {
-        m[15] = 1;
-        m[16] = 2;
-        Put16(m + 18, static_cast<std::uint16_t>(r->sequence_length + 6));
-        Put16(m + 20, r->sequence_length);
-        std::memcpy(m + 22, r->sequence, r->sequence_length);
-    }
-    return m;
-}
-
-std::uint8_t* srvtone_kmf_tone_stop_req_pack(const SRVTONE_STOP_REQ* r) {
-    std::uint8_t* m = CM_KMFMes_Alloc(8);
-    if (!m) return nullptr;
-    std::memset(m, 0, 8);
-    m[0] = r->tid;
-    m[1] = 0x04;
-    Put16(m + 2, r->tone);
-    m[4] = r->byte;
-    return m;
-}
-
-std::uint8_t* srvtone_kmf_tune_play_req_pack(const SRVTONE_TUNE_PLAY_REQ* r) {
-    std::uint8_t* m = CM_KMFMes_Alloc(20);
-    if (!m) return nullptr;
-    std::memset(m, 0, 20);
-    m[0] = r->tid;
-    m[1] = 0x1A;
-    Put16(m + 2, r->source_category);
-    Put16(m + 4, static_cast<std::uint16_t>(r->source_number >> 16));
-    Put16(m + 6, static_cast<std::uint16_t>(r->source_number));
-    m[8] = r->format;
-    m[9] = r->keep_format;
-    m[10] = r->tone_type;
-    m[11] = r->repeat;
-    Put16(m + 12, r->flags);
-    m[14] = r->volume;
-    m[15] = r->priority;
-    m[16] = static_cast<std::uint8_t>(r->transposition);
-    return m;
-}
-
-std::uint8_t* srvtone_kmf_tune_stop_req_pack(const SRVTONE_TUNE_STOP_REQ* r) {
-    std::uint8_t* m = CM_KMFMes_Alloc(8);
-    if (!m) return nullptr;
-    std::memset(m, 0, 8);
-    m[0] = r->tid;
-    m[1] = 0x1E;
-    Put16(m + 2, r->handle);
-    m[4] = r->tone_type;
-    return m;
-}
-
-bool srvtone_kmf_resp_unpack(const std::uint8_t* m, std::uint32_t length, SRVTONE_RESP* r) {
-    if (!m || !r || length < 5) return false;
-    r->tid = m[0];
-    r->id = m[1];
-    r->value = static_cast<std::uint16_t>(m[2] << 8 | m[3]);
-    r->byte4 = m[4];
-    return true;
-}
-
 void tone_server_standin_start(std::uint16_t object) { tone_server_standin_create(object); }
 
 void* tone_server_standin_create(std::uint16_t object) {
@@ -284,325 +219,7 @@ std::uint16_t tone_server_standin_next_tune_handle() {
     return g_next_tune;
 }
 
-// ---- Note sequences ----
-
-const std::uint8_t* srvtone_seq_next(const std::uint8_t* e) {
-    const std::uint8_t code = e[0];
-    if (code >= 64) return e + 2;
-    switch (code) {
-    case 11: return e;
-    case 0: case 6: case 7: case 9: case 12: case 13: case 14: case 15: case 16: return e + 1;
-    case 4: return e + 3;
-    case 18: {
-        const std::uint8_t* p = e + 1;
-        for (int k = 0; k < 15 && (p[0] | p[1]) != 0; ++k) p += 2;
-        return p + 2;
-    }
-    default: return e + 2;  // 1, 2, 3, 5, 8, 10, 17, 19 to 63
-    }
-}
-
-// ---- The ringing-tone decoder ----
-
-namespace {
-
-constexpr int kTempo[32] = {2400, 2140, 1900, 1700, 1500, 1350, 1200, 1070, 950, 850, 760, 670, 600, 540, 480, 430,
-                            380,  340,  300,  270,  240,  210,  190,  170,  150, 130, 120, 100, 90,  80,  70,  60};
-// Note length as a fraction of the beat, by duration (0 to 5) and specifier.
-constexpr int kLength[6][4][2] = {
-    {{4, 1}, {6, 1}, {7, 1}, {8, 3}},  {{2, 1}, {3, 1}, {7, 2}, {4, 3}},   {{1, 1}, {3, 2}, {7, 4}, {2, 3}},
-    {{1, 2}, {3, 4}, {7, 8}, {1, 3}}, {{1, 4}, {3, 8}, {7, 16}, {1, 6}}, {{1, 8}, {3, 16}, {7, 32}, {1, 12}}};
-
-struct Decoder {
-    const std::uint8_t* in = nullptr;
-    int last = -1;  // last input index
-    int pos = 0;
-    int bit = 0;
-    std::uint8_t* out = nullptr;  // the sequence
-    int len = 0;
-    int limit = 388;
-    bool error = false;
-    std::uint16_t title[16] = {};
-    int T = 950;
-    int scale = 1;
-    int style = 0;
-    bool loop_open = false, unicode = false, vibra = true, mark = false;
-    int bar = 0;
-    long total = 0;
-    int last_note = -1;  // -1 none
-    int last_ms = 0;
-    int last_index = 0;
-    int first_of[4] = {}, last_of[4] = {};
-
-    bool Passed() const { return pos > last; }
-    unsigned Read(int n) {
-        if (n == 0) {
-            if (bit) {
-                bit = 0;
-                ++pos;
-            }
-            return 0;
-        }
-        unsigned v = 0;
-        for (int i = 0; i < n; ++i) {
-            const unsigned byte = pos <= last ? in[pos] : 0;
-            v = v << 1 | ((byte >> (7 - bit)) & 1u);
-            if (++bit == 8) {
-                bit = 0;
-                ++pos;
-            }
-        }
-        return v;
-    }
-    void Put1(std::uint8_t a) {
-        if (len <= limit) out[len++] = a;
-    }
-    void Put2(std::uint8_t a, std::uint8_t b) {
-        if (len + 1 <= limit) {
-            out[len++] = a;
-            out[len++] = b;
-        }
-    }
-    bool PutBlock(const std::uint8_t* b, int n) {
-        if (n <= 0 || len + n - 1 > limit) return false;
-        std::memmove(out + len, b, static_cast<std::size_t>(n));
-        len += n;
-        return true;
-    }
-    static std::uint8_t DurationByte(int ms) { return static_cast<std::uint8_t>(ms / 10 < 1 ? 1 : (ms / 10 > 255 ? 255 : ms / 10)); }
-    void NoteElement(int n, int ms) {
-        last_note = n;
-        last_ms = ms;
-        last_index = len + 1;
-        Put2(static_cast<std::uint8_t>(64 + n), DurationByte(ms));
-    }
-    void Vibra() {
-        Put2(10, vibra ? 254 : 1);
-        vibra = !vibra;
-    }
-    void Part(int n, int d) {
-        while (d > 0) {
-            const int p = d > 1000 ? 1000 : d;
-            d -= p;
-            const int barlen = 4 * T;
-            if (bar + p >= barlen) {
-                int rem = p - (barlen - bar);
-                NoteElement(n, barlen - bar);
-                Vibra();
-                bar = 0;
-                while (rem >= barlen) {
-                    NoteElement(n, barlen);
-                    Vibra();
-                    rem -= barlen;
-                }
-                if (rem > 0) {
-                    bar += rem;
-                    NoteElement(n, rem);
-                }
-            } else {
-                bar += p;
-                NoteElement(n, p);
-            }
-            total += p;
-            if (!mark && total >= 5000) {
-                mark = true;
-                Put2(10, 10);
-            }
-        }
-    }
-    void Emit(int n, int d) {
-        int sound = d - 5, rest = 5;
-        if (style == 1) {
-            if (n != 0 && n == last_note && last_ms - 5 > 0 && last_index + 1 <= limit) {
-                last_ms -= 5;
-                out[last_index] = DurationByte(last_ms);
-                last_note = -1;
-                Put2(64, 1);
-            }
-            sound = d;
-            rest = 0;
-        } else if (style == 2) {
-            sound = 5;
-            rest = d - 5;
-        }
-        Part(n, sound);
-        Part(0, rest);
-    }
-    static int NoteIndex(int scale, unsigned value) {
-        if (value < 1 || value > 12) return 0;
-        if (scale == 0) {
-            static constexpr int kLow[12] = {33, 34, 35, 36, 37, 38, 39, 40, 41, 30, 31, 32};
-            return kLow[value - 1];
-        }
-        return 33 + 12 * (scale - 1) + static_cast<int>(value) - 1;
-    }
-    void Instruction() {
-        switch (Read(3)) {
-        case 1: {
-            const unsigned value = Read(4);
-            unsigned D = Read(3);
-            const unsigned S = Read(2);
-            if (D >= 6) D = 2;
-            Emit(NoteIndex(scale, value), T * kLength[D][S][0] / kLength[D][S][1]);
-            break;
-        }
-        case 2: scale = static_cast<int>(Read(2)); break;
-        case 3: style = static_cast<int>(Read(2)); break;
-        case 4: T = kTempo[Read(5)]; break;
-        case 5: Read(4); break;
-        default: break;
-        }
-    }
-    void Title() {
-        const unsigned count = Read(4);
-        for (unsigned i = 0; i < count; ++i) {
-            // 8-bit characters are taken as Latin-1.
-            const unsigned c = Read(unicode ? 16 : 8);
-            if (i < 15) title[i] = static_cast<std::uint16_t>(c);
-        }
-        title[count < 15 ? count : 15] = 0;
-    }
-    void Song() {
-        const unsigned patterns = Read(8);
-        for (unsigned i = 0; i < patterns && !Passed(); ++i) {
-            loop_open = false;
-            if (Read(3) != 0) return;
-            const unsigned id = Read(2);
-            const unsigned L = Read(4);
-            if (L != 0) {
-                Put2(5, static_cast<std::uint8_t>(L + 1));
-                loop_open = true;
-            }
-            const unsigned N = Read(8);
-            if (N == 0) {
-                if (first_of[id] < last_of[id]) {
-                    std::uint8_t copy[RINGTONE_SEQUENCE_MAX];
-                    const int n = last_of[id] - first_of[id] + 1;
-                    std::memcpy(copy, out + first_of[id], static_cast<std::size_t>(n));
-                    PutBlock(copy, n);
-                }
-                continue;
-            }
-            first_of[id] = len;
-            for (unsigned k = 0; k < N && !Passed(); ++k) Instruction();
-            if (loop_open) {
-                Put1(6);
-                loop_open = false;
-                last_note = -1;
-            }
-            last_of[id] = len - 1;
-        }
-    }
-    void Command() {
-        switch (Read(7)) {
-        case 5:
-            if (Read(7) == 34) unicode = false;
-            break;
-        case 29: {
-            const unsigned type = Read(3);
-            if (type == 1) {
-                Title();
-                Song();
-            } else if (type == 2) {
-                Song();
-            }
-            break;
-        }
-        case 34: unicode = true; break;
-        default: break;
-        }
-        Read(0);
-    }
-};
-
-}  // namespace
-
-std::uint8_t* ringtone_bitstream_to_sequence(const std::uint8_t* input, std::uint16_t length) {
-    auto* result = static_cast<std::uint8_t*>(os_block_alloc(RINGTONE_RESULT_SIZE));
-    if (!result) return nullptr;
-    std::memset(result, 0, RINGTONE_RESULT_SIZE);
-    Decoder d;
-    d.in = input;
-    d.last = static_cast<int>(length) - 1;
-    d.out = result + RINGTONE_SEQUENCE_AT;
-    static constexpr std::uint8_t kHead[] = {0, 2, 252, 10, 1};
-    static constexpr std::uint8_t kTail[] = {10, 254, 10, 10, 64, 40, 7, 11};
-    if (!d.PutBlock(kHead, sizeof kHead)) d.error = true;
-    if (length != 0 && input) {
-        for (;;) {
-            const unsigned count = d.Read(8);
-            for (unsigned i = 0; i < count; ++i) d.Command();
-            if (d.Passed() || count == 0) break;
-        }
-    }
-    d.limit = 389;
-    if (d.loop_open) d.Put1(6);
-    d.limit = 391;
-    if (8 * d.T > 400) d.Emit(0, 8 * d.T - 400);
-    d.limit = 399;
-    if (!d.PutBlock(kTail, sizeof kTail)) d.error = true;
-    result[RINGTONE_ERROR_AT] = d.error ? 1 : 0;
-    for (int i = 0; i < 16; ++i) {
-        result[RINGTONE_TITLE_AT + 2 * i] = static_cast<std::uint8_t>(d.title[i]);
-        result[RINGTONE_TITLE_AT + 2 * i + 1] = static_cast<std::uint8_t>(d.title[i] >> 8);
-    }
-    return result;
-}
-
 void tone_server_standin_tone_table(const std::vector<std::pair<std::uint16_t, std::u16string>>& tones) {
     std::lock_guard<std::mutex> lock(g_lock);
     g_tone_table = tones;
-}
-
-std::uint8_t* srvtone_kmf_tone_list_req_pack(std::uint8_t tid, std::uint16_t tone) {
-    std::uint8_t* m = CM_KMFMes_Alloc(8);
-    if (!m) return nullptr;
-    std::memset(m, 0, 8);
-    m[0] = tid;
-    m[1] = 0x07;
-    m[2] = static_cast<std::uint8_t>(tone >> 8);
-    m[3] = static_cast<std::uint8_t>(tone);
-    m[4] = 1;
-    return m;
-}
-
-void srvtone_tone_list_free(SrvToneListNode* list) {
-    while (list) {
-        SrvToneListNode* next = list->next;
-        if (list->name) os_block_dealloc(list->name);
-        os_block_dealloc(list);
-        list = next;
-    }
-}
-
-bool srvtone_kmf_tone_list_unpack(const std::uint8_t* reply, SrvToneListNode** list) {
-    if (!list) return false;
-    *list = nullptr;
-    if (!reply) return false;
-    const std::uint32_t n = kmf_payload_available(reply);
-    if (n < 4 || reply[1] != 0x08) return false;
-    const unsigned count = static_cast<unsigned>(reply[2] << 8 | reply[3]);
-    std::uint32_t at = 4;
-    SrvToneListNode** tail = list;
-    for (unsigned i = 0; i < count; ++i) {
-        if (at + 3 > n) return srvtone_tone_list_free(*list), *list = nullptr, false;
-        const std::uint16_t id = static_cast<std::uint16_t>(reply[at] << 8 | reply[at + 1]);
-        const unsigned units = reply[at + 2];
-        at += 3;
-        if (at + units * 2u > n) return srvtone_tone_list_free(*list), *list = nullptr, false;
-        auto* node = static_cast<SrvToneListNode*>(os_block_alloc(sizeof(SrvToneListNode)));
-        if (!node) break;
-        node->id = id;
-        node->next = nullptr;
-        node->name = static_cast<std::uint16_t*>(os_block_alloc((units + 1) * sizeof(std::uint16_t)));
-        if (node->name) {
-            for (unsigned u = 0; u < units; ++u)
-                node->name[u] = static_cast<std::uint16_t>(reply[at + 2 * u] | reply[at + 2 * u + 1] << 8);
-            node->name[units] = 0;
-        }
-        at += units * 2u;
-        *tail = node;
-        tail = &node->next;
-    }
-    return true;
 }

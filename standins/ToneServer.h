@@ -1,8 +1,7 @@
-// Stand-in for the tone server (resource 0x1F, object 0x4A): the packers of
-// its tone and tune play and stop requests and the unpacker of its answers,
-// the note-sequence walk and the ringing-tone decoder, and a server that
-// records every request that reaches it, answers a tune play (0x1A) with
-// 0x1C {handle, tone type} and a tune stop (0x1E) with 0x1F, and answers the
+// Stand-in for the tone server (resource 0x1F, object 0x4A; its messages in
+// srvtone.h): a server that records every request that reaches it, answers a
+// tune play (0x1A) with 0x1C {handle, tone type}, a tune stop (0x1E) with
+// 0x1F and a tone list (0x07) from the test's tone table, and answers the
 // tone requests as a test scripts it (by default it answers none of them).
 // Deleted by the issue that builds the tone server.
 #pragma once
@@ -13,86 +12,10 @@
 #include <utility>
 #include <vector>
 
-constexpr std::uint8_t TONE_SERVER_RESOURCE = 0x1F;
-constexpr std::uint16_t TONE_SERVER_OBJECT = 0x4A;
+#include "srvtone.h"
 
-// The play request's record; `sequence` (with its length) adds a
-// tone-sequence sub-block.
-struct SRVTONE_PLAY_REQ {
-    std::uint8_t tid;
-    std::uint16_t tone;
-    std::uint8_t byte1;
-    std::uint8_t byte2;
-    std::uint16_t value;
-    std::uint8_t options[4];
-    std::uint8_t count;
-    const std::uint8_t* sequence;
-    std::uint16_t sequence_length;
-};
-struct SRVTONE_STOP_REQ {
-    std::uint8_t tid;
-    std::uint16_t tone;
-    std::uint8_t byte;
-};
-
-// The payloads (message 0x01, 16 bytes and the sub-block; message 0x04, 8
-// bytes), allocated as KMF messages for the caller to send.
-std::uint8_t* srvtone_kmf_tone_play_req_pack(const SRVTONE_PLAY_REQ* request);
-std::uint8_t* srvtone_kmf_tone_stop_req_pack(const SRVTONE_STOP_REQ* request);
-
-// The tune play request (message 0x1A, 20 bytes): a tune from a data source
-// (category 1 a file, 7 a tone id) in host order.
-struct SRVTONE_TUNE_PLAY_REQ {
-    std::uint8_t tid;
-    std::uint16_t source_category;
-    std::uint32_t source_number;
-    std::uint8_t format;
-    std::uint8_t keep_format;
-    std::uint8_t tone_type;
-    std::uint8_t repeat;
-    std::uint16_t flags;
-    std::uint8_t volume;
-    std::uint8_t priority;
-    std::int8_t transposition;
-};
-// The tune stop request (message 0x1E, 8 bytes).
-struct SRVTONE_TUNE_STOP_REQ {
-    std::uint8_t tid;
-    std::uint16_t handle;
-    std::uint8_t tone_type;
-};
-// An answer of the form {tid, id, 16-bit field, byte} (0x02 and 0x1C:
-// handle and tone type): `value` holds bytes 2 and 3, sent big-endian, in
-// host order.
-struct SRVTONE_RESP {
-    std::uint8_t tid;
-    std::uint8_t id;
-    std::uint16_t value;
-    std::uint8_t byte4;
-};
-
-std::uint8_t* srvtone_kmf_tune_play_req_pack(const SRVTONE_TUNE_PLAY_REQ* request);
-std::uint8_t* srvtone_kmf_tune_stop_req_pack(const SRVTONE_TUNE_STOP_REQ* request);
-// Copies an answer of `length` payload bytes into `response`; false (and
-// nothing filled) when it is shorter than the 5 bytes of that form.
-bool srvtone_kmf_resp_unpack(const std::uint8_t* message, std::uint32_t length, SRVTONE_RESP* response);
-
-// The element after `element` of a note sequence (at the end code 11 the
-// same pointer). The caller keeps the walk inside its data.
-const std::uint8_t* srvtone_seq_next(const std::uint8_t* element);
-
-// The ringing-tone decoder's result: the title (UCS-2, at most 15 units and
-// a 0), the error flag, the note sequence, ended by code 11, from byte 33.
-constexpr std::size_t RINGTONE_RESULT_SIZE = 434;
-constexpr std::size_t RINGTONE_TITLE_AT = 0;
-constexpr std::size_t RINGTONE_ERROR_AT = 32;
-constexpr std::size_t RINGTONE_SEQUENCE_AT = 33;
-constexpr std::size_t RINGTONE_SEQUENCE_MAX = 400;
-// Decodes a ringing-tone bit stream into a new result block of phone memory
-// (os_block_alloc; the caller frees it with os_block_dealloc); null only
-// when no memory. Whatever the input, the sequence holds the fixed head, what
-// fits of the decoded notes and the fixed tail. One decoding at a time.
-std::uint8_t* ringtone_bitstream_to_sequence(const std::uint8_t* input, std::uint16_t length);
+constexpr std::uint8_t TONE_SERVER_RESOURCE = SRVTONE_RESOURCE;
+constexpr std::uint16_t TONE_SERVER_OBJECT = SRVTONE_OBJECT;
 
 // Creates and registers the server in the running task; null when it could
 // not be registered.
@@ -132,19 +55,8 @@ std::vector<std::vector<std::uint8_t>> tone_server_standin_indications();
 // Forgets the requests, the indications, the started tone and the script.
 void tone_server_standin_reset();
 
-// The tone list (request 0x07, 8 bytes {transaction, 7, tone id
-// big-endian, count 1, 0}; reply 0x08 {count big-endian, then per tone its
-// id big-endian, its name's length in units and the name's UCS-2 units in
-// host order}): the server answers from the test's tone table, the tones
-// from the asked id on, at most the asked count (none: count 0).
+// The tone list (0x07 answered with 0x08): a non-zero tone id lists that
+// tone of the test's tone table alone; tone id 0 the tones the options
+// select (ids below 404 are built-in, 404 to 408 stored), with the
+// free-space block (no free bytes) when asked. Every tone is of type 0.
 void tone_server_standin_tone_table(const std::vector<std::pair<std::uint16_t, std::u16string>>& tones);
-std::uint8_t* srvtone_kmf_tone_list_req_pack(std::uint8_t tid, std::uint16_t tone);
-// The reply's tones as list nodes, each with an allocated, terminated name
-// (free them with srvtone_tone_list_free); false for a reply cut short.
-struct SrvToneListNode {
-    std::uint16_t id;
-    std::uint16_t* name;
-    SrvToneListNode* next;
-};
-bool srvtone_kmf_tone_list_unpack(const std::uint8_t* reply, SrvToneListNode** list);
-void srvtone_tone_list_free(SrvToneListNode* list);

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "ToneServer.h"
+#include "srvtone.h"
 #include "cm_commgr.h"
 #include "kmf_msg.h"
 #include "sm_runtime.h"
@@ -334,7 +334,7 @@ public:
         CM_ComMgr_SendToResource(resource, app_, m);
     }
     void charger_tone() override {
-        const SRVTONE_PLAY_REQ r = {0, 18, 8, 0, 0, {255, 0, 0, 0}, 0, nullptr, 0};
+        const TonePlayReq r = {0, 18, 8, 0, 0, 255, 0, 0, 0, 0, nullptr};
         if (std::uint8_t* m = srvtone_kmf_tone_play_req_pack(&r)) CM_ComMgr_SendToResource(EM_UI_RESOURCE_TONE, app_, m);
     }
     void note(std::uint8_t style, std::uint16_t text) override {

@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "ToneServer.h"
+#include "srvtone.h"
 #include "cm_commgr.h"
 #include "kmf_msg.h"
 #include "sms_server_msg.h"
@@ -55,12 +55,12 @@ std::uint8_t* sms_menu_req0d_build(std::uint16_t item, OocWord value) {
 }
 
 std::uint8_t* sms_tone_play_build(std::uint16_t tone, std::uint8_t value) {
-    SRVTONE_PLAY_REQ r{};
+    TonePlayReq r{};
     r.tid = 0;
-    r.tone = tone;
-    r.byte1 = value;
-    r.options[0] = 0xFF;
-    r.options[1] = 0;
+    r.tone_id = tone;
+    r.tone_type = value;
+    r.volume = 0xFF;
+    r.priority = 0;
     return srvtone_kmf_tone_play_req_pack(&r);
 }
 

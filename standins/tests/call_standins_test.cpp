@@ -204,13 +204,12 @@ void Tunes() {
     // The packers' bytes.
     Bytes play, stop;
     InUi([&] {
-        const SRVTONE_TUNE_PLAY_REQ r{7, 1, 0x01020304, 6, 1, 0x0B, 0xFF, 0x0405, 9, 2, -3};
+        const TunePlayReq r{7, 1, 0x01020304, 6, 1, 0x0B, 0xFF, 0x0405, 9, 2, -3};
         std::uint8_t* m = srvtone_kmf_tune_play_req_pack(&r);
         ASSERT_NE(m, nullptr);
         play.assign(m, m + kmf_payload_available(m));
         CM_KMFMes_Free(m);
-        const SRVTONE_TUNE_STOP_REQ s{8, 0x8001, 0x0B};
-        m = srvtone_kmf_tune_stop_req_pack(&s);
+        m = srvtone_kmf_tune_stop_req_pack(8, 0x8001, 0x0B);
         ASSERT_NE(m, nullptr);
         stop.assign(m, m + kmf_payload_available(m));
         CM_KMFMes_Free(m);
@@ -223,10 +222,15 @@ void Tunes() {
         std::vector<Got> got = Ask(TONE_SERVER_RESOURCE, play);
         ASSERT_EQ(got.size(), 1u);
         EXPECT_EQ(got[0].key, 0x1F1C);
-        SRVTONE_RESP r{};
-        ASSERT_TRUE(srvtone_kmf_resp_unpack(got[0].payload.data(), static_cast<std::uint32_t>(got[0].payload.size()), &r));
+        TunePlayResp r{};
+        std::uint8_t* m = CM_KMFMes_Alloc(static_cast<std::uint32_t>(got[0].payload.size()));
+        ASSERT_NE(m, nullptr);
+        std::memcpy(m, got[0].payload.data(), got[0].payload.size());
+        const bool taken = srvtone_kmf_resp_unpack(m, &r);
+        CM_KMFMes_Free(m);
+        ASSERT_TRUE(taken);
         EXPECT_EQ(r.tid, 7);
-        EXPECT_EQ(r.id, 0x1C);
+        EXPECT_EQ(r.msg_id, 0x1C);
         EXPECT_EQ(r.value, want);
         EXPECT_EQ(r.byte4, 0x0B);
         EXPECT_EQ(got[0].payload.size(), 5u);
@@ -249,15 +253,6 @@ void Tunes() {
     }
     EXPECT_EQ(tone_server_standin_requests().size(), 3u + std::size(stops));
 
-    // The unpack takes five bytes or fills nothing.
-    const Bytes answer{1, 0x1C, 0x80, 0x02, 4};
-    SRVTONE_RESP r{0x11, 0x22, 0x3344, 0x55};
-    EXPECT_FALSE(srvtone_kmf_resp_unpack(answer.data(), 4, &r));
-    EXPECT_EQ(r.tid, 0x11);
-    EXPECT_EQ(r.value, 0x3344);
-    EXPECT_EQ(r.byte4, 0x55);
-    EXPECT_TRUE(srvtone_kmf_resp_unpack(answer.data(), 5, &r));
-    EXPECT_EQ(r.value, 0x8002);
     EXPECT_EQ(LiveBlocks(), blocks);
 
     tone_server_standin_reset();
@@ -266,5 +261,61 @@ void Tunes() {
 }
 
 TEST(CallStandins, ToneServerAnswersTunePlaysAndStops) { dialog_test::Run(Tunes); }
+
+// ---- Tone server: the tone list ----
+
+// The tone ids of a list answer as the list unpack reads them, and whether
+// the free-space block came.
+struct Listed {
+    std::vector<std::uint16_t> ids;
+    bool free_space_block = false;
+};
+Listed List(std::uint16_t tone, std::uint8_t options) {
+    std::uint8_t* request = nullptr;
+    InUi([&] {
+        const ToneListReq r{4, tone, 0, options};
+        request = srvtone_kmf_tone_list_req_pack(&r);
+    });
+    const std::vector<Got> got = Ask(TONE_SERVER_RESOURCE, request);
+    Listed listed;
+    if (got.size() != 1) return listed;
+    EXPECT_EQ(got[0].key, 0x1F08);
+    InUi([&] {
+        std::uint8_t* m = Message(got[0].payload);
+        ToneListResp list{};
+        EXPECT_TRUE(srvtone_kmf_tone_list_unpack(m, &list));
+        EXPECT_EQ(list.tid, 4);
+        std::uint32_t end = 4;
+        for (const ToneListNode* e = list.entries; e; e = e->next) {
+            listed.ids.push_back(e->tone_id);
+            end += e->entry_length;
+        }
+        listed.free_space_block = got[0].payload.size() == end + 8 && got[0].payload[end] == 3;
+        srvtone_tone_list_free(list.entries);
+        CM_KMFMes_Free(m);
+    });
+    return listed;
+}
+
+void ToneList() {
+    StartClient();
+    tone_server_standin_reset();
+    InUi([] { ASSERT_NE(tone_server_standin_create(), nullptr); });
+    tone_server_standin_tone_table({{12, u"Chime"}, {404, u"Mine"}, {30, u"Bells"}});
+    using Ids = std::vector<std::uint16_t>;
+    EXPECT_EQ(List(0, SRVTONE_LIST_ALL).ids, (Ids{12, 404, 30}));
+    EXPECT_EQ(List(0, SRVTONE_LIST_BUILTIN).ids, (Ids{12, 30}));
+    const Listed stored = List(0, SRVTONE_LIST_STORED | SRVTONE_LIST_FREE_SPACE);
+    EXPECT_EQ(stored.ids, (Ids{404}));
+    EXPECT_TRUE(stored.free_space_block);
+    EXPECT_FALSE(List(0, SRVTONE_LIST_ALL).free_space_block);
+    EXPECT_EQ(List(0, SRVTONE_LIST_NONE).ids, Ids{});
+    EXPECT_EQ(List(30, SRVTONE_LIST_NONE).ids, (Ids{30})) << "a tone id lists that tone alone";
+    EXPECT_EQ(List(31, SRVTONE_LIST_ALL).ids, Ids{});
+    tone_server_standin_reset();
+    InUi([] { tone_server_standin_delete(); });
+}
+
+TEST(CallStandins, ToneServerListsItsToneTable) { dialog_test::Run(ToneList); }
 
 }  // namespace

@@ -7,7 +7,7 @@
 
 #include "opt_app.h"
 #include "query_deleg.h"
-#include "ToneServer.h"
+#include "srvtone.h"
 #include "cm_commgr.h"
 #include "cm_timer.h"
 #include "font.h"
@@ -1853,14 +1853,14 @@ OocWord EndWordEvent(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
 }
 
 OocWord ErrorTone(void* o, std::uint16_t, OocWord, OocWord, OocWord) {
-    SRVTONE_PLAY_REQ r{};
+    TonePlayReq r{};
     r.tid = 0;
-    r.tone = 12;
-    r.byte1 = 6;
-    r.byte2 = 0;
-    r.value = 0;
-    r.options[0] = 1;
-    CM_ComMgr_SendToResource(TONE_SERVER_RESOURCE, o, srvtone_kmf_tone_play_req_pack(&r));
+    r.tone_id = 12;
+    r.tone_type = 6;
+    r.repeat = 0;
+    r.flags = 0;
+    r.volume = 1;
+    CM_ComMgr_SendToResource(SRVTONE_RESOURCE, o, srvtone_kmf_tone_play_req_pack(&r));
     return 0;
 }
 

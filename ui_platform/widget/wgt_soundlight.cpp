@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "SimTrace.h"
-#include "ToneServer.h"
+#include "srvtone.h"
 #include "cm_commgr.h"
 #include "kmf_msg.h"
 #include "panel.h"
@@ -48,21 +48,20 @@ OocWord SoundConstruct(void* o, std::uint16_t, OocWord, OocWord a2, OocWord) {
 
 OocWord Play(void* o, std::uint16_t, OocWord, OocWord, OocWord) {
     if (!Active(o)) return 0;
-    SRVTONE_PLAY_REQ r{};
-    r.tone = static_cast<std::uint16_t>(widget_attribute(o, ATTR_TONE));
-    r.byte1 = Byte(o, ATTR_TONE_BYTE);
-    r.options[0] = Byte(o, ATTR_TONE_OPTION);
-    r.options[3] = Byte(o, ATTR_TONE_OPTION_LAST);
+    TonePlayReq r{};
+    r.tone_id = static_cast<std::uint16_t>(widget_attribute(o, ATTR_TONE));
+    r.tone_type = Byte(o, ATTR_TONE_BYTE);
+    r.volume = Byte(o, ATTR_TONE_OPTION);
+    r.note_value = Byte(o, ATTR_TONE_OPTION_LAST);
     Send(SOUND_TONE_RESOURCE, srvtone_kmf_tone_play_req_pack(&r));
     return 0;
 }
 
 OocWord Stop(void* o, std::uint16_t, OocWord a1, OocWord a2, OocWord) {
     if (!Active(o)) return 0;
-    SRVTONE_STOP_REQ r{};
-    r.tone = static_cast<std::uint16_t>(a1 ? a1 : widget_attribute(o, ATTR_TONE));
-    r.byte = static_cast<std::uint8_t>(a2 ? a2 : Byte(o, ATTR_TONE_BYTE));
-    Send(SOUND_TONE_RESOURCE, srvtone_kmf_tone_stop_req_pack(&r));
+    const auto handle = static_cast<std::uint16_t>(a1 ? a1 : widget_attribute(o, ATTR_TONE));
+    const auto tone_type = static_cast<std::uint8_t>(a2 ? a2 : Byte(o, ATTR_TONE_BYTE));
+    Send(SOUND_TONE_RESOURCE, srvtone_kmf_tone_stop_req_pack(0, handle, tone_type));
     return 0;
 }
 

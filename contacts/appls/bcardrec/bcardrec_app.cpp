@@ -5,7 +5,7 @@
 
 #include "NumberChooser.h"
 #include "SimTrace.h"
-#include "ToneServer.h"
+#include "srvtone.h"
 #include "bcardrec.h"
 #include "blank_app.h"
 #include "cm_commgr.h"
@@ -166,15 +166,13 @@ void AnswerVersit(App* a, std::uint8_t status) {
 }
 
 void TonePlay(App* a) {
-    SRVTONE_PLAY_REQ r{};
-    r.byte1 = 3;
-    r.options[0] = 255;
-    if (std::uint8_t* m = srvtone_kmf_tone_play_req_pack(&r)) CM_ComMgr_SendToResource(TONE_SERVER_RESOURCE, a, m);
+    TonePlayReq r{};
+    r.tone_type = 3;
+    r.volume = 255;
+    if (std::uint8_t* m = srvtone_kmf_tone_play_req_pack(&r)) CM_ComMgr_SendToResource(SRVTONE_RESOURCE, a, m);
 }
 void ToneStop(App* a) {
-    SRVTONE_STOP_REQ r{};
-    r.byte = 3;
-    if (std::uint8_t* m = srvtone_kmf_tone_stop_req_pack(&r)) CM_ComMgr_SendToResource(TONE_SERVER_RESOURCE, a, m);
+    if (std::uint8_t* m = srvtone_kmf_tone_stop_req_pack(0, 0, 3)) CM_ComMgr_SendToResource(SRVTONE_RESOURCE, a, m);
 }
 
 void NotifShow(App* a) {

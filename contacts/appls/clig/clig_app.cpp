@@ -8,7 +8,7 @@
 
 #include "SimTrace.h"
 #include "ToneBrowser.h"
-#include "ToneServer.h"
+#include "srvtone.h"
 #include "blank_app.h"
 #include "clig.h"
 #include "cm_commgr.h"
@@ -427,7 +427,8 @@ void SettingsRead(App* a, const std::uint8_t* payload) {
     if (a->tone_name) os_block_dealloc(a->tone_name), a->tone_name = nullptr;
     // A built-in tone's name comes from the tone server.
     if (a->open.tone_location != CLIG_NOT_STORED && a->open.tone_kind == 7) {
-        if (std::uint8_t* m = srvtone_kmf_tone_list_req_pack(0, static_cast<std::uint16_t>(a->open.tone_id))) {
+        const ToneListReq request{0, static_cast<std::uint16_t>(a->open.tone_id), SRVTONE_TYPE_OWN, SRVTONE_LIST_ALL};
+        if (std::uint8_t* m = srvtone_kmf_tone_list_req_pack(&request)) {
             a->g.state = CLIG_S_TONE_NAME_WAIT;
             CM_ComMgr_SendToResource(CLIG_RES_TONE, a, m);
             return;
@@ -457,13 +458,14 @@ void SettingsRead(App* a, const std::uint8_t* payload) {
     ShowSettings(a);
 }
 void ToneListed(App* a, const std::uint8_t* payload) {
-    SrvToneListNode* list = nullptr;
-    if (srvtone_kmf_tone_list_unpack(payload, &list) && list && list->name) {
-        const std::uint32_t n = ucs2_strlen(reinterpret_cast<const ucs2_char*>(list->name));
+    ToneListResp list{};
+    const ToneListNode* first = srvtone_kmf_tone_list_unpack(payload, &list) ? list.entries : nullptr;
+    if (first && first->name) {
+        const std::uint32_t n = ucs2_strlen(reinterpret_cast<const ucs2_char*>(first->name));
         a->tone_name = static_cast<ucs2_char*>(os_block_alloc((n + 1) * sizeof(ucs2_char)));
-        if (a->tone_name) std::memcpy(a->tone_name, list->name, (n + 1) * sizeof(ucs2_char));
+        if (a->tone_name) std::memcpy(a->tone_name, first->name, (n + 1) * sizeof(ucs2_char));
     }
-    srvtone_tone_list_free(list);
+    srvtone_tone_list_free(list.entries);
     ShowSettings(a);
 }
 

@@ -7,7 +7,8 @@
 #include <cstring>
 #include <iterator>
 
-#include "ToneServer.h"
+#include "ringtone.h"
+#include "srvtone.h"
 #include "cm_commgr.h"
 #include "host/fatal.h"
 #include "java_api_ops.h"
@@ -22,7 +23,7 @@ namespace {
 
 constexpr std::uint8_t kCallResource = 0x01;
 constexpr std::uint8_t kProfileResource = 0x39;
-constexpr std::uint8_t kToneResource = TONE_SERVER_RESOURCE;
+constexpr std::uint8_t kToneResource = SRVTONE_RESOURCE;
 constexpr std::uint16_t kSequenceTone = 0x7FFD;
 constexpr std::uint8_t kSequenceType = 16;
 constexpr std::uint8_t kRingingSetting = 2;   // 5: silent ringing
@@ -132,15 +133,15 @@ Sent SendSettingRead(std::uint8_t setting) {
 }
 
 std::uint8_t* StopMessage() {
-    SRVTONE_STOP_REQ r{};
+    ToneStopReq r{};
     if (g.is_sequence) {
-        r.tone = 0;
-        r.byte = kSequenceType;
+        r.handle = 0;
+        r.tone_type = kSequenceType;
     } else if (g.alert >= 0 && g.alert < 5) {
-        r.tone = kAlerts[g.alert].tone;
-        r.byte = kAlerts[g.alert].type;
+        r.handle = kAlerts[g.alert].tone;
+        r.tone_type = kAlerts[g.alert].type;
     }
-    return srvtone_kmf_tone_stop_req_pack(&r);
+    return srvtone_kmf_tone_stop_req_pack(r.tid, r.handle, r.tone_type);
 }
 
 // A stop without an answer; a pending request to the tone server that
@@ -398,34 +399,36 @@ void Play(kvm::NativeCall& call) {
         Enter(g.state);
         return call.return_int(SOUND_WRONG_STATE);
     }
-    SRVTONE_PLAY_REQ r{};
-    r.byte2 = static_cast<std::uint8_t>(loop == 0 ? 255 : loop);
-    r.options[0] = static_cast<std::uint8_t>(gain);
+    TonePlayReq r{};
+    r.repeat = static_cast<std::uint8_t>(loop == 0 ? 255 : loop);
+    r.volume = static_cast<std::uint8_t>(gain);
     std::vector<std::uint8_t> sequence;
     SoundToneSequence tone{};
+    ToneSubBlock block{TONE_SB_TONE_SEQUENCE, 0, nullptr};
     if (type == SOUND_TYPE_TONE || type == SOUND_TYPE_RINGING_TONE) {
-        r.tone = kSequenceTone;
-        r.byte1 = kSequenceType;
-        r.count = 1;
+        r.tone_id = kSequenceTone;
+        r.tone_type = kSequenceType;
+        r.sub_block_count = 1;
+        r.SubBlock = &block;
         if (type == SOUND_TYPE_TONE) {
             tone = sound_tone_sequence(frequency, duration);
-            r.value = tone.option;
-            r.sequence = tone.data;
-            r.sequence_length = sizeof tone.data;
+            r.flags = tone.option;
+            block.data = tone.data;
+            block.length = sizeof tone.data;
         } else {
             const std::uint32_t length = data ? kvm::vm_array_length(data) : 0;
             if (!sound_ringtone_sequence(data ? kvm::vm_array_elements(data) : nullptr, length, sequence))
                 return call.return_int(sequence.empty() ? SOUND_REJECTED : SOUND_NO_MEMORY);
-            r.sequence = sequence.data();
-            r.sequence_length = static_cast<std::uint16_t>(sequence.size());
+            block.data = sequence.data();
+            block.length = static_cast<std::uint16_t>(sequence.size());
         }
         g.is_sequence = true;
     } else {
         if (format < 0 || format > 4) return call.return_int(SOUND_FAILED);
-        r.tone = kAlerts[format].tone;
-        r.byte1 = kAlerts[format].type;
-        r.byte2 = 1;
-        r.options[0] = 255;
+        r.tone_id = kAlerts[format].tone;
+        r.tone_type = kAlerts[format].type;
+        r.repeat = 1;
+        r.volume = 255;
         g.is_sequence = false;
         g.alert = format;
     }

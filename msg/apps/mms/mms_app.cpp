@@ -6,7 +6,7 @@
 #include <cstring>
 #include <iterator>
 
-#include "ToneServer.h"
+#include "srvtone.h"
 #include "cm_commgr.h"
 #include "cm_connlayer.h"
 #include "cm_timer.h"
@@ -108,22 +108,19 @@ void NotificationGone(App* a) {
 }
 
 void TonePlay(App* a) {
-    SRVTONE_PLAY_REQ r{};
-    r.tone = 0;
-    r.byte1 = 3;
-    r.options[0] = 0xFF;
-    r.count = 0;
+    TonePlayReq r{};
+    r.tone_id = 0;
+    r.tone_type = 3;
+    r.volume = 0xFF;
+    r.sub_block_count = 0;
     std::uint8_t* m = srvtone_kmf_tone_play_req_pack(&r);
     if (!m) return Log("no memory for the alert tone");
-    CM_ComMgr_SendToResource(TONE_SERVER_RESOURCE, a, m);
+    CM_ComMgr_SendToResource(SRVTONE_RESOURCE, a, m);
 }
 void ToneStop(App* a) {
-    void* server = CM_ComMgr_FindServer(TONE_SERVER_RESOURCE);
+    void* server = CM_ComMgr_FindServer(SRVTONE_RESOURCE);
     if (!server) return Log("no tone server to stop the alert tone");
-    SRVTONE_STOP_REQ r{};
-    r.tone = 0;
-    r.byte = 3;
-    if (std::uint8_t* m = srvtone_kmf_tone_stop_req_pack(&r)) ConnLayer_SendRequest(server, a, m);
+    if (std::uint8_t* m = srvtone_kmf_tone_stop_req_pack(0, 0, 3)) ConnLayer_SendRequest(server, a, m);
     else Log("no memory for the tone's stop");
     ooc_send0(server, CL_RELEASE);
 }

@@ -1,8 +1,7 @@
 # The new-message notification (smssnApplication): the message indicator,
 # the soft notifications of new messages and of a full memory, the alert
 # panel and tone; on the application skeleton, the UI services' indicator
-# and soft notification descriptors and the tone server's packers (which a
-# program brings with the tone server).
+# and soft notification descriptors and the tone server's messages.
 # Its readers of the SMS memory server's replies on their own, for the fuzz
 # target.
 add_library(msg_apps_smssn_read STATIC smssn_read.cpp)
@@ -46,3 +45,6 @@ r740_fuzz_target(NAME smssn_fuzz
 if(TARGET smssn_fuzz)
   target_compile_options(smssn_fuzz PRIVATE -fno-sanitize-recover=undefined)
 endif()
+
+# The alert tone's play and stop requests: the tone server's messages.
+target_link_libraries(msg_apps_smssn PRIVATE srvtone_kmf)

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <iterator>
 
-#include "ToneServer.h"
+#include "srvtone.h"
 #include "cm_commgr.h"
 #include "cm_connlayer.h"
 #include "indicators.h"
@@ -159,19 +159,19 @@ void Clear(Q* q) {
 // ---- Tones and the alert ----
 
 void PlayTone(Q* q, bool memory_full, bool keep) {
-    auto* r = static_cast<SRVTONE_PLAY_REQ*>(q->tone_request);
-    if (!r) r = static_cast<SRVTONE_PLAY_REQ*>(os_block_alloc(sizeof(SRVTONE_PLAY_REQ)));
+    auto* r = static_cast<TonePlayReq*>(q->tone_request);
+    if (!r) r = static_cast<TonePlayReq*>(os_block_alloc(sizeof(TonePlayReq)));
     if (!r) return;
-    *r = SRVTONE_PLAY_REQ{};
-    r->tone = memory_full ? SMSSN_TONE_MEMORY_FULL : SMSSN_TONE_MESSAGE;
+    *r = TonePlayReq{};
+    r->tone_id = memory_full ? SMSSN_TONE_MEMORY_FULL : SMSSN_TONE_MESSAGE;
     if (memory_full) {
-        r->byte1 = 6;
+        r->tone_type = 6;
     } else {
-        r->byte1 = 0;
-        r->byte2 = 3;
+        r->tone_type = 0;
+        r->repeat = 3;
     }
-    r->options[0] = 255;  // the volume
-    if (std::uint8_t* m = srvtone_kmf_tone_play_req_pack(r)) CM_ComMgr_SendToResource(TONE_SERVER_RESOURCE, q, m);
+    r->volume = 255;
+    if (std::uint8_t* m = srvtone_kmf_tone_play_req_pack(r)) CM_ComMgr_SendToResource(SRVTONE_RESOURCE, q, m);
     if (keep) {
         q->tone_request = r;
     } else {
@@ -181,12 +181,12 @@ void PlayTone(Q* q, bool memory_full, bool keep) {
 }
 
 void StopTone(Q* q) {
-    auto* r = static_cast<SRVTONE_STOP_REQ*>(q->stop_request);
-    if (!r) r = static_cast<SRVTONE_STOP_REQ*>(os_block_alloc(sizeof(SRVTONE_STOP_REQ)));
+    auto* r = static_cast<ToneStopReq*>(q->stop_request);
+    if (!r) r = static_cast<ToneStopReq*>(os_block_alloc(sizeof(ToneStopReq)));
     if (!r) return;
-    *r = SRVTONE_STOP_REQ{0, 0, 3};
+    *r = ToneStopReq{0, 0, 3};
     q->stop_request = r;
-    if (std::uint8_t* m = srvtone_kmf_tone_stop_req_pack(r)) CM_ComMgr_SendToResource(TONE_SERVER_RESOURCE, q, m);
+    if (std::uint8_t* m = srvtone_kmf_tone_stop_req_pack(r->tid, r->handle, r->tone_type)) CM_ComMgr_SendToResource(SRVTONE_RESOURCE, q, m);
 }
 
 void Request(Q* q, std::uint16_t request);

@@ -88,10 +88,10 @@ struct smssnApplication {
     SM_StateStackN<4> stack;     // return points after a count
     std::uint16_t location;      // the arguments of a 0x9964
     std::uint16_t second;
-    void* tone_request;          // SRVTONE_PLAY_REQ of the running alert
+    void* tone_request;          // TonePlayReq of the running alert
     AttrWord* full_record;       // B as shown for indication 0x0A
     AttrWord* count_record;      // A, also B when the owner reported a full memory
-    void* stop_request;          // SRVTONE_STOP_REQ
+    void* stop_request;          // ToneStopReq
     SmssnCounts counts;
     std::uint32_t kind;          // SMSSN_SHOWN_*
     std::uint32_t pending;       // SMSSN_PENDING_*

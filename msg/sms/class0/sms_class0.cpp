@@ -15,7 +15,7 @@
 #include <cstring>
 #include <iterator>
 
-#include "ToneServer.h"
+#include "srvtone.h"
 #include "cm_commgr.h"
 #include "cm_connlayer.h"
 #include "cm_timer.h"
@@ -180,12 +180,11 @@ void LightRequest(H* h) {
 }
 
 void ToneStop(H* h) {
-    const SRVTONE_STOP_REQ r{0, 0, kToneStopByte};
-    h->tone_request = srvtone_kmf_tone_stop_req_pack(&r);
+    h->tone_request = srvtone_kmf_tone_stop_req_pack(0, 0, kToneStopByte);
     std::uint8_t* m = h->tone_request;
     h->tone_request = nullptr;
     if (!m) return Log("no memory for the tone stop");
-    CM_ComMgr_SendToResource(TONE_SERVER_RESOURCE, h, m);
+    CM_ComMgr_SendToResource(SRVTONE_RESOURCE, h, m);
 }
 
 // ---- Ends ----

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "ToneServer.h"
+#include "srvtone.h"
 #include "cm_commgr.h"
 #include "cm_timer.h"
 #include "im_multitap.h"
@@ -317,20 +317,19 @@ void TonePlay(App* a) {
     const SimatkAppPlayTone* r = a->play_tone;
     const std::uint8_t card_tone = r->bytes[3];
     a->tone_ticks = simatk_dlg_tone_ticks(r->bytes[4], r->bytes[5]);
-    SRVTONE_PLAY_REQ req{};
-    req.tone = simatk_dlg_tone_id(card_tone);
-    req.byte2 = card_tone == 4 || card_tone == 5 ? 0 : 0xFF;
-    req.options[0] = 0xFF;
-    req.options[3] = card_tone == 1 ? 14 : 0;
-    if (std::uint8_t* m = srvtone_kmf_tone_play_req_pack(&req)) CM_ComMgr_SendToResource(TONE_SERVER_RESOURCE, a, m);
+    TonePlayReq req{};
+    req.tone_id = simatk_dlg_tone_id(card_tone);
+    req.repeat = card_tone == 4 || card_tone == 5 ? 0 : 0xFF;
+    req.volume = 0xFF;
+    req.note_value = card_tone == 1 ? 14 : 0;
+    if (std::uint8_t* m = srvtone_kmf_tone_play_req_pack(&req)) CM_ComMgr_SendToResource(SRVTONE_RESOURCE, a, m);
     simatk_app_enter(a, 17);
 }
 
 void ToneStop(App* a, std::uint8_t outcome) {
     a->user_outcome = outcome;
-    SRVTONE_STOP_REQ req{};
-    req.tone = simatk_dlg_tone_id(a->play_tone ? a->play_tone->bytes[3] : 0);
-    if (std::uint8_t* m = srvtone_kmf_tone_stop_req_pack(&req)) CM_ComMgr_SendToResource(TONE_SERVER_RESOURCE, a, m);
+    const std::uint16_t handle = simatk_dlg_tone_id(a->play_tone ? a->play_tone->bytes[3] : 0);
+    if (std::uint8_t* m = srvtone_kmf_tone_stop_req_pack(0, handle, 0)) CM_ComMgr_SendToResource(SRVTONE_RESOURCE, a, m);
     a->outcome_selector = kSelToneDone;
     ToneRespond(a);
 }

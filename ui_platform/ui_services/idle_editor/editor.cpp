@@ -14,6 +14,7 @@
 #include "panel.h"
 #include "panel_app.h"
 #include "panel_server.h"
+#include "srvtone.h"
 #include "ui_types.h"
 #include "text.h"
 #include "wgt_editbox.h"
@@ -46,7 +47,6 @@ EditorApp g_editor;
 bool g_created = false;
 std::uint32_t g_label = 0;
 
-constexpr std::uint16_t kToneResource = 0x1F;
 constexpr std::uint16_t kReadyIndication = 0x15C0;
 const std::uint16_t kNoEvents[] = {0};
 const std::uint16_t kIndications[] = {0xFFFF, kReadyIndication, 0};
@@ -66,17 +66,10 @@ void StoreText(const char16_t* t) {
     if (n) std::memcpy(E()->text, t, n * 2);
 }
 
-// Tone request {0, 1, tone, byte 4, 0, 0, 0xFF, 0, 0, byte 11, 0, 0, 0, 0}.
-void Tone(std::uint16_t tone, std::uint8_t volume, std::uint8_t key) {
-    std::uint8_t* m = CM_KMFMes_Alloc(16);
-    if (!m) return;
-    std::memset(m, 0, 16);
-    m[1] = 0x01;
-    m[2] = static_cast<std::uint8_t>(tone >> 8), m[3] = static_cast<std::uint8_t>(tone);
-    m[4] = volume;
-    m[8] = 0xFF;
-    m[11] = key;
-    CM_ComMgr_SendToResource(kToneResource, E(), m);
+// A tone of `tone_type` at the type's volume, with a note value (the key).
+void Tone(std::uint16_t tone, std::uint8_t tone_type, std::uint8_t note_value) {
+    const TonePlayReq r{0, tone, tone_type, 0, 0, SRVTONE_VOLUME_DEFAULT, 0, 0, note_value, 0, nullptr};
+    if (std::uint8_t* m = srvtone_kmf_tone_play_req_pack(&r)) CM_ComMgr_SendToResource(SRVTONE_RESOURCE, E(), m);
 }
 void PressTone(std::uint16_t key) { Tone(8, 24, static_cast<std::uint8_t>(key)); }
 void ReleaseTone() { Tone(8, 24, 255); }

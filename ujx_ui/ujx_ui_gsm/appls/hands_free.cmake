@@ -5,9 +5,8 @@
 add_library(gsm_hands_free STATIC ${CMAKE_CURRENT_SOURCE_DIR}/hands_free.cpp)
 target_include_directories(gsm_hands_free PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 target_link_libraries(gsm_hands_free PUBLIC ui_services ui_core corelibs framework phone_os)
-# The tone server's packers are the stand-in's until the tone server is
-# built (the deliverable and the tests link them).
-target_include_directories(gsm_hands_free PRIVATE ${PROJECT_SOURCE_DIR}/standins)
+# The hands-free tone is a play request of the tone server's messages.
+target_link_libraries(gsm_hands_free PRIVATE srvtone_kmf)
 target_link_libraries(phone_start PUBLIC gsm_hands_free)
 
 # On a running UI task (the common dialogs' harness): the audio and tone

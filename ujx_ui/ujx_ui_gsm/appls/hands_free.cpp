@@ -12,7 +12,7 @@
 #include <iterator>
 
 #include "SimTrace.h"
-#include "ToneServer.h"
+#include "srvtone.h"
 #include "cm_commgr.h"
 #include "cm_connlayer.h"
 #include "indicator_app.h"
@@ -81,7 +81,7 @@ void Report(App* a, std::uint16_t event) {
     if (a->requester) ooc_send0(a->requester, event);
 }
 void Tone(App* a) {
-    const SRVTONE_PLAY_REQ r = {0, IHF_TONE_ON, 0, 0, 0, {0xFF, 1, 0, 0}, 0, nullptr, 0};
+    const TonePlayReq r = {0, IHF_TONE_ON, 0, 0, 0, 0xFF, 1, 0, 0, 0, nullptr};
     if (std::uint8_t* m = srvtone_kmf_tone_play_req_pack(&r)) CM_ComMgr_SendToResource(IHF_RES_TONE, a, m);
 }
 

@@ -43,3 +43,6 @@ r740_fuzz_target(NAME gsm_incoming_app_fuzz
 if(TARGET gsm_incoming_app_fuzz)
   target_compile_options(gsm_incoming_app_fuzz PRIVATE -fno-sanitize-recover=undefined)
 endif()
+
+# The personal tone's tune requests and their answer: the tone server's messages.
+target_link_libraries(gsm_incoming_app PRIVATE srvtone_kmf)

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "SimTrace.h"
-#include "ToneServer.h"
+#include "srvtone.h"
 #include "call_msg.h"
 #include "cm_commgr.h"
 #include "cm_timer.h"
@@ -209,8 +209,7 @@ void ClosePanel(IncomingCallApp* a) {
 
 void StopRinging(IncomingCallApp* a) {
     if (a->tune_playing) {
-        const SRVTONE_TUNE_STOP_REQ r{0, a->tune_handle, a->tune_type};
-        if (std::uint8_t* m = srvtone_kmf_tune_stop_req_pack(&r)) CM_ComMgr_SendToResource(kTone, a, m);
+        if (std::uint8_t* m = srvtone_kmf_tune_stop_req_pack(0, a->tune_handle, a->tune_type)) CM_ComMgr_SendToResource(kTone, a, m);
         a->tune_playing = 0;
         Command(a, kCmdLight);
     } else {
@@ -326,7 +325,7 @@ bool AlertAllowed(const IncomingCallApp* a) {
 
 // The personal tone: a file, or with type 7 a tone id.
 void TunePlay(IncomingCallApp* a) {
-    SRVTONE_TUNE_PLAY_REQ r{};
+    TunePlayReq r{};
     r.source_category = a->tone_type == 7 ? kSourceToneId : kSourceFile;
     r.source_number = a->tone_file;
     r.tone_type = kRingingToneType;
@@ -886,8 +885,8 @@ void Dispatch(IncomingCallApp* a, std::uint16_t key, const std::uint8_t* p, std:
             if (len >= 9) ProfileSetting(a, p[3], p[8]);
             break;
         case Key(kTone, kTunePlayResp): {
-            SRVTONE_RESP r{};
-            if (srvtone_kmf_resp_unpack(p, len, &r)) a->tune_handle = r.value, a->tune_type = r.byte4;
+            TunePlayResp r{};
+            if (srvtone_kmf_resp_unpack(p, &r)) a->tune_handle = r.value, a->tune_type = r.byte4;
             break;
         }
         case Key(kSettings, 0x01):

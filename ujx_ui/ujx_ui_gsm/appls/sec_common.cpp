@@ -2,12 +2,12 @@
 
 #include <cstring>
 
-#include "ToneServer.h"
+#include "srvtone.h"
 #include "cm_commgr.h"
 
 void sec_error_tone(void* sender) {
-    const SRVTONE_PLAY_REQ r = {0, SEC_ERROR_TONE, 0, 0, 0, {0xFF, 0, 0, 0}, 0, nullptr, 0};
-    if (std::uint8_t* m = srvtone_kmf_tone_play_req_pack(&r)) CM_ComMgr_SendToResource(TONE_SERVER_RESOURCE, sender, m);
+    const TonePlayReq r = {0, SEC_ERROR_TONE, 0, 0, 0, 0xFF, 0, 0, 0, 0, nullptr};
+    if (std::uint8_t* m = srvtone_kmf_tone_play_req_pack(&r)) CM_ComMgr_SendToResource(SRVTONE_RESOURCE, sender, m);
 }
 
 std::size_t sec_code_from_ucs2(const ucs2_char* text, char (&code)[SEC_CODE_FIELD]) {

@@ -6,7 +6,7 @@
 
 #include "bookmarks_app.h"
 #include "confq_deleg.h"
-#include "ToneServer.h"
+#include "srvtone.h"
 #include "bookmark_receive.h"
 #include "cm_commgr.h"
 #include "dialog_frame.h"
@@ -141,10 +141,10 @@ void Save(BookmarkReceiveUI* u) {
 }
 
 void Tone(BookmarkReceiveUI* u) {
-    SRVTONE_PLAY_REQ r{};
-    r.byte1 = kToneReceived;
-    r.options[0] = 255;
-    if (std::uint8_t* m = srvtone_kmf_tone_play_req_pack(&r)) CM_ComMgr_SendToResource(TONE_SERVER_RESOURCE, u, m);
+    TonePlayReq r{};
+    r.tone_type = kToneReceived;
+    r.volume = 255;
+    if (std::uint8_t* m = srvtone_kmf_tone_play_req_pack(&r)) CM_ComMgr_SendToResource(SRVTONE_RESOURCE, u, m);
 }
 
 void Lights(BookmarkReceiveUI* u) {

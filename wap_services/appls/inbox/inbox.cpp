@@ -7,7 +7,7 @@
 
 #include "confq_deleg.h"
 #include "SimTrace.h"
-#include "ToneServer.h"
+#include "srvtone.h"
 #include "cm_commgr.h"
 #include "cm_connlayer.h"
 #include "dialog_frame.h"
@@ -103,11 +103,11 @@ void ItemRequest(InboxUI* a, std::uint8_t id) {
 }
 
 void Tone(InboxUI* a, bool atOnce) {
-    SRVTONE_PLAY_REQ r{};
-    r.tone = atOnce ? kToneValueAtOnce : kToneValueKept;
-    r.byte1 = atOnce ? kToneAtOnce : kToneKept;
-    r.options[0] = 255;
-    if (std::uint8_t* m = srvtone_kmf_tone_play_req_pack(&r)) CM_ComMgr_SendToResource(TONE_SERVER_RESOURCE, a, m);
+    TonePlayReq r{};
+    r.tone_id = atOnce ? kToneValueAtOnce : kToneValueKept;
+    r.tone_type = atOnce ? kToneAtOnce : kToneKept;
+    r.volume = 255;
+    if (std::uint8_t* m = srvtone_kmf_tone_play_req_pack(&r)) CM_ComMgr_SendToResource(SRVTONE_RESOURCE, a, m);
 }
 
 void Note(InboxUI* a, const PANEL_DEFINITION* type, std::uint16_t text) {

@@ -7,7 +7,7 @@
 
 #include "confq_deleg.h"
 #include "SimTrace.h"
-#include "ToneServer.h"
+#include "srvtone.h"
 #include "brsett.h"
 #include "cm_commgr.h"
 #include "host/fatal.h"
@@ -652,11 +652,11 @@ void BrowserSett_OTA_Start(void* owner, BrowserSettOtaDone done, std::uint32_t, 
         if (OtaEntry_SecurityType(list) == OTA_SETTINGS_NETWORK_PIN) {
             start = OTA_SETTINGS_VERIFY;
         } else {
-            SRVTONE_PLAY_REQ r{};
-            r.byte1 = kToneKind;
-            r.options[0] = kToneVolume;
+            TonePlayReq r{};
+            r.tone_type = kToneKind;
+            r.volume = kToneVolume;
             if (std::uint8_t* m = srvtone_kmf_tone_play_req_pack(&r))
-                CM_ComMgr_SendToResource(TONE_SERVER_RESOURCE, owner, m);
+                CM_ComMgr_SendToResource(SRVTONE_RESOURCE, owner, m);
             start = OTA_SETTINGS_NOTIFY;
         }
     }

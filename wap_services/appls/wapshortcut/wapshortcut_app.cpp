@@ -71,12 +71,12 @@ void Wait(wapshortcut_appApplication* a) {
 }
 
 void Tone(wapshortcut_appApplication* a) {
-    a->tone = SRVTONE_PLAY_REQ{};
-    a->tone.tone = WAPSHORTCUT_TONE_VALUE;   // bytes 2-3
-    a->tone.byte1 = WAPSHORTCUT_TONE_NUMBER;  // byte 4
-    a->tone.options[0] = 255;                 // byte 8
+    a->tone = TonePlayReq{};
+    a->tone.tone_id = WAPSHORTCUT_TONE_VALUE;    // bytes 2-3
+    a->tone.tone_type = WAPSHORTCUT_TONE_NUMBER;  // byte 4
+    a->tone.volume = 255;                         // byte 8
     a->state = WAPSHORTCUT_TONE;
-    if (std::uint8_t* m = srvtone_kmf_tone_play_req_pack(&a->tone)) CM_ComMgr_SendToResource(TONE_SERVER_RESOURCE, a, m);
+    if (std::uint8_t* m = srvtone_kmf_tone_play_req_pack(&a->tone)) CM_ComMgr_SendToResource(SRVTONE_RESOURCE, a, m);
 }
 
 void Dispatch(wapshortcut_appApplication* a, std::uint8_t event, const std::uint8_t* message = nullptr) {
@@ -153,8 +153,8 @@ OocWord MessageIn(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3)
             case kPanelResource << 8 | 0x54:
                 if (n >= 13) ooc_send1(a, WAPSHORTCUT_SCREEN_STATE, a2);
                 break;
-            case TONE_SERVER_RESOURCE << 8 | 0x02:
-            case TONE_SERVER_RESOURCE << 8 | 0x03:
+            case SRVTONE_RESOURCE << 8 | 0x02:
+            case SRVTONE_RESOURCE << 8 | 0x03:
                 if (a->state == WAPSHORTCUT_TONE) Dispatch(a, kToneDone);
                 break;
             default:

@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "ToneServer.h"
+#include "srvtone.h"
 #include "panel_app.h"
 
 struct PANEL_DEFINITION;
@@ -45,7 +45,7 @@ struct wapshortcut_appApplication {
     OocWord savedArgument;
     std::uint8_t callCount;     // of the last call list answer
     std::uint8_t screen[3];     // bytes 5, 10 and 12 of the last screen state
-    SRVTONE_PLAY_REQ tone;      // the prepared tone request
+    TonePlayReq tone;      // the prepared tone request
     std::uint8_t callActive;
     std::uint8_t allowed;       // the screen state allows the shortcut
     std::uint8_t startResult;

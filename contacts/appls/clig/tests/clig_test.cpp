@@ -693,10 +693,8 @@ void Tone() {
     {
         const auto requests = tone_server_standin_requests();
         ASSERT_EQ(requests.size(), 1u);
-        EXPECT_EQ(requests[0][1], 0x07);
-        EXPECT_EQ(requests[0][2], 0);
-        EXPECT_EQ(requests[0][3], 12);
-        EXPECT_EQ(requests[0][4], 1);
+        // The list of that tone alone: any type, no options.
+        EXPECT_EQ(requests[0], (std::vector<std::uint8_t>{0, 0x07, 0, 12, 0, 0, 0, 0}));
     }
     InUi([] {
         EXPECT_EQ(App()->open.tone_id, 12u) << "stored";

@@ -1,13 +1,14 @@
 // The sequences the sound natives send to the tone server: a tone's ten
-// bytes and note length, and a ringing tone decoded by the tone server's
+// bytes and note length, and a ringing tone decoded by the ringing-tone
 // codec (on a phone task: it decodes into phone memory) with its skipped
-// two-byte elements removed; the codec's walk over note sequences.
+// two-byte elements removed; the tone server's walk over note sequences.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <vector>
 
-#include "ToneServer.h"
+#include "ringtone.h"
+#include "srvtone.h"
 #include "os_mem.h"
 #include "sound_natives.h"
 #include "ui_natives_support.h"

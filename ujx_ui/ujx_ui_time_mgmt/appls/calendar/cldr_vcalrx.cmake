@@ -65,3 +65,6 @@ r740_fuzz_target(NAME cldr_vcalrx_fuzz
 if(TARGET cldr_vcalrx_fuzz)
   target_compile_options(cldr_vcalrx_fuzz PRIVATE -fno-sanitize-recover=undefined)
 endif()
+
+# The received note's tone: play and stop requests of the tone server's messages.
+target_link_libraries(cldr_vcalrx PRIVATE srvtone_kmf)

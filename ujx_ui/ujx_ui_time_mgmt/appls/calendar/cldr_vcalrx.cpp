@@ -6,7 +6,7 @@
 #include <cstring>
 #include <iterator>
 
-#include "ToneServer.h"
+#include "srvtone.h"
 #include "cldr_datetime.h"
 #include "cm_commgr.h"
 #include "kmf_msg.h"
@@ -48,21 +48,19 @@ void Acknowledge(App* a, std::uint8_t status) {
 }
 
 void TonePlay(App* a) {
-    SRVTONE_PLAY_REQ r{};
-    r.byte1 = 3;
-    r.options[0] = 0xFF;
+    TonePlayReq r{};
+    r.tone_type = 3;
+    r.volume = 0xFF;
     std::uint8_t* m = srvtone_kmf_tone_play_req_pack(&r);
     a->message = m;
-    if (m && CM_ComMgr_SendToResource(TONE_SERVER_RESOURCE, a, m) == 0) a->tone_on = 1;
+    if (m && CM_ComMgr_SendToResource(SRVTONE_RESOURCE, a, m) == 0) a->tone_on = 1;
     a->message = nullptr;
 }
 void ToneStop(App* a) {
-    SRVTONE_STOP_REQ r{};
-    r.byte = 3;
     a->tone_on = 0;
-    std::uint8_t* m = srvtone_kmf_tone_stop_req_pack(&r);
+    std::uint8_t* m = srvtone_kmf_tone_stop_req_pack(0, 0, 3);
     a->message = m;
-    if (m) CM_ComMgr_SendToResource(TONE_SERVER_RESOURCE, a, m);
+    if (m) CM_ComMgr_SendToResource(SRVTONE_RESOURCE, a, m);
     a->message = nullptr;
 }
 

@@ -1,0 +1,11 @@
+// libFuzzer target: the ringing-tone decoder (ringtone_fuzz_entry.cpp).
+#include <cstddef>
+#include <cstdint>
+
+#include "os_mem_ready.h"
+#include "ringtone_fuzz_entry.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    os_mem_ready_once();
+    return ringtone_fuzz_one(data, size);
+}
