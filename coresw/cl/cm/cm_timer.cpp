@@ -313,6 +313,16 @@ std::uint16_t CM_Timer_OsTimerOf(std::uint32_t handle) {
     return t && t->list ? t->list->os_timer : TIMER_NOT_USED;
 }
 
+int CM_Timer_FireForTest(std::uint32_t handle) {
+    TimerRecord* t = Record(handle);
+    if (!t || !t->client || !t->list) return 0;
+    void* client = t->client;
+    const std::uint8_t user = t->user;
+    Remove(t);
+    ooc_send(client, CM_TIMER_EXPIRY, handle, user, 0);
+    return 1;
+}
+
 void CM_Timer_CreateSet(std::span<std::uint32_t> timers, std::span<const std::uint8_t> users, void* client) {
     for (std::uint8_t user : users) timers[user] = CM_Timer_Create(CM_TIMER_ONESHOT, user, client);
 }
