@@ -316,10 +316,13 @@ std::uint16_t CM_Timer_OsTimerOf(std::uint32_t handle) {
 int CM_Timer_FireForTest(std::uint32_t handle) {
     TimerRecord* t = Record(handle);
     if (!t || !t->client || !t->list) return 0;
-    void* client = t->client;
-    const std::uint8_t user = t->user;
+    // Due in one tick on its own list: the owner's task takes the expiry as
+    // it takes any other; a periodic timer keeps its period.
+    TimerList* l = t->list;
+    const std::uint16_t period = t->period;
     Remove(t);
-    ooc_send(client, CM_TIMER_EXPIRY, handle, user, 0);
+    Insert(l, t, 1);
+    t->period = period;
     return 1;
 }
 

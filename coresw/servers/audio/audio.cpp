@@ -980,10 +980,8 @@ using namespace aud;
 void aud_server_ports_set(const AudServerPorts* p) { ports = p; }
 
 void aud_server_construct() {
-    // Anything left from an earlier construction goes first.
-    for (Deferred& d : g.deferred)
-        if (ports && ports->release) ports->release(d.to);
-    if (g.monitor && ports && ports->release) ports->release(g.monitor);
+    // References of an earlier construction were released by its
+    // finalisation, or belong to a phone that is gone.
     g.~State();
     new (&g) State{};
     for (std::uint8_t a = 0; a < AUD_ATTRIBUTES; ++a) {

@@ -161,6 +161,14 @@ const OocEvent kEvents[] = {{CM_TIMER_EXPIRY, Timer},   {CL_MESSAGE_IN, MessageI
 const OocClass AudioSrv_Class = {&AudioSrv_Class, &ConnLayer_Class, kEvents, 6, sizeof(AudioSrvObject), "AudioSrv"};
 
 void* AudioSrv_new(std::uint16_t object) {
+    // A server still registered in this task goes first; what an earlier
+    // phone left is forgotten.
+    if (g_server.cl.app_index != COMMMGR_NOT_REGISTERED_INDEX && CM_ComMgr_Record(&g_server)) {
+        DeleteAll();
+    } else {
+        g_timers = {};
+        g_acc = g_energy = nullptr;
+    }
     g_server = AudioSrvObject{};
     g_server.cl.app_index = COMMMGR_NOT_REGISTERED_INDEX;
     void* server = ooc_new(&AudioSrv_Class, &g_server, object, AUD_RESOURCE);
