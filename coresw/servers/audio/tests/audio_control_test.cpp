@@ -229,3 +229,59 @@ TEST_F(AudioControl, BiasControlFollowsTheMicrophoneInputOnRestart) {
 
 }  // namespace
 }  // namespace audio_test
+
+namespace audio_test {
+namespace {
+
+using AudioTones = AudioCore;
+
+// A tone routed to the loudspeaker moves mode 0 to 13 while it lasts; the
+// mode read back is still the one to return to.
+TEST_F(AudioTones, ALoudspeakerToneMovesTheModeWhileItLasts) {
+    const std::uint8_t id = Layer(8);
+    Request({1, 0x14, id, 4, 0, 0, 0, 2, 3, 8, 2, 0, 0, 5, 0, 0, 3, 8, 1, 0, 0x01, 0xF4, 0, 0});  // TON_LEV1 5, 500 Hz
+    Set(id, 5, 5, 8);   // TON_ROUTE: the loudspeaker
+    Clear();
+    Set(id, 4, 0, 1);   // TON_ON1
+    EXPECT_EQ(Value(AUD_MODE), 13);
+    EXPECT_EQ(aud_server_view().tone_state, 2);
+    EXPECT_EQ(Value(VOL_GAIN), 15 - 6);
+    EXPECT_EQ(Value(PATH_DL), 1) << "the downlink on for the tone";
+    EXPECT_EQ(Get(6, 1), (Bytes{9, 0x12, 6, 1, 2, 8, 1, 0xFF, 0, 0, 0xFF, 0xFF}));
+    EXPECT_EQ(aud_server_view().activity & 1, 1);
+    EXPECT_EQ(Hw("activity"), (std::vector<int>{1}));
+    Set(id, 4, 0, 0);
+    EXPECT_EQ(Value(AUD_MODE), 0);
+    EXPECT_EQ(aud_server_view().tone_state, 0);
+    EXPECT_EQ(Value(PATH_DL), 0);
+    EXPECT_EQ(Value(VOL_GAIN), 9);
+    EXPECT_EQ(aud_server_view().activity & 1, 0);
+}
+
+// A tone on the current path takes its gain from the tone gain table.
+TEST_F(AudioTones, ATonePathGainFromTheToneTable) {
+    const std::uint8_t id = Layer(8);
+    Request({1, 0x14, id, 4, 0, 0, 0, 2, 3, 8, 2, 0, 0, 7, 0, 0, 3, 8, 12, 0, 0, 3, 0, 0});  // TON_LEV1 7, TON_MODE 3
+    Set(id, 5, 5, 1);
+    Set(id, 4, 0, 1);
+    EXPECT_EQ(Value(AUD_MODE), 0);
+    EXPECT_EQ(aud_server_view().tone_state, 1);
+    EXPECT_EQ(Value(VOL_GAIN), 15 - 0x2);  // the high nibble of 0x22
+    Set(id, 4, 0, 0);
+    EXPECT_EQ(Value(VOL_GAIN), 9);
+}
+
+TEST_F(AudioTones, DeactivationSwitchesTonesAndPathsOff) {
+    const std::uint8_t id = Layer(1);
+    Set(id, 5, 6, 1);
+    Set(id, 5, 0, 1);
+    Clear();
+    aud_server_deactivate();
+    EXPECT_EQ(Value(PATH_DL), 0);
+    EXPECT_EQ(Value(PATH_UL), 0);
+    EXPECT_EQ(Hw("path").back(), 0);
+    EXPECT_TRUE(log().timers.empty()) << "every timer stopped";
+}
+
+}  // namespace
+}  // namespace audio_test
