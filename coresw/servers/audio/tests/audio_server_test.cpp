@@ -336,3 +336,49 @@ TEST_F(AudioMessages, FlagChangesMoveTheModeAndActivationAsksTheState) {
 
 }  // namespace
 }  // namespace audio_test
+
+namespace audio_test {
+namespace {
+
+using AudioAccessoryFeatures = AudioCore;
+
+// The downlink on a car kit puts feature 0x10 in use and reports it; a busy
+// answer retries after 20 ticks.
+TEST_F(AudioAccessoryFeatures, PathPowerReportsTheFeaturesInUse) {
+    Accessory(2, 0);  // mode 24: the table's features 0x10
+    ASSERT_EQ(aud_server_view().features_available, 0x10);
+    const std::uint8_t id = Layer(1);
+    Clear();
+    Set(id, 5, 6, 1);
+    ASSERT_EQ(log().accessory.size(), 1u);
+    EXPECT_EQ(log().accessory[0], (Bytes{34, 0x33, 0, 1, 2, 8, 0x80, 0x00, 0x80, 0x00, 0, 0}));
+    EXPECT_TRUE(aud_server_view().report_in_progress);
+    Message(0x1C34, {34, 0x34, 3, 0});
+    EXPECT_FALSE(aud_server_view().report_in_progress);
+    EXPECT_EQ(Ticks(AUD_TIMER_REPORT), 20u);
+    Fire(AUD_TIMER_REPORT);
+    ASSERT_EQ(log().accessory.size(), 2u);
+    EXPECT_EQ(log().accessory[1], log().accessory[0]);
+    Message(0x1C34, {34, 0x34, 0, 0});
+    EXPECT_FALSE(aud_server_view().report_in_progress);
+    EXPECT_FALSE(Running(AUD_TIMER_REPORT));
+}
+
+TEST_F(AudioAccessoryFeatures, AFailedMonitoringAnswerDropsTheClient) {
+    log().fail_replies = true;
+    Request({2, 0xF0, AUD_COMMON_MONITOR_START_REQ, 1, 0x01, 0xA0});
+    EXPECT_FALSE(aud_server_view().monitoring);
+    log().fail_replies = false;
+    Request({2, 0xF0, AUD_COMMON_MONITOR_START_REQ, 1, 0x01, 0xA6});
+    EXPECT_TRUE(aud_server_view().monitoring);
+    EXPECT_EQ(log().kept, 1);
+    // A report that cannot be sent drops it as well.
+    const std::uint8_t id = Layer(1);
+    log().fail_replies = true;
+    Set(id, 5, 6, 1);
+    EXPECT_FALSE(aud_server_view().monitoring);
+    EXPECT_EQ(log().released, 1);
+}
+
+}  // namespace
+}  // namespace audio_test
