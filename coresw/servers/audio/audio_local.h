@@ -124,7 +124,7 @@ std::uint8_t amplifier_mode();
 void amplifier_off();
 void hw_rows_reset();
 void feature_update_for_path_power(std::uint8_t p);
-// The rows' shared pieces.
+// What the rows share.
 void bias_control(std::uint8_t b);
 void handsfree_request(bool on);
 void hf_path_power(std::uint8_t p);
