@@ -313,6 +313,19 @@ std::uint16_t CM_Timer_OsTimerOf(std::uint32_t handle) {
     return t && t->list ? t->list->os_timer : TIMER_NOT_USED;
 }
 
+int CM_Timer_FireForTest(std::uint32_t handle) {
+    TimerRecord* t = Record(handle);
+    if (!t || !t->client || !t->list) return 0;
+    // Due in one tick on its own list: the owner's task takes the expiry as
+    // it takes any other; a periodic timer keeps its period.
+    TimerList* l = t->list;
+    const std::uint16_t period = t->period;
+    Remove(t);
+    Insert(l, t, 1);
+    t->period = period;
+    return 1;
+}
+
 void CM_Timer_CreateSet(std::span<std::uint32_t> timers, std::span<const std::uint8_t> users, void* client) {
     for (std::uint8_t user : users) timers[user] = CM_Timer_Create(CM_TIMER_ONESHOT, user, client);
 }

@@ -44,3 +44,7 @@ void CM_Timer_ShareTask(std::uint8_t task_id);
 void CM_Timer_Expired(std::uint16_t os_timer);
 // The OS timer of the list a running timer is on (tests); TIMER_NOT_USED when stopped.
 std::uint16_t CM_Timer_OsTimerOf(std::uint32_t handle);
+// Tests: a running timer's expiry brought forward to the next tick, taken
+// by the owner's task like any expiry (from any phone task); 0 when the
+// timer does not run.
+int CM_Timer_FireForTest(std::uint32_t handle);

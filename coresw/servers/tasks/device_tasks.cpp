@@ -1,6 +1,6 @@
 // The audio and accessory tasks: their own timer routing and event blocks.
-#include "AudioServer.h"
 #include "acc_server.h"
+#include "audio_srv.h"
 #include "host/fatal.h"
 #include "os_mem.h"
 #include "srvtone_entry.h"
@@ -8,9 +8,9 @@
 #include "tasks.h"
 
 // The audio task's members of the start-up groups: the audio server (object
-// 0x33, a stand-in until it is built) and the tune player (0xD0).
+// 0x33) and the tune player (0xD0).
 namespace {
-const CM_StartEntry kAudioStart[] = {{AUDIO_STANDIN_OBJECT, 0, audio_server_standin_start},
+const CM_StartEntry kAudioStart[] = {{AUD_SERVER_OBJECT, 0, AudioSrv_create},
                                      {SRVTONE_TUNEPLAYER_OBJECT, 0, srvtone_tuneplayer_create},
                                      {0, 0, nullptr}};
 }

@@ -1,16 +1,17 @@
 // The hands-free application on a running UI task (the common dialogs'
-// harness with its keyboard server): the audio server's and the tone
-// server's stand-ins record what it sends (the audio server answers the
-// handle, the set and the clear of the layer); test objects in the places of
+// harness with its keyboard server): the audio server (its requests kept)
+// answers the handle, the set and the clear of the layer, the tone server's
+// stand-in records what it is sent; test objects in the places of
 // the accessory server and the requester (the in-call application); the call
 // server's indications, the audio server's refusals and the accessory
 // server's answers sent as those servers send them.
 #include <gtest/gtest.h>
 
+#include <mutex>
 #include <string>
 #include <vector>
 
-#include "AudioServer.h"
+#include "audio_srv.h"
 #include "ToneServer.h"
 #include "cm_commgr.h"
 #include "cm_connlayer.h"
@@ -27,6 +28,28 @@
 
 namespace {
 
+// The audio server, with every request it takes kept for the test.
+std::mutex g_audio_lock;
+std::vector<std::vector<std::uint8_t>> g_audio_requests;
+void AudioTap(std::uint16_t key, const std::uint8_t* p, std::uint32_t n) {
+    if (key >> 8 != AUD_RESOURCE) return;
+    std::lock_guard<std::mutex> lock(g_audio_lock);
+    g_audio_requests.emplace_back(p, p + n);
+}
+std::vector<std::vector<std::uint8_t>> AudioRequests() {
+    std::lock_guard<std::mutex> lock(g_audio_lock);
+    return g_audio_requests;
+}
+void AudioReset() {
+    std::lock_guard<std::mutex> lock(g_audio_lock);
+    g_audio_requests.clear();
+}
+// A new server (a running one goes first): its layer ids start at 1.
+void* AudioStart() {
+    AudioSrv_tap_set(AudioTap);
+    return AudioSrv_new();
+}
+
 using namespace dialog_test;
 namespace rec = object_recorder;
 using Bytes = std::vector<std::uint8_t>;
@@ -36,21 +59,21 @@ constexpr std::uint16_t kAccObject = 0x1F, kReqObject = 0x7D, kCallObject = 0x46
 
 ihf_gsm_ujx2Application* App() { return hands_free_get(); }
 
-// With `audio` the audio server's stand-in answers; without, nothing does.
+// With `audio` the audio server answers; without, nothing does.
 void Recorders(bool audio) {
     if (CM_ComMgr_Record(rec::Object(kAcc))) return;
     const auto here = static_cast<std::uint8_t>(os_running_task_get());
     std::uint8_t* routes = rec::Routes();
-    routes[kAccObject] = routes[kReqObject] = routes[kCallObject] = routes[AUDIO_STANDIN_OBJECT] =
+    routes[kAccObject] = routes[kReqObject] = routes[kCallObject] = routes[AUD_SERVER_OBJECT] =
         routes[TONE_SERVER_OBJECT] = here;
     rec::UseRoutes();
     rec::SetHooks(nullptr, nullptr);
     ASSERT_NE(rec::Register(kAcc, kAccObject, IHF_RES_ACCESSORY), 0);
     ASSERT_NE(rec::Register(kReq, kReqObject, 0), 0);
     ASSERT_NE(rec::Register(kCall, kCallObject, 0), 0);
-    // Without the stand-in a recorder takes the audio server's place.
-    if (audio) ASSERT_NE(audio_server_standin_create(), nullptr);
-    else ASSERT_NE(rec::Register(kAudio, AUDIO_STANDIN_OBJECT, IHF_RES_AUDIO), 0);
+    // Without the server a recorder takes its place.
+    if (audio) ASSERT_NE(AudioStart(), nullptr);
+    else ASSERT_NE(rec::Register(kAudio, AUD_SERVER_OBJECT, IHF_RES_AUDIO), 0);
     ASSERT_NE(tone_server_standin_create(), nullptr);
 }
 
@@ -65,11 +88,14 @@ void Event(std::uint16_t id, OocWord a1 = 0) {
 // Made and started: the handle from the audio server, the keypad flag from
 // the keyboard server, the accessory mode `mode` answered by the test.
 void Make(std::uint8_t mode = 0, bool audio = true) {
-    audio_server_standin_reset();
+    AudioReset();
     tone_server_standin_reset();
     InUi([audio] {
+        const bool again = CM_ComMgr_Record(rec::Object(kAcc)) != nullptr;
         Recorders(audio);
         if (testing::Test::HasFatalFailure()) return;
+        // A new audio server for each start: the handle is 1 again.
+        if (again && audio) ASSERT_NE(AudioStart(), nullptr);
         rec::Clear();
         ASSERT_NE(ihf_gsm_ujx2Application_create(rec::Object(kReq)), nullptr);
         ooc_send0(App(), IHF_Start);
@@ -96,7 +122,7 @@ void Released(std::uint8_t id) { ToApp(kCall, IHF_RES_CALL, {0, 0x09, id, 0}); }
 
 std::vector<Bytes> Audio() {
     std::vector<Bytes> out;
-    for (const Bytes& b : audio_server_standin_requests())
+    for (const Bytes& b : AudioRequests())
         if (b.size() >= 2 && b[1] != 0x00) out.push_back(b);
     return out;
 }
@@ -130,7 +156,7 @@ std::vector<int> IndicatorRequests() {
     return out;
 }
 void Forget() {
-    audio_server_standin_reset();
+    AudioReset();
     tone_server_standin_reset();
     InUi([] { rec::Clear(); });
 }
@@ -138,7 +164,7 @@ bool Settled(std::uint8_t state) {
     return SettleUntil([state] { return App()->state == state; });
 }
 
-// The start: the handle (1 from the stand-in), the keyboard and accessory
+// The start: the handle (1 from a new server), the keyboard and accessory
 // requests in turn; the accessory mode decides the state.
 void StartAsksInTurn() {
     struct Case {
@@ -149,7 +175,7 @@ void StartAsksInTurn() {
                          Case{4, IHF_STATE_ACCESSORY, false}}) {
         SCOPED_TRACE(c.mode);
         Make(c.mode);
-        EXPECT_EQ(audio_server_standin_requests().front(), (Bytes{0, 0x00, 1, 0}));
+        EXPECT_EQ(AudioRequests().front(), (Bytes{0, 0x00, 1, 0}));
         EXPECT_EQ(App()->audio_handle, 1);
         std::vector<Bytes> acc;
         for (const rec::Message& m : rec::Messages(kAcc)) acc.push_back(m.payload);
@@ -159,7 +185,7 @@ void StartAsksInTurn() {
         EXPECT_EQ(App()->accessory_mode, c.mode);
         // A toggle before the start is ignored; a second start changes nothing.
         Event(IHF_Start);
-        EXPECT_EQ(audio_server_standin_requests().size(), 1u);
+        EXPECT_EQ(AudioRequests().size(), 1u);
         Finish();
     }
 }

@@ -2,7 +2,7 @@
 // through the keyboard server, a call server of the test's own on resource
 // 0x01 (it keeps every request and answers the status request with the
 // calls the case sets), an accessory server of the test's on resource 0x1C
-// and the audio server's stand-in on 0x0B.
+// and the audio server on 0x0B (its requests kept).
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "AudioServer.h"
+#include "audio_srv.h"
 #include "StandinServer.h"
 #include "dial_common_double.h"
 #include "hands_free.h"
@@ -54,6 +54,28 @@
 namespace incall_app_test {
 
 namespace {
+
+// The audio server, with every request it takes kept for the test.
+std::mutex g_audio_lock;
+std::vector<std::vector<std::uint8_t>> g_audio_requests;
+void AudioTap(std::uint16_t key, const std::uint8_t* p, std::uint32_t n) {
+    if (key >> 8 != AUD_RESOURCE) return;
+    std::lock_guard<std::mutex> lock(g_audio_lock);
+    g_audio_requests.emplace_back(p, p + n);
+}
+std::vector<std::vector<std::uint8_t>> AudioRequests() {
+    std::lock_guard<std::mutex> lock(g_audio_lock);
+    return g_audio_requests;
+}
+void AudioReset() {
+    std::lock_guard<std::mutex> lock(g_audio_lock);
+    g_audio_requests.clear();
+}
+// A new server (a running one goes first): its layer ids start at 1.
+void* AudioStart() {
+    AudioSrv_tap_set(AudioTap);
+    return AudioSrv_new();
+}
 
 using namespace dialog_test;
 using Bytes = std::vector<std::uint8_t>;
@@ -222,14 +244,14 @@ void Start(bool editor = false) {
     InUi([editor] {
         if (editor) EditorApp_create(EDITOR_APP_OBJECT);
         for (std::uint16_t o = 0; o < 0x140; ++o) g_routes[o] = zn_object_task(zn_address_make(ZN_DEV_OWN, o));
-        g_routes[kAccessoryObject] = g_routes[AUDIO_STANDIN_OBJECT] = g_routes[kMenuObject] = g_routes[kVolumeObject] =
+        g_routes[kAccessoryObject] = g_routes[AUD_SERVER_OBJECT] = g_routes[kMenuObject] = g_routes[kVolumeObject] =
             static_cast<std::uint8_t>(os_running_task_get());
         zn_object_table_use(g_routes, 0x140);
         ASSERT_TRUE(call_double::Create());
         g_acc = ConnLayer{&kAccClass, 0, 0, COMMMGR_NOT_REGISTERED_INDEX};
         ASSERT_NE(CM_ComMgr_Register(&g_acc, kAccessoryObject, 0x1C), 0);
         CM_ComMgr_SetReady(&g_acc);
-        ASSERT_NE(audio_server_standin_create(), nullptr);
+        ASSERT_NE(AudioStart(), nullptr);
         service_recorder::reset();
         incall_app_create(INCALL_APP_OBJECT);
         ooc_send0(incall_app_object(), CL_START);
@@ -382,20 +404,30 @@ void HandsFreeAndMute() {
     Start();
     // The hands-free application started: its handle asked first.
     ASSERT_TRUE(SettleUntil([] { return hands_free_get() && hands_free_get()->state != IHF_STATE_AUDIO_WAIT; }));
-    EXPECT_EQ(audio_server_standin_requests().front(), (Bytes{0, 0x00, 1, 0}));
-    audio_server_standin_reset();
+    EXPECT_EQ(AudioRequests().front(), (Bytes{0, 0x00, 1, 0}));
+    AudioReset();
     Calls({Call(1, 1, 5)});
     // Mute through the menu's operation 6: a handle first, then mute.
     InUi([] { ooc_send(incall_app_object(), InCallMenu_Selected, 6, 0, 0); });
     Settle();
-    const auto audio = audio_server_standin_requests();
+    const auto audio = AudioRequests();
     ASSERT_EQ(audio.size(), 2u);
     EXPECT_EQ(audio[0], (Bytes{0, 0x00, 1}));
-    EXPECT_EQ(audio[1], (Bytes{0, 0x14, 1, 5, 0, 0, 0, 1, 3, 8, 2, 0, 0, 0, 0, 0}));
+    // The hands-free application holds layer 1: the server gave this one 2.
+    EXPECT_EQ(View().audio_handle, 2);
+    EXPECT_EQ(audio[1], (Bytes{0, 0x14, 2, 5, 0, 0, 0, 1, 3, 8, 2, 0, 0, 0, 0, 0}));
     EXPECT_EQ(View().muted, 1);
     EXPECT_EQ(View().view, 14);
+    std::uint16_t mic_on = 0xFFFF;
+    InUi([&] { mic_on = aud_server_view().value[MIC_ON]; });
+    EXPECT_EQ(mic_on, 0) << "the microphone off in the server";
+    AudioReset();
     EndCalls();
     EXPECT_EQ(View().muted, 0) << "unmuted with the last call";
+    ASSERT_FALSE(AudioRequests().empty());
+    EXPECT_EQ(AudioRequests().back(), (Bytes{0, 0x19, 2, 5, 13, 0, 0, 0}));
+    InUi([&] { mic_on = aud_server_view().value[MIC_ON]; });
+    EXPECT_EQ(mic_on, 1) << "released: the microphone on again";
 }
 TEST(InCallApp, MuteAsksAHandleFirstAndTheLastCallUnmutes) { dialog_test::Run(HandsFreeAndMute); }
 
@@ -528,13 +560,13 @@ void RightSoftKey() {
         const InCallAppView v = View();
         EXPECT_EQ(v.default_operation, c.operation) << c.what;
         EXPECT_EQ(v.softkey_text, c.text) << c.what;
-        audio_server_standin_reset();
+        AudioReset();
         Key(kDefaultOpKey);
         EXPECT_EQ(CallRequests(), c.requests) << c.what;
         if (c.operation == 1) {
             // The hands-free application sets the loudspeaker layer.
-            EXPECT_TRUE(SettleUntil([] { return !audio_server_standin_requests().empty(); })) << c.what;
-            const auto audio = audio_server_standin_requests();
+            EXPECT_TRUE(SettleUntil([] { return !AudioRequests().empty(); })) << c.what;
+            const auto audio = AudioRequests();
             ASSERT_FALSE(audio.empty()) << c.what;
             EXPECT_EQ(audio[0], (Bytes{0, 0x14, 1, 6, 0, 0, 0, 1, 3, 8, 1, 0, 0, 13, 0, 0})) << c.what;
         }

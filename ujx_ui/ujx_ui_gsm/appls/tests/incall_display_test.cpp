@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "AudioServer.h"
+#include "audio_srv.h"
 #include "call_msg.h"
 #include "call_server_double.h"
 #include "cm_commgr.h"
@@ -60,7 +60,7 @@ Bytes Call(std::uint8_t id, std::uint8_t status, std::uint8_t kind = 5, const st
 void Start() {
     InUi([] {
         ASSERT_TRUE(call_double::Create());
-        ASSERT_NE(audio_server_standin_create(), nullptr);
+        ASSERT_NE(AudioSrv_new(), nullptr);
         incall_app_create(INCALL_APP_OBJECT);
         ooc_send0(incall_app_object(), CL_START);
     });
