@@ -36,7 +36,6 @@ constexpr std::uint8_t kMicInputDefault[AUD_DEFINED_MODES] = {3, 3, 4, 2, 4, 1, 
 constexpr std::uint8_t kEarOutputDefault[AUD_DEFINED_MODES] = {1, 4, 2, 4, 4, 4, 4, 4, 4, 4, 4, 4};
 constexpr std::uint8_t kDefinedModes[AUD_DEFINED_MODES] = {0, 13, 15, 17, 20, 21, 22, 23, 24, 25, 26, 27};
 constexpr std::uint8_t kPriority[11] = {0, 20, 20, 50, 60, 60, 70, 80, 20, 40, 30};
-constexpr std::uint16_t kG7Gain[10] = {0, 7871, 15079, 22287, 29495, 36703, 43911, 51119, 58327, 65535};
 // DTMF digit codes 0 to 17 and their characters.
 constexpr char kDigits[18] = {0, '0', '1', '2', '3', '4', '5', '6', '7', '8', '9', '*', '#', 'A', 'B', 'C', 'D', 'E'};
 constexpr std::uint8_t kMonitored[AUD_MONITOR_ITEMS] = {AUD_MODE, GAIN_TABLE, MIC_INPUT, EAR_OUTPUT,
@@ -365,20 +364,24 @@ bool MaySet(std::uint8_t a, std::uint8_t type) {
     return true;
 }
 
-void AttributeSet(void* sender, const std::uint8_t* p, std::uint32_t n, Outcome& out) {
-    Bytes fail = Answer(p[0], AUD_ATTRIBUTE_SET_FAIL_RESP, 4);
+// The layer (byte 2) and group (byte 3) of a set or release request, the
+// group at most `last_group`; null, with the failure answer `fail` given
+// its reason, when either is missing or unknown.
+Layer* LayerAndGroup(const std::uint8_t* p, std::uint32_t n, std::uint8_t last_group, Bytes& fail, Outcome& out) {
     fail[2] = n > 3 ? p[3] : 0;
     Layer* layer = n > 2 ? FindLayer(p[2]) : nullptr;
-    if (!layer) {
-        fail[3] = AUD_REASON_NO_SUCH_LAYER;
+    if (!layer || n < 4 || p[3] > last_group) {
+        fail[3] = layer ? AUD_REASON_GROUP : AUD_REASON_NO_SUCH_LAYER;
         out.response = fail;
-        return;
+        return nullptr;
     }
-    if (n < 4 || p[3] >= AUD_GROUPS) {
-        fail[3] = AUD_REASON_GROUP;
-        out.response = fail;
-        return;
-    }
+    return layer;
+}
+
+void AttributeSet(void* sender, const std::uint8_t* p, std::uint32_t n, Outcome& out) {
+    Bytes fail = Answer(p[0], AUD_ATTRIBUTE_SET_FAIL_RESP, 4);
+    Layer* layer = LayerAndGroup(p, n, static_cast<std::uint8_t>(AUD_GROUPS - 1), fail, out);
+    if (!layer) return;
     const std::uint8_t group = p[3];
     const std::uint8_t count = n >= AUD_ATTRIBUTE_SET_REQ_LEN ? p[7] : 0;
     if (n < AUD_ATTRIBUTE_SET_REQ_LEN) {
@@ -530,18 +533,8 @@ void AttributeSet(void* sender, const std::uint8_t* p, std::uint32_t n, Outcome&
 
 void AttributeRelease(const std::uint8_t* p, std::uint32_t n, Outcome& out) {
     Bytes fail = Answer(p[0], AUD_ATTRIBUTE_RELEASE_FAIL_RESP, 4);
-    fail[2] = n > 3 ? p[3] : 0;
-    Layer* layer = n > 2 ? FindLayer(p[2]) : nullptr;
-    if (!layer) {
-        fail[3] = AUD_REASON_NO_SUCH_LAYER;
-        out.response = fail;
-        return;
-    }
-    if (n < 4 || p[3] > AUD_GROUP_ALL) {
-        fail[3] = AUD_REASON_GROUP;
-        out.response = fail;
-        return;
-    }
+    Layer* layer = LayerAndGroup(p, n, AUD_GROUP_ALL, fail, out);
+    if (!layer) return;
     const std::uint8_t group = p[3];
     std::uint8_t index = AUD_ATTRIBUTE_ALL;
     if (group != AUD_GROUP_ALL) {
