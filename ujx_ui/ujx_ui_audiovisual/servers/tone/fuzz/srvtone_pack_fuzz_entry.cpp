@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -18,15 +19,24 @@ namespace {
 volatile std::uint32_t g_sink;
 
 const std::filesystem::path& Folder() {
-    static const std::filesystem::path dir = [] {
-        std::filesystem::path d =
-            std::filesystem::temp_directory_path() / ("srvtone_pack_fuzz_" + std::to_string(::getpid()));
-        std::filesystem::create_directories(d);
-        SimConfigSetProperty("rundir", (d.string() + "/").c_str());
+    // Kept until the exit handler has removed the folder.
+    static const std::filesystem::path* dir = [] {
+        auto* d = new std::filesystem::path(std::filesystem::temp_directory_path() /
+                                            ("srvtone_pack_fuzz_" + std::to_string(::getpid())));
+        std::filesystem::create_directories(*d);
+        SimConfigSetProperty("rundir", (d->string() + "/").c_str());
         SimConfigSetProperty("language_pack", "fuzz.ppm");
         return d;
     }();
-    return dir;
+    static const bool removed_at_exit = [] {
+        std::atexit([] {
+            std::error_code ec;
+            std::filesystem::remove_all(*dir, ec);
+        });
+        return true;
+    }();
+    (void)removed_at_exit;
+    return *dir;
 }
 
 bool Write(const ppmgen::Bytes& pack) {

@@ -9,7 +9,7 @@
 #include <vector>
 
 // Writes the pack into a scratch folder of this process and points the
-// reader at it (once per process).
+// reader at it (once per process; the folder is removed at exit).
 void srvtone_pack_fuzz_one(const std::uint8_t* data, std::size_t size);
 
 // The input that makes the given chunks' data (each at most 255 bytes).
