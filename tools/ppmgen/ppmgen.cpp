@@ -10,7 +10,8 @@
 // their pixmap palettes, the animations and pictures, the phonebook's name
 // collation tables, and the predictive engine's databases: American English
 // made from the system's word list, and the Chinese characters' spellings
-// and strokes for the two Chinese languages.
+// and strokes for the two Chinese languages, and the built-in tones with
+// their tone type table.
 // It prints the size of each section and of the database.
 #include <cstdio>
 #include <cstring>
@@ -25,6 +26,7 @@
 #include "ppm_writer.h"
 #include "texts_en.h"
 #include "texts_es.h"
+#include "tones.h"
 #include "ui_resources.h"
 #include "wordlist.h"
 
@@ -172,6 +174,8 @@ ppmgen::Bytes build_pack() {
         pack.add_chunk(kAmericanEnglish, db);
         for (const std::uint16_t chinese : {22, 23}) pack.add_chunk(chinese, pack_chinese_database(chinese));
     }
+
+    add_tones(pack);
 
     return pack.finish();
 }

@@ -57,7 +57,8 @@ TEST(PackGenerator, SameBytesOnASecondRunSoundAndWithinTheLimit) {
                                                  ppm_fourcc('G', 'S', 'M', 'C'), ppm_fourcc('P', 'L', 'M', 'N'),
                                                  ppm_fourcc('F', 'O', 'N', 'T'), ppm_fourcc('K', 'E', 'R', 'N'),
                                                  ppm_fourcc('P', 'A', 'L', 'E'), ppm_fourcc('A', 'N', 'I', 'M'),
-                                                 ppm_fourcc('A', 'O', 'R', 'D'), ppm_fourcc('L', 'D', 'B', 0), 0};
+                                                 ppm_fourcc('A', 'O', 'R', 'D'), ppm_fourcc('L', 'D', 'B', 0),
+                                                 ppm_fourcc('T', 'O', 'N', 'E'), 0};
     EXPECT_EQ(sections, expected);
 
     // Fonts: header, glyphs, code ranges, fourteen times; no kerning.
@@ -75,6 +76,12 @@ TEST(PackGenerator, SameBytesOnASecondRunSoundAndWithinTheLimit) {
     ASSERT_EQ(palettes.size(), 9u);
     EXPECT_EQ(palettes[0], ppm_fourcc('C', 'O', 'M', 'M'));
     EXPECT_EQ(Tags(ppm_fourcc('A', 'N', 'I', 'M')), (std::vector<std::uint32_t>{1, 0}));
+    // Tones: 156 tones, the tone type table, two groups and the end marker,
+    // all of tag "TONE".
+    const std::vector<std::uint32_t> tones = Tags(ppm_fourcc('T', 'O', 'N', 'E'));
+    std::vector<std::uint32_t> want(156 + 1 + 2 + 1, ppm_fourcc('T', 'O', 'N', 'E'));
+    want.push_back(0);
+    EXPECT_EQ(tones, want);
 }
 
 // The database of American English: one chunk, the magic and word count
