@@ -1,0 +1,78 @@
+// The tone server's catalogue side (source srvtone_tunecontrol_basic, on the
+// tone server object): stored tunes in permanent memory group 9, the tone
+// type settings records of group 10 and their loading from the language
+// pack's tone type table, the tone source class of category 7, the user
+// profile's sound settings and the catalogue requests (list, get, save,
+// delete, save and read in parts).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "cm_source.h"
+
+constexpr std::uint16_t SRVTONE_SETTINGS_GROUP = 10;  // tone type settings, record = tone type
+constexpr std::uint16_t SRVTONE_STORED_GROUP = 9;     // stored tunes, record = tone id - 404
+constexpr std::uint32_t SRVTONE_SOURCE_CATEGORY = 7;  // CM Source Toneserver Tune
+constexpr std::uint8_t SRVTONE_GLOBAL_TYPE = 29;      // the global record
+constexpr std::uint16_t SRVTONE_TEXT_NUMBERED_NAME = 2457;
+
+// A tone type settings record (20 bytes, host order, as stored).
+struct SrvtoneTypeSettings {
+    std::uint16_t main_category;
+    std::uint16_t alt_category;
+    std::uint32_t main_number;
+    std::uint32_t alt_number;
+    std::uint8_t volume;
+    std::int8_t transposition;
+    std::uint8_t priority;
+    std::uint8_t repeat;
+    std::uint16_t flags;
+    std::uint8_t option;
+    std::uint8_t routing;
+};
+static_assert(sizeof(SrvtoneTypeSettings) == 20);
+
+// Record `type` of group 10; false when it cannot be read or `type` is 0xFF.
+bool srvtone_settings_read(std::uint8_t type, SrvtoneTypeSettings* settings);
+bool srvtone_settings_write(std::uint8_t type, const SrvtoneTypeSettings* settings);
+
+// Loads the tone type table into group 10 (rewriting a record when forced,
+// unreadable, or not of category 7); returns 1 when the pack holds the
+// table, else 0 (group 10 untouched).
+std::uint8_t srvtone_tonetable_load(bool force);
+
+// The tone record of a chunk number (1 to 156) or a stored id (404 to 408):
+// for a stored id its 4-byte header is read into `header` (name length
+// incremented by one so that both kinds read alike) and `header` returned;
+// null when there is no such tone.
+const std::uint8_t* srvtone_tone_get(std::uint16_t chunk_or_stored, std::uint8_t header[4]);
+// The tone type of a public id (built-in or stored), 0 when it has none.
+std::uint8_t srvtone_tone_type(std::uint16_t id);
+
+// Registers the class `CM Source Toneserver Tune` for category 7 and deletes
+// the stored-tune records left unfinished by a piecewise write.
+void toneserver_tune_source_register();
+// Deletes every stored tune (the factory reset's byte 0xFF).
+void srvtone_stored_delete_all();
+
+// The cached catalogue list, kept by the server object from the first list
+// request until it deactivates.
+struct SrvtoneCatalogue {
+    std::uint16_t* list;  // chunk numbers and the stored ids, or null
+    std::size_t count;
+};
+void srvtone_catalogue_free(SrvtoneCatalogue* catalogue);
+
+// Handles the catalogue requests of resource 0x1F (list 0x07, save 0x0E,
+// delete 0x10, get 0x12, save part 0x25, read part 0x27): the answer goes to
+// `sender` as the response of `server`. Returns false for any other message
+// (left to the caller). `payload` stays the caller's.
+bool srvtone_catalogue_handle(void* server, SrvtoneCatalogue* catalogue, void* sender, std::uint8_t* payload);
+
+// The profile server's sound settings (resource 0x39): the request sent at
+// start, its answer 0x3902 and the indication 0x390B of one changed setting;
+// each value rewrites group 10's records.
+void srvtone_profile_request_send(void* server);
+void srvtone_profile_answer(const std::uint8_t* payload);
+void srvtone_profile_changed(const std::uint8_t* payload);
