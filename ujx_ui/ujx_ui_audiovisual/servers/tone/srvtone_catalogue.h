@@ -50,6 +50,26 @@ const std::uint8_t* srvtone_tone_get(std::uint16_t chunk_or_stored, std::uint8_t
 // The tone type of a public id (built-in or stored), 0 when it has none.
 std::uint8_t srvtone_tone_type(std::uint16_t id);
 
+// The index a lookup by public id `id` uses: the chunk number of a built-in
+// tone (0 for an id the tone id table does not hold), a stored id as it is.
+std::uint16_t srvtone_tone_lookup_index(std::uint16_t id);
+// The name of the tone of `record` (srvtone_tone_get's for `chunk_or_stored`)
+// into `dest`, zero-terminated, at most `capacity` units with the terminator;
+// returns its units. With a non-zero `number` a built-in tone's name is text
+// SRVTONE_TEXT_NUMBERED_NAME formatted with that number. A stored tune's
+// name that cannot be read is reported by assertion and given empty.
+std::size_t srvtone_tone_name_get(std::uint16_t* dest, std::size_t capacity, std::uint16_t chunk_or_stored,
+                                  const std::uint8_t* record, unsigned number);
+// The L data bytes of the tone of `record` into `dest` when they fit
+// `capacity`; returns L, or 0 when they do not fit or (reported by
+// assertion) a stored tune's data cannot be read.
+std::size_t srvtone_tone_data_get(std::uint8_t* dest, std::size_t capacity, std::uint16_t chunk_or_stored,
+                                  const std::uint8_t* record);
+
+// The tone source class: a source of category 7 whose number is a public
+// tone id holds the tone's data as one fragment (empty for an unknown tone);
+// 0xC018 with key 0 gives its name, a new block the caller frees.
+extern const OocClass CM_Source_Toneserver_Tune_Class;
 // Registers the class `CM Source Toneserver Tune` for category 7 and deletes
 // the stored-tune records left unfinished by a piecewise write.
 void toneserver_tune_source_register();
