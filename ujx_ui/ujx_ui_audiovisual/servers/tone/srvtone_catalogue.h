@@ -90,6 +90,26 @@ void srvtone_catalogue_free(SrvtoneCatalogue* catalogue);
 // (left to the caller). `payload` stays the caller's.
 bool srvtone_catalogue_handle(void* server, SrvtoneCatalogue* catalogue, void* sender, std::uint8_t* payload);
 
+// A request shorter than its layout is never read past its end: the list
+// is answered with no entries, the save, delete and get requests with status
+// 6 (the get's in ToneGetFailResp), the part requests with status 6 and
+// detail 0. A list entry's name is cut to SRVTONE_LIST_NAME_MAX units so that
+// its length fits the entry's length byte.
+constexpr std::size_t SRVTONE_LIST_NAME_MAX = 122;
+// The longest name a stored tune may have (its N, one more, is a byte): a
+// save or first part with a longer one gets status 6.
+constexpr unsigned SRVTONE_STORED_NAME_MAX = 254;
+// The largest piece of a saved tune's data written at once.
+constexpr std::size_t SRVTONE_SAVE_PIECE = 1000;
+
+// The check a saved note sequence must pass: the tune player's full
+// duration check (srvtone_seq_duration with flag 1: 0 for an invalid
+// sequence). The server sets it when it is constructed; until then a
+// structural check stands in (header 0 or 12, every element inside the data
+// and no invalid note code before the end code 11).
+using SrvtoneSequenceCheck = std::uint32_t (*)(const std::uint8_t* data, std::uint32_t length, int flag);
+void srvtone_catalogue_sequence_check_set(SrvtoneSequenceCheck check);
+
 // The profile server's sound settings (resource 0x39): the request sent at
 // start, its answer 0x3902 and the indication 0x390B of one changed setting;
 // each value rewrites group 10's records.

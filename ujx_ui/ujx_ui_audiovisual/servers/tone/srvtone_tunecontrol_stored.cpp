@@ -2,9 +2,12 @@
 // group 10 and their loading from the tone type table, the stored tunes of
 // group 9, the tone lookups over both kinds and the tone source class.
 #include <cstring>
+#include <initializer_list>
 
 #include "SimTrace.h"
+#include "cm_commgr.h"
 #include "host/fatal.h"
+#include "kmf_msg.h"
 #include "os_mem.h"
 #include "pmm.h"
 #include "srvtone.h"
@@ -215,4 +218,187 @@ void toneserver_tune_source_register() {
     CM_Source_RegisterCategory(SRVTONE_SOURCE_CATEGORY, &CM_Source_Toneserver_Tune_Class);
     if (pmm_group_discard_open(SRVTONE_STORED_GROUP) != PMM_OK)
         SimTraceWrite("srvtone: unfinished stored tunes not discarded");
+}
+
+// ---- The profile server's sound settings ----
+
+namespace {
+
+constexpr std::uint8_t kProfileResource = 0x39;
+constexpr std::uint8_t kProfileReadReq = 0x01;
+constexpr std::uint8_t kProfileActive = 0xFF;
+// The settings asked for, in the request's order.
+constexpr std::uint8_t kProfileSettings[] = {0, 2, 3, 4, 5, 7, 6};
+
+struct ProfileValue {
+    std::uint32_t value;
+    std::uint32_t second;
+};
+
+// Reads a value of `size` bytes (1, 2, 4, or 8: a value and a second value),
+// big-endian, from `p`; false for any other size.
+bool ValueOf(const std::uint8_t* p, std::uint8_t size, ProfileValue* v) {
+    auto be = [p](unsigned at, unsigned n) {
+        std::uint32_t x = 0;
+        for (unsigned i = 0; i < n; ++i) x = x << 8 | p[at + i];
+        return x;
+    };
+    switch (size) {
+        case 1: case 2: case 4:
+            *v = {be(0, size), 0};
+            return true;
+        case 8:
+            *v = {be(0, 4), be(4, 4)};
+            return true;
+        default:
+            return false;
+    }
+}
+
+// Applies `change` to the records of `types`; a record that cannot be read
+// is skipped.
+template <typename Change>
+void ForTypes(std::initializer_list<std::uint8_t> types, Change change) {
+    for (std::uint8_t t : types) {
+        SrvtoneTypeSettings s{};
+        if (!srvtone_settings_read(t, &s)) {
+            SimTraceWritef("srvtone: profile: tone type %u has no settings", static_cast<unsigned>(t));
+            continue;
+        }
+        change(t, s);
+        if (!srvtone_settings_write(t, &s))
+            SimTraceWritef("srvtone: profile: tone type %u settings not written", static_cast<unsigned>(t));
+    }
+}
+
+void SetFlag(SrvtoneTypeSettings& s, std::uint16_t bit, bool on) {
+    s.flags = static_cast<std::uint16_t>((on ? s.flags | bit : s.flags & ~bit) | bit << 4);
+}
+
+std::uint16_t SourceCategory(std::uint32_t second) {
+    return static_cast<std::uint16_t>(second > 0 ? second : SRVTONE_SOURCE_CATEGORY);
+}
+
+void ApplySetting(std::uint8_t setting, ProfileValue v) {
+    switch (setting) {
+        case 0: {
+            static constexpr std::uint8_t kVolumes[] = {0, 1, 4, 9};
+            if (v.value >= sizeof kVolumes) break;
+            ForTypes({17, 18, 21, 23, 24, 25}, [&](std::uint8_t, SrvtoneTypeSettings& s) { s.volume = kVolumes[v.value]; });
+            break;
+        }
+        case 2:
+            ForTypes({1, 2, 12, 9, 11, 5}, [&](std::uint8_t t, SrvtoneTypeSettings& s) {
+                s.flags = static_cast<std::uint16_t>(s.flags & ~(SRVTONE_FLAG_BEEP | SRVTONE_FLAG_SILENT |
+                                                                 SRVTONE_FLAG_RISING | 0x0100));
+                s.flags = static_cast<std::uint16_t>(s.flags | 0x0080 | 0x0010 | 0x0020 | 0x1000);
+                if (v.value == 1) s.flags |= SRVTONE_FLAG_RISING;
+                if (v.value == 3) s.flags |= SRVTONE_FLAG_BEEP;
+                if (v.value == 5) s.flags |= SRVTONE_FLAG_SILENT;
+                if (t == 1) s.repeat = v.value == 2 ? 1 : SRVTONE_REPEAT_ENDLESS;
+            });
+            break;
+        case 3:
+            ForTypes({1}, [&](std::uint8_t, SrvtoneTypeSettings& s) {
+                s.main_category = SourceCategory(v.second);
+                s.main_number = v.value;
+            });
+            break;
+        case 4: {
+            static constexpr std::uint8_t kVolumes[] = {1, 2, 4, 6, 9};
+            if (v.value >= sizeof kVolumes) break;
+            ForTypes({1, 12, 3, 9, 5, 11}, [&](std::uint8_t, SrvtoneTypeSettings& s) { s.volume = kVolumes[v.value]; });
+            break;
+        }
+        case 5:
+            ForTypes({3}, [&](std::uint8_t, SrvtoneTypeSettings& s) {
+                s.flags = static_cast<std::uint16_t>((s.flags & ~(SRVTONE_FLAG_SILENT | SRVTONE_FLAG_RISING)) | 0x0030);
+                if (v.value <= 4) {
+                    static constexpr std::uint32_t kTones[] = {40, 40, 41, 42, 43};
+                    s.main_category = static_cast<std::uint16_t>(SRVTONE_SOURCE_CATEGORY);
+                    s.main_number = kTones[v.value];
+                    if (v.value == 0) s.flags |= SRVTONE_FLAG_SILENT;
+                    if (v.value == 4) s.flags |= SRVTONE_FLAG_RISING;
+                } else {
+                    s.main_category = SourceCategory(v.second);
+                    s.main_number = v.value;
+                }
+            });
+            break;
+        case 6:
+            ForTypes({1, 2, 3, 9, 10, 11, 12},
+                     [&](std::uint8_t, SrvtoneTypeSettings& s) { SetFlag(s, SRVTONE_FLAG_VIBRA, v.value == 1); });
+            break;
+        case 7:
+            ForTypes({4, 6, 7, 8, 26, 27},
+                     [&](std::uint8_t, SrvtoneTypeSettings& s) { SetFlag(s, SRVTONE_FLAG_SILENT, v.value == 0); });
+            break;
+        default:
+            break;
+    }
+}
+
+}  // namespace
+
+void srvtone_profile_request_send(void* server) {
+    constexpr std::uint32_t kSize = 4 + 4 * sizeof kProfileSettings + 0;
+    static_assert(kSize == 32);
+    std::uint8_t* m = CM_KMFMes_Alloc(kSize);
+    if (!m) {
+        SimTraceWrite("srvtone: no memory for the profile request");
+        return;
+    }
+    std::memset(m, 0, kSize);
+    m[1] = kProfileReadReq;
+    m[2] = 1;
+    m[3] = static_cast<std::uint8_t>(sizeof kProfileSettings);
+    for (std::size_t i = 0; i < sizeof kProfileSettings; ++i) {
+        std::uint8_t* item = m + 4 + 4 * i;
+        item[0] = 1;
+        item[1] = 4;
+        item[2] = kProfileActive;
+        item[3] = kProfileSettings[i];
+    }
+    if (CM_ComMgr_SendToResource(kProfileResource, server, m) != 0)
+        SimTraceWrite("srvtone: the profile server is not there");
+}
+
+void srvtone_profile_answer(const std::uint8_t* payload) {
+    const std::uint32_t size = payload ? kmf_payload_available(payload) : 0;
+    if (size < 4) {
+        SimTraceWritef("srvtone: profile answer of %u bytes dropped", static_cast<unsigned>(size));
+        return;
+    }
+    const unsigned items = payload[3];
+    std::uint32_t at = 4;
+    for (unsigned i = 0; i < items; ++i) {
+        if (at + 8 > size) {
+            SimTraceWrite("srvtone: profile answer cut short");
+            return;
+        }
+        const std::uint8_t* item = payload + at;
+        const std::uint8_t length = item[1];
+        const std::uint8_t value_size = item[7];
+        ProfileValue v{};
+        if (at + 8u + value_size > size || !ValueOf(item + 8, value_size, &v)) {
+            SimTraceWritef("srvtone: profile answer: item of value size %u ends it", static_cast<unsigned>(value_size));
+            return;
+        }
+        if (item[3] == 1) ApplySetting(item[2], v);
+        if (length < 8u + value_size) {
+            SimTraceWritef("srvtone: profile answer: item of length %u ends it", static_cast<unsigned>(length));
+            return;
+        }
+        at += length;
+    }
+}
+
+void srvtone_profile_changed(const std::uint8_t* payload) {
+    const std::uint32_t size = payload ? kmf_payload_available(payload) : 0;
+    ProfileValue v{};
+    if (size < 8 || size < 8u + payload[7] || !ValueOf(payload + 8, payload[7], &v)) {
+        SimTraceWritef("srvtone: profile indication of %u bytes dropped", static_cast<unsigned>(size));
+        return;
+    }
+    ApplySetting(payload[3], v);
 }
