@@ -10,9 +10,13 @@
 #include <cmath>
 #include <condition_variable>
 #include <mutex>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <thread>
 
 #include "SimTonePlayer.h"
+#include "SimTrace.h"
 #include "midisynth/midisynth.h"
 #include "smf_builder.h"
 
@@ -370,6 +374,7 @@ bool WaitQueued(host::MemorySoundOutput* out, std::size_t n) {
 
 TEST(EngineThread, EndCallbacksOnTheEnginesThreadAndOnTheStoppersThread) {
     midisynth::output_setup(midisynth::OutputConfig{host::SoundKind::Memory, "", "default"});
+    Ends ends;  // outlives the mixer, whose thread calls back into it
     auto mixer = midisynth::Mixer::create();
     ASSERT_EQ(mixer->open(midisynth::MixerOptions{}), kDone);
     host::MemorySoundOutput* out = mixer->memory_output();
@@ -379,7 +384,6 @@ TEST(EngineThread, EndCallbacksOnTheEnginesThreadAndOnTheStoppersThread) {
     midisynth::Song* song = mixer->song_create();
     const Bytes file = OneNote(69, 24);  // 0.125 s
     ASSERT_EQ(song->load_smf(file.data(), file.size(), true), kDone);
-    Ends ends;
     song->set_end_callback(OnEnd, &ends);
     ASSERT_EQ(song->start(0), kDone);
     // The output is played buffer by buffer until the song has ended.
@@ -428,6 +432,7 @@ TEST(EngineThread, EndCallbacksOnTheEnginesThreadAndOnTheStoppersThread) {
 
 TEST(EngineThread, WithoutAnOutputSongsStillEnd) {
     midisynth::output_setup(midisynth::OutputConfig{host::SoundKind::None, "", "default"});
+    Ends ends;  // outlives the mixer, whose thread calls back into it
     auto mixer = midisynth::Mixer::create();
     ASSERT_EQ(mixer->open(midisynth::MixerOptions{}), kDone);
     EXPECT_EQ(mixer->memory_output(), nullptr);
@@ -436,11 +441,70 @@ TEST(EngineThread, WithoutAnOutputSongsStillEnd) {
     midisynth::Song* song = mixer->song_create();
     const Bytes file = OneNote(69, 12);
     ASSERT_EQ(song->load_smf(file.data(), file.size(), true), kDone);
-    Ends ends;
     song->set_end_callback(OnEnd, &ends);
     ASSERT_EQ(song->start(0), kDone);
     std::unique_lock<std::mutex> guard(ends.lock);
     EXPECT_TRUE(ends.cv.wait_for(guard, std::chrono::seconds(60), [&] { return ends.count == 1; }));
+}
+
+
+TEST(EngineThread, OutputSetUpFollowsTheRuntimesKind) {
+    struct Case {
+        host::SoundKind kind;
+        bool wav;
+    };
+    const Case cases[] = {{host::SoundKind::WavFile, true}, {host::SoundKind::Auto, true},
+                          {host::SoundKind::Memory, false}, {host::SoundKind::Alsa, false},
+                          {host::SoundKind::None, false}};
+    const host::SoundKind before = SimSoundOutputKind();
+    for (const Case& c : cases) {
+        SimSoundOutputKindSet(c.kind);
+        EXPECT_EQ(midisynth::output_setup(), kDone);
+        const midisynth::OutputConfig config = midisynth::output_config();
+        EXPECT_EQ(config.kind, c.kind);
+        EXPECT_EQ(config.wav_path, c.wav ? SimLogFolder() + "/midi.wav" : "") << static_cast<int>(c.kind);
+    }
+    SimSoundOutputKindSet(before);
+}
+
+TEST(EngineThread, TheWavKindWritesTheSong) {
+    char folder[] = "/tmp/midisynth-wav-XXXXXX";
+    ASSERT_NE(::mkdtemp(folder), nullptr);
+    const std::string path = std::string(folder) + "/midi.wav";
+    midisynth::output_setup(midisynth::OutputConfig{host::SoundKind::WavFile, path, "default"});
+    Ends ends;  // outlives the mixer, whose thread calls back into it
+    auto mixer = midisynth::Mixer::create();
+    ASSERT_EQ(mixer->open(midisynth::MixerOptions{}), kDone);
+    const Bytes bank = midisynth_default_bank();
+    ASSERT_EQ(mixer->add_bank_from_memory(bank.data(), bank.size()), kDone);
+    midisynth::Song* song = mixer->song_create();
+    const Bytes file = OneNote(69, 24);
+    ASSERT_EQ(song->load_smf(file.data(), file.size(), true), kDone);
+    song->set_end_callback(OnEnd, &ends);
+    ASSERT_EQ(song->start(0), kDone);
+    {
+        std::unique_lock<std::mutex> guard(ends.lock);
+        ASSERT_TRUE(ends.cv.wait_for(guard, std::chrono::seconds(60), [&] { return ends.count == 1; }));
+    }
+    // The thread renders a buffer once one has been written: three more
+    // than the song's end, and the song's last buffer is in the file.
+    const std::uint64_t written = song->end_frame() + 3 * midisynth::kBufferFrames;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (mixer->frames_rendered() < written && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+    EXPECT_GE(mixer->frames_rendered(), written);
+    mixer.reset();
+    std::ifstream in(path, std::ios::binary);
+    const std::vector<char> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    ASSERT_GT(bytes.size(), 44u + 2 * 1000);
+    EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 4), "RIFF");
+    int peak = 0;
+    for (std::size_t i = 44; i + 1 < bytes.size(); i += 2) {
+        const auto v = static_cast<std::int16_t>(static_cast<std::uint8_t>(bytes[i]) | (static_cast<std::uint8_t>(bytes[i + 1]) << 8));
+        peak = std::max(peak, std::abs(static_cast<int>(v)));
+    }
+    EXPECT_GT(peak, 1000);
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
 }
 
 }  // namespace
