@@ -516,7 +516,7 @@ Result Song::load_rmf(const void*, std::size_t, int, bool) { return kFailed; }
 Result Song::start(int priority) {
     std::lock_guard<std::mutex> guard(mixer_.impl_->lock);
     State& s = *state_;
-    if (!s.smf) return kFailed;
+    if (!s.smf || !mixer_.impl_->bank) return kFailed;
     s.priority = priority;
     s.play = State::Playing;
     s.next = 0;

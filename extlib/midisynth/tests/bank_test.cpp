@@ -11,7 +11,7 @@ namespace {
 
 using midisynth::bank_parse;
 
-TEST(Bank, TheDefaultBankReadsBack) {
+TEST(MidiBank, TheDefaultBankReadsBack) {
     const std::vector<std::uint8_t> bytes = midisynth_default_bank();
     ASSERT_EQ(bytes.size(), midisynth::kBankBytes);
     const auto bank = bank_parse(bytes.data(), bytes.size());
@@ -26,7 +26,7 @@ TEST(Bank, TheDefaultBankReadsBack) {
     EXPECT_EQ(bank->drums[42 - midisynth::kFirstDrum].kind, midisynth::DrumKind::Noise);
 }
 
-TEST(Bank, MalformedTablesAreRefused) {
+TEST(MidiBank, MalformedTablesAreRefused) {
     const std::vector<std::uint8_t> good = midisynth_default_bank();
     const std::size_t program0 = midisynth::kBankHeaderBytes;
     const std::size_t drum0 = midisynth::kBankHeaderBytes + midisynth::kPrograms * midisynth::kProgramBytes;
@@ -68,7 +68,7 @@ TEST(Bank, MalformedTablesAreRefused) {
     EXPECT_FALSE(bank_parse(nullptr, 0).has_value());
 }
 
-TEST(Bank, AMalformedBankLeavesTheMixerWithoutOne) {
+TEST(MidiBank, AMalformedBankLeavesTheMixerWithoutOne) {
     auto mixer = midisynth::Mixer::create();
     midisynth::MixerOptions options;
     options.offline = true;

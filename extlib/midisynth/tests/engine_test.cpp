@@ -119,7 +119,7 @@ double Goertzel(const Samples& s, std::size_t from, std::size_t n, double hz) {
 
 double KeyHz(int key) { return 440.0 * std::pow(2.0, (key - 69) / 12.0); }
 
-TEST(Engine, VelocityZeroIsANoteOff) {
+TEST(MidiEngine, VelocityZeroIsANoteOff) {
     const Bytes off = OneNote();
     const Bytes zero = SmfFile(0, 96, {TrackBuilder().Event(0, {0xC0, 0}).Event(0, {0x90, 69, 127}).Event(96, {0x90, 69, 0}).End().bytes});
     Offline a(off), b(zero);
@@ -134,7 +134,7 @@ TEST(Engine, VelocityZeroIsANoteOff) {
     EXPECT_EQ(Peak(sb, 5512 + release + 2, sb.size()), 0);
 }
 
-TEST(Engine, TranspositionMovesEveryChannelButTheDrums) {
+TEST(MidiEngine, TranspositionMovesEveryChannelButTheDrums) {
     const struct {
         int semitones;
         double hz;  // 0: not measured
@@ -158,7 +158,7 @@ TEST(Engine, TranspositionMovesEveryChannelButTheDrums) {
     EXPECT_EQ(plain.ToEnd(), moved.ToEnd());
 }
 
-TEST(Engine, VolumeIsA16Dot16Fraction) {
+TEST(MidiEngine, VolumeIsA16Dot16Fraction) {
     Offline full(OneNote());
     full.song->start(0);
     const int peak = Peak(full.ToEnd(), 0, 5000);
@@ -181,7 +181,7 @@ TEST(Engine, VolumeIsA16Dot16Fraction) {
     }
 }
 
-TEST(Engine, LoopCountRepeatsTheWholeSong) {
+TEST(MidiEngine, LoopCountRepeatsTheWholeSong) {
     // A note of 0.5 s in a song of 1 s.
     const Bytes file = OneNote(69, 96, 96);
     for (int loops : {0, 1, 2}) {
@@ -200,7 +200,7 @@ TEST(Engine, LoopCountRepeatsTheWholeSong) {
     EXPECT_EQ(o.song->loops(), 0);
 }
 
-TEST(Engine, PauseHoldsTheSongWhereItIs) {
+TEST(MidiEngine, PauseHoldsTheSongWhereItIs) {
     const Bytes file = OneNote(69, 96, 96);
     Offline plain(file);
     plain.song->start(0);
@@ -224,7 +224,7 @@ TEST(Engine, PauseHoldsTheSongWhereItIs) {
     EXPECT_EQ(o.song->end_frame(), plain.song->end_frame() + 3000);
 }
 
-TEST(Engine, SustainPedalHoldsReleasedNotes) {
+TEST(MidiEngine, SustainPedalHoldsReleasedNotes) {
     // Pedal down at 0, note-off at 0.5 s, pedal up at 1 s.
     const Bytes file = SmfFile(0, 96, {TrackBuilder()
                                            .Event(0, {0xB0, 64, 127})
@@ -257,7 +257,7 @@ TEST(Engine, SustainPedalHoldsReleasedNotes) {
     EXPECT_EQ(Peak(sr, 8400, sr.size()), 0);           // 123 at 0.75 s
 }
 
-TEST(Engine, ChannelTenPlaysTheBanksDrums) {
+TEST(MidiEngine, ChannelTenPlaysTheBanksDrums) {
     struct Case {
         unsigned note;
         bool sounds;
@@ -278,7 +278,7 @@ TEST(Engine, ChannelTenPlaysTheBanksDrums) {
     EXPECT_NEAR(static_cast<double>(k.song->end_frame()), 180.0 * kRate / 1000, 3.0);
 }
 
-TEST(Engine, AllVoicesBusyTakeTheOldestReleasedFirst) {
+TEST(MidiEngine, AllVoicesBusyTakeTheOldestReleasedFirst) {
     // 16 notes (the fewest voices a song gets) on program 1 (a release of
     // 4 s): key 52 let go at tick 10, then two more notes: the first takes
     // the released 52, the second the oldest, 48.
@@ -298,7 +298,7 @@ TEST(Engine, AllVoicesBusyTakeTheOldestReleasedFirst) {
     for (int key : {48, 52}) EXPECT_LT(Goertzel(s, at, 4096, KeyHz(key)), 30) << key;
 }
 
-TEST(Engine, SongsNeedABankAndStandardMidiData) {
+TEST(MidiEngine, SongsNeedABankAndStandardMidiData) {
     auto mixer = midisynth::Mixer::create();
     EXPECT_EQ(mixer->song_create(), nullptr);  // before the open
     midisynth::MixerOptions options;
@@ -317,11 +317,19 @@ TEST(Engine, SongsNeedABankAndStandardMidiData) {
     EXPECT_EQ(song->load_smf(file.data(), file.size(), true), kDone);
     EXPECT_EQ(song->start(0), kDone);
     EXPECT_EQ(song->load_smf(file.data(), file.size(), true), kFailed);  // while it plays
+    // Without a bank a loaded song stops and does not start again.
+    EXPECT_EQ(mixer->unload_banks(), kDone);
+    EXPECT_FALSE(song->playing());
+    EXPECT_EQ(song->start(0), kFailed);
+    std::vector<std::int16_t> out(100);
+    EXPECT_EQ(mixer->render(out.data(), out.size()), 100u);
+    ASSERT_EQ(mixer->add_bank_from_memory(bank.data(), bank.size()), kDone);
+    EXPECT_EQ(song->start(0), kDone);
     EXPECT_EQ(mixer->song_delete(song), kDone);
     EXPECT_EQ(mixer->song_delete(song), kFailed);
 }
 
-TEST(Engine, ADisengagedOutputIsSilentAndTheSongStillEnds) {
+TEST(MidiEngine, ADisengagedOutputIsSilentAndTheSongStillEnds) {
     Offline on(OneNote()), off(OneNote());
     EXPECT_EQ(off.mixer->disengage_output(), kDone);
     on.song->start(0);
@@ -334,7 +342,7 @@ TEST(Engine, ADisengagedOutputIsSilentAndTheSongStillEnds) {
     EXPECT_TRUE(off.mixer->output_engaged());
 }
 
-TEST(Engine, NotesLeftOnEndWithTheLastTrack) {
+TEST(MidiEngine, NotesLeftOnEndWithTheLastTrack) {
     const Bytes file = SmfFile(0, 96, {TrackBuilder().Event(0, {0x90, 69, 127}).End(96).bytes});
     Offline o(file);
     o.song->start(0);
@@ -372,7 +380,7 @@ bool WaitQueued(host::MemorySoundOutput* out, std::size_t n) {
     return true;
 }
 
-TEST(EngineThread, EndCallbacksOnTheEnginesThreadAndOnTheStoppersThread) {
+TEST(MidiEngineThread, EndCallbacksOnTheEnginesThreadAndOnTheStoppersThread) {
     midisynth::output_setup(midisynth::OutputConfig{host::SoundKind::Memory, "", "default"});
     Ends ends;  // outlives the mixer, whose thread calls back into it
     auto mixer = midisynth::Mixer::create();
@@ -430,7 +438,7 @@ TEST(EngineThread, EndCallbacksOnTheEnginesThreadAndOnTheStoppersThread) {
     SimSoundEngineMute(0);  // no mixer: nothing to switch
 }
 
-TEST(EngineThread, WithoutAnOutputSongsStillEnd) {
+TEST(MidiEngineThread, WithoutAnOutputSongsStillEnd) {
     midisynth::output_setup(midisynth::OutputConfig{host::SoundKind::None, "", "default"});
     Ends ends;  // outlives the mixer, whose thread calls back into it
     auto mixer = midisynth::Mixer::create();
@@ -448,7 +456,7 @@ TEST(EngineThread, WithoutAnOutputSongsStillEnd) {
 }
 
 
-TEST(EngineThread, OutputSetUpFollowsTheRuntimesKind) {
+TEST(MidiEngineThread, OutputSetUpFollowsTheRuntimesKind) {
     struct Case {
         host::SoundKind kind;
         bool wav;
@@ -467,7 +475,7 @@ TEST(EngineThread, OutputSetUpFollowsTheRuntimesKind) {
     SimSoundOutputKindSet(before);
 }
 
-TEST(EngineThread, TheWavKindWritesTheSong) {
+TEST(MidiEngineThread, TheWavKindWritesTheSong) {
     char folder[] = "/tmp/midisynth-wav-XXXXXX";
     ASSERT_NE(::mkdtemp(folder), nullptr);
     const std::string path = std::string(folder) + "/midi.wav";

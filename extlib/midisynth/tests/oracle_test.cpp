@@ -77,7 +77,7 @@ void WriteWav(const std::string& path, const std::vector<std::int16_t>& samples)
                                                 static_cast<std::streamsize>(bytes.size()));
 }
 
-class Oracle : public ::testing::TestWithParam<const char*> {
+class MidiOracle : public ::testing::TestWithParam<const char*> {
 protected:
     static void SetUpTestSuite() {
         char folder[] = "/tmp/midisynth-oracle-XXXXXX";
@@ -99,7 +99,7 @@ protected:
     }
 };
 
-TEST_P(Oracle, OnsetsFundamentalsAndTheEndAgreeWithFluidsynth) {
+TEST_P(MidiOracle, OnsetsFundamentalsAndTheEndAgreeWithFluidsynth) {
     ASSERT_FALSE(g_folder.empty());
     const std::string name = GetParam();
     const std::string mid = g_folder + "/" + name + ".mid";
@@ -123,7 +123,7 @@ TEST_P(Oracle, OnsetsFundamentalsAndTheEndAgreeWithFluidsynth) {
     EXPECT_EQ(rc, 0) << out;
 }
 
-INSTANTIATE_TEST_SUITE_P(Songs, Oracle,
+INSTANTIATE_TEST_SUITE_P(Songs, MidiOracle,
                          ::testing::Values("two_notes", "chord", "format1_tempo", "drums", "running_status"));
 
 }  // namespace

@@ -23,7 +23,7 @@ std::vector<std::uint8_t> Statuses(const midisynth::SmfSong& song) {
     return out;
 }
 
-TEST(SmfReader, HeadersTakenAndRefused) {
+TEST(MidiSmfReader, HeadersTakenAndRefused) {
     const Bytes track = TrackBuilder().Event(0, {0x90, 60, 100}).Event(10, {0x80, 60, 0}).End().bytes;
     struct Case {
         const char* name;
@@ -78,7 +78,7 @@ TEST(SmfReader, HeadersTakenAndRefused) {
     EXPECT_EQ(s->events[0].frame, midisynth::kRate);
 }
 
-TEST(SmfReader, RunningStatusGivesTheSameEvents) {
+TEST(MidiSmfReader, RunningStatusGivesTheSameEvents) {
     const Bytes explicit_status = TrackBuilder()
                                       .Event(0, {0x90, 60, 100})
                                       .Event(10, {0x90, 64, 100})
@@ -113,7 +113,7 @@ TEST(SmfReader, RunningStatusGivesTheSameEvents) {
     EXPECT_EQ(Statuses(*sb), (std::vector<std::uint8_t>{0x90, 0x90, 0x90, 0x90, 0xC1, 0xC1}));
 }
 
-TEST(SmfReader, TempoMapOverTracks) {
+TEST(MidiSmfReader, TempoMapOverTracks) {
     // 96 ticks a quarter: 0.5 s at the default tempo; track 0 halves the
     // tempo at tick 96 and track 1 plays at 96 and 192; a change back at
     // 192 takes effect only after the note at 192.
@@ -133,7 +133,7 @@ TEST(SmfReader, TempoMapOverTracks) {
     EXPECT_EQ(p->events[0].frame, 16537u);  // 1.5 s
 }
 
-TEST(SmfReader, SkippedEventsAndCutTracks) {
+TEST(MidiSmfReader, SkippedEventsAndCutTracks) {
     struct Case {
         const char* name;
         Bytes track;
@@ -181,7 +181,7 @@ TEST(SmfReader, SkippedEventsAndCutTracks) {
     EXPECT_EQ(s5->tracks_cut, 1u);
 }
 
-TEST(SmfReader, ALengthPastTheDataEndsThatTrack) {
+TEST(MidiSmfReader, ALengthPastTheDataEndsThatTrack) {
     // The second track's length reaches 100 bytes past the file: its events
     // up to the end of the data are read, and the third declared track is
     // not there.

@@ -152,6 +152,7 @@ public:
     // RMF songs are not read: always 1.
     Result load_rmf(const void* data, std::size_t size, int song_index, bool ignore_bad_instruments);
     // Plays from the start (again when playing); the priority is kept only.
+    // 1 for a song not loaded, or while the mixer has no bank.
     Result start(int priority);
     // Stops a playing or paused song at once and runs the end call-back
     // before returning; 1 for a song that is neither.
@@ -210,6 +211,8 @@ public:
     // the clock's pace into nothing (traced). 1 when open already, for voice
     // counts below 1, or when the thread cannot start.
     Result open(const MixerOptions& options);
+    // Songs that play stop (without a call-back) and start again only once
+    // a bank is added.
     Result unload_banks();
     // 1 for a malformed bank (the mixer keeps none then).
     Result add_bank_from_memory(const void* data, std::size_t size);
