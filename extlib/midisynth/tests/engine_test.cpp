@@ -158,6 +158,40 @@ TEST(MidiEngine, TranspositionMovesEveryChannelButTheDrums) {
     EXPECT_EQ(plain.ToEnd(), moved.ToEnd());
 }
 
+TEST(MidiEngine, PitchBendAndChannelVolume) {
+    // A bend of +-2 semitones over the 14-bit range, 8192 the centre; the
+    // channel's volume (controller 7) scales the notes that sound.
+    struct Case {
+        unsigned bend;
+        unsigned volume;
+        double hz;
+        int peak;
+    };
+    const Case cases[] = {
+        {8192, 100, 440, 9000 * 100 / 127},
+        {16383, 100, 440 * std::pow(2.0, 2.0 / 12 * 8191 / 8192), 9000 * 100 / 127},
+        {0, 100, 440 * std::pow(2.0, -2.0 / 12), 9000 * 100 / 127},
+        {12288, 127, 440 * std::pow(2.0, 1.0 / 12), 9000},
+        {8192, 64, 440, 9000 * 64 / 127},
+        {8192, 0, 440, 0},
+    };
+    for (const Case& c : cases) {
+        const Bytes file = SmfFile(0, 96, {TrackBuilder()
+                                               .Event(0, {0x90, 69, 127})
+                                               .Event(0, {0xE0, static_cast<std::uint8_t>(c.bend & 0x7F),
+                                                          static_cast<std::uint8_t>(c.bend >> 7)})
+                                               .Event(0, {0xB0, 7, static_cast<std::uint8_t>(c.volume)})
+                                               .Event(96, {0x80, 69, 0})
+                                               .End()
+                                               .bytes});
+        Offline o(file);
+        o.song->start(0);
+        const Samples s = o.ToEnd();
+        EXPECT_NEAR(Peak(s, 0, 5000), c.peak, 2) << c.bend << " " << c.volume;
+        if (c.peak > 0) EXPECT_NEAR(Frequency(s, 100, 5000), c.hz, c.hz * 0.003) << c.bend;
+    }
+}
+
 TEST(MidiEngine, VolumeIsA16Dot16Fraction) {
     Offline full(OneNote());
     full.song->start(0);
