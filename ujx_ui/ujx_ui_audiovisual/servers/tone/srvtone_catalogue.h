@@ -50,6 +50,26 @@ const std::uint8_t* srvtone_tone_get(std::uint16_t chunk_or_stored, std::uint8_t
 // The tone type of a public id (built-in or stored), 0 when it has none.
 std::uint8_t srvtone_tone_type(std::uint16_t id);
 
+// The index a lookup by public id `id` uses: the chunk number of a built-in
+// tone (0 for an id the tone id table does not hold), a stored id as it is.
+std::uint16_t srvtone_tone_lookup_index(std::uint16_t id);
+// The name of the tone of `record` (srvtone_tone_get's for `chunk_or_stored`)
+// into `dest`, zero-terminated, at most `capacity` units with the terminator;
+// returns its units. With a non-zero `number` a built-in tone's name is text
+// SRVTONE_TEXT_NUMBERED_NAME formatted with that number. A stored tune's
+// name that cannot be read is reported by assertion and given empty.
+std::size_t srvtone_tone_name_get(std::uint16_t* dest, std::size_t capacity, std::uint16_t chunk_or_stored,
+                                  const std::uint8_t* record, unsigned number);
+// The L data bytes of the tone of `record` into `dest` when they fit
+// `capacity`; returns L, or 0 when they do not fit or (reported by
+// assertion) a stored tune's data cannot be read.
+std::size_t srvtone_tone_data_get(std::uint8_t* dest, std::size_t capacity, std::uint16_t chunk_or_stored,
+                                  const std::uint8_t* record);
+
+// The tone source class: a source of category 7 whose number is a public
+// tone id holds the tone's data as one fragment (empty for an unknown tone);
+// 0xC018 with key 0 gives its name, a new block the caller frees.
+extern const OocClass CM_Source_Toneserver_Tune_Class;
 // Registers the class `CM Source Toneserver Tune` for category 7 and deletes
 // the stored-tune records left unfinished by a piecewise write.
 void toneserver_tune_source_register();
@@ -69,6 +89,26 @@ void srvtone_catalogue_free(SrvtoneCatalogue* catalogue);
 // `sender` as the response of `server`. Returns false for any other message
 // (left to the caller). `payload` stays the caller's.
 bool srvtone_catalogue_handle(void* server, SrvtoneCatalogue* catalogue, void* sender, std::uint8_t* payload);
+
+// A request shorter than its layout is never read past its end: the list
+// is answered with no entries, the save, delete and get requests with status
+// 6 (the get's in ToneGetFailResp), the part requests with status 6 and
+// detail 0. A list entry's name is cut to SRVTONE_LIST_NAME_MAX units so that
+// its length fits the entry's length byte.
+constexpr std::size_t SRVTONE_LIST_NAME_MAX = 122;
+// The longest name a stored tune may have (its N, one more, is a byte): a
+// save or first part with a longer one gets status 6.
+constexpr unsigned SRVTONE_STORED_NAME_MAX = 254;
+// The most bytes of a saved tune written to permanent memory at once.
+constexpr std::size_t SRVTONE_SAVE_STEP = 1000;
+
+// The check a saved note sequence must pass: the tune player's full
+// duration check (srvtone_seq_duration with flag 1: 0 for an invalid
+// sequence). The server sets it when it is constructed; until then a
+// structural check stands in (header 0 or 12, every element inside the data
+// and no invalid note code before the end code 11).
+using SrvtoneSequenceCheck = std::uint32_t (*)(const std::uint8_t* data, std::uint32_t length, int flag);
+void srvtone_catalogue_sequence_check_set(SrvtoneSequenceCheck check);
 
 // The profile server's sound settings (resource 0x39): the request sent at
 // start, its answer 0x3902 and the indication 0x390B of one changed setting;
