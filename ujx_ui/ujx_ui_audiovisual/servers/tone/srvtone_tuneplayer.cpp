@@ -282,8 +282,9 @@ void EndTune(Player& p, bool notify) {
     ReleaseClient(p);
 }
 
-// Ticks and transaction id of a note or DTMF element of duration d; false
-// for an endless one (no timer).
+// The note ticks and the attribute set's transaction id of a note or DTMF
+// element of duration d: the id that starts the note timer, or for an
+// endless one (d = 0) the id that does nothing.
 std::uint8_t Timing(Player& p, std::uint8_t d) {
     if (p.phase == 0) {
         p.note_ticks = kIntroNoteTicks;
@@ -298,8 +299,8 @@ std::uint8_t Timing(Player& p, std::uint8_t d) {
 
 void Step(Player& p);
 
-// A note element (code, duration) at the current element; true when the
-// step ends here.
+// A note element (code, duration) at the current element; `next` is the
+// element after it. Ends the step.
 void Note(Player& p, std::uint8_t code, std::uint8_t d, std::uint32_t next) {
     if (p.sounding == 2) Silence(p);
     if (p.volume == 0) {
@@ -379,8 +380,8 @@ void Dtmf(Player& p, std::uint8_t c, std::uint8_t d, std::uint32_t next) {
     else Pc(0, 0, 0);
 }
 
-// An end element (7 or 11, or the sequence's length reached): true when the
-// step ends.
+// An end element (7 or 11, or an element past the sequence's length):
+// true when the step ends, false when the tune plays again from its start.
 bool End(Player& p) {
     if (p.phase == 3) {
         Silence(p);
