@@ -33,6 +33,16 @@ struct Vrt {
 
 SrvtoneTpSavedState* Saved(std::uint8_t* payload) { return reinterpret_cast<SrvtoneTpSavedState*>(payload); }
 
+// The saved state's blocks and the message itself.
+void FreeSaved(std::uint8_t* payload) {
+    if (!payload) return;
+    SrvtoneTpSavedState* s = Saved(payload);
+    os_block_dealloc(s->sequence);
+    os_block_dealloc(s->note_queue);
+    os_block_dealloc(s->custom_table);
+    CM_KMFMes_Free(payload);
+}
+
 void Notify(Vrt* self, std::uint8_t code, std::uint8_t flag) {
     if (self->control) ooc_send(self->control, SRVTONE_TO_NOTIFY, ooc_ptr(self), code, flag);
 }
@@ -40,6 +50,15 @@ void Notify(Vrt* self, std::uint8_t code, std::uint8_t flag) {
 void ToPlayer(Vrt* self, std::uint8_t* msg) {
     if (!self->player) {
         SimTraceWritef("VRT Toneobject: no tune player, message 0x%02X dropped", msg[KMF_MESSAGE_ID]);
+        if (msg[KMF_MESSAGE_ID] == SRVTONE_TP_RESTORE_REQ) {
+            FreeSaved(msg);
+            return;
+        }
+        if (msg[KMF_MESSAGE_ID] == SRVTONE_TP_PLAY_REQ) {
+            std::uint8_t* copy;
+            std::memcpy(&copy, msg + SRVTONE_TP_PLAY_SEQUENCE, sizeof copy);
+            os_block_dealloc(copy);
+        }
         CM_KMFMes_Free(msg);
         return;
     }
@@ -51,16 +70,6 @@ void SendShort(Vrt* self, std::uint8_t id, std::uint32_t size = SRVTONE_TP_SHORT
     std::memset(m, 0, size);
     m[KMF_MESSAGE_ID] = id;
     ToPlayer(self, m);
-}
-
-// The saved state's blocks and the message itself.
-void FreeSaved(std::uint8_t* payload) {
-    if (!payload) return;
-    SrvtoneTpSavedState* s = Saved(payload);
-    os_block_dealloc(s->sequence);
-    os_block_dealloc(s->note_queue);
-    os_block_dealloc(s->custom_table);
-    CM_KMFMes_Free(payload);
 }
 
 void ApplyUpdate(std::uint8_t* payload, std::uint8_t volume, std::uint8_t ceiling, std::uint8_t vibra) {

@@ -263,6 +263,13 @@ void Inject(void* object, std::uint8_t resource, const Bytes& b) {
     CM_ComMgr_DrainLocalQueue();
 }
 
+// The phone's memory blocks back at `base` once what is under way has
+// arrived (messages between the tasks are blocks too).
+void ExpectBlocks(std::uint32_t base, const char* what) {
+    if (!Pump([base] { return kt::live_blocks() == base; }))
+        ADD_FAILURE() << what << ": " << kt::live_blocks() << " blocks live, " << base << " before";
+}
+
 OocWord Req(void* object, std::uint8_t code, const void* p = nullptr) {
     return ooc_send(object, SRVTONE_TO_REQUEST, ooc_ptr(&g_control), code, ooc_ptr(p));
 }
@@ -512,6 +519,7 @@ TEST(VrtToneObject, EveryStatesAnswerToStopPauseResumeAndUpdate) {
 
 TEST(VrtToneObject, PauseUpdateResumeAndTheEnd) {
     RunPhone([] {
+        const std::uint32_t base = kt::live_blocks();
         // Paused with the saved volume 7: the ceiling 3 lowers volume and target.
         void* o = VrtIn(3);
         Inject(o, SRVTONE_TP_RESOURCE, SaveResp(7, 7));
@@ -570,9 +578,11 @@ TEST(VrtToneObject, PauseUpdateResumeAndTheEnd) {
         ASSERT_TRUE(Pump([] { return PlayerCount() == 2; }));
         EXPECT_EQ(PlayerMessages()[1].bytes, (Bytes{0, SRVTONE_TP_SAVE_REQ}));
         EXPECT_EQ(g_ntf, (std::vector<Ntf>{{TO_STARTED_NTF, 1}}));
-        // A paused object deleted keeps no saved blocks (the leak checker sees them).
+        // A paused object deleted frees its saved state and its blocks.
         Inject(o, SRVTONE_TP_RESOURCE, SaveResp(2, 2));
         ooc_send0(o, OOC_DELETE);
+        FlushPlayer();
+        ExpectBlocks(base, "after the note objects");
     });
 }
 
@@ -886,9 +896,10 @@ TEST(MidiToneObject, FailedPlayRefusedLayerAndRefusedRouting) {
         ooc_send0(o, OOC_DELETE);
 
         // The layer refused: could not start, no play request, the parked
-        // source deleted (the leak checker sees it otherwise).
+        // source deleted.
         Reset();
         midi_server_standin_reset();
+        const std::uint32_t base = kt::live_blocks();
         {
             std::lock_guard<std::mutex> g(g_partners.lock);
             g_partners.fail_layer = true;
@@ -904,6 +915,7 @@ TEST(MidiToneObject, FailedPlayRefusedLayerAndRefusedRouting) {
         EXPECT_EQ(Req(o, TO_STOP_REQ), 1u) << "waiting again";
         EXPECT_EQ(g_ntf.back(), (Ntf{TO_FINISHED_NTF, 0}));
         ooc_send0(o, OOC_DELETE);
+        ExpectBlocks(base, "after the refused layer");
 
         // The routing refused: logged, the song plays.
         Reset();
