@@ -1,6 +1,7 @@
 // The framework tasks that differ from the plain loop in small ways only:
 // file, core, monitor, tune control, versit, MIDI and Java.
 #include "GroupMember.h"
+#include "MidiServer.h"
 #include "SimMidi.h"
 #include "ToneServer.h"
 
@@ -24,12 +25,13 @@
 #include "task_support.h"
 #include "tasks.h"
 
-// The file, MIDI and versit tasks' members of the start-up groups (objects
-// 47, 48 and 45) and the Java task's (82) are stand-ins until their objects
-// are built.
+// The file and versit tasks' members of the start-up groups (objects 47 and
+// 45) and the Java task's (82) are stand-ins until their objects are built;
+// the MIDI task's member is the MIDI server (object 0x30 = 48), a stand-in
+// that answers the tone server's MIDI object until the server is built.
 namespace {
 const CM_StartEntry kFileStart[] = {group_member_standin_entry(47), {0, 0, nullptr}};
-const CM_StartEntry kMidiStart[] = {group_member_standin_entry(48), {0, 0, nullptr}};
+const CM_StartEntry kMidiStart[] = {{MIDI_SERVER_OBJECT, 0, midi_server_standin_create}, {0, 0, nullptr}};
 const CM_StartEntry kVersitStart[] = {group_member_standin_entry(45), {0, 0, nullptr}};
 // The tone server (object 0x4A = 74 of the tune-control task): its stand-in
 // until the tone server is built.

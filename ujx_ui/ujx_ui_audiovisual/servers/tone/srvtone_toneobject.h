@@ -17,6 +17,7 @@
 
 #include "cm_connlayer.h"
 #include "cm_source.h"
+#include "srvtone.h"
 
 // Server to object: ooc_send(object, SRVTONE_TO_REQUEST, server, code,
 // pointer) answers 1 or 0 as each class says.
@@ -69,12 +70,7 @@ struct SrvtonePlayBlock {
     std::uint8_t report_vibra;  // 1 for a vibra-only rendering of a MIDI or RMF sound
 };
 
-// Sound formats the server detects.
-constexpr std::uint8_t SRVTONE_FORMAT_UNKNOWN = 0;
-constexpr std::uint8_t SRVTONE_FORMAT_MIDI0 = 4;
-constexpr std::uint8_t SRVTONE_FORMAT_MIDI1 = 5;
-constexpr std::uint8_t SRVTONE_FORMAT_SEQUENCE = 6;
-constexpr std::uint8_t SRVTONE_FORMAT_RMF = 7;
+// The sound formats (SRVTONE_FORMAT_*) are the messages' own, in srvtone.h.
 
 extern const OocClass SRVTONE_ToneObjectVrt_Class;
 extern const OocClass SRVTONE_ToneObjectMidi_Class;
@@ -86,3 +82,36 @@ extern const OocClass SRVTONE_ToneObjectVibra_Class;
 void* srvtone_toneobject_vrt_create();
 void* srvtone_toneobject_midi_create();
 void* srvtone_toneobject_vibra_create();
+
+// ---- Shared by the three classes ----
+
+// The state every class starts in and returns to when its sound has ended.
+constexpr std::uint8_t SRVTONE_TONEOBJECT_STATE_WAITING = 0;
+
+// The framework's new event on the class, in the running task; null (the
+// object deleted again) when it got no free object number.
+void* srvtone_toneobject_create(const OocClass* cls);
+
+// A copy of the unread bytes of the source's first fragment in a memory
+// block of its own (os_block_alloc; the caller owns it); {null, 0} when the
+// source has no data. The source is peeked, not consumed.
+struct SrvtoneSequenceCopy {
+    std::uint8_t* data;
+    std::uint32_t length;
+};
+SrvtoneSequenceCopy srvtone_toneobject_copy_first_fragment(CM_Source* source);
+
+// Request 8 of the note object: whether the sequence, walked element by
+// element from its first byte to code 11 and never past `length`, holds a
+// control element (code 10) with the argument 8 or 1 (the data switches the
+// vibra itself). The second form on the source's first fragment.
+bool srvtone_toneobject_sequence_drives_vibra(const std::uint8_t* data, std::uint32_t length);
+bool srvtone_toneobject_data_drives_vibra(CM_Source* source);
+
+// The note object's start and target volumes for a play block's volume and
+// rising-volume byte.
+void srvtone_toneobject_vrt_volumes(std::uint8_t volume, std::uint8_t rising, std::uint8_t* start,
+                                    std::uint8_t* target);
+
+// The vibra object's pulse timer (tests bring its expiries forward).
+std::uint32_t srvtone_toneobject_vibra_timer(const void* object);
