@@ -2,10 +2,9 @@
 
 #include <mutex>
 
-#include "TunePlayer.h"
 #include "cm_taskloop.h"
 #include "ooc.h"
-#include "os_mem.h"
+#include "srvtone_tuneplayer.h"
 
 namespace {
 std::mutex g_seen_lock;
@@ -21,9 +20,7 @@ std::uint8_t srvtone_tuneplayer_os_msg_handle(SimWord message) {
         std::lock_guard<std::mutex> lock(g_seen_lock);
         g_seen.push_back(message);
     }
-    // The block is the hook's once taken; the kernel's constant blocks are
-    // not the allocator's, and freeing them does nothing.
-    if (message > CM_TIMER_WORD_LAST) os_block_dealloc(reinterpret_cast<void*>(message));
+    srvtone_tuneplayer_os_msg(message);
     return 1;
 }
 

@@ -648,6 +648,8 @@ void SimIniSettingsRead() {
                                   nullptr, 10);
     SimToolLinkBasePortSet(base > 0 && base <= 65535 - 4 ? static_cast<std::uint16_t>(base) : kToolLinkBasePort);
     SimSoundOutputKindSet(host::sound_kind_from_text(ini.get("Sound", "Output", "auto")));
+    const long testSound = std::strtol(ini.get("Sound", "TestSoundLevel", "0").c_str(), nullptr, 10);
+    SimTestSoundLevelSet(testSound < 0 ? 0 : testSound > 255 ? 255 : static_cast<int>(testSound));
     ReadSwitch(ini, "Network", "Peer", "ON", g_networkPeerOn);
     SimNetworkPeerNetworksSet(ini.get("Network", "Networks", ""));
     SimNetworkPhoneNumberSet(ini.get("Network", "PhoneNumber", kPhoneNumber));

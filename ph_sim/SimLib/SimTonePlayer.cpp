@@ -17,6 +17,7 @@ namespace {
 
 std::atomic<host::SoundKind> g_kind{host::SoundKind::Auto};
 std::atomic<SimSoundEngineSwitch> g_mixer{nullptr};
+std::atomic<int> g_test_sound_level{0};
 
 // The buffer event: one count per signal, so that two buffers finished
 // close together are both refilled.
@@ -146,6 +147,9 @@ void SetNote(int volume, int frequency) {
 
 host::SoundKind SimSoundOutputKind() { return g_kind.load(); }
 void SimSoundOutputKindSet(host::SoundKind kind) { g_kind.store(kind); }
+
+int SimTestSoundLevel() { return g_test_sound_level.load(); }
+void SimTestSoundLevelSet(int level) { g_test_sound_level.store(level < 0 ? 0 : level > 255 ? 255 : level); }
 
 void SimSoundEngineMixerSet(SimSoundEngineSwitch mixer_switch) { g_mixer.store(mixer_switch); }
 

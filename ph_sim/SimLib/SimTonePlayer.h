@@ -32,6 +32,11 @@ void SimSoundEngineMixerSet(SimSoundEngineSwitch mixer_switch);
 host::SoundKind SimSoundOutputKind();
 void SimSoundOutputKindSet(host::SoundKind kind);
 
+// The tune player's diagnostic second output ([Sound] TestSoundLevel of the
+// settings file, 0 by default): 0 off, 1 traces, 2 and above plays.
+int SimTestSoundLevel();
+void SimTestSoundLevelSet(int level);
+
 // ---- Test view ----
 // The open output when it is of the memory kind; null otherwise.
 host::MemorySoundOutput* SimTonePlayerMemoryOutput();

@@ -10,7 +10,7 @@
 
 #include "SimConfig.h"
 #include "TaskEntries.h"
-#include "TunePlayer.h"
+#include "srvtone_tuneplayer.h"
 #include "acc_server.h"
 #include "cm_commgr.h"
 #include "cm_group.h"
@@ -457,11 +457,10 @@ void GroupStarter() {
     CM_Group* g = CM_Group_Create(nullptr, 1);
     EXPECT_NE(g, nullptr);
     if (g) EXPECT_EQ(CM_Group_Activate(g), 0);
-    std::uint16_t number = 0;
-    const auto* player = static_cast<const OocObject*>(srvtone_tuneplayer_standin_object(&number));
-    ASSERT_NE(player, nullptr);
-    EXPECT_EQ(number, SRVTONE_TUNEPLAYER_OBJECT);
-    EXPECT_EQ(player->cls, &SRVTONE_TunePlayer_Class);
+    const SrvtoneTpView player = srvtone_tuneplayer_view();
+    ASSERT_TRUE(player.exists);
+    EXPECT_EQ(player.state, SRVTONE_TP_STATE_READY);
+    EXPECT_EQ(zn_name_query(SRVTONE_TP_NAME) & 0x3FF, SRVTONE_TUNEPLAYER_OBJECT);
     kt::finish();
 }
 

@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "SimTypes.h"
 #include "cm_connlayer.h"
 #include "cm_source.h"
 
@@ -101,7 +102,62 @@ struct SrvtoneTpSavedState {
     std::uint8_t unused3[2];
 };
 
+static_assert(sizeof(SrvtoneTpSavedState) == 88);
+constexpr std::size_t SRVTONE_TP_SAVED_STATE_SIZE = sizeof(SrvtoneTpSavedState);
+
+// PLAY_RESP status of a play request shorter than its layout.
+constexpr std::uint8_t SRVTONE_TP_STATUS_SHORT = 6;
+
 extern const OocClass SRVTONE_TunePlayer_Class;
+
+// The player's states.
+constexpr std::uint32_t SRVTONE_TP_STATE_INACTIVE = 0;
+constexpr std::uint32_t SRVTONE_TP_STATE_READY = 1;
+constexpr std::uint32_t SRVTONE_TP_STATE_REGISTERING = 2;
+constexpr std::uint32_t SRVTONE_TP_STATE_PLAYING = 3;
+// Framework timers by user byte.
+constexpr std::uint8_t SRVTONE_TP_TIMER_NOTE = 1, SRVTONE_TP_TIMER_PHASE = 2, SRVTONE_TP_TIMER_RAMP = 3,
+                       SRVTONE_TP_TIMER_SOFT_START = 4;
+// The sequence name the player registers with the link layer's name service.
+constexpr std::uint32_t SRVTONE_TP_NAME = 0x4FFE1;
+
+// The audio task's OS messages that are neither framework timer expiries
+// nor inter-server messages (TONE_TIMER, ASCENDING_RINGING_VOLUME_TIMER and
+// LRS_TIMER values, simple blocks): a block is freed, anything else kept.
+void srvtone_tuneplayer_os_msg(SimWord message);
+
+// The built-in frequency of a note index (0 to 77; 0 for any other).
+std::uint16_t srvtone_tp_builtin_frequency(std::uint8_t index);
+// The PC's frequency of a DTMF character (0 for character 0).
+int srvtone_tp_dtmf_frequency(std::uint8_t character);
+
+// ---- Test view ----
+struct SrvtoneTpView {
+    bool exists;
+    std::uint32_t state, vibra_state;
+    std::uint8_t layer, client_tid, volume, target_volume, loop_counter, repeat_counter;
+    std::uint8_t note_generator, dtmf_generator, substitute_note, transposition, continue_token;
+    std::uint8_t phase, sounding, hold, queued;
+    std::int16_t note_ticks;
+    double tempo_factor;
+    std::uint32_t current, length;       // offset of the current element, the sequence's length
+    std::uint32_t timers[5];             // framework handles by user byte (0 unused)
+    bool custom_table;
+};
+// Plays `sequence` (copied into a memory block) as the play request
+// `request` (28 bytes; its sequence and length fields are not read) asks,
+// without the phone: nothing is sent, each attribute-set answer and each
+// timer comes at once, a wait gets continues and note values. Returns the
+// events it took, at most `budget`; the player's memory is freed.
+unsigned srvtone_tuneplayer_walk_offline(const std::uint8_t* request, const std::uint8_t* sequence,
+                                         std::uint32_t length, unsigned budget);
+
+// The player last constructed (on any task).
+SrvtoneTpView srvtone_tuneplayer_view();
+// Called on the player's task after every command to the PC's tone player
+// (volume, frequency in Hz), and with (-1, 0) after the output's close.
+using SrvtoneTpPlayHook = void (*)(int volume, int frequency);
+void srvtone_tuneplayer_play_hook_set(SrvtoneTpPlayHook hook);
 
 // ---- Sequence check and duration ----
 // Flag 0: 1 when length is not 0 and the first byte is a header (0 or 12),
