@@ -830,6 +830,12 @@ void Common(S* s, void* sender, std::uint8_t resource, const std::uint8_t* m, st
     const std::uint8_t tid = m[0], id = m[1], sub = n > 2 ? m[2] : 0;
     if (id == SRVTONE_COMMON_MSG) {
         if (sub == SRVTONE_COMMON_NOT_IDENTIFIED) return;
+        // A notice that a message of ours was not delivered is not answered:
+        // the answer would go where nothing can be reached.
+        if (sub == KMF_UNDELIVERABLE) {
+            SimTraceWrite("tone server: a message was not delivered");
+            return;
+        }
         if (sub == SRVTONE_COMMON_VERSION) {
             std::uint8_t b[35] = {tid, 0xF0, 0x03, 0x01, 0x32, 0x01, 0x02, 0x03, 0x0B, 0x19};
             std::memcpy(b + 10, "MIDI enabled ToneServer", 24);
@@ -1045,7 +1051,7 @@ void Clear(S* s) {
         s->guard_timers[g] = 0;
         s->guard_busy[g] = 0;
     }
-    if (s->catalogue.list && g_ports == &kDefaultPorts) srvtone_catalogue_free(&s->catalogue);
+    if (s->catalogue.list) srvtone_catalogue_free(&s->catalogue);
 }
 
 OocWord Finalize(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3) {
@@ -1061,7 +1067,7 @@ OocWord Start(void* o, std::uint16_t, OocWord, OocWord, OocWord) {
 
 OocWord Deactivate(void* o, std::uint16_t, OocWord, OocWord, OocWord) {
     auto* s = static_cast<S*>(o);
-    if (s->catalogue.list && g_ports == &kDefaultPorts) srvtone_catalogue_free(&s->catalogue);
+    if (s->catalogue.list) srvtone_catalogue_free(&s->catalogue);
     return 0;
 }
 

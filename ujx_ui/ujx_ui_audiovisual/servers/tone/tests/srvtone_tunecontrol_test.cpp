@@ -24,6 +24,8 @@
 #include "srvtone_tunecontrol.h"
 #include "zn.h"
 
+namespace srvtone_server_test {
+
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -1200,6 +1202,10 @@ void Common() {
     EXPECT_STREQ(reinterpret_cast<const char*>(&v[10]), "MIDI enabled ToneServer");
     EXPECT_EQ(Ask({5, 0xF0, SRVTONE_COMMON_KMF_VERSION}), (Bytes{5, 0xF0, 0x13, 1, 0, 0, 0, 0}));
     EXPECT_EQ(Ask({6, 0xF0, SRVTONE_COMMON_NOT_IDENTIFIED}), Bytes{});
+    // A notice that an answer of the server's was not delivered: not answered.
+    EXPECT_EQ(Ask({6, 0xF0, KMF_UNDELIVERABLE, 0x02, 1, 0, 0, 0}), Bytes{});
+    // Nor is a message too short to have an id.
+    EXPECT_EQ(Ask({6}), Bytes{});
     EXPECT_EQ(Ask({7, 0xF0, 0x05}), (Bytes{7, 0xF0, 1, 0xF0, 0, 5, 0, 0}));
     EXPECT_EQ(Ask({8, 0x99, 0x42}), (Bytes{8, 0xF0, 1, 0x99, 0, 0x42, 0, 0}));
     EXPECT_EQ(Ask({8, TONE_LIST_REQ, 0, 0, 0, 0, 0, 0}), (Bytes{8, 0xF0, 1, TONE_LIST_REQ, 0, 0, 0, 0}));
@@ -1248,3 +1254,5 @@ void Common() {
 TEST(SrvToneServer, CommonMessagesIndicationsAndOverride) { RunOnPhone(Common); }
 
 }  // namespace
+
+}  // namespace srvtone_server_test
