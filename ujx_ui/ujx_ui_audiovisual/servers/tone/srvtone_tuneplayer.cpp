@@ -74,6 +74,7 @@ struct Player {
     std::uint32_t vibra;
     std::uint8_t layer, client_tid, volume, loop_counter, repeat_counter;
     std::uint8_t note_gen, dtmf_gen, substitute, transposition, scale_row, token, target, phase, sounding, hold;
+    std::uint32_t refused_sets;
 };
 
 std::atomic<Player*> g_player{nullptr};
@@ -281,8 +282,9 @@ void EndTune(Player& p, bool notify) {
     ReleaseClient(p);
 }
 
-// Ticks and transaction id of a note or DTMF element of duration d; false
-// for an endless one (no timer).
+// The note ticks and the attribute set's transaction id of a note or DTMF
+// element of duration d: the id that starts the note timer, or for an
+// endless one (d = 0) the id that does nothing.
 std::uint8_t Timing(Player& p, std::uint8_t d) {
     if (p.phase == 0) {
         p.note_ticks = kIntroNoteTicks;
@@ -297,8 +299,8 @@ std::uint8_t Timing(Player& p, std::uint8_t d) {
 
 void Step(Player& p);
 
-// A note element (code, duration) at the current element; true when the
-// step ends here.
+// A note element (code, duration) at the current element; `next` is the
+// element after it. Ends the step.
 void Note(Player& p, std::uint8_t code, std::uint8_t d, std::uint32_t next) {
     if (p.sounding == 2) Silence(p);
     if (p.volume == 0) {
@@ -378,8 +380,8 @@ void Dtmf(Player& p, std::uint8_t c, std::uint8_t d, std::uint32_t next) {
     else Pc(0, 0, 0);
 }
 
-// An end element (7 or 11, or the sequence's length reached): true when the
-// step ends.
+// An end element (7 or 11, or an element past the sequence's length):
+// true when the step ends, false when the tune plays again from its start.
 bool End(Player& p) {
     if (p.phase == 3) {
         Silence(p);
@@ -839,8 +841,12 @@ void Handle(Player& p, void* sender, std::uint16_t key, const std::uint8_t* m, s
     case AUD_RESOURCE << 8 | AUD_LAYER_CREATE_FAIL_RESP: LayerRefused(p); return;
     case AUD_RESOURCE << 8 | AUD_LAYER_DELETE_RESP: LayerDeleted(p); return;
     case AUD_RESOURCE << 8 | AUD_LAYER_DELETE_FAIL_RESP: return;
-    case AUD_RESOURCE << 8 | AUD_ATTRIBUTE_SET_RESP:
-    case AUD_RESOURCE << 8 | AUD_ATTRIBUTE_SET_FAIL_RESP: AttributeAnswered(p, tid); return;
+    case AUD_RESOURCE << 8 | AUD_ATTRIBUTE_SET_RESP: AttributeAnswered(p, tid); return;
+    case AUD_RESOURCE << 8 | AUD_ATTRIBUTE_SET_FAIL_RESP:
+        // Nothing was changed; the tune goes on as after the answer.
+        ++p.refused_sets;
+        AttributeAnswered(p, tid);
+        return;
     case AUD_RESOURCE << 8 | AUD_HW_STATUS_IND: HwStatus(p, m, n); return;
     case kAccResource << 8 | kAccVibraResp: return;
     default: NotIdentified(p, sender, key, m, n); return;
@@ -854,6 +860,20 @@ OocWord MessageIn(void* o, std::uint16_t, OocWord a1, OocWord a2, OocWord a3) {
     if (!m) return 0;
     Handle(*static_cast<Player*>(o), ooc_as<void>(a1), static_cast<std::uint16_t>(a3), m, kmf_payload_available(m));
     CM_KMFMes_Free(m);
+    return 0;
+}
+
+// A request the audio server could not take (it is stopped, as when the
+// audio task's group is deactivated with the player): a layer deletion
+// counts as done, so that a deferred stop completes; a layer creation as
+// refused.
+OocWord Undeliverable(void* o, std::uint16_t, OocWord, OocWord, OocWord a3) {
+    Player& p = *static_cast<Player*>(o);
+    switch (static_cast<std::uint16_t>(a3)) {
+    case AUD_RESOURCE << 8 | AUD_LAYER_DELETE_REQ: LayerDeleted(p); break;
+    case AUD_RESOURCE << 8 | AUD_LAYER_CREATE_REQ: LayerRefused(p); break;
+    default: break;
+    }
     return 0;
 }
 
@@ -945,11 +965,11 @@ OocWord Finalise(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3) 
 
 const OocEvent kEvents[] = {{OOC_CONSTRUCT, Construct},     {OOC_FINALIZE, Finalise},  {CL_START, StartEvent},
                             {CL_DEACTIVATE, Deactivate},    {CL_MESSAGE_IN, MessageIn}, {CM_TIMER_EXPIRY, Timer},
-                            {0, nullptr}};
+                            {CL_UNDELIVERABLE, Undeliverable}, {0, nullptr}};
 
 }  // namespace
 
-const OocClass SRVTONE_TunePlayer_Class = {&SRVTONE_TunePlayer_Class, &ConnLayer_Class, kEvents, 6, sizeof(Player),
+const OocClass SRVTONE_TunePlayer_Class = {&SRVTONE_TunePlayer_Class, &ConnLayer_Class, kEvents, 7, sizeof(Player),
                                            "SRVTONE_TunePlayer"};
 
 std::uint16_t srvtone_tp_builtin_frequency(std::uint8_t index) {
@@ -997,6 +1017,7 @@ SrvtoneTpView srvtone_tuneplayer_view() {
     v.length = p->length;
     for (unsigned i = 0; i < 5; ++i) v.timers[i] = p->timers[i];
     v.custom_table = p->table != nullptr;
+    v.refused_sets = p->refused_sets;
     return v;
 }
 

@@ -143,6 +143,7 @@ struct SrvtoneTpView {
     std::uint32_t current, length;       // offset of the current element, the sequence's length
     std::uint32_t timers[5];             // framework handles by user byte (0 unused)
     bool custom_table;
+    std::uint32_t refused_sets;  // attribute sets the audio server refused, since the construct
 };
 // Plays `sequence` (copied into a memory block) as the play request
 // `request` (28 bytes; its sequence and length fields are not read) asks,

@@ -569,14 +569,16 @@ void Mended() {
     Ends(tid++);
     Idle();
 
-    // The audio server's refusal to set anything (a rest after a rest
-    // changes nothing) still advances the tune.
-    EXPECT_EQ(Play(tid, {0, 64, 10, 64, 10, 11})[2], 0);
+    // The audio server's refusal to set anything still advances the tune:
+    // 9000 Hz at volume 10 the second time (the first clipped both to the
+    // generator's limits, which the second then cannot pass).
+    PlayOptions loud;
+    loud.start = loud.target = 10;
+    EXPECT_EQ(Play(tid, {0, 18, 0x28, 0x23, 0, 0, 65, 10, 65, 10, 11}, loud)[2], 0);
+    const std::uint32_t refused = srvtone_tuneplayer_view().refused_sets;
     ASSERT_TRUE(Fire(N));
-    bool refused = false;
-    for (const Got& g : AudioTaken()) refused |= g.key == (AUD_RESOURCE << 8 | AUD_ATTRIBUTE_SET_REQ);
-    EXPECT_TRUE(refused);
-    EXPECT_EQ(Started(N), 20u);
+    EXPECT_EQ(srvtone_tuneplayer_view().refused_sets, refused + 1);
+    EXPECT_EQ(Started(N), 20u) << "timed as after the answer";
     ASSERT_TRUE(Fire(N));
     Ends(tid++);
     Idle();
@@ -612,5 +614,25 @@ void LayerRefused() {
 }
 
 TEST(TunePlayer, ARefusedLayerAnswersTheClientWithBusy) { EXPECT_EQ(RunPhone(LayerRefused), 0); }
+
+// Deactivated while a tune plays: the vibra goes off, the client hears
+// nothing, the deactivation completes once the layer's deletion is done.
+void Deactivated() {
+    PlayOptions o;
+    o.vibra = 1;
+    EXPECT_EQ(Play(1, {0, 10, 1, 94, 25, 11}, o)[2], 0);
+    EXPECT_EQ(Vibra(), (std::vector<int>{1}));
+    // The audio server, first in the group, is stopped when the player's
+    // layer deletion reaches it: the request comes back undelivered, which
+    // the player takes as the deletion's end (before, the deactivation
+    // never completed).
+    EXPECT_EQ(DeactivateGroup(), 0);
+    EXPECT_EQ(srvtone_tuneplayer_view().state, SRVTONE_TP_STATE_INACTIVE);
+    EXPECT_EQ(Vibra(), (std::vector<int>{1, 0}));
+    EXPECT_FALSE(Pending(SRVTONE_TP_END_IND));
+    EXPECT_EQ(PcCommands().back(), (Pc{-1, 0})) << "closed on the deletion's confirmation";
+}
+
+TEST(TunePlayer, DeactivatedWhilePlaying) { EXPECT_EQ(RunPhone(Deactivated), 0); }
 
 }  // namespace

@@ -23,7 +23,8 @@ constexpr os_task_id kClient = 8;  // IRDA_TASK's id: no medium runs there in th
 constexpr os_task_id kMtc = 15;
 constexpr os_task_id kAudio = 14;
 constexpr std::uint16_t kEnergyObject = 0x23, kAccObject = 0x1F;
-constexpr SimWord kGo = 1000, kDone = 1001, kReady = 1002;
+constexpr SimWord kGo = 1000, kDone = 1001, kReady = 1002, kDeactivate = 1003, kDeactivated = 1004;
+int g_deactivated = -1;
 constexpr os_timer_id kClientTimer = 150;
 
 const std::uint16_t kAudioMembers[] = {AUD_SERVER_OBJECT, SRVTONE_TUNEPLAYER_OBJECT};
@@ -68,7 +69,7 @@ void KeepVibra(fwt::TestObj*, void*, std::uint8_t* p, std::uint16_t key) {
 void Drop(fwt::TestObj*, void*, std::uint8_t* p, std::uint16_t) { CM_KMFMes_Free(p); }
 
 void Handle(SimWord w) {
-    if (w == kGo || w == kDone || w == kReady) return;
+    if (w == kGo || w == kDone || w == kReady || w == kDeactivate || w == kDeactivated) return;
     CM_TaskLoop_Handle(kLoop, w);
 }
 
@@ -106,6 +107,9 @@ void Driver() {
     ASSERT_NE(g, nullptr);
     ASSERT_EQ(CM_Group_Activate(g), 0);
     for (SimWord w = os_msg_receive(); w != kDone; w = os_msg_receive()) {
+        if (w != kDeactivate) continue;
+        g_deactivated = CM_Group_Deactivate(g);
+        os_msg_send_no_wait(kClient, kDeactivated);
     }
     kt::finish();
     for (;;) os_msg_receive();
@@ -278,6 +282,12 @@ void HwStatus(std::uint8_t busy) {
     ConnLayer_SendWithResource(player, &g_b, AUD_RESOURCE, m);
     ooc_send0(player, CL_RELEASE);
     Wait(2);
+}
+
+int DeactivateGroup() {
+    os_msg_send_no_wait(kMtc, kDeactivate);
+    for (SimWord w = os_msg_receive(); w != kDeactivated; w = os_msg_receive()) Handle(w);
+    return g_deactivated;
 }
 
 void Idle() {

@@ -88,6 +88,10 @@ void HwStatus(std::uint8_t busy);
 // The next message of `key` to object `to`.
 Bytes NextKey(std::uint16_t key, std::uint16_t to);
 
+// The driver deactivates the audio task's group (the audio server and the
+// player); its result on return.
+int DeactivateGroup();
+
 // The player in READY again (a stop when a tune plays) and every message
 // taken.
 void Idle();
