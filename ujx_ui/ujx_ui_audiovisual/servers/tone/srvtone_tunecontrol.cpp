@@ -236,10 +236,11 @@ void StartEntry(S* s, Entry* e) {
     e->state = SRVTONE_STATE_PLAYING;
     // The note sequence and MIDI objects take the source over; a vibra
     // object (and a vibra companion) only reads the block.
-    const bool keeps_source = e->kind != SRVTONE_KIND_VIBRA;
+    bool taken = e->kind != SRVTONE_KIND_VIBRA;
     ToRequest(s, e->vibra, TO_PLAY_REQ, block);
     if (PositionOf(s, e) >= 0) ToRequest(s, e->tone_object, TO_PLAY_REQ, block);
-    BlockFree(block, !keeps_source);
+    else taken = false;
+    BlockFree(block, !taken);
 }
 
 void StartNext(S* s) {
