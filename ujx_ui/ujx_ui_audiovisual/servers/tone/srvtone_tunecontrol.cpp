@@ -506,6 +506,7 @@ void Accept(S* s, Play& p) {
     for (unsigned i = 0; i < SRVTONE_QUEUE_PLACES; ++i) {
         Entry* e = s->queue[i];
         if (!e) break;
+        const std::uint8_t type = e->tone_type;
         if ((e->tone_type == 12 || e->tone_type == 1) && (p.type == 25 || (p.type == 11 && p.volume == 0)))
             return fail(SRVTONE_ERR_REFUSED);
         if ((e->tone_type == 25 || e->tone_type == 8) && p.type == 25) return fail(SRVTONE_ERR_REFUSED);
@@ -518,9 +519,11 @@ void Accept(S* s, Play& p) {
             Reply(s, p.sender, {p.tid, p.tune ? TUNE_PLAY_RESP : TONE_PLAY_RESP, Hi(p.handle), Lo(p.handle), p.type});
             return;
         }
-        if (s->voice_calls == s->active_calls &&
-            ((p.type == 25 && e->tone_type == 25) || (p.type == 24 && e->tone_type == 24)))
+        if (s->voice_calls == s->active_calls && ((p.type == 25 && type == 25) || (p.type == 24 && type == 24)))
             return fail(SRVTONE_ERR_REFUSED);
+        // An object that finished while it was asked has left the queue:
+        // the entry after it now stands at this position.
+        if (s->queue[i] != e) --i;
     }
     if (first == 12 && p.note == SRVTONE_NOTE_CONTINUE) {
         if (Entry* e = FirstOfType(s, 24)) StopWithReason(s, e, SRVTONE_REASON_DISPLACED);
@@ -853,6 +856,16 @@ void Common(S* s, void* sender, std::uint8_t resource, const std::uint8_t* m, st
 
 // ---- Call status ----
 
+void TypeTwelveStop(S* s) {
+    Entry* snapshot[SRVTONE_QUEUE_PLACES];
+    std::memcpy(snapshot, s->queue, sizeof snapshot);
+    for (Entry* e : snapshot) {
+        if (!e) break;
+        if (PositionOf(s, e) >= 0 && e->tone_type == 12) ToRequest(s, e->tone_object, TO_STOP_REQ, nullptr);
+    }
+}
+
+
 void CallList(S* s, const std::uint8_t* m, std::uint32_t n) {
     const std::uint8_t o = s->silence;
     s->active_calls = s->voice_calls = 0;
@@ -867,10 +880,7 @@ void CallList(S* s, const std::uint8_t* m, std::uint32_t n) {
             const std::uint8_t status = m[at + 4];
             if (status == 2 || status == 3 || status == 5 || status == 6) {
                 ++s->active_calls;
-                for (Entry* e : s->queue) {
-                    if (!e) break;
-                    if (e->tone_type == 12) ToRequest(s, e->tone_object, TO_STOP_REQ, nullptr);
-                }
+                TypeTwelveStop(s);
                 s->silence |= SRVTONE_SILENCE_CALL;
                 if (at + 7 < end && (m[at + 7] == 1 || m[at + 7] == 8)) ++s->voice_calls;
             }
@@ -878,15 +888,6 @@ void CallList(S* s, const std::uint8_t* m, std::uint32_t n) {
         at += length;
     }
     SilenceApply(s, o, s->silence);
-}
-
-void TypeTwelveStop(S* s) {
-    Entry* snapshot[SRVTONE_QUEUE_PLACES];
-    std::memcpy(snapshot, s->queue, sizeof snapshot);
-    for (Entry* e : snapshot) {
-        if (!e) break;
-        if (PositionOf(s, e) >= 0 && e->tone_type == 12) ToRequest(s, e->tone_object, TO_STOP_REQ, nullptr);
-    }
 }
 
 // ---- The message-in handler ----

@@ -96,6 +96,7 @@ struct Script {
     bool pause_at_pause = true;  // TO_PAUSE_REQ: paused at once
     bool resume_at_once = true;  // TO_RESUME_REQ: resumed at once
     OocWord take_add = 0;        // TO_ADD_BUFFER_REQ's answer
+    bool finish_at_add = false;  // TO_ADD_BUFFER_REQ: finished at once
     OocWord data_vibra = 1;      // request 8's answer
 };
 
@@ -144,7 +145,9 @@ OocWord FakeRequest(void* o, std::uint16_t, OocWord, OocWord a2, OocWord a3) {
     if (c.code == TO_UPDATE_REQ && a3) c.update = *ooc_as<SrvtoneToUpdate>(a3);
     g_to.push_back(c);
     switch (c.code) {
-    case TO_ADD_BUFFER_REQ: return sc.take_add;
+    case TO_ADD_BUFFER_REQ:
+        if (sc.finish_at_add) NotifyFrom(f, TO_FINISHED_NTF, 0);
+        return sc.take_add;
     case TO_DATA_VIBRA_REQ: return sc.data_vibra;
     case TO_PLAY_REQ:
         // The note sequence and MIDI objects take the source over.
@@ -560,6 +563,21 @@ void SamePriorityJoins() {
     EXPECT_EQ(Ask(SeqReq(24, waiting, 1, 12, SRVTONE_NOTE_CONTINUE)),
               (Bytes{1, TONE_PLAY_FAIL_RESP, SRVTONE_ERR_NOT_CONTINUED}));
     EXPECT_EQ(Entries(), 0);
+    // An object that finishes while it is offered the request: the scan goes
+    // on with the entry that moved into its place.
+    Fresh();
+    g_default.finish_at_stop = false;
+    EXPECT_EQ(Ask(PlayReq(1, 3))[1], TONE_PLAY_RESP);
+    EXPECT_EQ(Ask(PlayReq(2, 4))[1], TONE_PLAY_RESP);
+    ASSERT_EQ(Entries(), 2);
+    g_scripts[2].finish_at_add = true;
+    g_to.clear();
+    EXPECT_EQ(Ask(PlayReq(3, 5)), Answer(1, TONE_PLAY_RESP, 3, 5));
+    const auto offered = Calls(TO_ADD_BUFFER_REQ);
+    ASSERT_EQ(offered.size(), 2u);
+    EXPECT_EQ(offered[0].id, 2);
+    EXPECT_EQ(offered[1].id, 1) << "the entry behind it was offered the request too";
+    EXPECT_EQ(Entries(), 2);
 }
 TEST(SrvToneServer, SamePriorityRequestJoinsThePlayingSequence) { RunOnPhone(SamePriorityJoins); }
 
