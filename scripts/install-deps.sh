@@ -25,7 +25,10 @@ PACKAGES=(
 )
 # Installed only as comparison oracles for tests; none of their services may
 # keep running afterwards.
-ORACLE_PACKAGES=(kannel libjpeg62-turbo-dev openssl python3-cryptography gnutls-bin libical-dev)
+# The MIDI engine's tests render their songs with fluidsynth and its General
+# MIDI soundfont too, and write the songs with python3-mido.
+ORACLE_PACKAGES=(kannel libjpeg62-turbo-dev openssl python3-cryptography gnutls-bin libical-dev
+  fluidsynth timgm6mb-soundfont python3-mido)
 ORACLE_SERVICES=(kannel)
 
 missing=()

@@ -99,8 +99,8 @@ constexpr std::size_t SRVTONE_LIST_NAME_MAX = 122;
 // The longest name a stored tune may have (its N, one more, is a byte): a
 // save or first part with a longer one gets status 6.
 constexpr unsigned SRVTONE_STORED_NAME_MAX = 254;
-// The largest piece of a saved tune's data written at once.
-constexpr std::size_t SRVTONE_SAVE_PIECE = 1000;
+// The most bytes of a saved tune written to permanent memory at once.
+constexpr std::size_t SRVTONE_SAVE_STEP = 1000;
 
 // The check a saved note sequence must pass: the tune player's full
 // duration check (srvtone_seq_duration with flag 1: 0 for an invalid

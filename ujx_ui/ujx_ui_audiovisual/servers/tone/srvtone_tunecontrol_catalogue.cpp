@@ -264,14 +264,14 @@ void Get(void* server, void* sender, const std::uint8_t* p, std::uint32_t size) 
 
 // ---- Save ----
 
-// Writes `bytes` to the open record in pieces; a PMM status.
-std::uint8_t WritePieces(std::uint16_t record, const std::uint8_t* bytes, std::size_t length) {
-    for (std::size_t at = 0; at < length; at += SRVTONE_SAVE_PIECE) {
-        const std::size_t piece = length - at < SRVTONE_SAVE_PIECE ? length - at : SRVTONE_SAVE_PIECE;
-        // A piece inside the request or on the stack: not a phone block,
+// Writes `bytes` to the open record in steps of at most SRVTONE_SAVE_STEP bytes; a PMM status.
+std::uint8_t WriteInSteps(std::uint16_t record, const std::uint8_t* bytes, std::size_t length) {
+    for (std::size_t at = 0; at < length; at += SRVTONE_SAVE_STEP) {
+        const std::size_t step = length - at < SRVTONE_SAVE_STEP ? length - at : SRVTONE_SAVE_STEP;
+        // Bytes inside the request or on the stack: not a phone block,
         // so the manager leaves it to us.
         const std::uint8_t st = pmm_record_write_part(SRVTONE_STORED_GROUP, record, const_cast<std::uint8_t*>(bytes + at),
-                                                      static_cast<std::int32_t>(piece));
+                                                      static_cast<std::int32_t>(step));
         if (st != PMM_OK) return st;
     }
     return PMM_OK;
@@ -310,8 +310,8 @@ std::uint8_t Save(std::uint8_t* p) {
         head.push_back(static_cast<std::uint8_t>(name[u]));
         head.push_back(static_cast<std::uint8_t>(name[u] >> 8));
     }
-    if (WritePieces(record, head.data(), head.size()) != PMM_OK ||
-        WritePieces(record, request.data, request.data_length) != PMM_OK ||
+    if (WriteInSteps(record, head.data(), head.size()) != PMM_OK ||
+        WriteInSteps(record, request.data, request.data_length) != PMM_OK ||
         pmm_record_commit(SRVTONE_STORED_GROUP, record) != PMM_OK)
         return SRVTONE_ERR_MEMORY;
     return SRVTONE_OK;
@@ -429,11 +429,11 @@ PartResult SavePart(const std::uint8_t* p, std::uint32_t size) {
             bytes.push_back(static_cast<std::uint8_t>(unit));
             bytes.push_back(static_cast<std::uint8_t>(unit >> 8));
         }
-        const std::uint8_t st = WritePieces(record, bytes.data(), bytes.size());
+        const std::uint8_t st = WriteInSteps(record, bytes.data(), bytes.size());
         if (st != PMM_OK) return {st == PMM_NO_SPACE ? SRVTONE_ERR_FULL : SRVTONE_ERR_MEMORY,
                                   st == PMM_NO_SPACE ? kPartWriteFull : kPartWriteFailed, id};
     }
-    const std::uint8_t st = WritePieces(record, data, part);
+    const std::uint8_t st = WriteInSteps(record, data, part);
     if (st != PMM_OK)
         return {st == PMM_NO_SPACE ? SRVTONE_ERR_FULL : SRVTONE_ERR_MEMORY,
                 st == PMM_NO_SPACE ? kPartWriteFull : kPartWriteFailed, id};

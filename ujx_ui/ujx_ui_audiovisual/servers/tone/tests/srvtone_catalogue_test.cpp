@@ -488,10 +488,10 @@ protected:
 TEST_F(SrvToneParts, SaveAndReadInPartsRoundTrip) {
     const Bytes data = LongSequence(2501);
     ASSERT_EQ(data.size(), 2501u);
-    const auto piece = [&](std::size_t from, std::size_t n) {
+    const auto slice = [&](std::size_t from, std::size_t n) {
         return Bytes(data.begin() + static_cast<std::ptrdiff_t>(from), data.begin() + static_cast<std::ptrdiff_t>(from + n));
     };
-    ToneSavePartResp r = Part(SRVTONE_TONE_FIRST_FREE, 3, SRVTONE_PART_FIRST, U("Parts"), 0, piece(0, 1000));
+    ToneSavePartResp r = Part(SRVTONE_TONE_FIRST_FREE, 3, SRVTONE_PART_FIRST, U("Parts"), 0, slice(0, 1000));
     EXPECT_EQ(r.status, SRVTONE_OK);
     EXPECT_EQ(r.detail, 0);
     EXPECT_EQ(r.tone_id, 404) << "the id chosen";
@@ -499,10 +499,10 @@ TEST_F(SrvToneParts, SaveAndReadInPartsRoundTrip) {
     std::uint8_t header[4];
     EXPECT_EQ(srvtone_tone_get(404, header), nullptr) << "open: no tune yet";
     EXPECT_EQ(srvtone_tone_type(404), 0);
-    r = Part(404, 3, 0, {}, 1000, piece(1000, 1000));
+    r = Part(404, 3, 0, {}, 1000, slice(1000, 1000));
     EXPECT_EQ(r.status, SRVTONE_OK);
     EXPECT_EQ(r.end_offset, 2000);
-    r = Part(404, 3, SRVTONE_PART_LAST, {}, 2000, piece(2000, 501));
+    r = Part(404, 3, SRVTONE_PART_LAST, {}, 2000, slice(2000, 501));
     EXPECT_EQ(r.status, SRVTONE_OK);
     EXPECT_EQ(r.tone_id, 404);
     EXPECT_EQ(r.end_offset, 2501);
