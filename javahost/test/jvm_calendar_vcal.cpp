@@ -15,7 +15,8 @@
 #include <vector>
 
 #include "RipApp.h"
-#include "ToneServer.h"
+#include "srvtone.h"
+#include "srvtone_tunecontrol.h"
 #include "cldr_datetime.h"
 #include "cldr_makenote.h"
 #include "cldr_msg.h"
@@ -216,7 +217,7 @@ std::string Told(const std::vector<std::uint8_t>& v) {
 
 // The tone server's requests since `from`.
 std::vector<std::vector<std::uint8_t>> TonesSince(std::size_t from) {
-    const auto all = tone_server_standin_requests();
+    const auto all = srvtone_tunecontrol_requests();
     return from < all.size() ? std::vector<std::vector<std::uint8_t>>(all.begin() + static_cast<long>(from), all.end())
                              : std::vector<std::vector<std::uint8_t>>{};
 }
@@ -429,7 +430,7 @@ void CheckVcalendarReceived(std::ostringstream& problems) {
         ~Reporter() { IdleTakesNoNotifications(); }
     } reporter;
     WatchAnswers();
-    const std::size_t tones = tone_server_standin_requests().size();
+    const std::size_t tones = srvtone_tunecontrol_requests().size();
     if (!Receive(o)) {
         problems << "the calendar object could not be handed to the reception\n";
         UnwatchAnswers();
@@ -514,7 +515,7 @@ void CheckVcalendarQueue(std::ostringstream& problems) {
         ~Reporter() { IdleTakesNoNotifications(); }
     } reporter;
     WatchAnswers();
-    const std::size_t tones = tone_server_standin_requests().size();
+    const std::size_t tones = srvtone_tunecontrol_requests().size();
     for (const Object& o : objects)
         if (!Receive(o)) {
             problems << "the calendar object \"" << Narrow(o.subject) << "\" could not be handed to the reception\n";

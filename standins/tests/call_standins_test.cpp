@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "SettingsChanged.h"
-#include "ToneServer.h"
 #include "cm_commgr.h"
 #include "dialog_harness.h"
 #include "kmf_msg.h"
@@ -69,19 +68,6 @@ std::uint8_t* Message(const Bytes& b) {
     std::uint8_t* m = CM_KMFMes_Alloc(static_cast<std::uint32_t>(b.size()));
     std::memcpy(m, b.data(), b.size());
     return m;
-}
-
-// Sends a message to a resource from the client; what came back once the UI
-// task is idle again.
-std::vector<Got> Ask(std::uint8_t resource, std::uint8_t* m) {
-    InUi([&] { EXPECT_EQ(CM_ComMgr_SendToResource(resource, &g_client, m), 0); });
-    Settle();
-    return Take();
-}
-std::vector<Got> Ask(std::uint8_t resource, const Bytes& b) {
-    std::uint8_t* m = nullptr;
-    InUi([&] { m = Message(b); });
-    return Ask(resource, m);
 }
 
 // ---- Settings store ----
@@ -192,130 +178,5 @@ void SettingsRecords() {
 }
 
 TEST(CallStandins, SettingsStoreKeepsTheCallRecordsAndIndicatesEveryWrite) { dialog_test::Run(SettingsRecords); }
-
-// ---- Tone server: tunes ----
-
-void Tunes() {
-    StartClient();
-    tone_server_standin_reset();
-    InUi([] { ASSERT_NE(tone_server_standin_create(), nullptr); });
-    const unsigned blocks = LiveBlocks();
-
-    // The packers' bytes.
-    Bytes play, stop;
-    InUi([&] {
-        const TunePlayReq r{7, 1, 0x01020304, 6, 1, 0x0B, 0xFF, 0x0405, 9, 2, -3};
-        std::uint8_t* m = srvtone_kmf_tune_play_req_pack(&r);
-        ASSERT_NE(m, nullptr);
-        play.assign(m, m + kmf_payload_available(m));
-        CM_KMFMes_Free(m);
-        m = srvtone_kmf_tune_stop_req_pack(8, 0x8001, 0x0B);
-        ASSERT_NE(m, nullptr);
-        stop.assign(m, m + kmf_payload_available(m));
-        CM_KMFMes_Free(m);
-    });
-    EXPECT_EQ(play, (Bytes{7, 0x1A, 0, 1, 1, 2, 3, 4, 6, 1, 0x0B, 0xFF, 4, 5, 9, 2, 0xFD, 0, 0, 0}));
-    EXPECT_EQ(stop, (Bytes{8, 0x1E, 0x80, 0x01, 0x0B, 0, 0, 0}));
-
-    // Tune plays are answered 0x1C {handle from 0x8000 up, the tone type}.
-    for (std::uint16_t want : {0x8000, 0x8001}) {
-        std::vector<Got> got = Ask(TONE_SERVER_RESOURCE, play);
-        ASSERT_EQ(got.size(), 1u);
-        EXPECT_EQ(got[0].key, 0x1F1C);
-        TunePlayResp r{};
-        std::uint8_t* m = CM_KMFMes_Alloc(static_cast<std::uint32_t>(got[0].payload.size()));
-        ASSERT_NE(m, nullptr);
-        std::memcpy(m, got[0].payload.data(), got[0].payload.size());
-        const bool taken = srvtone_kmf_resp_unpack(m, &r);
-        CM_KMFMes_Free(m);
-        ASSERT_TRUE(taken);
-        EXPECT_EQ(r.tid, 7);
-        EXPECT_EQ(r.msg_id, 0x1C);
-        EXPECT_EQ(r.value, want);
-        EXPECT_EQ(r.byte4, 0x0B);
-        EXPECT_EQ(got[0].payload.size(), 5u);
-    }
-    EXPECT_TRUE(Ask(TONE_SERVER_RESOURCE, Bytes(play.begin(), play.begin() + 19)).empty()) << "a short play";
-
-    // Stops: the playing tune's handle once, then nothing matches; a handle
-    // without bit 15 is no tune's.
-    const struct {
-        std::uint16_t handle;
-        std::uint8_t status;
-    } stops[] = {{0x8001, 0}, {0x8001, 8}, {0x8005, 8}, {0x0001, 3}, {0x8000, 0}};
-    for (const auto& c : stops) {
-        const std::vector<Got> got =
-            Ask(TONE_SERVER_RESOURCE, {9, 0x1E, static_cast<std::uint8_t>(c.handle >> 8),
-                                       static_cast<std::uint8_t>(c.handle), 0, 0, 0, 0});
-        ASSERT_EQ(got.size(), 1u) << c.handle;
-        EXPECT_EQ(got[0].key, 0x1F1F) << c.handle;
-        EXPECT_EQ(got[0].payload, (Bytes{9, 0x1F, c.status})) << c.handle;
-    }
-    EXPECT_EQ(tone_server_standin_requests().size(), 3u + std::size(stops));
-
-    EXPECT_EQ(LiveBlocks(), blocks);
-
-    tone_server_standin_reset();
-    EXPECT_EQ(tone_server_standin_next_tune_handle(), 0x8000);
-    InUi([] { tone_server_standin_delete(); });
-}
-
-TEST(CallStandins, ToneServerAnswersTunePlaysAndStops) { dialog_test::Run(Tunes); }
-
-// ---- Tone server: the tone list ----
-
-// The tone ids of a list answer as the list unpack reads them, and whether
-// the free-space block came.
-struct Listed {
-    std::vector<std::uint16_t> ids;
-    bool free_space_block = false;
-};
-Listed List(std::uint16_t tone, std::uint8_t options) {
-    std::uint8_t* request = nullptr;
-    InUi([&] {
-        const ToneListReq r{4, tone, 0, options};
-        request = srvtone_kmf_tone_list_req_pack(&r);
-    });
-    const std::vector<Got> got = Ask(TONE_SERVER_RESOURCE, request);
-    Listed listed;
-    if (got.size() != 1) return listed;
-    EXPECT_EQ(got[0].key, 0x1F08);
-    InUi([&] {
-        std::uint8_t* m = Message(got[0].payload);
-        ToneListResp list{};
-        EXPECT_TRUE(srvtone_kmf_tone_list_unpack(m, &list));
-        EXPECT_EQ(list.tid, 4);
-        std::uint32_t end = 4;
-        for (const ToneListNode* e = list.entries; e; e = e->next) {
-            listed.ids.push_back(e->tone_id);
-            end += e->entry_length;
-        }
-        listed.free_space_block = got[0].payload.size() == end + 8 && got[0].payload[end] == 3;
-        srvtone_tone_list_free(list.entries);
-        CM_KMFMes_Free(m);
-    });
-    return listed;
-}
-
-void ToneList() {
-    StartClient();
-    tone_server_standin_reset();
-    InUi([] { ASSERT_NE(tone_server_standin_create(), nullptr); });
-    tone_server_standin_tone_table({{12, u"Chime"}, {404, u"Mine"}, {30, u"Bells"}});
-    using Ids = std::vector<std::uint16_t>;
-    EXPECT_EQ(List(0, SRVTONE_LIST_ALL).ids, (Ids{12, 404, 30}));
-    EXPECT_EQ(List(0, SRVTONE_LIST_BUILTIN).ids, (Ids{12, 30}));
-    const Listed stored = List(0, SRVTONE_LIST_STORED | SRVTONE_LIST_FREE_SPACE);
-    EXPECT_EQ(stored.ids, (Ids{404}));
-    EXPECT_TRUE(stored.free_space_block);
-    EXPECT_FALSE(List(0, SRVTONE_LIST_ALL).free_space_block);
-    EXPECT_EQ(List(0, SRVTONE_LIST_NONE).ids, Ids{});
-    EXPECT_EQ(List(30, SRVTONE_LIST_NONE).ids, (Ids{30})) << "a tone id lists that tone alone";
-    EXPECT_EQ(List(31, SRVTONE_LIST_ALL).ids, Ids{});
-    tone_server_standin_reset();
-    InUi([] { tone_server_standin_delete(); });
-}
-
-TEST(CallStandins, ToneServerListsItsToneTable) { dialog_test::Run(ToneList); }
 
 }  // namespace

@@ -5,10 +5,12 @@
 #include <array>
 #include <cstring>
 #include <string>
+#include <algorithm>
 #include <vector>
 
 #include "call_test_server.h"
-#include "ToneServer.h"
+#include "srvtone.h"
+#include "srvtone_tunecontrol.h"
 #include "em_ui.h"
 #include "sm_runtime.h"
 #include "fw_test_support.h"
@@ -92,10 +94,11 @@ void Run() {
     energy->hook = Energy;
     CM_ComMgr_SetReady(terminal);
     CM_ComMgr_SetReady(energy);
-    ASSERT_NE(tone_server_standin_create(0x4A), nullptr);
+    srvtone_tunecontrol_create(0x4A);
+    ASSERT_NE(srvtone_tunecontrol_instance(), nullptr);
     void* call = call_test_server_create(0x46);
     ASSERT_NE(call, nullptr);
-    tone_server_standin_reset();
+    srvtone_tunecontrol_requests_reset();
     call_test_server_reset();
 
     em_app_uiApplication* app = em_ui_create(0x2C, StartupMode);
@@ -113,12 +116,15 @@ void Run() {
     EXPECT_EQ(to_energy[0].key, 0x1708);
     EXPECT_EQ(to_energy[1].key, 0x170A);
 
-    // The charger is plugged: the indication brings the charger query and
-    // the tone.
+    // The charger is plugged: the indication brings the charger query (0x00)
+    // and the tone; the tone server follows the charger too and asks the
+    // energy state with the same request.
     CM_ComMgr_SendInd(energy, Payload({0, 0x21, 0, 1, 0, 0, 0, 1, 0, 4, 1, 0}));
     Settle();
-    EXPECT_EQ(to_energy.size(), 3u) << int(m->state());
-    const auto tones = tone_server_standin_requests();
+    ASSERT_EQ(to_energy.size(), 4u) << int(m->state());
+    EXPECT_EQ(std::count_if(to_energy.begin() + 2, to_energy.end(), [](const Seen& s) { return s.key == 0x1700; }), 2)
+        << "the charger query and the tone server's energy state request";
+    const auto tones = srvtone_tunecontrol_requests();
     ASSERT_EQ(tones.size(), 1u);
     ASSERT_GE(tones[0].size(), 12u);
     EXPECT_EQ(std::vector<std::uint8_t>(tones[0].begin(), tones[0].begin() + 12),
@@ -138,11 +144,11 @@ void Run() {
     // During the call a new charger gives no tone.
     CM_ComMgr_SendInd(energy, Payload({0, 0x21, 0, 1, 0, 0, 0, 1, 0, 4, 1, 0}));
     Settle();
-    EXPECT_EQ(tone_server_standin_requests().size(), 1u);
+    EXPECT_EQ(srvtone_tunecontrol_requests().size(), 1u);
 
     ooc_send0(app, OOC_FINALIZE);
     call_test_server_delete();
-    tone_server_standin_delete();
+    srvtone_tunecontrol_delete();
 }
 
 TEST(EmUiTask, QueriesPanelsToneAndCalls) {

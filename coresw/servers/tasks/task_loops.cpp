@@ -3,7 +3,6 @@
 #include "GroupMember.h"
 #include "MidiServer.h"
 #include "SimMidi.h"
-#include "ToneServer.h"
 
 #include <cstddef>
 #include "info_server.h"
@@ -17,6 +16,8 @@
 #include "NvdServer.h"
 // The content dispatcher (object 0x3A), CORE_LO member 58.
 #include "cont_disp.h"
+#include "srvtone.h"
+#include "srvtone_tunecontrol.h"
 #include "st_server.h"
 #include "time_server.h"
 #include "warranty_server.h"
@@ -33,9 +34,8 @@ namespace {
 const CM_StartEntry kFileStart[] = {group_member_standin_entry(47), {0, 0, nullptr}};
 const CM_StartEntry kMidiStart[] = {{MIDI_SERVER_OBJECT, 0, midi_server_standin_create}, {0, 0, nullptr}};
 const CM_StartEntry kVersitStart[] = {group_member_standin_entry(45), {0, 0, nullptr}};
-// The tone server (object 0x4A = 74 of the tune-control task): its stand-in
-// until the tone server is built.
-const CM_StartEntry kTunecontrolStart[] = {{TONE_SERVER_OBJECT, 0, tone_server_standin_start}, {0, 0, nullptr}};
+// The tone server (object 0x4A = 74 of the tune-control task).
+const CM_StartEntry kTunecontrolStart[] = {{SRVTONE_OBJECT, 0, srvtone_tunecontrol_create}, {0, 0, nullptr}};
 const CM_StartEntry kJavaStart[] = {{JAVA_SERVER_OBJECT, 0, java_server_create}, {0, 0, nullptr}};
 }  // namespace
 TASK_COMMGR_INSTANCE_START(g_file_commgr, "CM_FILE", 2, 1, kFileStart, 0)

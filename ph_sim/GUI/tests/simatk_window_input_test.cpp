@@ -3,7 +3,8 @@
 // on the keyboard matrix, the LCD against golden frames, the answers read
 // from the capture of the card's APDUs (tshark decodes the texts), the tone
 // server stand-in's requests with the phone's clock at each.
-#include "ToneServer.h"
+#include "srvtone.h"
+#include "srvtone_tunecontrol.h"
 #include "os_hw.h"
 #include "sim_apdu_capture.h"
 #include "simatk_app.h"
@@ -222,17 +223,17 @@ TEST_F(WindowTest, SelectItemOpensOnTheDefaultAndPlayToneStopsAfter600Ticks) {
 
         // PLAY TONE 0x10 to the earpiece, no duration.
         REQUIRE_THAT(PumpUntil([] { return DialogState() == SIMATK_ST_IDLE; }), "the application idle again");
-        const std::size_t earlier = tone_server_standin_requests().size();
+        const std::size_t earlier = srvtone_tunecontrol_requests().size();
         REQUIRE_THAT(Queue({0xD0, 0x0C, 0x81, 0x03, 0x04, 0x20, 0x00, 0x82, 0x02, 0x81, 0x03, 0x8E, 0x01, 0x10}),
                    "PLAY TONE queued");
-        REQUIRE_THAT(PumpUntil([earlier] { return tone_server_standin_requests().size() >= earlier + 1; }),
+        REQUIRE_THAT(PumpUntil([earlier] { return srvtone_tunecontrol_requests().size() >= earlier + 1; }),
                    "the play request");
         CHECK_THAT(InPhone(ToolkitToneTicks) == 600, "600 ticks to play, got " << InPhone(ToolkitToneTicks));
         CHECK_THAT(DataOf(0x14).size() == 3, "no answer while the tone plays");
-        REQUIRE_THAT(PumpUntil([earlier] { return tone_server_standin_requests().size() >= earlier + 2; }),
+        REQUIRE_THAT(PumpUntil([earlier] { return srvtone_tunecontrol_requests().size() >= earlier + 2; }),
                    "the stop request");
-        const auto requests = tone_server_standin_requests();
-        const auto at = tone_server_standin_request_ms();
+        const auto requests = srvtone_tunecontrol_requests();
+        const auto at = srvtone_tunecontrol_request_ms();
         const Bytes play = {0, 0x01, 0, 13, 0, 0xFF, 0, 0, 0xFF, 0, 0, 0, 0, 0, 0, 0};
         const Bytes stop = {0, 0x04, 0, 13, 0, 0, 0, 0};
         CHECK_THAT(requests.size() == earlier + 2 && requests[earlier] == play && requests[earlier + 1] == stop,

@@ -8,7 +8,8 @@
 #include <filesystem>
 
 #include "SimConfig.h"
-#include "ToneServer.h"
+#include "srvtone.h"
+#include "srvtone_tunecontrol.h"
 #include "gdi.h"
 #include "golden.h"
 #include "im_manager.h"
@@ -223,8 +224,8 @@ TEST_F(PredictiveTask, CandidatesAndSoftKeys) { dialog_test::Run(CandidatesAndSo
 
 void SpellAndLearn() {
     StartMemory();
-    tone_server_standin_reset();
-    InUi([] { ASSERT_NE(tone_server_standin_create(), nullptr); });
+    srvtone_tunecontrol_requests_reset();
+    InUi([] { srvtone_tunecontrol_create(SRVTONE_OBJECT); ASSERT_NE(srvtone_tunecontrol_instance(), nullptr); });
     OpenPredictive(true);
     const std::vector<std::uint8_t> fresh = LearntRecord();
     ASSERT_EQ(fresh.size(), T9_USER_STORE_SIZE) << "the method made the record";
@@ -237,10 +238,10 @@ void SpellAndLearn() {
     const std::u16string mark(1, mark_text && mark_text[0] ? static_cast<char16_t>(mark_text[0]) : u'?');
     EXPECT_EQ(Text(), u"Hello" + mark);
     EXPECT_EQ(EngineState(), 5u);
-    EXPECT_TRUE(tone_server_standin_requests().empty()) << "no tone before the release";
+    EXPECT_TRUE(srvtone_tunecontrol_requests().empty()) << "no tone before the release";
     Release('9');
-    ASSERT_TRUE(SettleUntil([] { return !tone_server_standin_requests().empty(); }));
-    const auto tones = tone_server_standin_requests();
+    ASSERT_TRUE(SettleUntil([] { return !srvtone_tunecontrol_requests().empty(); }));
+    const auto tones = srvtone_tunecontrol_requests();
     ASSERT_EQ(tones.size(), 1u);
     ASSERT_GE(tones[0].size(), 4u);
     EXPECT_EQ(tones[0][1], 0x01) << "a play request";
@@ -280,7 +281,7 @@ void SpellAndLearn() {
     InUi([] { pmm_record_delete(T9_LEARNT_GROUP, T9_LEARNT_RECORD); });
     Close();
     EXPECT_TRUE(LearntRecord().empty()) << "a close without learning writes nothing";
-    InUi([] { tone_server_standin_delete(); });
+    InUi([] { srvtone_tunecontrol_delete(); });
     pmm_stop();
 }
 

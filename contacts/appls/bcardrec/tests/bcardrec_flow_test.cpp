@@ -9,7 +9,8 @@
 #include <vector>
 
 #include "NumberChooser.h"
-#include "ToneServer.h"
+#include "srvtone.h"
+#include "srvtone_tunecontrol.h"
 #include "VersitServer.h"
 #include "bcardrec.h"
 #include "cm_commgr.h"
@@ -117,7 +118,7 @@ struct Tones {
 };
 Tones ToneRequests() {
     Tones t;
-    for (const auto& m : tone_server_standin_requests()) {
+    for (const auto& m : srvtone_tunecontrol_requests()) {
         if (m.size() >= 9 && m[1] == 1) {
             EXPECT_EQ((std::vector<std::uint8_t>(m.begin(), m.begin() + 9)),
                       (std::vector<std::uint8_t>{0, 1, 0, 0, 3, 0, 0, 0, 255}));
@@ -141,16 +142,17 @@ bool PanelOpen(std::uint8_t state) {
 void UpUi() {
     pb_test_phone::UiUp(kSettingsObject);
     versit_server_standin_reset();
-    tone_server_standin_reset();
+    srvtone_tunecontrol_requests_reset();
     adm_standin_reset();
     service_recorder::reset();
     InUi([] {
         const auto here = static_cast<std::uint8_t>(os_running_task_get());
         std::uint8_t* routes = rec::Routes();
-        for (std::uint16_t o : {VERSIT_SERVER_OBJECT, TONE_SERVER_OBJECT, BCARDREC_OBJECT}) routes[o] = here;
+        for (std::uint16_t o : {VERSIT_SERVER_OBJECT, SRVTONE_OBJECT, BCARDREC_OBJECT}) routes[o] = here;
         rec::UseRoutes();
         ASSERT_NE(versit_server_standin_create(VERSIT_SERVER_OBJECT), nullptr);
-        ASSERT_NE(tone_server_standin_create(TONE_SERVER_OBJECT), nullptr);
+        srvtone_tunecontrol_create(SRVTONE_OBJECT);
+        ASSERT_NE(srvtone_tunecontrol_instance(), nullptr);
         text_get(TEXT_ID(BCARDREC_TXT_NO_NAME), text_current_language);
         bcardrecApplication_forget();
         bcardrecApplication_create(BCARDREC_OBJECT);
@@ -163,7 +165,7 @@ void Down() {
     InUi([] {
         bcardrecApplication_forget();
         versit_server_standin_delete();
-        tone_server_standin_delete();
+        srvtone_tunecontrol_delete();
     });
 }
 void OnPhone(void (*body)()) { pb_test_phone::OnPhone(UpUi, body, Down, kSettingsObject); }
@@ -284,7 +286,7 @@ void Discards() {
     for (const DiscardCase& c : kDiscards) {
         SCOPED_TRACE(c.what);
         versit_server_standin_reset();
-        tone_server_standin_reset();
+        srvtone_tunecontrol_requests_reset();
         // A card without a name: the query shows text 929.
         Announce({u"", {u"+1 2"}, {}}, 0, 30);
         ASSERT_EQ(State(), BCARDREC_S_ANNOUNCED);

@@ -20,7 +20,8 @@
 
 #include "SimConfig.h"
 #include "boot_test_support.h"
-#include "ToneServer.h"
+#include "srvtone.h"
+#include "srvtone_tunecontrol.h"
 #include "cm_commgr.h"
 #include "cm_connlayer.h"
 #include "cm_timer.h"
@@ -273,7 +274,7 @@ std::vector<std::u16string> Notes() {
     for (const Service& s : Services(UI_SERVICE_NOTES)) out.push_back(TextOf(ooc_as<const OocWord>(s.a2)));
     return out;
 }
-std::size_t Tones() { return tone_server_standin_requests().size(); }
+std::size_t Tones() { return srvtone_tunecontrol_requests().size(); }
 
 // ---- The store ----
 
@@ -395,7 +396,7 @@ void Started() {
 // The four listeners, raised from the storage side.
 void Listeners() {
     ForgetServices();
-    tone_server_standin_reset();
+    srvtone_tunecontrol_requests_reset();
     Notification(0x5151, 0);
     InUi([] {
         EXPECT_EQ(mms_app_module()->pending, 0x5151u);
@@ -406,7 +407,7 @@ void Listeners() {
     EXPECT_EQ(IndicatorLast(&seen), mms_app_indicator_pending());
     ASSERT_TRUE(SettleUntil([] { return Tones() >= 1; })) << "the alert tone";
     ASSERT_EQ(Tones(), 1u);
-    const std::vector<std::uint8_t> tone = tone_server_standin_requests()[0];
+    const std::vector<std::uint8_t> tone = srvtone_tunecontrol_requests()[0];
     ASSERT_GE(tone.size(), 9u);
     EXPECT_EQ(tone[1], 0x01);
     EXPECT_EQ(tone[2] << 8 | tone[3], 0);
@@ -585,7 +586,7 @@ void OneNewMessageOpened() {
         if (c.fails) RemoveStored(r);
         ForgetServices();
         ForgetSeen();
-        tone_server_standin_reset();
+        srvtone_tunecontrol_requests_reset();
         Announce(r);
         ASSERT_TRUE(SettleUntil([] { return Unread() == 1; }));
         EXPECT_EQ(SoftShown(MMSAPP_SOFT_NEW), (std::vector<std::u16string>{Text(MMSAPP_TXT_ONE_NEW)}));
@@ -603,7 +604,7 @@ void OneNewMessageOpened() {
         InUi([=] { EXPECT_EQ(msgeng_ref_type(r), c.fails ? 4u : 5u); });
         EXPECT_EQ(Unread(), c.fails ? 1u : 0u);
         EXPECT_TRUE(SettleUntil([] { return Tones() >= 2; })) << "the tone stopped";
-        EXPECT_EQ(tone_server_standin_requests().back()[1], 0x04);
+        EXPECT_EQ(srvtone_tunecontrol_requests().back()[1], 0x04);
         ToApp(MMS_VIEW_RESULT, 3, 0);
         ToApp(MMS_VIEW_ENDED);
         ASSERT_TRUE(WaitState(MMSAPP_IDLE));
@@ -629,7 +630,7 @@ void MessagesDuringADialog() {
     ASSERT_NE(one, nullptr);
     ASSERT_NE(two, nullptr);
     ForgetServices();
-    tone_server_standin_reset();
+    srvtone_tunecontrol_requests_reset();
     Announce(one);
     Announce(two);
     ASSERT_TRUE(SettleUntil([] { return Unread() == 2; }));
@@ -934,8 +935,9 @@ void ComposeAndDelete() {
 void Scenario() {
     InUi([] {
         ASSERT_EQ(rec::Register(kMenuSlot, MENU_SERVER_OBJECT, MENU_SERVER_RESOURCE), MENU_SERVER_OBJECT);
-        ASSERT_NE(tone_server_standin_create(), nullptr);
-        tone_server_standin_reset();
+        srvtone_tunecontrol_create(SRVTONE_OBJECT);
+        ASSERT_NE(srvtone_tunecontrol_instance(), nullptr);
+        srvtone_tunecontrol_requests_reset();
     });
     Started();
     if (::testing::Test::HasFatalFailure()) return;

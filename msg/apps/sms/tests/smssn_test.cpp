@@ -13,7 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "ToneServer.h"
+#include "srvtone.h"
+#include "srvtone_tunecontrol.h"
 #include "cm_commgr.h"
 #include "cm_connlayer.h"
 #include "dialog_harness.h"
@@ -260,7 +261,7 @@ struct Tone {
 };
 std::vector<Tone> Tones() {
     std::vector<Tone> out;
-    for (const Bytes& b : tone_server_standin_requests())
+    for (const Bytes& b : srvtone_tunecontrol_requests())
         if (b.size() >= 9)
             out.push_back({b[1], static_cast<std::uint16_t>(b[2] << 8 | b[3]), b[4], b[5], b[8]});
         else if (b.size() >= 5)
@@ -280,7 +281,7 @@ std::size_t Stops() {
 
 void ForgetSeen() {
     service_recorder::reset();
-    InUi([] { tone_server_standin_reset(); });
+    InUi([] { srvtone_tunecontrol_requests_reset(); });
     g_told.clear();
 }
 
@@ -302,7 +303,8 @@ void Up(bool ready = true) {
         pmm_test_folder_anew();
         pmm_init();
         SMSMemoryServer_create(SMS_MEMORY_SERVER_OBJECT);
-        ASSERT_NE(tone_server_standin_create(), nullptr);
+        srvtone_tunecontrol_create(SRVTONE_OBJECT);
+        ASSERT_NE(srvtone_tunecontrol_instance(), nullptr);
         g_client.cl = ConnLayer{&kClientClass, 0, 0, COMMMGR_NOT_REGISTERED_INDEX};
         ASSERT_NE(CM_ComMgr_Register(&g_client, kClientObject, 0), 0);
         CM_ComMgr_SetReady(&g_client);
@@ -325,7 +327,7 @@ void Down() {
     });
     ASSERT_TRUE(SettleUntil([] { return Notifier() == nullptr; }, 40)) << "the notifier is freed";
     InUi([] {
-        tone_server_standin_delete();
+        srvtone_tunecontrol_delete();
         if (pmm_started()) pmm_stop();
     });
 }
@@ -333,7 +335,7 @@ void Down() {
 void OnPhone(void (*scenario)()) {
     dialog_test::PhoneExtras x;
     x.routes = {{SMS_MEMORY_SERVER_OBJECT, ui_scenario::kUi},
-                {TONE_SERVER_OBJECT, ui_scenario::kUi},
+                {SRVTONE_OBJECT, ui_scenario::kUi},
                 {kClientObject, ui_scenario::kUi}};
     dialog_test::UsePhoneExtras(x);
     dialog_test::Run(scenario);

@@ -17,7 +17,8 @@
 #include <string>
 #include <vector>
 
-#include "ToneServer.h"
+#include "srvtone.h"
+#include "srvtone_tunecontrol.h"
 #include "cm_commgr.h"
 #include "cm_connlayer.h"
 #include "dialog_harness.h"
@@ -308,7 +309,7 @@ void Prepare() {
             pmm_test_folder_anew();
             pmm_init();
             SMSMemoryServer_create(SMS_MEMORY_SERVER_OBJECT);
-            tone_server_standin_start(TONE_SERVER_OBJECT);
+            srvtone_tunecontrol_create(SRVTONE_OBJECT);
             ASSERT_NE(pb_test_responder_create(kPhonebookObject), nullptr);
             smsclass0Application_start_entry(SMSCLASS0_OBJECT);
         }
@@ -318,7 +319,7 @@ void Prepare() {
         sms_memory_state()->phone_state = SMS_PHONE_STATE_NORMAL;
     });
     service_recorder::reset();
-    InUi([] { tone_server_standin_reset(); });
+    InUi([] { srvtone_tunecontrol_requests_reset(); });
     pb_test_responder_read_entries({});
     peers::udd_reset();
     dialog_test::ClearResults();
@@ -947,7 +948,7 @@ TEST(SmsClass0, NotificationStopsTheToneInAnyWait) {
         ASSERT_TRUE(SettleUntil(ReaderShown, 40));
         std::vector<Bytes> requests;
         ASSERT_TRUE(SettleUntil([&] {
-            InUi([&] { requests = tone_server_standin_requests(); });
+            InUi([&] { requests = srvtone_tunecontrol_requests(); });
             return requests.size() >= 3;
         }, 40));
         ASSERT_EQ(requests.size(), 3u);

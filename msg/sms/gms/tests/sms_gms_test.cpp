@@ -11,7 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "ToneServer.h"
+#include "srvtone.h"
+#include "srvtone_tunecontrol.h"
 #include "cm_commgr.h"
 #include "cm_connlayer.h"
 #include "dialog_harness.h"
@@ -315,7 +316,8 @@ void Up() {
         pmm_test_folder_anew();
         pmm_init();
         SMSMemoryServer_create(SMS_MEMORY_SERVER_OBJECT);
-        ASSERT_NE(tone_server_standin_create(), nullptr);
+        srvtone_tunecontrol_create(SRVTONE_OBJECT);
+        ASSERT_NE(srvtone_tunecontrol_instance(), nullptr);
         // The notifier as the incoming-message application makes and
         // starts it.
         void* q = smssnApplication_create(0, dialog_test::Caller());
@@ -346,7 +348,7 @@ void EndNotifier() {
 void Down() {
     EndNotifier();
     InUi([] {
-        tone_server_standin_delete();
+        srvtone_tunecontrol_delete();
         if (pmm_started()) pmm_stop();
     });
 }
@@ -377,7 +379,7 @@ void OnPhone(void (*scenario)()) {
     dialog_test::PhoneExtras x;
     x.routes = {{SMSGMS_OBJECT, ui_scenario::kUi},
                 {SMS_MEMORY_SERVER_OBJECT, ui_scenario::kUi},
-                {TONE_SERVER_OBJECT, ui_scenario::kUi},
+                {SRVTONE_OBJECT, ui_scenario::kUi},
                 {WDP_SERVER_OBJECT, ui_scenario::kUi},
                 {kClientObject, ui_scenario::kUi}};
     dialog_test::UsePhoneExtras(x);

@@ -22,7 +22,8 @@
 #include "confq_deleg.h"
 #include "confq_test_keys.h"
 #include "pb_test_responder.h"
-#include "ToneServer.h"
+#include "srvtone.h"
+#include "srvtone_tunecontrol.h"
 #include "multipart_deleg.h"
 #include "cldr_copyto.h"
 #include "cldr_msg.h"
@@ -250,7 +251,8 @@ void Up(bool with_memory, bool real_memory = false) {
         } else {
             Register(g_memory, kMemoryObject);
         }
-        ASSERT_NE(tone_server_standin_create(), nullptr);
+        srvtone_tunecontrol_create(SRVTONE_OBJECT);
+        ASSERT_NE(srvtone_tunecontrol_instance(), nullptr);
         ASSERT_NE(pb_test_responder_create(PHONEBOOK_SERVER_OBJECT), nullptr);
         sms_email_gateway_state_set(0);
         smsmt_forget_for_test(false);
@@ -272,7 +274,7 @@ void Down() {
         return gone;
     }, 40)) << "the notifier is freed";
     InUi([] {
-        tone_server_standin_delete();
+        srvtone_tunecontrol_delete();
         pb_test_responder_delete();
         if (pmm_started()) pmm_stop();
     });
@@ -464,7 +466,7 @@ void OnPhone(void (*scenario)()) {
     dialog_test::PhoneExtras x;
     x.routes = {{kSmsServerObject, ui_scenario::kUi}, {kMenuObject, ui_scenario::kUi},
                 {kMemoryObject, ui_scenario::kUi}, {SMSMT_OBJECT, ui_scenario::kUi},
-                {SMSSETT_OBJECT, ui_scenario::kUi}, {TONE_SERVER_OBJECT, ui_scenario::kUi},
+                {SMSSETT_OBJECT, ui_scenario::kUi}, {SRVTONE_OBJECT, ui_scenario::kUi},
                 {kClientObject, ui_scenario::kUi}, {kCalendarObject, ui_scenario::kUi},
                 {kCalendarTimeObject, ui_scenario::kUi}, {kCalendarClientObject, ui_scenario::kUi},
                 {kPhoneTimeObject, ui_scenario::kUi}};

@@ -19,7 +19,8 @@
 #include <vector>
 
 #include "SettingsChanged.h"
-#include "ToneServer.h"
+#include "srvtone.h"
+#include "srvtone_tunecontrol.h"
 #include "cm_commgr.h"
 #include "cm_connlayer.h"
 #include "dialog_harness.h"
@@ -172,7 +173,7 @@ std::vector<std::pair<std::uint16_t, std::uint8_t>> SoftRequests() {
 
 std::vector<Bytes> Tones() {
     std::vector<Bytes> r;
-    InUi([&] { r = tone_server_standin_requests(); });
+    InUi([&] { r = srvtone_tunecontrol_requests(); });
     return r;
 }
 
@@ -213,8 +214,8 @@ void StartPhone() {
             if (g_card.same_card) sim_srv_state_step(sim_srv_server(), SIM_EVT_INFO_INIT, UI_SIM_INFO_INIT_OK);
             else pmm_record_delete(SIM_SRV_PMM_GROUP, SIM_SRV_IDENTITY_RECORD);
         }
-        tone_server_standin_start(TONE_SERVER_OBJECT);
-        tone_server_standin_reset();
+        srvtone_tunecontrol_create(SRVTONE_OBJECT);
+        srvtone_tunecontrol_requests_reset();
     });
     dialog_test::Settle();
     service_recorder::reset();
@@ -775,7 +776,7 @@ TEST(SmsVmbx, LongPressOfOneCallsTheMailbox) {
             EditorApp_create(EDITOR_APP_OBJECT);
             static const ucs2_char two[] = {'2', 0};
             ooc_send(EditorApp_object(), EDITOR_SET_TEXT, 0, ooc_ptr(two), 0);
-            tone_server_standin_reset();
+            srvtone_tunecontrol_requests_reset();
         });
         dialog_test::Settle();
         InUi([] { ooc_send(smsvmbx_instance(), PANELAPP_NOTIFIED, SMSVMBX_NTF_LONG_KEY, 0, 0); });

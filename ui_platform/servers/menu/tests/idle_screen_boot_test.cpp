@@ -29,7 +29,8 @@
 #include "GroupMember.h"
 #include "RipApp.h"
 #include "SettingsChanged.h"
-#include "ToneServer.h"
+#include "srvtone.h"
+#include "srvtone_tunecontrol.h"
 #include "cm_commgr.h"
 #include "cm_connlayer.h"
 #include "cm_group.h"
@@ -74,7 +75,7 @@ constexpr std::uint16_t kClient = 0x24;
 
 // The basic group of this phone: the UI task's neighbours in the core low
 // task.
-const std::uint16_t kBasicMembers[] = {KBD_SERVER_OBJECT, TONE_SERVER_OBJECT};
+const std::uint16_t kBasicMembers[] = {KBD_SERVER_OBJECT, SRVTONE_OBJECT};
 const CM_GroupCm kBasicCms[] = {{kCoreLoCm, kBasicMembers, 2}};
 const CM_GroupInfo kBasic = {1, kBasicCms, 1, "BASIC"};
 // Group 22 without its members of the tune-control and audio tasks, which
@@ -133,9 +134,9 @@ void UiStartUse() {
 // ---- The core low task: the neighbours and the scenario ----
 
 void Keyboard(std::uint16_t object) { KBDServer_new(object); }
-void Tones(std::uint16_t object) { tone_server_standin_create(object); }
+void Tones(std::uint16_t object) { srvtone_tunecontrol_create(object); }
 const CM_StartEntry kCoreLoStart[] = {{KBD_SERVER_OBJECT, 0, Keyboard},
-                                      {TONE_SERVER_OBJECT, 0, Tones},
+                                      {SRVTONE_OBJECT, 0, Tones},
                                       group_member_standin_entry(58),
                                       {0, 0, nullptr}};
 CM_ComMgrDyn g_dyn;
@@ -277,7 +278,7 @@ void RoutesUse() {
     g_routes[kUiCm] = kUi;
     for (const CM_StartEntry& e : g_ui_start)
         if (e.create && e.object < sizeof g_routes) g_routes[e.object] = kUi;
-    for (std::uint16_t o : {kCoreLoCm, KBD_SERVER_OBJECT, TONE_SERVER_OBJECT, std::uint16_t{58}, kClient})
+    for (std::uint16_t o : {kCoreLoCm, KBD_SERVER_OBJECT, SRVTONE_OBJECT, std::uint16_t{58}, kClient})
         g_routes[o] = kCoreLo;
     zn_object_table_use(g_routes, sizeof g_routes);
 }
@@ -386,11 +387,11 @@ void Scenario() {
     ExpectPictures("boot_idle");
 
     // '5': the key tone, and the editing panel showing "5".
-    tone_server_standin_reset();
+    srvtone_tunecontrol_requests_reset();
     Press('5');
-    UntilIdle([] { return EditorShows(2) && EditorApp_text() == u"5" && !tone_server_standin_requests().empty(); },
+    UntilIdle([] { return EditorShows(2) && EditorApp_text() == u"5" && !srvtone_tunecontrol_requests().empty(); },
               "the editing panel");
-    const auto tones = tone_server_standin_requests();
+    const auto tones = srvtone_tunecontrol_requests();
     ASSERT_FALSE(tones.empty());
     EXPECT_EQ(tones[0], (Bytes{0, 1, 0, 8, 24, 0, 0, 0, 0xFF, 0, 0, '5', 0, 0, 0, 0}));
     ExpectPictures("boot_typed_5");
@@ -403,10 +404,10 @@ void Scenario() {
     // Characters typed on the PC keyboard come as 0xA000 plus the character
     // and are typed as themselves: the first plays its tone and opens the
     // editing panel, the next is added; two clears go back.
-    tone_server_standin_reset();
+    srvtone_tunecontrol_requests_reset();
     Press(0xA037);
     UntilIdle([] { return EditorShows(2) && EditorApp_text() == u"7"; }, "a PC character on the idle screen");
-    const auto pc_tones = tone_server_standin_requests();
+    const auto pc_tones = srvtone_tunecontrol_requests();
     ASSERT_FALSE(pc_tones.empty());
     EXPECT_EQ(pc_tones[0], (Bytes{0, 1, 0, 8, 24, 0, 0, 0, 0xFF, 0, 0, 0x37, 0, 0, 0, 0}));
     Press(0xA061);

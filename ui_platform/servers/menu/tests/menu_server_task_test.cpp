@@ -39,7 +39,8 @@
 #include "menu_server.h"
 #include "srvms.h"
 #include "text.h"
-#include "ToneServer.h"
+#include "srvtone.h"
+#include "srvtone_tunecontrol.h"
 #include "os.h"
 #include "os_hw.h"
 #include "pack_file.h"
@@ -223,7 +224,7 @@ void Start(bool idle_screen = false) {
     }
     ASSERT_NE(KBDServer_new(kKeyboard), nullptr);
     ASSERT_NE(settings_changed_standin_create(kSettings), nullptr);
-    if (idle_screen) ASSERT_NE(tone_server_standin_create(), nullptr);
+    if (idle_screen) { srvtone_tunecontrol_create(SRVTONE_OBJECT); ASSERT_NE(srvtone_tunecontrol_instance(), nullptr); }
     Until([] { return g_group_done; }, "the group");
     UntilLogged("idle");
     kbd_server_power_state_indicate(0);
@@ -594,13 +595,13 @@ void IdleScreenScenario() {
     EXPECT_TRUE(golden::MatchesGolden("idle_screen", gdi_lcd_disp));
 
     // '5': the key tone, the idle panel closes and the editing panel opens.
-    tone_server_standin_reset();
+    srvtone_tunecontrol_requests_reset();
     Press('5');
     Settle();
     Until([] { return EditorApp_panel_state() == 2 && static_cast<PanelApp*>(EditorApp_object())->handle != 0; },
           "the editing panel");
-    Until([] { return !tone_server_standin_requests().empty(); }, "the tone");
-    const auto tones = tone_server_standin_requests();
+    Until([] { return !srvtone_tunecontrol_requests().empty(); }, "the tone");
+    const auto tones = srvtone_tunecontrol_requests();
     ASSERT_FALSE(tones.empty());
     EXPECT_EQ(tones[0], (Bytes{0, 1, 0, 8, 24, 0, 0, 0, 0xFF, 0, 0, '5', 0, 0, 0, 0}));
     EXPECT_EQ(EditorApp_initial_key(), '5');
@@ -617,11 +618,11 @@ void IdleScreenScenario() {
     EXPECT_EQ(EditorApp_subscriber_count(), 1u) << "the dial application hears the editor's keys";
     EXPECT_EQ(dial_gsm_app_state(), DIAL_APP_NO_PANEL);
     dial_gsm_common_requests_clear();
-    tone_server_standin_reset();
+    srvtone_tunecontrol_requests_reset();
     Press(kCallKey);
-    Until([] { return tone_server_standin_requests().size() >= 2; }, "the call key's tones");
-    EXPECT_EQ(tone_server_standin_requests()[0], (Bytes{0, 1, 0, 8, 24, 0, 0, 0, 0xFF, 0, 0, 0x05, 0, 0, 0, 0}));
-    EXPECT_EQ(tone_server_standin_requests()[1], (Bytes{0, 1, 0, 8, 24, 0, 0, 0, 0xFF, 0, 0, 0xFF, 0, 0, 0, 0}));
+    Until([] { return srvtone_tunecontrol_requests().size() >= 2; }, "the call key's tones");
+    EXPECT_EQ(srvtone_tunecontrol_requests()[0], (Bytes{0, 1, 0, 8, 24, 0, 0, 0, 0xFF, 0, 0, 0x05, 0, 0, 0, 0}));
+    EXPECT_EQ(srvtone_tunecontrol_requests()[1], (Bytes{0, 1, 0, 8, 24, 0, 0, 0, 0xFF, 0, 0, 0xFF, 0, 0, 0, 0}));
     Settle();
     EXPECT_TRUE(dial_gsm_common_requests().empty());
     EXPECT_EQ(EditorApp_text(), u"5");

@@ -32,7 +32,8 @@
 #include "menu_server.h"
 #include "srvms_panel.h"
 #include "golden.h"
-#include "ToneServer.h"
+#include "srvtone.h"
+#include "srvtone_tunecontrol.h"
 #include "panel_app.h"
 #include "panel.h"
 #include "wgt_core.h"
@@ -247,7 +248,8 @@ void Start() {
     }
     ASSERT_NE(KBDServer_new(kKeyboard), nullptr);
     ASSERT_NE(settings_changed_standin_create(kSettings), nullptr);
-    ASSERT_NE(tone_server_standin_create(), nullptr);
+    srvtone_tunecontrol_create(SRVTONE_OBJECT);
+    ASSERT_NE(srvtone_tunecontrol_instance(), nullptr);
     Until([] { return g_group_done; }, "the group");
     Until([] { return Count("idle") > 0; }, "the idle panel");
     Until([] { return EditorApp_panel_state() == 1 && static_cast<PanelApp*>(EditorApp_object())->handle != 0; },

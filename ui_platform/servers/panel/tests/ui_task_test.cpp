@@ -40,7 +40,8 @@
 #include "panel.h"
 #include "panel_app.h"
 #include "panel_server.h"
-#include "ToneServer.h"
+#include "srvtone.h"
+#include "srvtone_tunecontrol.h"
 #include "tasks.h"
 #include "test_widgets.h"
 #include "wgt_anim.h"
@@ -843,13 +844,14 @@ std::vector<std::vector<std::uint8_t>> LightRequests() {
 }
 
 void WidgetServers() {
-    tone_server_standin_reset();
+    srvtone_tunecontrol_requests_reset();
     {
         std::lock_guard<std::mutex> lock(g_light_lock);
         g_light_requests.clear();
     }
     light_server_observer_set(OnLightMessage);
-    ASSERT_NE(tone_server_standin_create(), nullptr);
+    srvtone_tunecontrol_create(SRVTONE_OBJECT);
+    ASSERT_NE(srvtone_tunecontrol_instance(), nullptr);
     ASSERT_NE(LightServer_new(LIGHT_SERVER_OBJECT), nullptr);
 }
 
@@ -880,17 +882,17 @@ void WidgetScenario() {
 
     // The sound widget's play request: tone, byte, 0, value 0, options.
     SendPanelEvent(&g_app_a, SOUND_PLAY, handle[3], 0, 0, 0);
-    Pump([] { return !tone_server_standin_requests().empty(); });
-    EXPECT_EQ(tone_server_standin_requests()[0],
+    Pump([] { return !srvtone_tunecontrol_requests().empty(); });
+    EXPECT_EQ(srvtone_tunecontrol_requests()[0],
               (std::vector<std::uint8_t>{0, 0x01, 0x12, 0x34, 7, 0, 0, 0, 9, 0, 0, 2, 0, 0, 0, 0}));
 
     // Stop: the attributes' tone, or the one the event names.
     SendPanelEvent(&g_app_a, SOUND_STOP, handle[3], 0, 0, 0);
     SendPanelEvent(&g_app_a, SOUND_STOP, handle[3], 0x0506, 9, 0);
-    Pump([] { return tone_server_standin_requests().size() >= 3; });
-    EXPECT_EQ(tone_server_standin_requests()[1], (std::vector<std::uint8_t>{0, 0x04, 0x12, 0x34, 7, 0, 0, 0}));
-    EXPECT_EQ(tone_server_standin_requests()[2], (std::vector<std::uint8_t>{0, 0x04, 0x05, 0x06, 9, 0, 0, 0}));
-    tone_server_standin_reset();
+    Pump([] { return srvtone_tunecontrol_requests().size() >= 3; });
+    EXPECT_EQ(srvtone_tunecontrol_requests()[1], (std::vector<std::uint8_t>{0, 0x04, 0x12, 0x34, 7, 0, 0, 0}));
+    EXPECT_EQ(srvtone_tunecontrol_requests()[2], (std::vector<std::uint8_t>{0, 0x04, 0x05, 0x06, 9, 0, 0, 0}));
+    srvtone_tunecontrol_requests_reset();
 
     // The light widget masks the lights; while the lights are blocked it
     // sends nothing (the sound request after it arrives alone).
@@ -900,7 +902,7 @@ void WidgetScenario() {
     PanelServer_lights_blocked_set(1);
     SendPanelEvent(&g_app_a, LIGHT_ON, handle[4], 0x0F, 3, 4);
     SendPanelEvent(&g_app_a, SOUND_PLAY, handle[3], 0, 0, 0);
-    Pump([] { return !tone_server_standin_requests().empty(); });
+    Pump([] { return !srvtone_tunecontrol_requests().empty(); });
     EXPECT_EQ(LightRequests().size(), 1u);
     PanelServer_lights_blocked_set(0);
 
@@ -1035,7 +1037,7 @@ void WidgetScenario() {
     }
     EXPECT_EQ(removed, (std::vector<OocWord>{ooc_ptr(&kItems[1]), ooc_ptr(&kItems[2]), ooc_ptr(&kItems[3]),
                                              ooc_ptr(&kItems[4]), ooc_ptr(&kItems[5])}));
-    tone_server_standin_delete();
+    srvtone_tunecontrol_delete();
     LightServer_delete();
     light_server_observer_set(nullptr);
     uilayout_animation_test_table_set(nullptr);

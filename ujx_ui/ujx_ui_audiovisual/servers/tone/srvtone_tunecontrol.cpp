@@ -4,11 +4,13 @@
 #include "srvtone_tunecontrol.h"
 
 #include <cstring>
+#include <mutex>
 
 #include "SimTrace.h"
 #include "cm_commgr.h"
 #include "cm_timer.h"
 #include "kmf_msg.h"
+#include "os_hw.h"
 #include "os_mem.h"
 #include "srvtone.h"
 #include "srvtone_toneobject.h"
@@ -22,6 +24,20 @@ using Entry = SrvtoneQueueEntry;
 constexpr std::uint16_t kToneSourceCategory = 7;
 constexpr std::uint16_t kDefaultCategory = 0xFFFF;
 constexpr std::uint32_t kMessageSourceCategory = 5;  // a memory buffer
+
+// ---- Test view: the messages of resource 0x1F that arrived ----
+
+std::mutex g_seen_lock;
+std::vector<std::vector<std::uint8_t>> g_seen;
+std::vector<std::uint32_t> g_seen_ms;
+
+void Seen(std::uint16_t key, const std::uint8_t* m, std::uint32_t n) {
+    if ((key >> 8) != SRVTONE_RESOURCE) return;
+    const std::uint32_t now = os_hw_time_ms_get();
+    std::lock_guard<std::mutex> lock(g_seen_lock);
+    g_seen.emplace_back(m, m + n);
+    g_seen_ms.push_back(now);
+}
 
 // ---- Ports ----
 
@@ -982,6 +998,7 @@ OocWord MessageIn(void* o, std::uint16_t, OocWord a1, OocWord a2, OocWord a3) {
     auto* m = ooc_as<std::uint8_t>(a2);
     if (!m) return 0;
     const std::uint32_t n = kmf_payload_available(m);
+    Seen(static_cast<std::uint16_t>(a3), m, n);
     if (!Handle(s, ooc_as<void>(a1), static_cast<std::uint16_t>(a3), m, n)) CM_KMFMes_Free(m);
     return 0;
 }
@@ -1107,3 +1124,19 @@ void srvtone_tunecontrol_makers_set(const SrvtoneToneObjectMakers* makers) {
 void srvtone_tunecontrol_ports_set(const SrvtoneTuneControlPorts* ports) { g_ports = ports ? ports : &kDefaultPorts; }
 
 const SrvtoneTuneControlPorts* srvtone_tunecontrol_default_ports() { return &kDefaultPorts; }
+
+std::vector<std::vector<std::uint8_t>> srvtone_tunecontrol_requests() {
+    std::lock_guard<std::mutex> lock(g_seen_lock);
+    return g_seen;
+}
+
+std::vector<std::uint32_t> srvtone_tunecontrol_request_ms() {
+    std::lock_guard<std::mutex> lock(g_seen_lock);
+    return g_seen_ms;
+}
+
+void srvtone_tunecontrol_requests_reset() {
+    std::lock_guard<std::mutex> lock(g_seen_lock);
+    g_seen.clear();
+    g_seen_ms.clear();
+}

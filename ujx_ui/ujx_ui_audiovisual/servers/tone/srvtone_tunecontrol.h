@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "cm_connlayer.h"
 #include "cm_source.h"
@@ -146,3 +147,12 @@ struct SrvtoneTuneControlPorts {
 // Null restores the defaults.
 void srvtone_tunecontrol_ports_set(const SrvtoneTuneControlPorts* ports);
 const SrvtoneTuneControlPorts* srvtone_tunecontrol_default_ports();
+
+// ---- Test view ----
+
+// The payload bytes of every message of resource 0x1F the server received, in
+// the order they arrived, and the phone's clock (os_hw_time_ms_get) at each
+// arrival. Kept across srvtone_tunecontrol_create; cleared by the reset.
+std::vector<std::vector<std::uint8_t>> srvtone_tunecontrol_requests();
+std::vector<std::uint32_t> srvtone_tunecontrol_request_ms();
+void srvtone_tunecontrol_requests_reset();

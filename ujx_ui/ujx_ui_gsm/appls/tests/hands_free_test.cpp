@@ -12,7 +12,8 @@
 #include <vector>
 
 #include "audio_srv.h"
-#include "ToneServer.h"
+#include "srvtone.h"
+#include "srvtone_tunecontrol.h"
 #include "cm_commgr.h"
 #include "cm_connlayer.h"
 #include "dialog_harness.h"
@@ -65,7 +66,7 @@ void Recorders(bool audio) {
     const auto here = static_cast<std::uint8_t>(os_running_task_get());
     std::uint8_t* routes = rec::Routes();
     routes[kAccObject] = routes[kReqObject] = routes[kCallObject] = routes[AUD_SERVER_OBJECT] =
-        routes[TONE_SERVER_OBJECT] = here;
+        routes[SRVTONE_OBJECT] = here;
     rec::UseRoutes();
     rec::SetHooks(nullptr, nullptr);
     ASSERT_NE(rec::Register(kAcc, kAccObject, IHF_RES_ACCESSORY), 0);
@@ -74,7 +75,8 @@ void Recorders(bool audio) {
     // Without the server a recorder takes its place.
     if (audio) ASSERT_NE(AudioStart(), nullptr);
     else ASSERT_NE(rec::Register(kAudio, AUD_SERVER_OBJECT, IHF_RES_AUDIO), 0);
-    ASSERT_NE(tone_server_standin_create(), nullptr);
+    srvtone_tunecontrol_create(SRVTONE_OBJECT);
+    ASSERT_NE(srvtone_tunecontrol_instance(), nullptr);
 }
 
 std::uint16_t Number() { return App()->app.base.object; }
@@ -89,7 +91,7 @@ void Event(std::uint16_t id, OocWord a1 = 0) {
 // the keyboard server, the accessory mode `mode` answered by the test.
 void Make(std::uint8_t mode = 0, bool audio = true) {
     AudioReset();
-    tone_server_standin_reset();
+    srvtone_tunecontrol_requests_reset();
     InUi([audio] {
         const bool again = CM_ComMgr_Record(rec::Object(kAcc)) != nullptr;
         Recorders(audio);
@@ -130,7 +132,7 @@ Bytes SetLayer(std::uint8_t handle) { return {0, 0x14, handle, 6, 0, 0, 0, 1, 3,
 Bytes ClearLayer(std::uint8_t handle) { return {0, 0x19, handle, 8, 13, 0, 0, 0}; }
 std::vector<std::uint16_t> Tones() {
     std::vector<std::uint16_t> out;
-    for (const Bytes& b : tone_server_standin_requests())
+    for (const Bytes& b : srvtone_tunecontrol_requests())
         if (b.size() >= 10 && b[1] == 0x01) {
             EXPECT_EQ(b.size(), 16u);
             EXPECT_EQ(b[8], 255);
@@ -157,7 +159,7 @@ std::vector<int> IndicatorRequests() {
 }
 void Forget() {
     AudioReset();
-    tone_server_standin_reset();
+    srvtone_tunecontrol_requests_reset();
     InUi([] { rec::Clear(); });
 }
 bool Settled(std::uint8_t state) {

@@ -12,7 +12,8 @@
 #include <functional>
 #include <vector>
 
-#include "ToneServer.h"
+#include "srvtone.h"
+#include "srvtone_tunecontrol.h"
 #include "cm_commgr.h"
 #include "dialog_harness.h"
 #include "kmf_msg.h"
@@ -89,7 +90,7 @@ inline void Recorders(std::initializer_list<std::uint16_t> apps, bool sim = fals
     if (sim) ASSERT_NE(rec::Register(kSim, kSimObject, kSimResource), 0);
     else ASSERT_NE(rec::Register(kSecurity, kSecurityObject, ZN_SECURITY), 0);
     ASSERT_NE(rec::Register(kMenu, MENU_SERVER_OBJECT, MENU_SERVER_RESOURCE), 0);
-    ASSERT_NE(rec::Register(kTone, TONE_SERVER_OBJECT, TONE_SERVER_RESOURCE), 0);
+    ASSERT_NE(rec::Register(kTone, SRVTONE_OBJECT, SRVTONE_RESOURCE), 0);
 }
 // What the test SIM server got.
 inline std::vector<Bytes> SimRequests() {

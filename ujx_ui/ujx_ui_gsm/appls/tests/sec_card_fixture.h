@@ -19,7 +19,8 @@
 #include <string>
 #include <vector>
 
-#include "ToneServer.h"
+#include "srvtone.h"
+#include "srvtone_tunecontrol.h"
 #include "cm_commgr.h"
 #include "cm_taskloop.h"
 #include "dialog_harness.h"
@@ -153,7 +154,7 @@ inline void PhoneUp(std::initializer_list<std::uint16_t> apps, void (*make)(), b
         rec::UseRoutes();
         if (s_menu_and_tone) {
             ASSERT_NE(rec::Register(kMenu, MENU_SERVER_OBJECT, MENU_SERVER_RESOURCE), 0);
-            ASSERT_NE(rec::Register(kTone, TONE_SERVER_OBJECT, TONE_SERVER_RESOURCE), 0);
+            ASSERT_NE(rec::Register(kTone, SRVTONE_OBJECT, SRVTONE_RESOURCE), 0);
         }
         ASSERT_NE(rec::Register(kMtc, kMtcObject, kMtcResource), 0);
     });

@@ -10,7 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "ToneServer.h"
+#include "srvtone.h"
+#include "srvtone_tunecontrol.h"
 #include "cm_commgr.h"
 #include "cm_connlayer.h"
 #include "dialog_harness.h"
@@ -48,14 +49,14 @@ void Recorders() {
     if (CM_ComMgr_Record(rec::Object(kMenu))) return;
     const auto here = static_cast<std::uint8_t>(os_running_task_get());
     std::uint8_t* routes = rec::Routes();
-    routes[MENU_SERVER_OBJECT] = routes[kSimObject] = routes[kSecObject] = routes[TONE_SERVER_OBJECT] =
+    routes[MENU_SERVER_OBJECT] = routes[kSimObject] = routes[kSecObject] = routes[SRVTONE_OBJECT] =
         routes[SEC_LEVEL_OBJECT] = here;
     rec::UseRoutes();
     rec::SetHooks(nullptr, nullptr);
     ASSERT_NE(rec::Register(kMenu, MENU_SERVER_OBJECT, SEC_LEVEL_RES_MENU), 0);
     ASSERT_NE(rec::Register(kSim, kSimObject, SEC_LEVEL_RES_SIM), 0);
     ASSERT_NE(rec::Register(kSec, kSecObject, ZN_SECURITY), 0);
-    ASSERT_NE(rec::Register(kTone, TONE_SERVER_OBJECT, TONE_SERVER_RESOURCE), 0);
+    ASSERT_NE(rec::Register(kTone, SRVTONE_OBJECT, SRVTONE_RESOURCE), 0);
 }
 
 // The application made and started: its first question asked.
@@ -663,7 +664,7 @@ namespace {
 // back at 3).
 void CardMake() {
     ASSERT_NE(rec::Register(kMenu, MENU_SERVER_OBJECT, SEC_LEVEL_RES_MENU), 0);
-    ASSERT_NE(rec::Register(kTone, TONE_SERVER_OBJECT, TONE_SERVER_RESOURCE), 0);
+    ASSERT_NE(rec::Register(kTone, SRVTONE_OBJECT, SRVTONE_RESOURCE), 0);
     ASSERT_NE(security_server_create(ZN_OBJ_SECURITY_SERV), nullptr);
 }
 void PinRequestSwitchedOnTheCard(const char16_t* pin) {

@@ -15,7 +15,8 @@
 #include <utility>
 #include <vector>
 
-#include "ToneServer.h"
+#include "srvtone.h"
+#include "srvtone_tunecontrol.h"
 #include "call_msg.h"
 #include "call_server_double.h"
 #include "cm_commgr.h"
@@ -170,13 +171,14 @@ std::uint8_t PanelState() {
 // The servers and the dialler, once per phone.
 void Servers() {
     call_double::Reset();
-    tone_server_standin_reset();
+    srvtone_tunecontrol_requests_reset();
     InUi([] {
         ASSERT_TRUE(call_double::Create());
         g_sec = ConnLayer{&kSecClass, 0, 0, COMMMGR_NOT_REGISTERED_INDEX};
         ASSERT_NE(CM_ComMgr_Register(&g_sec, kSecurityObject, ZN_SECURITY), 0);
         CM_ComMgr_SetReady(&g_sec);
-        ASSERT_NE(tone_server_standin_create(), nullptr);
+        srvtone_tunecontrol_create(SRVTONE_OBJECT);
+        ASSERT_NE(srvtone_tunecontrol_instance(), nullptr);
         EditorApp_create(EDITOR_APP_OBJECT);
         ooc_send0(EditorApp_object(), CL_START);
         dial_gsm_common_create(DIAL_GSM_COMMON_OBJECT);
@@ -273,7 +275,7 @@ Bytes VerifyRequest(std::uint8_t type, const std::string& code, const std::strin
 }
 unsigned Tones() {
     unsigned n = 0;
-    for (const Bytes& r : tone_server_standin_requests())
+    for (const Bytes& r : srvtone_tunecontrol_requests())
         if (r.size() >= 4 && r[1] == 0x01 && r[2] == 0 && r[3] == SEC_ERROR_TONE) ++n;
     return n;
 }
@@ -285,7 +287,7 @@ void AtPinEntry() {
     ASSERT_EQ(State(), SEC_QUERY_CODE_ENTRY);
     TakeRequests();
     TakeLog();
-    tone_server_standin_reset();
+    srvtone_tunecontrol_requests_reset();
 }
 
 // ---- Start-up ----
@@ -361,7 +363,7 @@ void MandatoryEntry() {
         if (c.refused) {
             ASSERT_TRUE(EntryOpen());
             EXPECT_EQ(Tones(), 1u);
-            tone_server_standin_reset();
+            srvtone_tunecontrol_requests_reset();
             EXPECT_TRUE(TakeRequests().empty());
             EXPECT_EQ(TakeLog(), Join({{"close"}, Mandatory(2385)}));
             EXPECT_EQ(State(), SEC_QUERY_CODE_ENTRY);
@@ -596,7 +598,7 @@ void AtPukEntry() {
     ASSERT_TRUE(EntryOpen());
     TakeRequests();
     TakeLog();
-    tone_server_standin_reset();
+    srvtone_tunecontrol_requests_reset();
 }
 
 // A PUK of 7 or 9 digits: the tone, note 1781 and the PUK entry again;
@@ -626,7 +628,7 @@ void UnblockingFlow() {
         }
     }
     // At the new PIN: three digits refused with the tone, four taken.
-    tone_server_standin_reset();
+    srvtone_tunecontrol_requests_reset();
     Typed(QUERY_CODE_NOTIFY_ENTERED, u"123");
     ASSERT_TRUE(EntryOpen());
     EXPECT_EQ(Tones(), 1u);
@@ -693,7 +695,7 @@ void Puk2Flow() {
     EXPECT_EQ(TakeLog(), Join({{"close"}, Plain(2391)}));
     EXPECT_EQ(State(), SEC_QUERY_PUK2_ENTRY);
 
-    tone_server_standin_reset();
+    srvtone_tunecontrol_requests_reset();
     Typed(QUERY_CODE_NOTIFY_ENTERED, u"1234567");
     ASSERT_TRUE(EntryOpen());
     EXPECT_EQ(Tones(), 1u);

@@ -14,7 +14,8 @@
 #include "confq_deleg.h"
 #include "confq_test_keys.h"
 #include "query_deleg_driver.h"
-#include "ToneServer.h"
+#include "srvtone.h"
+#include "srvtone_tunecontrol.h"
 #include "prov_entries.h"
 #include "prov_browsing_doc.h"
 #include "prov_parser.h"
@@ -164,8 +165,8 @@ void Start() {
         WapSett_Init();
         st::SimServerReady(kEfImsi);
         st::StartDispatcher();
-        tone_server_standin_reset();
-        tone_server_standin_create();
+        srvtone_tunecontrol_requests_reset();
+        srvtone_tunecontrol_create(SRVTONE_OBJECT);
         confq_test::Mark();
         BrowserSett_Create(BROWSER_SETT_OBJECT);
         ooc_send1(App(), CL_LIFECYCLE, 0);
@@ -281,7 +282,7 @@ void NetworkPinStoredSilently() {
     EXPECT_TRUE(SettleUntil([] { return BrowserSett_OTA_Instance() == nullptr && App()->pending == nullptr; }));
     EXPECT_TRUE(Notes().empty()) << "no note";
     EXPECT_EQ(confq_test::Asked(), 0) << "no question";
-    EXPECT_TRUE(tone_server_standin_requests().empty()) << "no tone";
+    EXPECT_TRUE(srvtone_tunecontrol_requests().empty()) << "no tone";
     EXPECT_FALSE(Reloaded()) << "the owner's result is 0";
     const Stored s = Read(0, 0);
     EXPECT_EQ(s.flags & 0x0B, 0x0B) << "in use, read-only, provisioned";
@@ -335,7 +336,7 @@ void ThreeWrongUserPins() {
     const Stored before = Read(0, 0);
     Push(doc, Headers(1, prov_test::Hex(prov_test::Hmac(Bytes{'4', '3', '2', '1'}, doc))));
     ASSERT_NE(Panel(), nullptr);
-    EXPECT_EQ(tone_server_standin_requests().size(), 1u) << "the tone of a document that asks";
+    EXPECT_EQ(srvtone_tunecontrol_requests().size(), 1u) << "the tone of a document that asks";
     ToThePinQuery();
     InUi([] {
         const QueryParams* q = query_driver::Params();

@@ -19,6 +19,7 @@
 #include "cm_timer.h"
 #include "fw_test_support.h"
 #include "kmf_msg.h"
+#include "os_hw.h"
 #include "srvtone.h"
 #include "srvtone_toneobject.h"
 #include "srvtone_tunecontrol.h"
@@ -1270,6 +1271,35 @@ void Common() {
     EXPECT_EQ(g_got.size(), before);
 }
 TEST(SrvToneServer, CommonMessagesIndicationsAndOverride) { RunOnPhone(Common); }
+
+// ---- The test view of what reached the server ----
+
+// Every message of resource 0x1F is kept with its bytes as they came, short
+// or not, at the phone's time of arrival; the other resources' messages are
+// not; the reset forgets them.
+void RequestView() {
+    g_settings[3] = Record(5, 10);
+    srvtone_tunecontrol_requests_reset();
+    const Bytes play = PlayReq(1, 3);
+    const Bytes status = {9, TONE_STATUS_REQ};
+    const Bytes short_play = {4, TONE_PLAY_REQ, 0};
+    std::uint32_t at = 0;
+    {
+        kt::ClockHold hold;
+        at = os_hw_time_ms_get();
+        EXPECT_EQ(Ask(play)[1], TONE_PLAY_RESP);
+        Tell(0x17, {0, 0x01, 1, 1, 0, 0, 1});
+        Tell(0x1C, {0, 0x12, 0});
+        EXPECT_EQ(Ask(status)[1], TONE_STATUS_RESP);
+        Ask(short_play);
+    }
+    EXPECT_EQ(srvtone_tunecontrol_requests(), (std::vector<Bytes>{play, status, short_play}));
+    EXPECT_EQ(srvtone_tunecontrol_request_ms(), (std::vector<std::uint32_t>{at, at, at}));
+    srvtone_tunecontrol_requests_reset();
+    EXPECT_TRUE(srvtone_tunecontrol_requests().empty());
+    EXPECT_TRUE(srvtone_tunecontrol_request_ms().empty());
+}
+TEST(SrvToneServer, RequestViewKeepsResource1FMessagesInOrder) { RunOnPhone(RequestView); }
 
 }  // namespace
 

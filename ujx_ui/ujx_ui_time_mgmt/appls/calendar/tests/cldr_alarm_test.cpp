@@ -16,7 +16,8 @@
 
 #include "cldr_alarm_app.h"
 #include "RipApp.h"
-#include "ToneServer.h"
+#include "srvtone.h"
+#include "srvtone_tunecontrol.h"
 #include "cldr_lowrange.h"  // the peers read its indication ids
 #include "cldr_msg.h"
 #include "cldr_store.h"
@@ -242,7 +243,8 @@ void Phone() {
             CalCreate();
         }
         ASSERT_TRUE(dial_double::Create());
-        ASSERT_NE(tone_server_standin_create(), nullptr);
+        srvtone_tunecontrol_create(SRVTONE_OBJECT);
+        ASSERT_NE(srvtone_tunecontrol_instance(), nullptr);
         const std::uint8_t clock[3] = {TIME_CLOCK_24, DATE_ORDER_DMY, DATE_SEP_DOT};
         EXPECT_EQ(time_format_setting_write(clock), 0);
         cldr_alarmApplication_start(CLDR_ALARM_OBJECT);
@@ -253,7 +255,7 @@ void Phone() {
     if (g_body) g_body();
     InUi([] {
         dial_double::Delete();
-        tone_server_standin_delete();
+        srvtone_tunecontrol_delete();
         if (g_real_server) cldr_test::ServerStop();
     });
     if (g_real_server) pmm_stop();
@@ -269,7 +271,7 @@ void RunPhone(void (*body)(), bool real_server = false) {
     }
     cldr_client::Reset();
     dial_double::Reset();
-    tone_server_standin_reset();
+    srvtone_tunecontrol_requests_reset();
     g_body = body;
     g_real_server = real_server;
     dialog_test::PhoneExtras extras;
@@ -312,7 +314,7 @@ CldrAlarmScreenView ScreenView() {
 
 std::vector<Bytes> Tones(std::uint8_t id) {
     std::vector<Bytes> out;
-    for (const Bytes& b : tone_server_standin_requests())
+    for (const Bytes& b : srvtone_tunecontrol_requests())
         if (b.size() >= 2 && b[1] == id) out.push_back(b);
     return out;
 }

@@ -12,7 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "ToneServer.h"
+#include "srvtone.h"
+#include "srvtone_tunecontrol.h"
 #include "VersitServer.h"
 #include "cldr_makenote.h"
 #include "cldr_msg.h"
@@ -142,7 +143,7 @@ struct Tones {
 };
 Tones ToneRequests() {
     Tones t;
-    for (const auto& m : tone_server_standin_requests()) {
+    for (const auto& m : srvtone_tunecontrol_requests()) {
         if (m.size() >= 2 && m[1] == 1) {
             EXPECT_EQ(m.size(), 16u);
             EXPECT_EQ(m, (std::vector<std::uint8_t>{0, 1, 0, 0, 3, 0, 0, 0, 0xFF, 0, 0, 0, 0, 0, 0, 0}));
@@ -262,7 +263,8 @@ void Phone() {
         cldr_client::Create(kClientObject);
         ASSERT_NE(cldr_test::ServerStartOnFakeTime(kServerObject, kServerTime), nullptr);
         ASSERT_NE(versit_server_standin_create(VERSIT_SERVER_OBJECT), nullptr);
-        ASSERT_NE(tone_server_standin_create(TONE_SERVER_OBJECT), nullptr);
+        srvtone_tunecontrol_create(SRVTONE_OBJECT);
+        ASSERT_NE(srvtone_tunecontrol_instance(), nullptr);
         const std::uint8_t clock[3] = {TIME_CLOCK_24, DATE_ORDER_DMY, DATE_SEP_DOT};
         EXPECT_EQ(time_format_setting_write(clock), 0);
         vcalreceiveApplication_create(VCALRX_OBJECT);
@@ -273,7 +275,7 @@ void Phone() {
     InUi([] {
         vcalreceiveApplication_forget();
         versit_server_standin_delete();
-        tone_server_standin_delete();
+        srvtone_tunecontrol_delete();
         cldr_test::ServerStop();
         rtc_test_clock::Stop();
     });
@@ -285,13 +287,13 @@ void RunPhone(void (*body)()) {
     rtc_test_clock::Set(2003, 5, 17, 10, 0, 0);
     cldr_client::Reset();
     versit_server_standin_reset();
-    tone_server_standin_reset();
+    srvtone_tunecontrol_requests_reset();
     service_recorder::reset();
     g_body = body;
     dialog_test::PhoneExtras extras;
     extras.routes = {{kServerObject, ui_scenario::kUi},      {kServerTime, ui_scenario::kUi},
                      {kClientObject, ui_scenario::kUi},      {VERSIT_SERVER_OBJECT, ui_scenario::kUi},
-                     {TONE_SERVER_OBJECT, ui_scenario::kUi}, {VCALRX_OBJECT, ui_scenario::kUi},
+                     {SRVTONE_OBJECT, ui_scenario::kUi}, {VCALRX_OBJECT, ui_scenario::kUi},
                      {0x1D, ui_scenario::kUi}};
     // The soft notification service itself in the recorder's place.
     if (g_real_notifications) extras.ui_start = {{UI_SERVICE_SOFT_NOTIFICATIONS, 0, SoftNotifAppl_create}};
