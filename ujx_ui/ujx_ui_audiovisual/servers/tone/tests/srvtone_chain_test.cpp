@@ -358,6 +358,60 @@ void SequenceInTheRequest() {
     EXPECT_EQ(got[2], (Heard{TONE_EVENT_IND, SRVTONE_EVENT_FINISHED, SRVTONE_REASON_ENDED}));
 }
 
+// ---- 5. The key tone: tone 8 of type 24, a key's note value, then the
+// release's continue ----
+
+// Presses and releases `key`: 40 ticks of it heard from the memory output,
+// then the continue; the tone player closed after it.
+void Key(std::uint8_t tid, std::uint8_t key, const char* file) {
+    const std::size_t before = PcCommands().size();
+    const std::size_t heard_before = g_got.size();
+    PlayTone(tid, 8, 24, {}, key);
+    if (!WaitUntil([&] { return PcCommands().size() > before; })) Report();
+    ASSERT_GT(PcCommands().size(), before);
+    const Pc first = PcCommands()[before];
+    EXPECT_GT(first.volume, 0);
+    // Its shortest length, then it sounds on while it waits.
+    const std::uint32_t h = srvtone_tuneplayer_view().timers[SRVTONE_TP_TIMER_NOTE];
+    EXPECT_EQ(CM_Timer_Started(h), 20u);
+    EXPECT_EQ(CM_Timer_FireForTest(h), 1);
+    EXPECT_TRUE(WaitUntil([] { return srvtone_tuneplayer_view().continue_token == 2; })) << "waits for the release";
+    ASSERT_TRUE(tone_wav::MemoryOutputQueued());
+    host::MemorySoundOutput* out = SimTonePlayerMemoryOutput();
+    ASSERT_NE(out, nullptr);
+    const std::size_t n = 40 * host::kSoundRate / 200;
+    const std::size_t at = out->played().size();
+    EXPECT_EQ(out->advance(n), n);
+    const std::vector<std::int16_t> all = out->played();
+    tone_wav::Write(std::vector<std::int16_t>(all.begin() + static_cast<std::ptrdiff_t>(at), all.end()), Dir() + file);
+    // The release: the same tone with the continue note value.
+    PlayTone(static_cast<std::uint8_t>(tid + 1), 8, 24, {}, SRVTONE_NOTE_CONTINUE);
+    ASSERT_TRUE(WaitUntil([] { return !PcCommands().empty() && PcCommands().back().volume < 0; })) << "closed";
+    // The press answered and started, the release answered, then the end.
+    EXPECT_TRUE(WaitUntil([&] { return g_got.size() >= heard_before + 4; }));
+    Wait(2);
+    const std::vector<Heard> all_heard = HeardList();
+    EXPECT_EQ(std::vector<Heard>(all_heard.begin() + static_cast<std::ptrdiff_t>(heard_before), all_heard.end()),
+              (std::vector<Heard>{{TONE_PLAY_RESP, 0, 0},
+                                  {TONE_EVENT_IND, SRVTONE_EVENT_STARTED, 0},
+                                  {TONE_PLAY_RESP, 0, 0},
+                                  {TONE_EVENT_IND, SRVTONE_EVENT_FINISHED, SRVTONE_REASON_ENDED}}));
+}
+
+void KeyTones() {
+    // The pack's key tone passes the full sequence check (an endless element
+    // followed by the wait would not).
+    {
+        const CM_SourceId id = {8, SRVTONE_SOURCE_CATEGORY};
+        CM_Source* source = CM_Source_Create(&id);
+        ASSERT_NE(source, nullptr);
+        EXPECT_NE(srvtone_seq_source_duration(source, 1), 0u);
+        ooc_send0(source, OOC_DELETE);
+    }
+    Key(1, '5', "chain_key5.wav");
+    Key(3, '#', "chain_keyhash.wav");
+}
+
 class ToneChain : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -371,6 +425,12 @@ TEST_F(ToneChain, ASequenceInTheRequestIsHeardAndReported) {
     ASSERT_EQ(RunPhone(SequenceInTheRequest), 0);
     // 50 ticks of A4, 20 of silence, 50 of C5.
     EXPECT_EQ(tone_wav::Check(Dir() + "chain_sequence.wav", "[[440, 2756], [0, 1102], [523, 2756]]"), 0);
+}
+
+TEST_F(ToneChain, TheKeyToneSoundsItsKeyUntilTheRelease) {
+    ASSERT_EQ(RunPhone(KeyTones), 0);
+    EXPECT_EQ(tone_wav::Check(Dir() + "chain_key5.wav", "[[900, 2205]]"), 0);
+    EXPECT_EQ(tone_wav::Check(Dir() + "chain_keyhash.wav", "[[1150, 2205]]"), 0);
 }
 
 }  // namespace
