@@ -14,6 +14,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
+#include <fstream>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -32,6 +34,9 @@
 #include "pack_file.h"
 #include "pmm.h"
 #include "pmm_test_folder.h"
+#include "ringtone.h"
+#include "ringtone_writer.h"
+#include "os_mem.h"
 #include "srvtone.h"
 #include "srvtone_catalogue.h"
 #include "srvtone_entry.h"
@@ -306,7 +311,7 @@ std::ostream& operator<<(std::ostream& o, const Heard& h) {
 // appending the samples to `heard`; the number of commands taken.
 std::size_t Hear(std::vector<std::int16_t>& heard, std::size_t from, bool until_hold = false) {
     std::size_t seen = from;
-    for (int guard = 0; guard < 32; ++guard) {
+    for (int guard = 0; guard < 64; ++guard) {
         EXPECT_TRUE(WaitUntil([&] {
             return PcCommands().size() > seen || (until_hold && srvtone_tuneplayer_view().hold);
         })) << "a command to the tone player";
@@ -351,6 +356,64 @@ void SequenceInTheRequest() {
     EXPECT_EQ(SimTonePlayerMemoryOutput(), nullptr);
     tone_wav::Write(heard, Dir() + "chain_sequence.wav");
     // The answer, then the started and the finished (ended) events.
+    const std::vector<Heard> got = HeardList();
+    ASSERT_EQ(got.size(), 3u);
+    EXPECT_EQ(got[0], (Heard{TONE_PLAY_RESP, 0x7F, 0}));
+    EXPECT_EQ(got[1], (Heard{TONE_EVENT_IND, SRVTONE_EVENT_STARTED, 0}));
+    EXPECT_EQ(got[2], (Heard{TONE_EVENT_IND, SRVTONE_EVENT_FINISHED, SRVTONE_REASON_ENDED}));
+}
+
+// ---- 2. A ringing tone's bit stream, decoded, in the request ----
+
+// What a note sequence should sound like, element by element: a note of
+// index i is 440 Hz * 2^((i - 30) / 12), index 0 a rest; duration d lasts
+// 2d ticks at the default tempo. Runs of one frequency merge, as the check
+// sees them. As a JSON list for tone_wav::Check.
+std::string ExpectedRuns(const Bytes& sequence) {
+    std::vector<std::pair<int, std::size_t>> runs;
+    const ToneSequence seq{sequence.data(), static_cast<std::uint32_t>(sequence.size())};
+    for (long at = 1; at >= 0 && sequence[static_cast<std::size_t>(at)] != SRVTONE_SEQ_END;) {
+        const std::uint8_t code = sequence[static_cast<std::size_t>(at)];
+        if (code == SRVTONE_SEQ_STOP) break;
+        if (code >= SRVTONE_SEQ_NOTE) {
+            const int index = code - SRVTONE_SEQ_NOTE;
+            const int f = index == 0 ? 0 : static_cast<int>(std::lround(440.0 * std::pow(2.0, (index - 30) / 12.0)));
+            const std::size_t n = 2u * sequence[static_cast<std::size_t>(at) + 1] * host::kSoundRate / 200;
+            if (!runs.empty() && runs.back().first == f) runs.back().second += n;
+            else runs.push_back({f, n});
+        }
+        at = srvtone_seq_next_in(seq, static_cast<std::uint32_t>(at));
+    }
+    std::string out = "[";
+    for (const auto& [f, n] : runs) out += (out.size() > 1 ? ", [" : "[") + std::to_string(f) + ", " + std::to_string(n) + "]";
+    return out + "]";
+}
+
+void RingingTone() {
+    // One song of one pattern: a beat of A5, a beat of C5 (scale 1, the
+    // natural style: each note 5 ms short, then a rest).
+    ringtone_test::StreamWriter w;
+    w.Commands(1).Sound(nullptr, 1).Pattern(0, 0, 2).Note(10, 2, 0).Note(1, 2, 0).End();
+    std::uint8_t* block = ringtone_bitstream_to_sequence(w.bytes().data(), static_cast<std::uint16_t>(w.bytes().size()));
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(block[RINGTONE_ERROR_AT], 0);
+    const ToneSequence decoded{block + RINGTONE_SEQUENCE_AT, RINGTONE_SEQUENCE_MAX};
+    long end = 0;
+    while (end >= 0 && decoded.data[end] != SRVTONE_SEQ_END)
+        end = srvtone_seq_next_in(decoded, static_cast<std::uint32_t>(end));
+    ASSERT_GE(end, 0);
+    const Bytes sequence(decoded.data, decoded.data + end + 1);
+    os_block_dealloc(block);
+    std::ofstream(Dir() + "chain_ringtone.json") << ExpectedRuns(sequence);
+
+    std::vector<std::int16_t> heard;
+    PlayTone(1, SRVTONE_TONE_DATA_A, 8, sequence);
+    Hear(heard, 0);
+    EXPECT_TRUE(WaitUntil([] { return HeardList().size() >= 3; }));
+    const std::vector<Pc> pc = PcCommands();
+    ASSERT_FALSE(pc.empty());
+    EXPECT_EQ(pc.back().volume, -1) << "closed";
+    tone_wav::Write(heard, Dir() + "chain_ringtone.wav");
     const std::vector<Heard> got = HeardList();
     ASSERT_EQ(got.size(), 3u);
     EXPECT_EQ(got[0], (Heard{TONE_PLAY_RESP, 0x7F, 0}));
@@ -425,6 +488,16 @@ TEST_F(ToneChain, ASequenceInTheRequestIsHeardAndReported) {
     ASSERT_EQ(RunPhone(SequenceInTheRequest), 0);
     // 50 ticks of A4, 20 of silence, 50 of C5.
     EXPECT_EQ(tone_wav::Check(Dir() + "chain_sequence.wav", "[[440, 2756], [0, 1102], [523, 2756]]"), 0);
+}
+
+TEST_F(ToneChain, ADecodedRingingToneIsHeardAsItsNotes) {
+    ASSERT_EQ(RunPhone(RingingTone), 0);
+    std::string expected;
+    std::getline(std::ifstream(Dir() + "chain_ringtone.json"), expected);
+    ASSERT_FALSE(expected.empty());
+    EXPECT_NE(expected.find("[880, "), std::string::npos) << expected;
+    EXPECT_NE(expected.find("[523, "), std::string::npos) << expected;
+    EXPECT_EQ(tone_wav::Check(Dir() + "chain_ringtone.wav", expected.c_str()), 0) << expected;
 }
 
 TEST_F(ToneChain, TheKeyToneSoundsItsKeyUntilTheRelease) {
