@@ -215,7 +215,7 @@ void UseRoutes() {
 
 void Report() {
     std::fprintf(stderr, "tone chain: %zu messages to the client\n", g_got.size());
-    for (const Got& g : g_got) std::fprintf(stderr, "  key 0x%04X (%zu bytes) byte 2 %d\n", g.key, g.payload.size(), g.payload.size() > 2 ? g.payload[2] : -1);
+    for (const Got& g : g_got) std::fprintf(stderr, "  key 0x%04X (%zu bytes) byte 2 %d byte 6 %d\n", g.key, g.payload.size(), g.payload.size() > 2 ? g.payload[2] : -1, g.payload.size() > 6 ? g.payload[6] : -1);
     const SrvtoneTpView v = srvtone_tuneplayer_view();
     std::fprintf(stderr, "  player state %u phase %u hold %u token %u current %u\n", v.state, v.phase, v.hold,
                  v.continue_token, v.current);
@@ -421,6 +421,65 @@ void RingingTone() {
     EXPECT_EQ(got[2], (Heard{TONE_EVENT_IND, SRVTONE_EVENT_FINISHED, SRVTONE_REASON_ENDED}));
 }
 
+// ---- 3. A tune displaced by a more important one, paused and resumed ----
+
+// Plays the samples of the command the PC's tone player got last (the
+// armed note's ticks, silence for a rest) into `heard`.
+void HearArmed(std::vector<std::int16_t>& heard) {
+    const std::vector<Pc> pc = PcCommands();
+    ASSERT_FALSE(pc.empty());
+    const std::uint32_t h = srvtone_tuneplayer_view().timers[SRVTONE_TP_TIMER_NOTE];
+    const std::size_t n = CM_Timer_Started(h) * host::kSoundRate / 200;
+    ASSERT_GT(n, 0u);
+    if (pc.back().volume > 0) {
+        ASSERT_TRUE(tone_wav::MemoryOutputQueued());
+        host::MemorySoundOutput* out = SimTonePlayerMemoryOutput();
+        const std::size_t at = out->played().size();
+        EXPECT_EQ(out->advance(n), n);
+        const std::vector<std::int16_t> all = out->played();
+        heard.insert(heard.end(), all.begin() + static_cast<std::ptrdiff_t>(at), all.end());
+    } else {
+        heard.insert(heard.end(), n, 0);
+    }
+}
+
+void Displaced() {
+    std::vector<std::int16_t> heard;
+    // A4, a rest, C5, a rest, E5 of type 8, paused when displaced.
+    PlayTone(1, SRVTONE_TONE_DATA_B, 8, {0, 94, 25, 64, 10, 97, 25, 64, 10, 101, 25, 11}, 0,
+             kNotSilent | srvtone_flag_masked(SRVTONE_FLAG_PAUSE_DISPLACED));
+    ASSERT_TRUE(WaitUntil([] { return PcCommands().size() >= 1; }));
+    HearArmed(heard);
+    EXPECT_EQ(CM_Timer_FireForTest(srvtone_tuneplayer_view().timers[SRVTONE_TP_TIMER_NOTE]), 1);
+    // The rest is heard, its timer still running, when ringing (type 1, more
+    // important) comes with one A5.
+    ASSERT_TRUE(WaitUntil([] { return PcCommands().size() >= 2; }));
+    HearArmed(heard);
+    // The player saved the tune at the element after the rest (C5).
+    EXPECT_EQ(srvtone_tuneplayer_view().current, 5u);
+    PlayTone(3, SRVTONE_TONE_DATA_B, 1, {0, 106, 25, 64, 10, 11});
+    // Paused: the tone player closed. The ringing to its end, then the tune
+    // resumed at C5 to its end.
+    ASSERT_TRUE(WaitUntil([] { return PcCommands().size() >= 4; }));
+    EXPECT_EQ(PcCommands()[2].volume, -1);
+    EXPECT_EQ(PcCommands()[3].frequency, 880);
+    Hear(heard, 3);
+    tone_wav::Write(heard, Dir() + "chain_displaced.wav");
+    // Both answered and started; the ringing ended, then the tune.
+    EXPECT_TRUE(WaitUntil([] { return HeardList().size() >= 6; }));
+    Wait(2);
+    EXPECT_EQ(HeardList(), (std::vector<Heard>{{TONE_PLAY_RESP, 0x7F, 0},
+                                               {TONE_EVENT_IND, SRVTONE_EVENT_STARTED, 0},
+                                               {TONE_PLAY_RESP, 0x7F, 0},
+                                               {TONE_EVENT_IND, SRVTONE_EVENT_STARTED, 0},
+                                               {TONE_EVENT_IND, SRVTONE_EVENT_FINISHED, SRVTONE_REASON_ENDED},
+                                               {TONE_EVENT_IND, SRVTONE_EVENT_FINISHED, SRVTONE_REASON_ENDED}}));
+    ASSERT_EQ(g_got.size(), 6u);
+    EXPECT_EQ(g_got[3].payload[3], 1) << "the ringing started";
+    EXPECT_EQ(g_got[4].payload[3], 1) << "the ringing ended first";
+    EXPECT_EQ(g_got[5].payload[3], 8);
+}
+
 // ---- 5. The key tone: tone 8 of type 24, a key's note value, then the
 // release's continue ----
 
@@ -498,6 +557,13 @@ TEST_F(ToneChain, ADecodedRingingToneIsHeardAsItsNotes) {
     EXPECT_NE(expected.find("[880, "), std::string::npos) << expected;
     EXPECT_NE(expected.find("[523, "), std::string::npos) << expected;
     EXPECT_EQ(tone_wav::Check(Dir() + "chain_ringtone.wav", expected.c_str()), 0) << expected;
+}
+
+TEST_F(ToneChain, ADisplacedTuneIsPausedAndResumedWhereItWas) {
+    ASSERT_EQ(RunPhone(Displaced), 0);
+    EXPECT_EQ(tone_wav::Check(Dir() + "chain_displaced.wav", 
+                              "[[440, 2756], [0, 1102], [880, 2756], [0, 1102], [523, 2756], [0, 1102], [659, 2756]]"),
+              0);
 }
 
 TEST_F(ToneChain, TheKeyToneSoundsItsKeyUntilTheRelease) {
