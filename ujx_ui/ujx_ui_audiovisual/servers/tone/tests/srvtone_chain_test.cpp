@@ -24,6 +24,7 @@
 #include "SimConfig.h"
 #include "SimTonePlayer.h"
 #include "UPfServer.h"
+#include "acc_server.h"
 #include "audio_srv.h"
 #include "boot_test_support.h"
 #include "cm_group.h"
@@ -40,6 +41,7 @@
 #include "srvtone.h"
 #include "srvtone_catalogue.h"
 #include "srvtone_entry.h"
+#include "srvtone_toneobject.h"
 #include "srvtone_tunecontrol.h"
 #include "srvtone_tuneplayer.h"
 #include "tone_wav_check.h"
@@ -144,9 +146,18 @@ void Keep(fwt::TestObj*, void*, std::uint8_t* p, std::uint16_t key) {
     g_got.push_back({key, Bytes(p, p + kmf_payload_available(p))});
     CM_KMFMes_Free(p);
 }
-void KeepVibra(fwt::TestObj*, void*, std::uint8_t* p, std::uint16_t key) {
-    if (key == 0x1C0C && kmf_payload_available(p) >= 3) g_vibra.push_back(p[2]);
+// The accessory server's place answers every vibra request.
+void KeepVibra(fwt::TestObj* self, void* sender, std::uint8_t* p, std::uint16_t key) {
+    const bool vibra = key == (ACC_RESOURCE << 8 | ACC_VIBRA_CTRL_REQ) && kmf_payload_available(p) >= 3;
+    if (vibra) g_vibra.push_back(p[2]);
+    const std::uint8_t tid = p[0];
     CM_KMFMes_Free(p);
+    if (!vibra) return;
+    std::uint8_t* m = CM_KMFMes_Alloc(3);
+    m[0] = tid;
+    m[1] = ACC_VIBRA_CTRL_RESP;
+    m[2] = 0;
+    ConnLayer_SendWithResource(sender, self, ACC_RESOURCE, m);
 }
 void Drop(fwt::TestObj*, void*, std::uint8_t* p, std::uint16_t) { CM_KMFMes_Free(p); }
 const std::uint16_t kHeard[] = {0xFFFF, 0x1F06, 0x1F20, 0};
@@ -480,6 +491,37 @@ void Displaced() {
     EXPECT_EQ(g_got[5].payload[3], 8);
 }
 
+// ---- 4. A tone with vibra: its companion pulses the accessory server ----
+
+void WithVibra() {
+    // A long A4 of type 8 with flag 0x0400.
+    PlayTone(1, SRVTONE_TONE_DATA_B, 8, {0, 94, 200, 11}, 0, kNotSilent | srvtone_flag_masked(SRVTONE_FLAG_VIBRA));
+    ASSERT_TRUE(WaitUntil([] { return g_vibra.size() >= 1; })) << "switched on";
+    SRVTONE_TuneControl* server = srvtone_tunecontrol_instance();
+    ASSERT_NE(server, nullptr);
+    ASSERT_NE(server->queue[0], nullptr);
+    void* companion = server->queue[0]->vibra;
+    ASSERT_NE(companion, nullptr);
+    const std::uint32_t timer = srvtone_toneobject_vibra_timer(companion);
+    std::vector<std::uint32_t> ticks;
+    for (std::size_t i = 1; i <= 6; ++i) {
+        ticks.push_back(CM_Timer_Started(timer));
+        ASSERT_EQ(CM_Timer_FireForTest(timer), 1) << i;
+        ASSERT_TRUE(WaitUntil([&] { return g_vibra.size() > i; })) << i;
+    }
+    EXPECT_EQ(ticks, (std::vector<std::uint32_t>{40, 40, 40, 40, 40, 200}));
+    EXPECT_EQ(g_vibra, (std::vector<int>{1, 0, 1, 0, 1, 0, 1}));
+    // The tone ends: the vibra off, the finished event.
+    EXPECT_EQ(CM_Timer_FireForTest(srvtone_tuneplayer_view().timers[SRVTONE_TP_TIMER_NOTE]), 1);
+    EXPECT_TRUE(WaitUntil([] { return HeardList().size() >= 3; }));
+    Wait(2);
+    EXPECT_EQ(g_vibra.back(), 0);
+    EXPECT_EQ(g_vibra.size(), 8u);
+    const std::vector<Heard> got = HeardList();
+    ASSERT_EQ(got.size(), 3u);
+    EXPECT_EQ(got[2], (Heard{TONE_EVENT_IND, SRVTONE_EVENT_FINISHED, SRVTONE_REASON_ENDED}));
+}
+
 // ---- 5. The key tone: tone 8 of type 24, a key's note value, then the
 // release's continue ----
 
@@ -565,6 +607,8 @@ TEST_F(ToneChain, ADisplacedTuneIsPausedAndResumedWhereItWas) {
                               "[[440, 2756], [0, 1102], [880, 2756], [0, 1102], [523, 2756], [0, 1102], [659, 2756]]"),
               0);
 }
+
+TEST_F(ToneChain, AToneWithVibraPulsesTheAccessoryServer) { ASSERT_EQ(RunPhone(WithVibra), 0); }
 
 TEST_F(ToneChain, TheKeyToneSoundsItsKeyUntilTheRelease) {
     ASSERT_EQ(RunPhone(KeyTones), 0);
