@@ -4,7 +4,7 @@
 // table (the audio server 0x33 and the tune player 0xD0), and a client task
 // that asks resource 0x1F for sounds and stands in for energy management,
 // the profile server and the accessory server's place (its vibra requests
-// recorded). The PC's tone player plays on the memory output: after every
+// recorded and answered). The PC's tone player plays on the memory output: after every
 // command it gets, the test plays the armed note's ticks of samples (11025 a
 // second, 200 ticks a second) and brings the note timer forward; a rest
 // plays as silence. The samples go to the Python check of tone_wav_check.h.
@@ -226,7 +226,9 @@ void UseRoutes() {
 
 void Report() {
     std::fprintf(stderr, "tone chain: %zu messages to the client\n", g_got.size());
-    for (const Got& g : g_got) std::fprintf(stderr, "  key 0x%04X (%zu bytes) byte 2 %d byte 6 %d\n", g.key, g.payload.size(), g.payload.size() > 2 ? g.payload[2] : -1, g.payload.size() > 6 ? g.payload[6] : -1);
+    for (const Got& g : g_got)
+        std::fprintf(stderr, "  key 0x%04X (%zu bytes) byte 2 %d byte 6 %d\n", g.key, g.payload.size(),
+                     g.payload.size() > 2 ? g.payload[2] : -1, g.payload.size() > 6 ? g.payload[6] : -1);
     const SrvtoneTpView v = srvtone_tuneplayer_view();
     std::fprintf(stderr, "  player state %u phase %u hold %u token %u current %u\n", v.state, v.phase, v.hold,
                  v.continue_token, v.current);
@@ -318,14 +320,11 @@ std::ostream& operator<<(std::ostream& o, const Heard& h) {
 }
 
 // Plays what the PC's tone player was told since command `from` until it is
-// closed (or, with `until_hold`, until the player waits for a note value),
-// appending the samples to `heard`; the number of commands taken.
-std::size_t Hear(std::vector<std::int16_t>& heard, std::size_t from, bool until_hold = false) {
+// closed, appending the samples to `heard`; the number of commands taken.
+std::size_t Hear(std::vector<std::int16_t>& heard, std::size_t from) {
     std::size_t seen = from;
     for (int guard = 0; guard < 64; ++guard) {
-        EXPECT_TRUE(WaitUntil([&] {
-            return PcCommands().size() > seen || (until_hold && srvtone_tuneplayer_view().hold);
-        })) << "a command to the tone player";
+        EXPECT_TRUE(WaitUntil([&] { return PcCommands().size() > seen; })) << "a command to the tone player";
         const std::vector<Pc> pc = PcCommands();
         if (pc.size() <= seen) break;
         seen = pc.size();
