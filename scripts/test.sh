@@ -66,7 +66,7 @@ test_phase "asan tests" build/asan --preset asan -j "$test_jobs"
 # simatk_window_tests, grafor_window_tests), as Qt is not built with the
 # sanitizer and its own threads' work shows as races, and the launchers'
 # program, which is not built under it (it starts a Java VM).
-TSAN_TARGETS=(host_tests srvtone_catalogue_task_tests srvtone_objects_tests srvtone_server_tests browser_wml_msg_tests simlib_os_tests simlib_config_tests simlib_device_tests simlib_command_tests
+TSAN_TARGETS=(host_tests srvtone_catalogue_task_tests srvtone_objects_tests srvtone_server_tests srvtone_chain_tests browser_wml_msg_tests simlib_os_tests simlib_config_tests simlib_device_tests simlib_command_tests
   simlib_java_tests simgui_tests asicsim_tests asic_blocks_tests kavo_access_tests kavo_devices_tests lcd_tests
   os_kernel_tests os_mem_tests hwdrv_tests tessaly_tests pmm_tests pmm_task_tests fileserv_tests framework_tests
   kavo_start_tests kavo_rtc_tests os_startup_tests phone_tasks_tests selftest_tests location_server_tests sbc_tests

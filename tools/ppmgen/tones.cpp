@@ -107,9 +107,11 @@ const NamedTone kNamedTones[] = {
 };
 
 // The idle editor's key tone: it waits for note values (header 12), sounds
-// the note value as a DTMF character (255: the request's note value) until
-// the release asks it to go on, and ends.
-const Bytes kKeyTone = {12, 4, 255, 0, 13, kSeqEnd};
+// the note value as a DTMF character (255: the request's note value) for at
+// least its duration and on until the release asks it to go on, and ends.
+// The duration is not 0: the sequence check takes nothing but the end after
+// an endless element, so a wait there would make the tone unplayable.
+const Bytes kKeyTone = {12, 4, 255, 10, 13, kSeqEnd};
 
 // The tone type table: 30 entries {type, volume, priority, repeat, flags
 // (16-bit), option, routing}. Entry 0 (type 0, volume 0) reads as no tone.

@@ -97,7 +97,9 @@ TEST_F(SrvToneRunPack, KeyToneSoundsTheNoteValueUntilContinued) {
     ASSERT_NE(record, nullptr);
     const std::uint8_t* data = srvtone_record_data(record);
     const std::vector<std::uint8_t> bytes(data, data + srvtone_record_data_length(record));
-    const std::vector<std::uint8_t> expected = {SRVTONE_SEQ_HEADER_WAIT, SRVTONE_SEQ_DTMF, SRVTONE_NOTE_CONTINUE, 0,
+    // The DTMF lasts 10 before the wait (duration 0 would be an endless
+    // element, after which the sequence check takes nothing but the end).
+    const std::vector<std::uint8_t> expected = {SRVTONE_SEQ_HEADER_WAIT, SRVTONE_SEQ_DTMF, SRVTONE_NOTE_CONTINUE, 10,
                                                 SRVTONE_SEQ_WAIT_NOTE, SRVTONE_SEQ_END};
     EXPECT_EQ(bytes, expected);
 }

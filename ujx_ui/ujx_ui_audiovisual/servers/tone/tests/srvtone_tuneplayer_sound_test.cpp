@@ -2,8 +2,7 @@
 // player on the memory output. After every command to the tone player the
 // test plays the armed note's ticks of samples (11025 a second, 200 ticks a
 // second) and brings the note timer forward; a rest plays as silence. The
-// samples go into a WAV file that a Python check (the standard wave module
-// and a Goertzel scan) splits at its silences and measures.
+// samples go into a WAV file for the Python check of tone_wav_check.h.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -18,83 +17,16 @@
 #include "SimTonePlayer.h"
 #include "host/sound_output.h"
 #include "srvtone_testsound.h"
+#include "tone_wav_check.h"
 #include "tuneplayer_harness.h"
 
 namespace {
 
 using namespace tph;
 
-const char* const kCheck = R"PY(
-import json, math, struct, sys, wave
-
-w = wave.open(sys.argv[1], 'rb')
-assert w.getnchannels() == 1 and w.getsampwidth() == 2
-rate = w.getframerate()
-n = w.getnframes()
-s = struct.unpack('<%dh' % n, w.readframes(n))
-expected = json.loads(sys.argv[2])
-
-# Runs: silence is 32 or more zero samples in a row.
-runs, i = [], 0
-while i < n:
-    j = i
-    while j < n and s[j] == 0:
-        j += 1
-    if j - i >= 32:
-        runs.append((0, i, j))
-        i = j
-        continue
-    k = i
-    while k < n:
-        if s[k] == 0:
-            z = k
-            while z < n and s[z] == 0:
-                z += 1
-            if z - k >= 32:
-                break
-            k = z
-        else:
-            k += 1
-    runs.append((1, i, k))
-    i = k
-
-def power(seg, f):
-    c = 2 * math.cos(2 * math.pi * f / rate)
-    a = b = 0.0
-    for x in seg:
-        a, b = x + c * a - b, a
-    return a * a + b * b - c * a * b
-
-def dominant(seg):
-    best = max(range(100, 4000, 10), key=lambda f: power(seg, f))
-    fine = [best + d / 2.0 for d in range(-20, 21)]
-    return max(fine, key=lambda f: power(seg, f))
-
-found = []
-for kind, a, b in runs:
-    found.append([0 if kind == 0 else dominant(s[a:b]), b - a])
-print('found', found)
-if len(found) != len(expected):
-    sys.exit('expected %d runs, found %d' % (len(expected), len(found)))
-for (f, count), (ef, ecount) in zip(found, expected):
-    if abs(count - ecount) > 1:
-        sys.exit('run of %s Hz: %d samples, expected %d' % (ef, count, ecount))
-    if abs(f - ef) > 3:
-        sys.exit('run of %d samples: %s Hz, expected %s' % (count, f, ef))
-)PY";
-
 std::string Dir() { return ::testing::TempDir(); }
 
-bool WaitQueued() {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    host::MemorySoundOutput* out = SimTonePlayerMemoryOutput();
-    while (!out || out->queued() < 2) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::yield();
-        out = SimTonePlayerMemoryOutput();
-    }
-    return true;
-}
+bool WaitQueued() { return tone_wav::MemoryOutputQueued(); }
 
 // Plays `sequence` to its end and writes what was heard to `file`.
 void Record(const Bytes& sequence, const char* file) {
@@ -126,24 +58,13 @@ void Record(const Bytes& sequence, const char* file) {
     }
     EXPECT_EQ(PcCommands().back().volume, -1) << "closed";
     EXPECT_EQ(SimTonePlayerMemoryOutput(), nullptr);
-    std::vector<std::uint8_t> wav = host::wav_header(static_cast<std::uint32_t>(heard.size() * 2));
-    for (std::int16_t v : heard) {
-        wav.push_back(static_cast<std::uint8_t>(v));
-        wav.push_back(static_cast<std::uint8_t>(static_cast<std::uint16_t>(v) >> 8));
-    }
-    std::ofstream(Dir() + file, std::ios::binary).write(reinterpret_cast<const char*>(wav.data()),
-                                                        static_cast<std::streamsize>(wav.size()));
+    tone_wav::Write(heard, Dir() + file);
 }
 
 void Notes() { Record({0, 94, 25, 64, 10, 97, 25, 11}, "tp_notes.wav"); }
 void Dtmf() { Record({0, 4, '5', 25, 64, 10, 4, '#', 25, 11}, "tp_dtmf.wav"); }
 
-int Check(const char* file, const char* expected) {
-    const std::string script = Dir() + "tp_check.py";
-    std::ofstream(script) << kCheck;
-    const std::string command = "python3 '" + script + "' '" + Dir() + file + "' '" + expected + "'";
-    return std::system(command.c_str());
-}
+int Check(const char* file, const char* expected) { return tone_wav::Check(Dir() + file, expected); }
 
 class TunePlayerSound : public ::testing::Test {
 protected:
