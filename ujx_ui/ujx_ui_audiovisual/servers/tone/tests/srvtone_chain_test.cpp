@@ -365,7 +365,7 @@ std::size_t Hear(std::vector<std::int16_t>& heard, std::size_t from) {
     return seen;
 }
 
-std::string Dir() { return ::testing::TempDir(); }
+const std::string& Dir() { return tone_wav::Dir(); }
 
 // ---- 1. A note sequence in the request ----
 
