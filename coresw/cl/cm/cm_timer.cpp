@@ -24,9 +24,12 @@ struct TimerRecord {
     std::uint8_t user;
     std::uint8_t type;
     std::uint8_t block;
-    TimerList* list;
     std::uint8_t held;  // kHeld: its time is a test's; kBroughtForward: due, fired by a test
+    TimerList* list;
 };
+// The hold's byte fills the gap before `list`: the record blocks keep the
+// size (and so the phone's block set) they had without it.
+static_assert(sizeof(TimerRecord) == 3 * sizeof(void*) + 8);
 
 constexpr std::uint8_t kHeld = 1, kBroughtForward = 2;
 constexpr std::uint16_t kHeldTicks = 0xFFFF;
@@ -228,7 +231,7 @@ std::uint32_t CM_Timer_Create(std::uint8_t type, std::uint8_t user, void* client
             b = static_cast<TimerRecord*>(os_block_alloc(sizeof(TimerRecord) * kPerBlock));
             if (!b) break;
             for (unsigned i = 0; i < kPerBlock; ++i) {
-                b[i] = TimerRecord{nullptr, nullptr, 0, 0, 255, 255, static_cast<std::uint8_t>(g_hint), nullptr, 0};
+                b[i] = TimerRecord{nullptr, nullptr, 0, 0, 255, 255, static_cast<std::uint8_t>(g_hint), 0, nullptr};
             }
             g_blocks[g_hint] = b;
             found = &b[0];
