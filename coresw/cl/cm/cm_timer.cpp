@@ -1,5 +1,7 @@
 #include "cm_timer.h"
 
+#include <atomic>
+
 #include "host/fatal.h"
 #include "ooc.h"
 #include "os.h"
@@ -22,8 +24,16 @@ struct TimerRecord {
     std::uint8_t user;
     std::uint8_t type;
     std::uint8_t block;
+    std::uint8_t held;  // kHeld: its time is a test's; kBroughtForward: due, fired by a test
     TimerList* list;
 };
+// The hold's byte fills the gap before `list`: the record blocks keep the
+// size (and so the phone's block set) they had without it.
+static_assert(sizeof(TimerRecord) == 3 * sizeof(void*) + 8);
+
+constexpr std::uint8_t kHeld = 1, kBroughtForward = 2;
+constexpr std::uint16_t kHeldTicks = 0xFFFF;
+std::atomic<CM_TimerHeldForTest> g_held{nullptr};
 
 struct TimerList {
     TimerRecord* first;
@@ -151,7 +161,11 @@ void Fire(TimerList* l) {
         const std::uint32_t handle = HandleOf(t);
         const std::uint16_t period = t->period;
         Remove(t);
-        if (t->type == CM_TIMER_PERIODIC || t->type == CM_TIMER_PERIODIC_LONG) Insert(l, t, period);
+        if (t->type == CM_TIMER_PERIODIC || t->type == CM_TIMER_PERIODIC_LONG) {
+            if (t->held) t->held = kHeld;
+            Insert(l, t, t->held ? kHeldTicks : period);
+            t->period = period;
+        }
         ooc_send(t->client, CM_TIMER_EXPIRY, handle, t->user, 0);
     }
     if (l->first) {
@@ -217,7 +231,7 @@ std::uint32_t CM_Timer_Create(std::uint8_t type, std::uint8_t user, void* client
             b = static_cast<TimerRecord*>(os_block_alloc(sizeof(TimerRecord) * kPerBlock));
             if (!b) break;
             for (unsigned i = 0; i < kPerBlock; ++i) {
-                b[i] = TimerRecord{nullptr, nullptr, 0, 0, 255, 255, static_cast<std::uint8_t>(g_hint), nullptr};
+                b[i] = TimerRecord{nullptr, nullptr, 0, 0, 255, 255, static_cast<std::uint8_t>(g_hint), 0, nullptr};
             }
             g_blocks[g_hint] = b;
             found = &b[0];
@@ -247,7 +261,10 @@ int CM_Timer_Start(std::uint32_t handle, std::uint16_t ticks) {
     TimerSet* s = RunningSet();
     HOST_ASSERT(s != nullptr);
     if (ticks == 0) ticks = 1;
-    Insert(ListFor(s, t->type, ticks), t, ticks);
+    const CM_TimerHeldForTest held = g_held.load();
+    t->held = held && t->client != reinterpret_cast<void*>(1) && held(handle, t->client, t->user) ? kHeld : 0;
+    Insert(ListFor(s, t->type, ticks), t, t->held ? kHeldTicks : ticks);
+    t->period = ticks;
     return 1;
 }
 
@@ -265,6 +282,7 @@ std::uint32_t CM_Timer_Started(std::uint32_t handle) {
 std::uint32_t CM_Timer_Remaining(std::uint32_t handle) {
     TimerRecord* t = Record(handle);
     if (!t || !t->list) return 0;
+    if (t->held == kHeld) return t->period;
     std::uint32_t sum = OsRemaining(t->list);
     for (TimerRecord* r = t->list->first; r; r = r->next) {
         sum += r->delta;
@@ -323,8 +341,11 @@ int CM_Timer_FireForTest(std::uint32_t handle) {
     Remove(t);
     Insert(l, t, 1);
     t->period = period;
+    if (t->held) t->held = kBroughtForward;
     return 1;
 }
+
+void CM_Timer_HoldForTest(CM_TimerHeldForTest held) { g_held.store(held); }
 
 void CM_Timer_CreateSet(std::span<std::uint32_t> timers, std::span<const std::uint8_t> users, void* client) {
     for (std::uint8_t user : users) timers[user] = CM_Timer_Create(CM_TIMER_ONESHOT, user, client);

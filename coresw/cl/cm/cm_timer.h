@@ -48,3 +48,12 @@ std::uint16_t CM_Timer_OsTimerOf(std::uint32_t handle);
 // by the owner's task like any expiry (from any phone task); 0 when the
 // timer does not run.
 int CM_Timer_FireForTest(std::uint32_t handle);
+// Tests: picks the timers whose time is the test's (by handle, owner and
+// user byte), asked at each start of a timer while it is set. A picked
+// timer runs as started, on the list its ticks choose, and reports those
+// ticks (CM_Timer_Started and CM_Timer_Remaining), but its time does not
+// pass: it expires when CM_Timer_FireForTest brings it forward (or after
+// 0xFFFF ticks). A periodic one is held again at each expiry. Null picks
+// none (the phone's own behaviour); timers already running keep theirs.
+using CM_TimerHeldForTest = bool (*)(std::uint32_t handle, const void* client, std::uint8_t user);
+void CM_Timer_HoldForTest(CM_TimerHeldForTest held);

@@ -234,6 +234,76 @@ TEST(FrameworkTimers, OneOsTimerCarriesAllLists) {
     EXPECT_EQ(kt::run_phone(t), 0);
 }
 
+// A test's hold: the picked timers (here those of one owner) run as started
+// but expire only when brought forward, a periodic one held again after
+// each expiry; the others keep the phone's time, and without the picker a
+// timer of that owner expires on its own.
+OocObject held_owner{&kClientClass};
+bool HeldOwner(std::uint32_t, const void* owner, std::uint8_t) { return owner == &held_owner; }
+
+void HoldTask() {
+    static const CM_TimerPair pairs[] = {{kShort, 1}, {kMedium, 1}, {kLong, 3}};
+    static const CM_TaskLoopConfig cfg = {&kInst, pairs, 3, nullptr, nullptr, nullptr};
+    CM_TaskLoop_Init(cfg);
+    fired.clear();
+    stop_inside = start_inside = 0;
+    const std::uint32_t held = CM_Timer_Create(CM_TIMER_ONESHOT, 1, &held_owner);
+    const std::uint32_t periodic = CM_Timer_Create(CM_TIMER_PERIODIC, 2, &held_owner);
+    const std::uint32_t longer = CM_Timer_Create(CM_TIMER_ONESHOT, 3, &held_owner);
+    const std::uint32_t unheld = CM_Timer_Create(CM_TIMER_ONESHOT, 4, &client);
+    CM_Timer_HoldForTest(HeldOwner);
+    CM_Timer_Start(held, 2);
+    CM_Timer_Start(periodic, 3);
+    CM_Timer_Start(longer, 200);
+    CM_Timer_Start(unheld, 10);
+    // The held timers on the lists their ticks choose.
+    EXPECT_EQ(CM_Timer_OsTimerOf(held), kShort);
+    EXPECT_EQ(CM_Timer_OsTimerOf(longer), kMedium);
+    RunUntil(cfg, [] { return Count(4) == 1; });
+    // Past the held timers' ticks: none expired, each reports its ticks.
+    EXPECT_EQ(fired.size(), 1u);
+    EXPECT_EQ(CM_Timer_Started(held), 2u);
+    EXPECT_EQ(CM_Timer_Remaining(held), 2u);
+    EXPECT_EQ(CM_Timer_Remaining(periodic), 3u);
+    EXPECT_EQ(CM_Timer_Remaining(longer), 200u);
+    // Brought forward, each expires once, in the order brought.
+    EXPECT_EQ(CM_Timer_FireForTest(periodic), 1);
+    EXPECT_EQ(CM_Timer_FireForTest(held), 1);
+    RunUntil(cfg, [] { return Count(1) == 1 && Count(2) == 1; });
+    EXPECT_EQ(fired[1].user, 2);
+    EXPECT_EQ(fired[2].user, 1);
+    EXPECT_EQ(CM_Timer_Started(held), 0u);
+    // The periodic timer runs again, held: another unheld timer expires, it does not.
+    EXPECT_EQ(CM_Timer_Started(periodic), 3u);
+    EXPECT_EQ(CM_Timer_Remaining(periodic), 3u);
+    CM_Timer_Start(unheld, 10);
+    RunUntil(cfg, [] { return Count(4) == 2; });
+    EXPECT_EQ(Count(2), 1);
+    EXPECT_EQ(Count(3), 0);
+    CM_Timer_Stop(periodic);
+    CM_Timer_Stop(longer);
+    // Without the picker the owner's timer keeps the phone's time.
+    CM_Timer_HoldForTest(nullptr);
+    CM_Timer_Start(held, 2);
+    CM_Timer_Start(unheld, 10);
+    RunUntil(cfg, [] { return Count(4) == 3; });
+    EXPECT_EQ(Count(1), 2);
+    EXPECT_EQ(fired.back().user, 4);
+    CM_Timer_DeleteAll(&held_owner);
+    CM_Timer_DeleteAll(&client);
+    kt::finish();
+}
+
+TEST(FrameworkTimers, HeldTimersExpireOnlyWhenBroughtForward) {
+    kt::Tables t;
+    t.task(kTaskX, "TASK_T", HoldTask, 10, 16, 4);
+    t.timer(kShort, "CM_T_SHORT", kTaskX);
+    t.timer(kMedium, "CM_T_MEDIUM", kTaskX);
+    t.timer(kLong, "CM_T_LONG", kTaskX);
+    kt::resume_order({kTaskX});
+    EXPECT_EQ(kt::run_phone(t), 0);
+}
+
 // The record blocks lie in the phone's memory: a new start of that memory
 // (a phone booted again in the same process) takes them with it, and the
 // timers made after it are recorded in blocks of the new memory.

@@ -235,6 +235,18 @@ void Report() {
     for (const Pc& c : PcCommands()) std::fprintf(stderr, "  pc %d %d\n", c.volume, c.frequency);
 }
 
+// The tune's time is the test's: the tune player's timers (its notes, the
+// intro's phases, the volume ramp and soft start) and the vibra companions'
+// pulses expire only when the test brings them forward, so a short note or
+// rest cannot end on its own while the test is still taking its samples.
+// These are the only framework timers the five cases start; whatever else
+// would run (the audio server's control pass, the tone server's stop
+// guards) keeps the phone's time.
+bool TheTunesTime(std::uint32_t, const void* owner, std::uint8_t) {
+    const OocClass* c = ooc_class_of(owner);
+    return c == &SRVTONE_TunePlayer_Class || c == &SRVTONE_ToneObjectVibra_Class;
+}
+
 int RunPhone(void (*scenario)()) {
     PmmTestFolder folder;
     pack_test::PackFile::UseRunDirectoryPack();
@@ -261,7 +273,9 @@ int RunPhone(void (*scenario)()) {
     t.timer(kLong, "TONE_T_LONG", kTone);
     kt::resume_order({kAudio, kTone, kClient, kMtc});
     kt::on_timeout(Report);
+    CM_Timer_HoldForTest(TheTunesTime);
     const int r = kt::run_phone(t);
+    CM_Timer_HoldForTest(nullptr);
     srvtone_tunecontrol_makers_set(nullptr);
     CM_Group_TableUse(nullptr, 0);
     zn_object_table_use(nullptr, 0);
@@ -351,7 +365,7 @@ std::size_t Hear(std::vector<std::int16_t>& heard, std::size_t from) {
     return seen;
 }
 
-std::string Dir() { return ::testing::TempDir(); }
+const std::string& Dir() { return tone_wav::Dir(); }
 
 // ---- 1. A note sequence in the request ----
 
@@ -575,12 +589,6 @@ void KeyTones() {
     Key(3, '#', "chain_keyhash.wav");
 }
 
-// Off for now: the test plays the phone's time note by note (Hear) while the
-// framework's timers also run on the host's clock, so a short note (the
-// ringing tone's 2-tick rest) can fall due on its own while the test is still
-// taking its samples; on a loaded machine the ringing case heard 880 Hz
-// where 523 Hz came. They come back once the phone's time can be held for
-// them.
 class ToneChain : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -590,13 +598,13 @@ protected:
     void TearDown() override { SimSoundOutputKindSet(host::SoundKind::Auto); }
 };
 
-TEST_F(ToneChain, DISABLED_ASequenceInTheRequestIsHeardAndReported) {
+TEST_F(ToneChain, ASequenceInTheRequestIsHeardAndReported) {
     ASSERT_EQ(RunPhone(SequenceInTheRequest), 0);
     // 50 ticks of A4, 20 of silence, 50 of C5.
     EXPECT_EQ(tone_wav::Check(Dir() + "chain_sequence.wav", "[[440, 2756], [0, 1102], [523, 2756]]"), 0);
 }
 
-TEST_F(ToneChain, DISABLED_ADecodedRingingToneIsHeardAsItsNotes) {
+TEST_F(ToneChain, ADecodedRingingToneIsHeardAsItsNotes) {
     ASSERT_EQ(RunPhone(RingingTone), 0);
     std::string expected;
     std::getline(std::ifstream(Dir() + "chain_ringtone.json"), expected);
@@ -606,16 +614,16 @@ TEST_F(ToneChain, DISABLED_ADecodedRingingToneIsHeardAsItsNotes) {
     EXPECT_EQ(tone_wav::Check(Dir() + "chain_ringtone.wav", expected.c_str()), 0) << expected;
 }
 
-TEST_F(ToneChain, DISABLED_ADisplacedTuneIsPausedAndResumedWhereItWas) {
+TEST_F(ToneChain, ADisplacedTuneIsPausedAndResumedWhereItWas) {
     ASSERT_EQ(RunPhone(Displaced), 0);
     EXPECT_EQ(tone_wav::Check(Dir() + "chain_displaced.wav", 
                               "[[440, 2756], [0, 1102], [880, 2756], [0, 1102], [523, 2756], [0, 1102], [659, 2756]]"),
               0);
 }
 
-TEST_F(ToneChain, DISABLED_AToneWithVibraPulsesTheAccessoryServer) { ASSERT_EQ(RunPhone(WithVibra), 0); }
+TEST_F(ToneChain, AToneWithVibraPulsesTheAccessoryServer) { ASSERT_EQ(RunPhone(WithVibra), 0); }
 
-TEST_F(ToneChain, DISABLED_TheKeyToneSoundsItsKeyUntilTheRelease) {
+TEST_F(ToneChain, TheKeyToneSoundsItsKeyUntilTheRelease) {
     ASSERT_EQ(RunPhone(KeyTones), 0);
     EXPECT_EQ(tone_wav::Check(Dir() + "chain_key5.wav", "[[900, 2205]]"), 0);
     EXPECT_EQ(tone_wav::Check(Dir() + "chain_keyhash.wav", "[[1150, 2205]]"), 0);

@@ -24,7 +24,7 @@ namespace {
 
 using namespace tph;
 
-std::string Dir() { return ::testing::TempDir(); }
+const std::string& Dir() { return tone_wav::Dir(); }
 
 bool WaitQueued() { return tone_wav::MemoryOutputQueued(); }
 

@@ -102,7 +102,10 @@ void Timing() {
     // runs it as 1.
     EXPECT_EQ(Play(tid, {0, 17, 3, 94, 1, 94, 1, 11})[2], 0);
     EXPECT_EQ(srvtone_tuneplayer_view().note_ticks, 0);
-    EXPECT_LE(Started(N), 1u);
+    EXPECT_EQ(Started(N), 1u);
+    ASSERT_TRUE(Fire(N));
+    EXPECT_EQ(Started(N), 1u);
+    ASSERT_TRUE(Fire(N));
     Ends(tid);
     ASSERT_GE(PcCommands().size(), 2u);
     EXPECT_EQ(PcCommands()[1], (Pc{5, 440})) << "the second note followed";

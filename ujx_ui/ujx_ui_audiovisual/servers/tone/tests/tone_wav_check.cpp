@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdlib>
-#include <thread>
+#include <filesystem>
 #include <fstream>
+#include <system_error>
+#include <thread>
 
 #include "SimTonePlayer.h"
 #include "host/sound_output.h"
@@ -73,7 +77,25 @@ for (f, count), (ef, ecount) in zip(found, expected):
         sys.exit('run of %d samples: %s Hz, expected %s' % (count, f, ef))
 )PY";
 
+// Made when the program starts, before any phone is forked from it; only
+// the process that made it removes it (a forked phone's exit leaves it).
+struct Folder {
+    pid_t owner = ::getpid();
+    std::string path = ::testing::TempDir() + "tone_wav." + std::to_string(owner) + "/";
+    Folder() {
+        std::error_code e;
+        std::filesystem::create_directories(path, e);
+    }
+    ~Folder() {
+        std::error_code e;
+        if (::getpid() == owner) std::filesystem::remove_all(path, e);
+    }
+};
+const Folder g_folder;
+
 }  // namespace
+
+const std::string& Dir() { return g_folder.path; }
 
 void Write(const std::vector<std::int16_t>& samples, const std::string& path) {
     std::vector<std::uint8_t> wav = host::wav_header(static_cast<std::uint32_t>(samples.size() * 2));
@@ -86,7 +108,7 @@ void Write(const std::vector<std::int16_t>& samples, const std::string& path) {
 }
 
 int Check(const std::string& path, const char* expected) {
-    const std::string script = ::testing::TempDir() + "tone_wav_check.py";
+    const std::string script = Dir() + "tone_wav_check.py";
     std::ofstream(script) << kCheck;
     const std::string command = "python3 '" + script + "' '" + path + "' '" + expected + "'";
     return std::system(command.c_str());

@@ -11,6 +11,11 @@
 
 namespace tone_wav {
 
+// This process's own folder for the files and the script, ending in '/':
+// test programs run side by side (and the same program in several build
+// trees) must not write over each other's files while one is read.
+// Removed at the program's exit.
+const std::string& Dir();
 // Writes `samples` (mono, 16 bits, the runtime's rate) to `path`.
 void Write(const std::vector<std::int16_t>& samples, const std::string& path);
 // Runs the check on `path`; `expected` is a JSON list of [frequency,

@@ -122,6 +122,14 @@ void Report() {
     std::fprintf(stderr, "  player state %u phase %u hold %u token %u\n", v.state, v.phase, v.hold, v.continue_token);
 }
 
+// The player's time is the test's: its timers (notes and rests, the intro's
+// phases, the ramp, the soft start) expire only when Fire brings them
+// forward, so a short rest cannot end on its own while the test is still
+// taking its samples. The audio server's timers keep the phone's time.
+bool ThePlayersTime(std::uint32_t, const void* owner, std::uint8_t) {
+    return ooc_class_of(owner) == &SRVTONE_TunePlayer_Class;
+}
+
 }  // namespace
 
 int RunPhone(void (*scenario)()) {
@@ -144,7 +152,9 @@ int RunPhone(void (*scenario)()) {
     t.timer(kClientTimer, "TUNE_CLIENT_TIMER", kClient);
     kt::resume_order({kAudio, kClient, kMtc});
     kt::on_timeout(Report);
+    CM_Timer_HoldForTest(ThePlayersTime);
     const int r = kt::run_phone(t);
+    CM_Timer_HoldForTest(nullptr);
     CM_Group_TableUse(nullptr, 0);
     zn_object_table_use(nullptr, 0);
     AudioSrv_tap_set(nullptr);

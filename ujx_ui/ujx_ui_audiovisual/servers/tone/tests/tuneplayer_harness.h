@@ -57,7 +57,8 @@ bool Pending(std::uint8_t id, std::uint16_t to = kClientA);
 const std::vector<Got>& Received();
 // Lets `ticks` of phone time pass, handling what arrives.
 void Wait(std::uint16_t ticks);
-// Brings the player's timer of `user` forward and lets it be handled;
+// Brings the player's timer of `user` forward (it expires no other way)
+// and lets it be handled;
 // false when it did not run.
 bool Fire(std::uint8_t user);
 // The ticks the player's timer of `user` was started with (0: not running),
