@@ -185,6 +185,9 @@ std::uint32_t midi_player_open(std::uint16_t song_id, const void* data, std::uin
                                std::uint8_t song_voices, std::uint8_t rate_code) {
     if (length == 0) return MIDI_PLAYER_EMPTY;
     if (!data) return MIDI_PLAYER_BAD_DATA;
+    // The runtime reaches the layer once something has been opened, started
+    // by the MIDI server or not.
+    midi_player_register();
     if (format == MIDI_FORMAT_UNKNOWN) format = midi_player_detect_format(data, length);
     Player& p = P();
     const std::uint32_t set_up = MixerSetUp(rate_code, mix_level, song_voices);

@@ -67,7 +67,8 @@ using MidiSongEndCallback = void (*)(std::uint16_t song);
 // and sleeps 100 ms. The MIDI server calls it once when it is constructed.
 void midi_player_init();
 // Registers the layer's entry points with the runtime's simulated MIDI
-// synthesizer (SimMidiPlayerCallsSet); midi_player_init does it too.
+// synthesizer (SimMidiPlayerCallsSet); midi_player_init and every open with
+// data do it too.
 void midi_player_register();
 
 // Loads a copy of `length` bytes of `data` into a free slot; sets up the

@@ -133,6 +133,10 @@ TEST_F(MidiPlayer, OpenResultsAndTheSlotsTheyLeave) {
     EXPECT_EQ(midi_player_open(1, nullptr, 10, MIDI_FORMAT_UNKNOWN, 0, 0, 4, 4, 3), MIDI_PLAYER_BAD_DATA);
     EXPECT_EQ(midi_player_open(1, nullptr, 0, MIDI_FORMAT_UNKNOWN, 0, 0, 4, 4, 3), MIDI_PLAYER_EMPTY);
     EXPECT_TRUE(midi_player_is_idle());
+    // An open registers the layer with the runtime, started or not.
+    SimMidiPlayerCallsSet(nullptr);
+    EXPECT_EQ(Open(1, riff), MIDI_PLAYER_BAD_DATA);
+    EXPECT_NE(SimMidiPlayerCallsGet(), nullptr);
 
     // Two songs take both slots; each keeps a copy of its bytes.
     ASSERT_EQ(Open(11, kSong), MIDI_PLAYER_DONE);
