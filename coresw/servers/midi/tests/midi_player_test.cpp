@@ -311,7 +311,10 @@ TEST_F(MidiPlayer, StopsEndTheSongBeforeTheyReturn) {
         EXPECT_EQ(calls->stop(5), MIDI_PLAYER_DONE);
         ++ends;
         EXPECT_EQ(EndCount(), ends) << c.pause;
-        EXPECT_EQ(g_ends.thread, std::this_thread::get_id());
+        {
+            std::lock_guard<std::mutex> guard(g_ends.lock);
+            EXPECT_EQ(g_ends.thread, std::this_thread::get_id());
+        }
         EXPECT_EQ(State(0), MIDI_SLOT_READY);
     }
     ASSERT_EQ(calls->start(5), MIDI_PLAYER_DONE);
