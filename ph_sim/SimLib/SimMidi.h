@@ -31,9 +31,29 @@ struct SimMidiSongEnd {
 void SimMidiSynthMessage(void* object, const std::uint8_t* request);
 // The engine's end-of-song call-back (on the engine's thread).
 void SimMidiSongDone(std::uint16_t song);
-// The MIDI server's slot questions: every slot matches, nothing to prepare.
+// The MIDI server's slot questions: a slot matches the song whose id it
+// holds (none while no player layer is registered); nothing to prepare.
 bool SimMidiSlotMatches(int slot, std::uint16_t song);
 void SimMidiSlotPrepare(int slot);
+
+// The MIDI player layer's calls, registered by the layer (phone code) at its
+// start; the synthesizer reaches the layer only through them. Every entry is
+// set. Results are the layer's result codes.
+using SimMidiSongEndCallback = void (*)(std::uint16_t song);
+struct SimMidiPlayerCalls {
+    std::uint32_t (*song_done)(std::uint16_t song);
+    std::uint8_t (*slot_find)(std::uint16_t song);  // 0 or 1, 2 for none
+    void (*song_end_callback_set)(std::uint16_t song, SimMidiSongEndCallback callback);
+    std::uint32_t (*start)(std::uint16_t song);
+    std::uint32_t (*stop)(std::uint16_t song);
+    std::uint32_t (*pause)(std::uint16_t song);
+    std::uint32_t (*resume)(std::uint16_t song);
+    std::uint16_t (*slot_song)(int slot);  // the song id slot 0 or 1 holds, 0 while free
+};
+// The table stays the caller's (a static one); null takes it away. Without a
+// table the requests are still answered and nothing is played.
+void SimMidiPlayerCallsSet(const SimMidiPlayerCalls* calls);
+const SimMidiPlayerCalls* SimMidiPlayerCallsGet();
 
 // ---- Test view ----
 // The current song value and the reply object.
