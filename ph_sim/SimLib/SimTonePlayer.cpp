@@ -229,3 +229,4 @@ void SimTonePlayerClose() {
 
 host::MemorySoundOutput* SimTonePlayerMemoryOutput() { return P().memory; }
 unsigned SimTonePlayerFeeds() { return P().feeds.load(); }
+bool SimTonePlayerIsOpen() { return P().running.load(); }
