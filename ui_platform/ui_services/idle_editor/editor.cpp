@@ -457,9 +457,12 @@ const PanelActionWord kIgnored[] = {pa_head(PA_NOTHING_0, 0, PA_LAST | PA_NONE)}
 constexpr std::uint16_t kCallKey = 0xE005;
 const PanelActionWord kCallKeyPressed[] = {pa_head(PA_NOTIFY, 15, PA_LAST | PA_ONE), kCallKey};
 const PanelActionWord kCallKeyReleased[] = {pa_head(PA_NOTIFY, 16, PA_LAST | PA_ONE), kCallKey};
-// The release of a typed key tells the editor too (notification 16 with
-// the key): its release tone lets the key tone end, which otherwise waits.
-#define RELEASED(name, k) const PanelActionWord kReleased##name[] = {pa_head(PA_NOTIFY, 16, PA_LAST | PA_ONE), k};
+// The release of a typed key is offered to the field as before and then
+// tells the editor (notification 16 with the key): its release tone lets
+// the key tone end, which otherwise waits.
+#define RELEASED(name, k)                                                              \
+    const PanelActionWord kReleased##name[] = {pa_head(PA_OFFER, PANEL_HANDLE_EVENT, kFromR), 0, 0, 0, \
+                                               pa_head(PA_NOTIFY, 16, PA_LAST | PA_ONE), k};
 RELEASED(0, '0') RELEASED(1, '1') RELEASED(2, '2') RELEASED(3, '3') RELEASED(4, '4') RELEASED(5, '5')
 RELEASED(6, '6') RELEASED(7, '7') RELEASED(8, '8') RELEASED(9, '9') RELEASED(Star, '*') RELEASED(Hash, '#')
 #undef RELEASED
