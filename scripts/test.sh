@@ -93,6 +93,8 @@ TSAN_TARGETS=(host_tests srvtone_catalogue_task_tests srvtone_objects_tests srvt
   gsm_call_summary_tests gsm_hands_free_tests pnd_server_tests pnd_records_req_tests pnd_admin_tests
   pnd_read_tests pnd_requests_robust_tests cldr_server_tests cldr_server_lowrange_tests cldr_alarm_cycle_tests
   audio_phone_tests ringtone_codec_tests)
+# The vibra companion beside the accessory server under the kernel.
+TSAN_TARGETS+=(srvtone_vibra_pc_tests)
 cmake --preset tsan
 phase "tsan build" cmake --build --preset tsan -j "$jobs" --target "${TSAN_TARGETS[@]}"
 labels=$(IFS='|'; echo "${TSAN_TARGETS[*]}")

@@ -17,6 +17,10 @@ constexpr std::uint8_t UPF_SETTINGS_READ_REQ = 0x01, UPF_SETTINGS_READ_RESP = 0x
 // The settings the Java natives read: ringing type (5 = silent), warning
 // tones, vibrating alert (1 = on).
 constexpr std::uint8_t UPF_SETTING_RINGING_TYPE = 2, UPF_SETTING_WARNING_TONES = 5, UPF_SETTING_VIBRATING_ALERT = 6;
+// The keypad tone level the tone server reads (0 off, 1 to 3), and the
+// level the phone's start gives the active profile (a setting never set
+// reads 0: key tones off).
+constexpr std::uint8_t UPF_SETTING_KEYPAD_TONES = 0, UPF_KEYPAD_TONES_DEFAULT = 2;
 
 // Creates and registers the server in the running task; null when it could
 // not be registered.

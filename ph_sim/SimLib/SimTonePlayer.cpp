@@ -58,16 +58,19 @@ struct Player {
     std::atomic<unsigned> feeds{0};
 };
 
+// Never destroyed: the feeder thread and the phone's tasks may still use
+// the player while the process exits (a tone left sounding when the host
+// ends it), after static destructors have run.
 Player& P() {
-    static Player player;
-    return player;
+    static Player* player = new Player;
+    return *player;
 }
 
 // Serialises open, play and close (the tone server's task calls them; tests
 // from their own threads).
 std::mutex& CallLock() {
-    static std::mutex lock;
-    return lock;
+    static std::mutex* lock = new std::mutex;
+    return *lock;
 }
 
 const double kPi = 4 * std::atan(1.0);
@@ -229,3 +232,4 @@ void SimTonePlayerClose() {
 
 host::MemorySoundOutput* SimTonePlayerMemoryOutput() { return P().memory; }
 unsigned SimTonePlayerFeeds() { return P().feeds.load(); }
+bool SimTonePlayerIsOpen() { return P().running.load(); }

@@ -42,3 +42,5 @@ void SimTestSoundLevelSet(int level);
 host::MemorySoundOutput* SimTonePlayerMemoryOutput();
 // Buffers filled since the open (the first two included).
 unsigned SimTonePlayerFeeds();
+// Whether the output is open (from a successful open to its close).
+bool SimTonePlayerIsOpen();

@@ -457,6 +457,15 @@ const PanelActionWord kIgnored[] = {pa_head(PA_NOTHING_0, 0, PA_LAST | PA_NONE)}
 constexpr std::uint16_t kCallKey = 0xE005;
 const PanelActionWord kCallKeyPressed[] = {pa_head(PA_NOTIFY, 15, PA_LAST | PA_ONE), kCallKey};
 const PanelActionWord kCallKeyReleased[] = {pa_head(PA_NOTIFY, 16, PA_LAST | PA_ONE), kCallKey};
+// The release of a typed key is offered to the field as before and then
+// tells the editor (notification 16 with the key): its release tone lets
+// the key tone end, which otherwise waits.
+#define RELEASED(name, k)                                                              \
+    const PanelActionWord kReleased##name[] = {pa_head(PA_OFFER, PANEL_HANDLE_EVENT, kFromR), 0, 0, 0, \
+                                               pa_head(PA_NOTIFY, 16, PA_LAST | PA_ONE), k};
+RELEASED(0, '0') RELEASED(1, '1') RELEASED(2, '2') RELEASED(3, '3') RELEASED(4, '4') RELEASED(5, '5')
+RELEASED(6, '6') RELEASED(7, '7') RELEASED(8, '8') RELEASED(9, '9') RELEASED(Star, '*') RELEASED(Hash, '#')
+#undef RELEASED
 // The right soft key, the dial panel's "Cancel" over the typed number,
 // empties the field: the editor returns to its idle panel.
 constexpr std::uint16_t kCancelKey = 0xE004;
@@ -475,6 +484,10 @@ const PANEL_MAP_ENTRY kEditingMap[] = {
     {kCancelKey | kPressed, UI_KIND_EVENT, kClearField},
     {kCallKey | kPressed, UI_KIND_EVENT, kCallKeyPressed},
     {kCallKey | UI_KEY_RELEASE, UI_KIND_EVENT, kCallKeyReleased},
+#define KEY(name, k) {static_cast<std::uint16_t>(k | UI_KEY_RELEASE), UI_KIND_EVENT, kReleased##name}
+    KEY(0, '0'), KEY(1, '1'), KEY(2, '2'), KEY(3, '3'), KEY(4, '4'), KEY(5, '5'), KEY(6, '6'), KEY(7, '7'),
+    KEY(8, '8'), KEY(9, '9'), KEY(Star, '*'), KEY(Hash, '#'),
+#undef KEY
     {kPressed, UI_KIND_CODE_SET, kControlKeys}, {0, UI_KIND_EVENT, kIgnored},
     {kPressed, UI_KIND_CODE_SET, kControlKeys}, {0, UI_KIND_KEY_LONG, kIgnored},
     {kPressed | 0x0400, UI_KIND_CODE_SET, kControlKeys}, {0, UI_KIND_EVENT | PANEL_MAP_LAST, kIgnored},

@@ -64,6 +64,21 @@ def dominant(seg):
     fine = [best + d / 2.0 for d in range(-20, 21)]
     return max(fine, key=lambda f: power(seg, f))
 
+if len(sys.argv) > 3 and sys.argv[3] == 'frequencies':
+    # Only the sounding runs' frequencies, in order (a run of the same
+    # frequency as the one before is the same note); lengths not compared.
+    heard = []
+    for kind, a, b in runs:
+        if kind == 0 or b - a < 64:
+            continue
+        f = dominant(s[a:min(b, a + 4096)])
+        if not heard or abs(heard[-1] - f) > 3:
+            heard.append(f)
+    print('heard', heard)
+    if len(heard) != len(expected) or any(abs(f - ef) > 3 for f, ef in zip(heard, expected)):
+        sys.exit('heard %s Hz, expected %s Hz' % (heard, expected))
+    sys.exit(0)
+
 found = []
 for kind, a, b in runs:
     found.append([0 if kind == 0 else dominant(s[a:b]), b - a])
@@ -111,6 +126,14 @@ int Check(const std::string& path, const char* expected) {
     const std::string script = Dir() + "tone_wav_check.py";
     std::ofstream(script) << kCheck;
     const std::string command = "python3 '" + script + "' '" + path + "' '" + expected + "'";
+    return std::system(command.c_str());
+}
+
+int CheckFrequencies(const std::string& path, const char* frequencies) {
+    const std::string script = path + ".py";
+    std::ofstream(script) << kCheck;
+    const std::string command =
+        "/usr/bin/python3 '" + script + "' '" + path + "' '" + frequencies + "' frequencies";
     return std::system(command.c_str());
 }
 

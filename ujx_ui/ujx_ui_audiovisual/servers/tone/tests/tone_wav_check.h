@@ -22,6 +22,11 @@ void Write(const std::vector<std::int16_t>& samples, const std::string& path);
 // samples] runs (0 Hz: silence), each length within one sample and each
 // frequency within 3 Hz. The script's exit status (0: as expected).
 int Check(const std::string& path, const char* expected);
+// The same on a recording whose lengths are the PC's (the WAV kind of
+// output, paced by the host's clock): only the frequencies of the sounding
+// runs and their order, `frequencies` a JSON list of Hz. The script goes
+// beside `path`; the exit status (0: as expected).
+int CheckFrequencies(const std::string& path, const char* frequencies);
 // Waits (30 s at most) for the PC tone player's memory output to hold two
 // queued buffers; false when it did not.
 bool MemoryOutputQueued();

@@ -1,0 +1,152 @@
+// Boots the phone through the Java host in a Java VM of its own, on fresh
+// folders and without the window, with the PC's sound going to a WAV file
+// ([Sound] Output = wav: tones.wav in the logs folder, written again at each
+// open of the PC's tone player), and listens to the booted phone in steps
+// of one boot: on the idle screen the keys '5' and '#' are pressed and
+// released from the host (deviceSetKeyState); each key tone's recording is
+// copied once its tune has closed the PC's output, and a Python check finds
+// 900 Hz in the first and 1150 Hz in the second. The recordings are paced
+// by the PC's clock, so only the frequencies and their order are checked.
+
+#include <atomic>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <system_error>
+
+#include "SimTonePlayer.h"
+#include "SimTrace.h"
+#include "host_probe.h"
+#include "jvm_driver.h"
+#include "srvtone_tunecontrol.h"
+#include "srvtone_tuneplayer.h"
+#include "tone_wav_check.h"
+
+namespace {
+
+constexpr int kWaitMs = 60000;
+// Samples of the sounding note the recording holds before the key is let go
+// (about 0.4 s at the PC's 11025 samples per second).
+constexpr std::uintmax_t kHeldSamples = 4096;
+
+std::string Env(const char* name) {
+    const char* v = std::getenv(name);
+    return v ? v : "";
+}
+
+// Notes the tune player gave the PC's tone player (volume above 0), counted
+// on the player's task.
+std::atomic<unsigned> g_notes{0};
+void PlayHook(int volume, int) {
+    if (volume > 0) g_notes.fetch_add(1);
+}
+
+// What the tone chain holds, for a report: the tone server's requests of
+// resource 0x1F and the tune player's state.
+std::string ChainState() {
+    std::ostringstream s;
+    for (const std::vector<std::uint8_t>& r : srvtone_tunecontrol_requests()) {
+        s << "  0x1F:";
+        for (std::uint8_t b : r) s << ' ' << std::hex << int{b} << std::dec;
+        s << '\n';
+    }
+    const SrvtoneTpView v = srvtone_tuneplayer_view();
+    s << "  player: exists " << v.exists << " state " << v.state << " phase " << int{v.phase} << " sounding "
+      << int{v.sounding} << " hold " << int{v.hold} << " current " << v.current << " length " << v.length << '\n';
+    return s.str();
+}
+
+std::string Recording() { return SimLogFolder() + "/tones.wav"; }
+
+std::uintmax_t RecordingSize() {
+    std::error_code e;
+    const std::uintmax_t n = std::filesystem::file_size(Recording(), e);
+    return e ? 0 : n;
+}
+
+// ---- Steps ----
+
+// The idle screen of the registered phone, so that every step starts from
+// the same screen; the tune player's notes counted.
+void CheckIdle(std::ostringstream& problems) {
+    srvtone_tuneplayer_play_hook_set(PlayHook);
+    if (!host_probe::Listen(problems)) return;
+    const std::string registered = Env("R740_SOUND_IDLE");
+    const std::size_t slash = registered.rfind('/');
+    if (slash == std::string::npos) {
+        problems << "no picture of the idle screen\n";
+        return;
+    }
+    host_probe::DisplayShows(problems, registered.substr(0, slash), registered.c_str() + slash + 1);
+}
+
+// One key held until its tone sounds in the recording, then let go; the
+// recording is copied to `copy` once the tune has closed the output.
+bool KeyTone(std::ostringstream& problems, int key, const char* name, const std::string& copy) {
+    if (SimTonePlayerIsOpen() && !JvmWaitFor([] { return !SimTonePlayerIsOpen(); }, kWaitMs)) {
+        problems << "the PC's tone player stayed open before '" << name << "'\n";
+        return false;
+    }
+    const unsigned notes = g_notes.load();
+    host_probe::Key(key, true);
+    if (!JvmWaitFor([&] { return SimTonePlayerIsOpen() && g_notes.load() > notes; }, kWaitMs)) {
+        problems << "'" << name << "' pressed: no note reached the PC's tone player (open "
+                 << SimTonePlayerIsOpen() << ", notes " << g_notes.load() - notes << ")\n"
+                 << ChainState();
+        host_probe::Key(key, false);
+        return false;
+    }
+    const std::uintmax_t from = RecordingSize();
+    const bool held = JvmWaitFor([&] { return RecordingSize() >= from + 2 * kHeldSamples; }, kWaitMs);
+    host_probe::Key(key, false);
+    if (!held) {
+        problems << "'" << name << "' held: the recording stayed at " << RecordingSize() << " bytes\n";
+        return false;
+    }
+    if (!JvmWaitFor([] { return !SimTonePlayerIsOpen(); }, kWaitMs)) {
+        problems << "'" << name << "' let go: the key tone did not close the PC's tone player\n" << ChainState();
+        return false;
+    }
+    std::error_code e;
+    std::filesystem::copy_file(Recording(), copy, std::filesystem::copy_options::overwrite_existing, e);
+    if (e) {
+        problems << "'" << name << "': tones.wav could not be copied (" << e.message() << ")\n";
+        return false;
+    }
+    return true;
+}
+
+// '5' and then '#' on the idle screen: the idle editor's key tones, DTMF
+// 900 Hz and 1150 Hz on the PC, in that order.
+void CheckKeyTones(std::ostringstream& problems) {
+    const std::string five = std::filesystem::current_path().string() + "/key_5.wav";
+    const std::string hash = std::filesystem::current_path().string() + "/key_hash.wav";
+    if (!KeyTone(problems, host_probe::KeyDigit(5), "5", five)) return;
+    // The typed '5' cancelled: '#' is a first key on the idle screen too.
+    host_probe::Press(host_probe::kKeyRightSoft);
+    if (!KeyTone(problems, host_probe::kKeyHash, "#", hash)) return;
+    if (tone_wav::CheckFrequencies(five, "[900]") != 0) problems << "'5': not 900 Hz alone\n";
+    if (tone_wav::CheckFrequencies(hash, "[1150]") != 0) problems << "'#': not 1150 Hz alone\n";
+    // Back to the idle screen for the steps after.
+    host_probe::Press(host_probe::kKeyEnd);
+    JvmWaitFor([] { return !SimTonePlayerIsOpen(); }, kWaitMs);
+}
+
+// The steps by name, in the order they run; R740_SOUND_ONLY (names joined
+// by commas) runs only those named (after the idle screen).
+const JvmNamedCheck kSteps[] = {{"key_tones", CheckKeyTones}};
+
+void CheckAll(std::ostringstream& problems) {
+    JvmTold<CheckIdle>(problems);
+    if (!problems.str().empty()) return;
+    JvmToldChecks(problems, kSteps, "R740_SOUND_ONLY");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    JvmBootTestRun(argc, argv, "r740-soundtest", "[UI]\nUIUseStandard=ON\n[Sound]\nOutput=wav\n", {CheckAll});
+}
