@@ -250,7 +250,8 @@ bool AnswerHandler(void*, std::uint32_t, void*, std::uint8_t* p, std::uint16_t k
         bool match = false;
         if (n >= 5) {
             if (g.is_sequence) match = p[4] == kSequenceType;
-            else match = MatchesPair(p[4], static_cast<std::uint16_t>(p[2] | p[3] << 8));
+            // The handle is big-endian, as every field of the tone server's messages.
+            else match = MatchesPair(p[4], static_cast<std::uint16_t>(p[2] << 8 | p[3]));
         }
         PlayOutcome(match ? SOUND_PLAYING : SOUND_FAILED);
         break;
@@ -287,7 +288,7 @@ bool IndicationHandler(void*, std::uint32_t, void*, std::uint8_t* p, std::uint16
     case 0x1F06: {
         if (n < 6 || p[2] != 13) break;
         const bool match = g.is_sequence ? p[3] == kSequenceType
-                                         : MatchesPair(p[3], static_cast<std::uint16_t>(p[4] | p[5] << 8));
+                                         : MatchesPair(p[3], static_cast<std::uint16_t>(p[4] << 8 | p[5]));
         if (match && (g.state == kPlaying || g.state == kStopPlaying)) {
             g.status.result = 0;
             g.status_result_set = true;

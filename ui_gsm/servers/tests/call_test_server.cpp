@@ -17,6 +17,7 @@ namespace {
 
 std::mutex g_lock;
 std::vector<std::vector<std::uint8_t>> g_requests;
+std::vector<std::uint16_t> g_request_senders;  // the sender object of each request
 std::vector<CallRecord> g_calls;
 std::atomic<std::uint8_t> g_active{0};
 ConnLayer g_server;
@@ -115,6 +116,7 @@ OocWord MessageIn(void* o, std::uint16_t, OocWord a1, OocWord a2, OocWord) {
     {
         std::lock_guard<std::mutex> lock(g_lock);
         g_requests.emplace_back(p, p + length);
+        g_request_senders.push_back(zn_sobj(reinterpret_cast<const std::uint8_t*>(CM_KMFMes_Header(p))));
     }
     void* sender = reinterpret_cast<void*>(a1);
     if (length >= 2 && p[1] == 0x20 && a1) {
@@ -342,9 +344,15 @@ std::vector<std::vector<std::uint8_t>> call_test_server_requests() {
     return g_requests;
 }
 
+std::vector<std::uint16_t> call_test_server_request_senders() {
+    std::lock_guard<std::mutex> lock(g_lock);
+    return g_request_senders;
+}
+
 void call_test_server_reset() {
     std::lock_guard<std::mutex> lock(g_lock);
     g_requests.clear();
+    g_request_senders.clear();
     g_calls.clear();
     g_active.store(0);
     g_dtmf.clear();

@@ -109,4 +109,6 @@ void call_test_server_calls_set(const std::vector<CallRecord>& calls);
 // A record with the kind byte (record byte 4) set.
 CallRecord call_test_server_record(std::uint8_t kind);
 std::vector<std::vector<std::uint8_t>> call_test_server_requests();
+// The sender object of each of them (beside the requests, in their order).
+std::vector<std::uint16_t> call_test_server_request_senders();
 void call_test_server_reset();

@@ -28,6 +28,8 @@ if(TARGET gsm_incoming_app_tests)
   target_include_directories(gsm_incoming_app_tests PRIVATE ${PROJECT_SOURCE_DIR}/ui_platform/dialogs/tests
     ${PROJECT_SOURCE_DIR}/ui_platform/servers/panel/tests ${PROJECT_SOURCE_DIR}/coresw/os/tests
     ${PROJECT_SOURCE_DIR}/coresw/cl/cm/tests ${CMAKE_CURRENT_SOURCE_DIR}/fuzz)
+  # The tone server's settings in permanent memory on a fresh folder.
+  target_include_directories(gsm_incoming_app_tests PRIVATE ${PROJECT_SOURCE_DIR}/coresw/pmm/tests)
   add_dependencies(gsm_incoming_app_tests language_pack)
 endif()
 

@@ -330,6 +330,9 @@ void TunePlay(IncomingCallApp* a) {
     r.source_number = a->tone_file;
     r.tone_type = kRingingToneType;
     r.repeat = 1;
+    // The ringing type's volume: volume 0 is a silent request, which the
+    // tone server refuses for a note sequence.
+    r.volume = SRVTONE_VOLUME_DEFAULT;
     a->tune_type = kRingingToneType;
     if (std::uint8_t* m = srvtone_kmf_tune_play_req_pack(&r)) CM_ComMgr_SendToResource(kTone, a, m);
     a->tune_playing = 1;

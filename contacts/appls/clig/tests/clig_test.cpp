@@ -13,7 +13,10 @@
 
 #include "SettingsChanged.h"
 #include "ToneBrowser.h"
-#include "ToneServer.h"
+#include "srvtone.h"
+#include "srvtone_catalogue.h"
+#include "srvtone_tunecontrol_basic.h"
+#include "srvtone_tunecontrol.h"
 #include "clig.h"
 #include "clig_fuzz_entry.h"
 #include "cm_commgr.h"
@@ -125,7 +128,8 @@ void Up() {
         rec::UseRoutes();
         ASSERT_NE(rec::Register(kMenu, MENU_SERVER_OBJECT, MENU_SERVER_RESOURCE), 0);
         rec::Clear();
-        ASSERT_NE(tone_server_standin_create(TONE_SERVER_OBJECT), nullptr);
+        srvtone_tunecontrol_create(SRVTONE_OBJECT);
+        ASSERT_NE(srvtone_tunecontrol_instance(), nullptr);
     });
     OnResult([](const Result& r) {
         if (r.event != CLIG_RESULT) return;
@@ -680,18 +684,27 @@ void Tone() {
     ChooseTone(u"", 0, 0, 2);
     ASSERT_TRUE(SettleUntil(SettingsShown, 40));
     EXPECT_NE(State(), CLIG_S_NOTE);
-    // Stored: read again, the built-in tone's name from the tone server.
-    InUi([] {
-        tone_server_standin_reset();
-        tone_server_standin_tone_table({{11, u"Ring 0"}, {12, u"Chime"}, {13, u"Ring 2"}});
+    // Stored: read again, the built-in tone's name from the tone server (its
+    // catalogue: the language pack's name of tone 12).
+    std::u16string name;
+    InUi([&] {
+        srvtone_tunecontrol_requests_reset();
+        std::uint8_t header[SRVTONE_RECORD_HEADER];
+        const std::uint16_t index = srvtone_tone_lookup_index(12);
+        const std::uint8_t* record = index ? srvtone_tone_get(index, header) : nullptr;
+        std::uint16_t units[128];
+        const std::size_t n = srvtone_tone_name_get(units, 128, index, record, 0);
+        name.assign(units, units + n);
     });
+    ASSERT_FALSE(name.empty()) << "tone 12 in the pack";
+    ASSERT_EQ(Row(1).find(name), std::u16string::npos) << "not the name the tone browser gave";
     Key(kBack);
     ASSERT_TRUE(SettleUntil([] { return ListShown() && App()->list_kind == 2; }, 40));
     Key(kSelect);
     ASSERT_TRUE(SettleUntil(SettingsShown, 40));
-    EXPECT_NE(Row(1).find(u"Chime"), std::u16string::npos) << "the name of tone 12";
+    EXPECT_NE(Row(1).find(name), std::u16string::npos) << "the name of tone 12";
     {
-        const auto requests = tone_server_standin_requests();
+        const auto requests = srvtone_tunecontrol_requests();
         ASSERT_EQ(requests.size(), 1u);
         // The list of that tone alone: any type, no options.
         EXPECT_EQ(requests[0], (std::vector<std::uint8_t>{0, 0x07, 0, 12, 0, 0, 0, 0}));

@@ -82,7 +82,7 @@ public class Sound {
         int before = sent();
         Thread t = later(0, 1000);
         waitSent(before + 1);
-        deliver(0x1F02, new byte[] {2, (byte) 0xFD, 0x7F, 16});
+        deliver(0x1F02, new byte[] {2, 0x7F, (byte) 0xFD, 16});
         return join(t);
     }
 
@@ -96,7 +96,7 @@ public class Sound {
             ready();
             Thread t = later(0, 1000);
             waitSent(4);
-            if (a == 0) deliver(0x1F02, new byte[] {2, (byte) 0xFD, 0x7F, 16});
+            if (a == 0) deliver(0x1F02, new byte[] {2, 0x7F, (byte) 0xFD, 16});
             else deliver(0x1F03, new byte[] {3, (byte) a});
             return join(t);
         }
@@ -111,7 +111,7 @@ public class Sound {
                 Thread t = new Thread() { public void run() { r[0] = s.play0(8, 0, 1000, 440, null, 5, 1); } };
                 t.start();
                 waitSent(before + 1);
-                deliver(0x1F02, new byte[] {2, (byte) 0xFD, 0x7F, 16});
+                deliver(0x1F02, new byte[] {2, 0x7F, (byte) 0xFD, 16});
                 t.join();
                 play = r[0];
             }
@@ -120,7 +120,7 @@ public class Sound {
             deliver(0x010C, new byte[] {0x0C, 1, 0});
             if (sent() != before + 1) return 100;
             deliver(0x1F05, new byte[] {5, 0});
-            deliver(0x1F06, new byte[] {6, 13, 16, (byte) 0xFD, 0x7F, 1, 0});
+            deliver(0x1F06, new byte[] {6, 13, 16, 0x7F, (byte) 0xFD, 1, 0});
             int st = join(status);
             return play * 100 + again * 10 + st;
         }
@@ -134,7 +134,7 @@ public class Sound {
             int before = sent();
             Thread t = later(0, 1000);
             waitSent(before + 1);
-            deliver(0x1F02, new byte[] {2, (byte) 0xFD, 0x7F, 16});
+            deliver(0x1F02, new byte[] {2, 0x7F, (byte) 0xFD, 16});
             return first * 100 + second * 10 + join(t);
         }
         case 4: {  // exit begun while playing, the tone server refusing: 3 stops at most
@@ -150,7 +150,7 @@ public class Sound {
             Thread t = later(0, 1000);
             waitSent(before + 1);
             int stop = s.stop0(0);
-            deliver(0x1F02, new byte[] {2, (byte) 0xFD, 0x7F, 16});
+            deliver(0x1F02, new byte[] {2, 0x7F, (byte) 0xFD, 16});
             int play = join(t);
             return stop * 10 + play;
         }

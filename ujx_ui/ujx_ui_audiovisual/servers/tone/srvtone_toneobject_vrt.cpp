@@ -47,22 +47,40 @@ void Notify(Vrt* self, std::uint8_t code, std::uint8_t flag) {
     if (self->control) ooc_send(self->control, SRVTONE_TO_NOTIFY, ooc_ptr(self), code, flag);
 }
 
-void ToPlayer(Vrt* self, std::uint8_t* msg) {
+// Sends a message to the tune player; false when it did not get there (no
+// player, or the send failed). A play or restore request carries blocks of
+// ours: they are freed with a message that went nowhere.
+bool ToPlayer(Vrt* self, std::uint8_t* msg) {
+    const std::uint8_t id = msg[KMF_MESSAGE_ID];
     if (!self->player) {
-        SimTraceWritef("VRT Toneobject: no tune player, message 0x%02X dropped", msg[KMF_MESSAGE_ID]);
-        if (msg[KMF_MESSAGE_ID] == SRVTONE_TP_RESTORE_REQ) {
+        SimTraceWritef("VRT Toneobject: no tune player, message 0x%02X dropped", id);
+        if (id == SRVTONE_TP_RESTORE_REQ) {
             FreeSaved(msg);
-            return;
+            return false;
         }
-        if (msg[KMF_MESSAGE_ID] == SRVTONE_TP_PLAY_REQ) {
+        if (id == SRVTONE_TP_PLAY_REQ) {
             std::uint8_t* copy;
             std::memcpy(&copy, msg + SRVTONE_TP_PLAY_SEQUENCE, sizeof copy);
             os_block_dealloc(copy);
         }
         CM_KMFMes_Free(msg);
-        return;
+        return false;
     }
-    ConnLayer_SendWithResource(self->player, self, SRVTONE_TP_RESOURCE, msg);
+    // What the message carries, read before the send takes the message.
+    void* carried[3] = {nullptr, nullptr, nullptr};
+    if (id == SRVTONE_TP_PLAY_REQ) {
+        std::memcpy(&carried[0], msg + SRVTONE_TP_PLAY_SEQUENCE, sizeof carried[0]);
+    } else if (id == SRVTONE_TP_RESTORE_REQ) {
+        const SrvtoneTpSavedState* s = Saved(msg);
+        carried[0] = s->sequence;
+        carried[1] = s->note_queue;
+        carried[2] = s->custom_table;
+    }
+    if (ConnLayer_SendWithResource(self->player, self, SRVTONE_TP_RESOURCE, msg) == ZN_OK) return true;
+    // The failed send freed the message itself.
+    SimTraceWritef("VRT Toneobject: message 0x%02X not delivered to the tune player", id);
+    for (void* b : carried) os_block_dealloc(b);
+    return false;
 }
 
 void SendShort(Vrt* self, std::uint8_t id, std::uint32_t size = SRVTONE_TP_SHORT_SIZE) {
@@ -93,7 +111,8 @@ void ApplyUpdate(std::uint8_t* payload, std::uint8_t volume, std::uint8_t ceilin
 }
 
 // SRVTONE_TP_PLAY_REQ from a play block and the sequence copied from its
-// source's first fragment; false when the source gives nothing to play.
+// source's first fragment; false when the source gives nothing to play or
+// the request did not reach the player.
 bool SendPlay(Vrt* self, const SrvtonePlayBlock* block, bool first) {
     SrvtoneSequenceCopy copy = srvtone_toneobject_copy_first_fragment(block->source);
     if (!copy.data) return false;
@@ -117,8 +136,7 @@ bool SendPlay(Vrt* self, const SrvtonePlayBlock* block, bool first) {
     m[SRVTONE_TP_PLAY_TONE_TYPE] = block->tone_type;
     std::memcpy(m + SRVTONE_TP_PLAY_SEQUENCE, &copy.data, sizeof copy.data);
     std::memcpy(m + SRVTONE_TP_PLAY_LENGTH, &copy.length, sizeof copy.length);
-    ToPlayer(self, m);
-    return true;
+    return ToPlayer(self, m);
 }
 
 void EnterSaving(Vrt* self) {
@@ -137,8 +155,10 @@ OocWord Play(Vrt* self, const SrvtonePlayBlock* block) {
     const bool sent = SendPlay(self, block, true);
     if (block->source) ooc_send0(block->source, OOC_DELETE);
     if (!sent) {
-        // Nothing to play: the object reports at once that it could not start.
-        SimTraceWrite("VRT Toneobject: the play request's source holds no data");
+        // Nothing to play, or no player to play it: the object reports at
+        // once that it could not start (else it would wait for an answer
+        // that never comes, its queue place and blocks held).
+        SimTraceWrite("VRT Toneobject: the tune did not start");
         Notify(self, TO_STARTED_NTF, 0);
         return 1;
     }

@@ -3,7 +3,7 @@
 // the UI task for the call server (it keeps every request, answers the call
 // list with the calls a case sets and an answer request with 0x07), the
 // accessory, time, light and menu servers (they keep every request); the
-// tests' phonebook (resource 3); the tone and profile stand-ins; a test object on 0xC2 in the place
+// tests' phonebook (resource 3); the tone server and the profile stand-in; a test object on 0xC2 in the place
 // of the in-call application. The settings store's stand-in runs in the
 // driving task. Times are the phone's (its clock, in ms).
 #include <gtest/gtest.h>
@@ -15,9 +15,11 @@
 #include <vector>
 
 #include "pb_test_responder.h"
+#include "pmm_test_folder.h"
 #include "SettingsChanged.h"
 #include "StandinServer.h"
-#include "ToneServer.h"
+#include "srvtone.h"
+#include "srvtone_tunecontrol.h"
 #include "call_msg.h"
 #include "cm_commgr.h"
 #include "dialog_harness.h"
@@ -266,8 +268,8 @@ struct Play {
 };
 std::vector<Play> Plays() {
     std::vector<Play> out;
-    const auto requests = tone_server_standin_requests();
-    const auto ms = tone_server_standin_request_ms();
+    const auto requests = srvtone_tunecontrol_requests();
+    const auto ms = srvtone_tunecontrol_request_ms();
     for (std::size_t i = 0; i < requests.size(); ++i)
         if (requests[i].size() >= 5 && requests[i][1] == 0x01)
             out.push_back({static_cast<std::uint16_t>(requests[i][2] << 8 | requests[i][3]), requests[i][4],
@@ -296,7 +298,7 @@ void Start(const Profile& profile, bool any_key = false) {
         g_profile_settings[2] = profile.ringing;
         g_profile_settings[9] = profile.automatic;
     }
-    tone_server_standin_reset();
+    srvtone_tunecontrol_requests_reset();
     pb_test_responder_reset();
     // The servers' fixed object numbers (their resources' names) in the UI
     // task too.
@@ -316,7 +318,8 @@ void Start(const Profile& profile, bool any_key = false) {
             ASSERT_NE(CM_ComMgr_Record(x), nullptr) << int(x->cl.resource);
             CM_ComMgr_SetReady(x);
         }
-        ASSERT_NE(tone_server_standin_create(TONE_SERVER_OBJECT), nullptr);
+        srvtone_tunecontrol_create(SRVTONE_OBJECT);
+        ASSERT_NE(srvtone_tunecontrol_instance(), nullptr);
         ASSERT_NE(pb_test_responder_create(PHONEBOOK_SERVER_OBJECT), nullptr);
         g_incall = ConnLayer{&kInCallClass, 0, 0, COMMMGR_NOT_REGISTERED_INDEX};
         ASSERT_NE(CM_ComMgr_Register(&g_incall, INCALL_APP_OBJECT, 0), 0);
@@ -344,7 +347,7 @@ void SetProfile(const Profile& p) {
 // Between cases: the requests forgotten.
 void Forget() {
     ClearRequests();
-    tone_server_standin_reset();
+    srvtone_tunecontrol_requests_reset();
     pb_test_responder_reset();
 }
 
@@ -378,10 +381,18 @@ std::uint32_t Ring(const Caller& c) {
 const std::vector<std::uint8_t> kPictureRows = {0xA5, 0x3C};
 
 void ScenarioPhonebook() {
+    // The tone server resolves the tune against its tone type settings, kept
+    // in permanent memory: the store on the test's fresh folder.
+    bool started = false;
+    InUi([&] {
+        pmm_init();
+        started = pmm_started();
+    });
+    ASSERT_TRUE(started);
     Start({});
     PbTestCallerEntry entry;
     entry.keys[0] = 7, entry.keys[1] = 0, entry.keys[2] = 2;
-    entry.tone_file = 0x1234;
+    entry.tone_file = 33;  // a built-in tone of the language pack
     entry.tone_type = 7;  // no file check
     entry.picture_flag = true;
     entry.width = 8, entry.height = 2;
@@ -405,11 +416,12 @@ void ScenarioPhonebook() {
     EXPECT_EQ(LineRef(INCOMING_LINE2), Text(2146));
     // The personal tone plays (the group's tone does not replace it); no
     // tone of the panel rings.
-    // A tune of source 7 (a tone id: type 7 needs no file) numbered 0x1234.
+    // A tune of source 7 (a tone id: type 7 needs no file) numbered 33.
     bool tune = false;
-    for (const auto& r : tone_server_standin_requests())
-        if (r.size() >= 8 && r[1] == 0x1A) {
-            EXPECT_EQ((Bytes(r.begin() + 2, r.begin() + 8)), (Bytes{0, 7, 0, 0, 0x12, 0x34}));
+    for (const auto& r : srvtone_tunecontrol_requests())
+        if (r.size() >= 20 && r[1] == 0x1A) {
+            EXPECT_EQ((Bytes(r.begin() + 2, r.begin() + 8)), (Bytes{0, 7, 0, 0, 0, 33}));
+            EXPECT_EQ(r[14], SRVTONE_VOLUME_DEFAULT) << "the ringing type's volume";
             tune = true;
         }
     EXPECT_TRUE(tune);
@@ -446,7 +458,7 @@ void ScenarioPhonebook() {
     const std::uint16_t handle = Read([](IncomingCallApp* a) { return a->tune_handle; });
     Key(kEndKey);
     bool stopped = false;
-    for (const auto& r : tone_server_standin_requests())
+    for (const auto& r : srvtone_tunecontrol_requests())
         if (r.size() >= 5 && r[1] == 0x1E) {
             EXPECT_EQ((r[2] << 8 | r[3]), handle);
             stopped = true;
@@ -455,7 +467,7 @@ void ScenarioPhonebook() {
     ASSERT_EQ(CallRequests(CALL_RELEASE_REQ).size(), 1u);
     SetCalls({});
     Indicate({0, CALL_TERMINATED_RESP, 1, 100, 0x98, 0, 0});
-    for (const auto& r : tone_server_standin_requests())
+    for (const auto& r : srvtone_tunecontrol_requests())
         if (r.size() >= 5 && r[1] == 0x1E) {
             EXPECT_EQ((r[2] << 8 | r[3]), handle);
             stopped = true;
@@ -463,7 +475,13 @@ void ScenarioPhonebook() {
     EXPECT_TRUE(stopped);
 }
 
-TEST(IncomingCall, NamePictureAndPersonalToneFromThePhonebook) { dialog_test::Run(ScenarioPhonebook); }
+TEST(IncomingCall, NamePictureAndPersonalToneFromThePhonebook) {
+    PmmTestFolder folder;
+    dialog_test::Run([] {
+        ScenarioPhonebook();
+        InUi([] { pmm_stop(); });
+    });
+}
 
 // The alert-for groups: a caller of group 3 rings with the group's tone
 // when bit 2 is set, silently (tone 0, type 0) when it is not; a caller

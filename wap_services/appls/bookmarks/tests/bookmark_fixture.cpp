@@ -10,7 +10,8 @@
 #include "confq_test_keys.h"
 #include "sms_editor.h"
 #include "sms_editor_driver.h"
-#include "ToneServer.h"
+#include "srvtone.h"
+#include "srvtone_tunecontrol.h"
 #include "cm_commgr.h"
 #include "cm_timer.h"
 #include "cont_disp_test_support.h"
@@ -92,7 +93,7 @@ void Start(bool settingIsOne, bool realApp) {
         const_cast<ucs2_char*>(smsmo_text_buffer())[0] = 0;
     });
     confq_test::Mark();
-    tone_server_standin_reset();
+    srvtone_tunecontrol_requests_reset();
     service_recorder::reset();
     {
         std::lock_guard<std::mutex> lock(g_lightLock);
@@ -106,7 +107,7 @@ void Start(bool settingIsOne, bool realApp) {
     InUi([settingIsOne, realApp] {
         const auto ui = static_cast<std::uint8_t>(os_running_task_get());
         for (std::uint16_t o : {BOOKMARKS_APP_OBJECT, std::uint16_t{0x5C}, std::uint16_t{0x5D}, std::uint16_t{0x5E},
-                                std::uint16_t{0x5F}, WDP_SERVER_OBJECT, TONE_SERVER_OBJECT,
+                                std::uint16_t{0x5F}, WDP_SERVER_OBJECT, SRVTONE_OBJECT,
                                 LIGHT_SERVER_OBJECT, cdt::kTestProducer, cdt::ServerObject(),
                                 std::uint16_t{0x56}, std::uint16_t{0x58}})
             routes[o] = ui;
@@ -135,7 +136,8 @@ void Start(bool settingIsOne, bool realApp) {
         }
         // The servers live as long as the phone: made at its first start.
         if (WDPServer_Get() && CM_ComMgr_Record(WDPServer_Get())) return;
-        ASSERT_NE(tone_server_standin_create(), nullptr);
+        srvtone_tunecontrol_create(SRVTONE_OBJECT);
+        ASSERT_NE(srvtone_tunecontrol_instance(), nullptr);
         ASSERT_NE(LightServer_new(LIGHT_SERVER_OBJECT), nullptr);
         WDPServer_Create(WDP_SERVER_OBJECT);
         CM_ComMgr_SetReady(WDPServer_Get());

@@ -1,6 +1,6 @@
 // Bookmarks on a running UI task with the panel server (the common dialogs'
 // harness): the bookmarks application (0x5B) or a recorder in its place,
-// the WDP server, the tone server stand-in and the light server, all in the
+// the WDP server, the tone server and the light server, all in the
 // UI task, and the stand-ins' records. A phone run with Run has the
 // short-message road behind the WDP server (sms_road_support.h: the real
 // SMS server in CS_MAIN_TASK, the network simulation's SMS_TASK, the SIM

@@ -13,7 +13,8 @@
 #include "confq_test_keys.h"
 #include "query_deleg_driver.h"
 #include "text.h"
-#include "ToneServer.h"
+#include "srvtone.h"
+#include "srvtone_tunecontrol.h"
 #include "bookmark_fixture.h"
 #include "soft_notif_appl.h"
 #include "bookmark_receive.h"
@@ -110,7 +111,7 @@ void SavedAndAnnounced() {
     const unsigned blocks = LiveBlocks();
     StoreFill(2);
     Receive(Document(u"http://a.b/", u"Home"));
-    const auto tones = tone_server_standin_requests();
+    const auto tones = srvtone_tunecontrol_requests();
     ASSERT_EQ(tones.size(), 1u);
     EXPECT_EQ(tones[0][4], 3);
     EXPECT_EQ(tones[0][8], 255);
@@ -152,7 +153,7 @@ void Undecodable() {
     ASSERT_TRUE(ReceiverGone());
     ASSERT_EQ(ReceiverResults().size(), 1u);
     EXPECT_EQ(ReceiverResults()[0].code, 12u);
-    EXPECT_TRUE(tone_server_standin_requests().empty());
+    EXPECT_TRUE(srvtone_tunecontrol_requests().empty());
     EXPECT_TRUE(service_recorder::seen().empty());
     EXPECT_TRUE(StoreEntries().empty());
     EXPECT_EQ(LiveBlocks(), blocks);

@@ -7,7 +7,8 @@
 
 #include "confq_deleg.h"
 #include "confq_test_keys.h"
-#include "ToneServer.h"
+#include "srvtone.h"
+#include "srvtone_tunecontrol.h"
 #include "cm_commgr.h"
 #include "cm_connlayer.h"
 #include "dialog_frame.h"
@@ -93,7 +94,7 @@ void Start() {
     g_settings.clear();
     g_menu.clear();
     g_startUrls.clear();
-    tone_server_standin_reset();
+    srvtone_tunecontrol_requests_reset();
     confq_test::Mark();
     rtc_test_clock::Reset();
     service_recorder::reset();
@@ -102,7 +103,7 @@ void Start() {
     InUi([] {
         const auto ui = static_cast<std::uint8_t>(os_running_task_get());
         for (std::uint16_t o : {INBOX_SERVER_OBJECT, INBOX_UI_OBJECT, kInboxSettingsObject, kBrowserObject,
-                                kSettingsObject, TONE_SERVER_OBJECT, START_URL_APP_OBJECT, kTimeServer})
+                                kSettingsObject, SRVTONE_OBJECT, START_URL_APP_OBJECT, kTimeServer})
             routes[o] = ui;
         zn_object_table_use(routes, sizeof routes);
         // The recorder takes the start-URL application's place.
@@ -122,7 +123,8 @@ void Start() {
         Inbox_StoreReset();
         INBOXServer_Create(INBOX_SERVER_OBJECT);
         ASSERT_NE(INBOXServer_Instance(), nullptr);
-        ASSERT_NE(tone_server_standin_create(), nullptr);
+        srvtone_tunecontrol_create(SRVTONE_OBJECT);
+        ASSERT_NE(srvtone_tunecontrol_instance(), nullptr);
         // The text service's result buffers are made at their first use and
         // kept: made here, they stay out of the tests' block counts.
         text_get(TEXT_ID(INBOX_TXT_TITLE), text_current_language);

@@ -1,6 +1,6 @@
 // The service inbox's applications on a running UI task with the panel
 // server (the common dialogs' harness): the inbox server over the inbox
-// store, the tone server and confirmation query stand-ins, recorders in the
+// store, the tone server, the confirmation query stand-in, recorders in the
 // places of the browser application (0x56), the start-URL application
 // (0x58), the browser settings (0x67) and the browser's menu interface. The test body runs in the driving task; InUi runs in the UI
 // task.

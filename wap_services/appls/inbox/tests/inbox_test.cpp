@@ -10,7 +10,8 @@
 
 #include "confq_deleg.h"
 #include "confq_test_keys.h"
-#include "ToneServer.h"
+#include "srvtone.h"
+#include "srvtone_tunecontrol.h"
 #include "cm_connlayer.h"
 #include "host/fatal.h"
 #include "inbox.h"
@@ -106,7 +107,7 @@ void ThreeArrivalsWhileClosed() {
     EXPECT_EQ(shown[1].code, 0x7321) << "updated";
     EXPECT_EQ(shown[2].code, 0x7321);
     EXPECT_EQ(shown[0].a1, ooc_ptr(soft_notif_descriptor(INBOX_SOFT_NOTIF_PRIORITY)));
-    const auto tones = tone_server_standin_requests();
+    const auto tones = srvtone_tunecontrol_requests();
     ASSERT_EQ(tones.size(), 3u) << "one tone per announced message";
     for (const auto& t : tones) {
         ASSERT_GE(t.size(), 9u);
@@ -117,7 +118,7 @@ void ThreeArrivalsWhileClosed() {
     }
     // Shown at once: value 12, tone 4.
     Arrive(Si(INBOX_SI_SIGNAL_HIGH, u"now", u"http://x"), 0);
-    const auto more = tone_server_standin_requests();
+    const auto more = srvtone_tunecontrol_requests();
     ASSERT_EQ(more.size(), 4u);
     EXPECT_EQ(more[3][2] << 8 | more[3][3], 12);
     EXPECT_EQ(more[3][4], 4);
@@ -431,7 +432,7 @@ void OnlyFromThisDevice() {
             ooc_send(App(), CL_MESSAGE_IN, ooc_ptr(&sender), ooc_ptr(m), INBOX_KEY_NEW_IND);
             if (device != ZN_DEV_OWN) {
                 EXPECT_EQ(App()->newCount, 0) << "from another device: dropped";
-                EXPECT_TRUE(tone_server_standin_requests().empty());
+                EXPECT_TRUE(srvtone_tunecontrol_requests().empty());
             }
         }
         // A list reply shorter than its record.
@@ -465,7 +466,7 @@ void ArrivalWhileTheListIsUp() {
     ASSERT_NE(ListShown(), nullptr);
     Arrive(Si(INBOX_SI_SIGNAL_HIGH, u"late"), 1);
     EXPECT_EQ(Notification(), Text(INBOX_TXT_ONE_NEW));
-    EXPECT_EQ(tone_server_standin_requests().size(), 1u);
+    EXPECT_EQ(srvtone_tunecontrol_requests().size(), 1u);
     EXPECT_EQ(App()->state, INBOX_UI_LIST_SHOWN) << "the list's state kept";
     OpenInbox();
     EXPECT_EQ(RequestIds(), std::vector<std::uint8_t>{INBOX_MSG_LIST_REQ}) << "already open";

@@ -9,7 +9,8 @@
 #include "confq_deleg.h"
 #include "confq_test_keys.h"
 #include "SettingsChanged.h"
-#include "ToneServer.h"
+#include "srvtone.h"
+#include "srvtone_tunecontrol.h"
 #include "cm_commgr.h"
 #include "cm_connlayer.h"
 #include "editor_app.h"
@@ -86,7 +87,7 @@ const WarrantyPorts kPorts = {Read, Write};
 }  // namespace
 
 void Start() {
-    tone_server_standin_reset();
+    srvtone_tunecontrol_requests_reset();
     call_test_server_reset();
     confq_test::Mark();
     settings_store_standin_reset();
@@ -104,7 +105,7 @@ void Start() {
     object_recorder::SetHooks(MtcReply, nullptr);
     InUi([routes] {
         const auto ui = static_cast<std::uint8_t>(os_running_task_get());
-        for (std::uint16_t o : {kPeerObject, kCallServerObject, TONE_SERVER_OBJECT, WARRANTY_SERVER_OBJECT,
+        for (std::uint16_t o : {kPeerObject, kCallServerObject, SRVTONE_OBJECT, WARRANTY_SERVER_OBJECT,
                                 std::uint16_t{0x6C}, std::uint16_t{0x91}, std::uint16_t{0x93}})
             routes[o] = ui;
         for (int w = 0; w < kWho; ++w) routes[NumberOf(static_cast<Who>(w))] = ui;
@@ -121,7 +122,8 @@ void Start() {
         ASSERT_NE(CM_ComMgr_Register(&g_peer, kPeerObject, 0), 0);
         CM_ComMgr_SetReady(&g_peer);
         ASSERT_NE(call_test_server_create(kCallServerObject), nullptr);
-        ASSERT_NE(tone_server_standin_create(), nullptr);
+        srvtone_tunecontrol_create(SRVTONE_OBJECT);
+        ASSERT_NE(srvtone_tunecontrol_instance(), nullptr);
         war_create(WARRANTY_SERVER_OBJECT);
     });
     Clear();

@@ -3,8 +3,8 @@
 // harness). In the UI task: recorders in the places of the menu server,
 // the idle editor, the start-URL application and the terminal-control
 // server (which answers the service-mode request), a peer that sends
-// messages under any resource, the call, tone and confirmation query
-// stand-ins and the warranty server with its record in memory; in the
+// messages under any resource, the tone server, the call and confirmation
+// query stand-ins and the warranty server with its record in memory; in the
 // driving task: the WTA manager server's object (the WTA manager
 // application's cases register their recorder there) and the harness's
 // settings store. The test body runs in the driving task; InUi runs in

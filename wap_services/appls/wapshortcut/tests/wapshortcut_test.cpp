@@ -8,7 +8,8 @@
 #include <vector>
 
 #include "call_test_server.h"
-#include "ToneServer.h"
+#include "srvtone.h"
+#include "srvtone_tunecontrol.h"
 #include "editor_app.h"
 #include "service_fixture.h"
 #include "sm_runtime.h"
@@ -23,6 +24,17 @@ using namespace dialog_test;
 using namespace svc_test;
 
 wapshortcut_appApplication* A() { return wapshortcut_appApplication_get(); }
+
+// The call server's requests the shortcut sent (the tone server asks for
+// the call list on the call indications too).
+std::vector<std::vector<std::uint8_t>> AppCallRequests() {
+    const auto all = call_test_server_requests();
+    const auto senders = call_test_server_request_senders();
+    std::vector<std::vector<std::uint8_t>> out;
+    for (std::size_t i = 0; i < all.size() && i < senders.size(); ++i)
+        if (senders[i] == WAPSHORTCUT_OBJECT) out.push_back(all[i]);
+    return out;
+}
 
 // Started once per run, its panel open; then waiting with no call and the
 // screen state as given.
@@ -39,7 +51,7 @@ void Make(bool allowed = true) {
             A()->callActive = 0;
             A()->state = WAPSHORTCUT_WAITING;
             call_test_server_reset();
-            tone_server_standin_reset();
+            srvtone_tunecontrol_requests_reset();
         });
     }
     EXPECT_EQ(A()->state, WAPSHORTCUT_WAITING);
@@ -92,13 +104,13 @@ void Triggers() {
         // A call's end asks for the call list; its answer sets the flag.
         const bool ended = !c.indications.empty() && (c.indications.back() == 0x04 || c.indications.back() == 0x09);
         if (ended) {
-            ASSERT_TRUE(SettleUntil([] { return !call_test_server_requests().empty(); }));
+            ASSERT_TRUE(SettleUntil([] { return !AppCallRequests().empty(); }));
             Settle();
             EXPECT_EQ(A()->state, WAPSHORTCUT_ASKING_CALLS);
         }
         EXPECT_EQ(A()->callActive, c.starts || !c.allowed ? 0 : 1);
         const std::uint32_t handle = A()->base.handle;
-        const unsigned requests = static_cast<unsigned>(call_test_server_requests().size());
+        const unsigned requests = static_cast<unsigned>(AppCallRequests().size());
         Trigger();
         Settle();
         EXPECT_EQ(Started(), c.starts);
@@ -106,8 +118,8 @@ void Triggers() {
         // Only the panel asked for again: the same panel stays open.
         EXPECT_EQ(A()->panel, SM_PANEL_OPEN_REPLACEABLE);
         EXPECT_EQ(A()->base.handle, handle);
-        EXPECT_EQ(call_test_server_requests().size(), requests);
-        EXPECT_TRUE(tone_server_standin_requests().empty());
+        EXPECT_EQ(AppCallRequests().size(), requests);
+        EXPECT_TRUE(srvtone_tunecontrol_requests().empty());
     }
 }
 
@@ -115,10 +127,10 @@ void Triggers() {
 void CallListAsked() {
     Make();
     InUi([] { ASSERT_TRUE(call_test_server_indicate(0x03)); });
-    EXPECT_TRUE(call_test_server_requests().empty());
+    EXPECT_TRUE(AppCallRequests().empty());
     InUi([] { ASSERT_TRUE(call_test_server_indicate(0x04)); });
-    ASSERT_TRUE(SettleUntil([] { return !call_test_server_requests().empty(); }));
-    const std::vector<std::uint8_t> r = call_test_server_requests()[0];
+    ASSERT_TRUE(SettleUntil([] { return !AppCallRequests().empty(); }));
+    const std::vector<std::uint8_t> r = AppCallRequests()[0];
     ASSERT_GE(r.size(), 2u);
     EXPECT_EQ(r[1], 0x20);
     EXPECT_EQ(A()->callActive, 0);
@@ -135,12 +147,11 @@ void StartResults() {
     for (const ResultCase& c : cases) {
         SCOPED_TRACE(c.name);
         Make();
-        tone_server_standin_reset();
+        srvtone_tunecontrol_requests_reset();
         Trigger();
         ASSERT_TRUE(Started());
         InUi([&] { ooc_send1(A(), START_URL_APP_DONE, c.result); });
-        EXPECT_EQ(A()->state, c.tone ? WAPSHORTCUT_TONE : WAPSHORTCUT_WAITING);
-        const auto tones = tone_server_standin_requests();
+        const auto tones = srvtone_tunecontrol_requests();
         ASSERT_EQ(tones.size(), c.tone ? 1u : 0u);
         if (c.tone) {
             const std::vector<std::uint8_t>& t = tones[0];
@@ -149,13 +160,13 @@ void StartResults() {
             EXPECT_EQ(t[2] << 8 | t[3], WAPSHORTCUT_TONE_VALUE);
             EXPECT_EQ(t[4], WAPSHORTCUT_TONE_NUMBER);
             EXPECT_EQ(t[8], 255);
-            // The tone server's answer ends the tone: waiting again.
-            InUi([] { SendFrom(TONE_SERVER_RESOURCE, WAPSHORTCUT_OBJECT, {0, 0x03, 0, 0}); });
-            EXPECT_EQ(A()->state, WAPSHORTCUT_WAITING);
         }
+        // The tone server (in this task) answers the tone play at once: its
+        // answer ends the tone, waiting again.
+        EXPECT_TRUE(SettleUntil([] { return A()->state == WAPSHORTCUT_WAITING; }));
         // A second answer is not one the application waits for.
         InUi([] { ooc_send1(A(), START_URL_APP_DONE, 1); });
-        EXPECT_EQ(tone_server_standin_requests().size(), c.tone ? 1u : 0u);
+        EXPECT_EQ(srvtone_tunecontrol_requests().size(), c.tone ? 1u : 0u);
     }
 }
 

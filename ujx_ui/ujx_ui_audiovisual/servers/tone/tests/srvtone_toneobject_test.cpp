@@ -442,6 +442,41 @@ TEST(VrtToneObject, APlayResponseWithAFailureStatusIsCouldNotStart) {
     });
 }
 
+// A play request the tune player cannot get (no route to its task: the
+// send fails) is "could not start" at once, and the sequence copy it carried
+// is freed; before, the object waited for an answer that never came, holding
+// its queue place, and the copy was lost with the message. The same object
+// plays once the player can be reached again.
+TEST(VrtToneObject, APlayRequestThatCannotReachThePlayerIsCouldNotStart) {
+    RunPhone([] {
+        Reset();
+        const std::uint32_t base = kt::live_blocks();
+        void* o = srvtone_toneobject_vrt_create();
+        ASSERT_NE(o, nullptr);
+        static std::array<std::uint8_t, 0x140> cut;
+        for (std::uint16_t n = 0; n < cut.size(); ++n) cut[n] = zn_object_task(zn_address_make(ZN_DEV_OWN, n));
+        cut[SRVTONE_TP_OBJECT] = ZN_TASK_NONE;
+        zn_object_table_use(cut.data(), static_cast<std::uint16_t>(cut.size()));
+        SrvtonePlayBlock b = Block(Source(kSeq));
+        EXPECT_EQ(Req(o, TO_PLAY_REQ, &b), 1u);
+        UseRoutes();
+        EXPECT_EQ(g_ntf, (std::vector<Ntf>{{TO_STARTED_NTF, 0}}));
+        // Back in the waiting state: a stop finishes at once.
+        EXPECT_EQ(Req(o, TO_STOP_REQ), 1u);
+        EXPECT_EQ(g_ntf.back(), (Ntf{TO_FINISHED_NTF, 0}));
+        FlushPlayer();
+        EXPECT_EQ(PlayerCount(), 0u);
+        // Reachable again: the play request goes out.
+        SrvtonePlayBlock again = Block(Source(kSeq));
+        EXPECT_EQ(Req(o, TO_PLAY_REQ, &again), 1u);
+        ASSERT_TRUE(Pump([] { return PlayerCount() == 1; }));
+        EXPECT_EQ(PlayerMessages()[0].sequence, kSeq);
+        ooc_send0(o, OOC_DELETE);
+        Reset();
+        ExpectBlocks(base, "after the unreachable player");
+    });
+}
+
 // Every state's answer to stop, pause, resume and update: the answer, the
 // message the player gets (0 none) and the notification (0 none).
 TEST(VrtToneObject, EveryStatesAnswerToStopPauseResumeAndUpdate) {
