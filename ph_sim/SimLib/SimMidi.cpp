@@ -3,7 +3,6 @@
 #include <atomic>
 #include <mutex>
 
-#include "MidiPlayer.h"
 #include "SimCommManager.h"
 #include "SimTrace.h"
 #include "cm_connlayer.h"
@@ -14,6 +13,7 @@ namespace {
 
 std::atomic<std::uint16_t> g_current{0};
 std::atomic<void*> g_reply_object{nullptr};
+std::atomic<const SimMidiPlayerCalls*> g_calls{nullptr};
 
 // The command manager's processing task hands the block on to MIDI_TASK.
 void Deliver(SimWord word) {
@@ -52,10 +52,12 @@ void SimMidiSynthMessage(void* object, const std::uint8_t* request) {
         break;
     case 4: {
         g_current.store(value);
-        midi_player_song_done(g_current.load());
-        const int slot = midi_player_slot_find(value);
-        if (slot == 0 || slot == 1) midi_engine_song_end_callback_set(value, SimMidiSongDone);
-        midi_player_start(value, 0);
+        if (const SimMidiPlayerCalls* calls = g_calls.load()) {
+            calls->song_done(g_current.load());
+            const std::uint8_t slot = calls->slot_find(value);
+            if (slot == 0 || slot == 1) calls->song_end_callback_set(value, SimMidiSongDone);
+            calls->start(value);
+        }
         Reply(object, request, true);
         break;
     }
@@ -64,16 +66,16 @@ void SimMidiSynthMessage(void* object, const std::uint8_t* request) {
         Reply(object, request, true);
         break;
     case 8:
-        midi_player_stop(value);
+        if (const SimMidiPlayerCalls* calls = g_calls.load()) calls->stop(value);
         Reply(object, request, true);
         break;
     case 10:
-        midi_player_pause(value);
+        if (const SimMidiPlayerCalls* calls = g_calls.load()) calls->pause(value);
         Reply(object, request, true);
         break;
     case 12:
         g_current.store(value);
-        midi_player_resume(value);
+        if (const SimMidiPlayerCalls* calls = g_calls.load()) calls->resume(value);
         Reply(object, request, true);
         break;
     case 14:
@@ -100,8 +102,14 @@ void SimMidiSongDone(std::uint16_t song) {
     if (SimMidiReplyPacketQueue(block) != 0) simulation_os_if_free(block);
 }
 
-bool SimMidiSlotMatches(int, std::uint16_t) { return true; }
+bool SimMidiSlotMatches(int slot, std::uint16_t song) {
+    const SimMidiPlayerCalls* calls = g_calls.load();
+    return calls && (slot == 0 || slot == 1) && calls->slot_song(slot) == song;
+}
 void SimMidiSlotPrepare(int) {}
+
+void SimMidiPlayerCallsSet(const SimMidiPlayerCalls* calls) { g_calls.store(calls); }
+const SimMidiPlayerCalls* SimMidiPlayerCallsGet() { return g_calls.load(); }
 
 std::uint16_t SimMidiCurrentSong() { return g_current.load(); }
 void* SimMidiReplyObject() { return g_reply_object.load(); }

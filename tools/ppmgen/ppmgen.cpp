@@ -27,6 +27,7 @@
 #include "texts_en.h"
 #include "texts_es.h"
 #include "tones.h"
+#include "midi_bank.h"
 #include "ui_resources.h"
 #include "wordlist.h"
 
@@ -176,6 +177,7 @@ ppmgen::Bytes build_pack() {
     }
 
     add_tones(pack);
+    add_midi_bank(pack);
 
     return pack.finish();
 }

@@ -67,7 +67,8 @@ using MidiSongEndCallback = void (*)(std::uint16_t song);
 // and sleeps 100 ms. The MIDI server calls it once when it is constructed.
 void midi_player_init();
 // Registers the layer's entry points with the runtime's simulated MIDI
-// synthesizer (SimMidiPlayerCallsSet); midi_player_init does it too.
+// synthesizer (SimMidiPlayerCallsSet); midi_player_init and every open with
+// data do it too.
 void midi_player_register();
 
 // Loads a copy of `length` bytes of `data` into a free slot; sets up the
@@ -116,3 +117,16 @@ void midi_swap_pairs(std::uint16_t* values, std::uint32_t count);
 // The end-of-song call-back for the song in its slot (null takes it away);
 // nothing when no slot holds the song.
 void midi_engine_song_end_callback_set(std::uint16_t song_id, MidiSongEndCallback callback);
+
+// ---- Test view ----
+namespace midisynth {
+class Mixer;
+class Song;
+}  // namespace midisynth
+// The engine's mixer (null before a set-up succeeded) and the engine song of
+// slot 0 or 1 (null while the slot holds none).
+midisynth::Mixer* midi_player_mixer_for_test();
+midisynth::Song* midi_player_engine_song_for_test(std::uint8_t slot);
+std::uint8_t midi_player_current_slot_for_test();
+// Forgets everything, the mixer included (deleted), as before the first open.
+void midi_player_reset_for_test();

@@ -1,7 +1,9 @@
 // The simulated MIDI synthesizer on a running kernel: every request id from 0
-// to 20 with its reply (or none) and the player calls it makes, a song in no
-// slot, and a song's end raised on a host thread reaching the reply object
-// through the command manager and MIDI_TASK's own loop, leaking no block.
+// to 20 with its reply (or none) and the player calls it makes through the
+// table a player layer registers (a recording one here), a song in no slot,
+// no table at all, and a song's end raised on a host thread reaching the
+// reply object through the command manager and MIDI_TASK's own loop, leaking
+// no block.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -10,7 +12,6 @@
 #include <thread>
 #include <vector>
 
-#include "MidiPlayer.h"
 #include "SimCommManager.h"
 #include "SimMidi.h"
 #include "cm_connlayer.h"
@@ -55,6 +56,81 @@ std::vector<Reply> TakeReplies() {
     return out;
 }
 
+// The player layer's table: records the calls; songs below `g_first_missing`
+// are in slot 0 (whose song id is the last one found), the others in none.
+std::vector<std::string> g_calls;
+std::uint16_t g_first_missing = 0xFFFF;
+std::uint16_t g_slot0_song = 0;
+SimMidiSongEndCallback g_end_callback = nullptr;
+std::uint16_t g_end_song = 0;
+
+void Log(const std::string& call) {
+    std::lock_guard<std::mutex> lock(g_lock);
+    g_calls.push_back(call);
+}
+std::uint32_t SongDone(std::uint16_t song) {
+    Log("song_done " + std::to_string(song));
+    return 0;
+}
+std::uint8_t SlotFind(std::uint16_t song) {
+    std::lock_guard<std::mutex> lock(g_lock);
+    if (song >= g_first_missing) return 2;
+    g_slot0_song = song;
+    return 0;
+}
+void EndCallbackSet(std::uint16_t song, SimMidiSongEndCallback callback) {
+    Log("end_callback " + std::to_string(song));
+    std::lock_guard<std::mutex> lock(g_lock);
+    g_end_callback = callback;
+    g_end_song = song;
+}
+std::uint32_t Start(std::uint16_t song) {
+    Log("start " + std::to_string(song));
+    return 0;
+}
+std::uint32_t Stop(std::uint16_t song) {
+    Log("stop " + std::to_string(song));
+    return 0;
+}
+std::uint32_t Pause(std::uint16_t song) {
+    Log("pause " + std::to_string(song));
+    return 0;
+}
+std::uint32_t Resume(std::uint16_t song) {
+    Log("resume " + std::to_string(song));
+    return 0;
+}
+std::uint16_t SlotSong(int slot) {
+    std::lock_guard<std::mutex> lock(g_lock);
+    return slot == 0 ? g_slot0_song : 0;
+}
+const SimMidiPlayerCalls kCalls = {SongDone, SlotFind, EndCallbackSet, Start, Stop, Pause, Resume, SlotSong};
+
+std::vector<std::string> Calls() {
+    std::lock_guard<std::mutex> lock(g_lock);
+    return g_calls;
+}
+void Reset(std::uint16_t first_missing = 0xFFFF) {
+    std::lock_guard<std::mutex> lock(g_lock);
+    g_calls.clear();
+    g_end_callback = nullptr;
+    g_end_song = 0;
+    g_slot0_song = 0;
+    g_first_missing = first_missing;
+}
+// Ends the song as the engine would, on the calling thread: its call-back,
+// when one is registered for it.
+bool EngineSongEnd(std::uint16_t song) {
+    SimMidiSongEndCallback callback = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(g_lock);
+        if (g_end_song == song) callback = g_end_callback;
+    }
+    if (!callback) return false;
+    callback(song);
+    return true;
+}
+
 // Sends one request as the MIDI server would; the request stays ours.
 void Request(const Bytes& bytes) {
     std::uint8_t* request = CM_KMFMes_Alloc(static_cast<std::uint32_t>(bytes.size()));
@@ -65,7 +141,14 @@ void Request(const Bytes& bytes) {
 }
 
 void RequestsAndReplies() {
-    midi_player_standin_reset();
+    // Without a table every request is answered and nothing else happens.
+    SimMidiPlayerCallsSet(nullptr);
+    Request({9, 4, 0x12, 0x34});
+    EXPECT_EQ(TakeReplies().size(), 1u);
+    EXPECT_FALSE(SimMidiSlotMatches(0, 0));
+    SimMidiPlayerCallsSet(&kCalls);
+    EXPECT_EQ(SimMidiPlayerCallsGet(), &kCalls);
+    Reset();
     const std::uint32_t before = kt::live_blocks();
     for (std::uint8_t id = 0; id <= 20; ++id) {
         Request({9, id, 0x12, 0x34});
@@ -83,7 +166,7 @@ void RequestsAndReplies() {
         EXPECT_EQ(replies[0].resource, SIM_MIDI_RESOURCE);
         EXPECT_EQ(replies[0].from, reinterpret_cast<SimWord>(&g_client));
     }
-    EXPECT_EQ(midi_player_calls(), (std::vector<std::string>{"song_done 4660", "end_callback 4660", "start 4660 0",
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"song_done 4660", "end_callback 4660", "start 4660",
                                                                "stop 4660", "pause 4660", "resume 4660"}));
     EXPECT_EQ(SimMidiCurrentSong(), 0x1234);
     EXPECT_EQ(SimMidiReplyObject(), &g_client);
@@ -102,12 +185,19 @@ void RequestsAndReplies() {
     Request({0, 0, 1});
     EXPECT_TRUE(TakeReplies().empty());
     // A song found in no slot starts without an end-of-song call-back.
-    midi_player_standin_reset(0x1000);
+    Reset(0x1000);
     Request({0, 4, 0x20, 0x00});
-    EXPECT_EQ(midi_player_calls(), (std::vector<std::string>{"song_done 8192", "start 8192 0"}));
-    EXPECT_FALSE(midi_engine_song_end(0x2000));
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"song_done 8192", "start 8192"}));
+    EXPECT_FALSE(EngineSongEnd(0x2000));
     TakeReplies();
-    EXPECT_TRUE(SimMidiSlotMatches(1, 5));
+    // A slot matches the song whose id it holds, and no other slot does.
+    Reset();
+    Request({0, 4, 0x00, 0x05});
+    TakeReplies();
+    EXPECT_TRUE(SimMidiSlotMatches(0, 5));
+    EXPECT_FALSE(SimMidiSlotMatches(0, 6));
+    EXPECT_FALSE(SimMidiSlotMatches(1, 5));
+    EXPECT_FALSE(SimMidiSlotMatches(2, 0));
     EXPECT_EQ(kt::live_blocks(), before);
 }
 
@@ -118,7 +208,7 @@ void SongEnd(std::uint32_t before) {
     std::thread processor([&processing] {
         while (processing.load()) CCommManager_ProcessPending(20);
     });
-    std::thread engine([] { EXPECT_TRUE(midi_engine_song_end(0x0777)); });
+    std::thread engine([] { EXPECT_TRUE(EngineSongEnd(0x0777)); });
     engine.join();
     const bool arrived = kt::wait_until([] {
         std::lock_guard<std::mutex> lock(g_lock);
@@ -142,7 +232,7 @@ constexpr os_task_id kStarter = 3;
 void Starter() {
     simulation_ext_if_init();
     RequestsAndReplies();
-    midi_player_standin_reset();
+    Reset();
     Request({0, 4, 0x07, 0x77});  // the song whose end comes back
     TakeReplies();
     const std::uint32_t before = kt::live_blocks();

@@ -58,7 +58,7 @@ TEST(PackGenerator, SameBytesOnASecondRunSoundAndWithinTheLimit) {
                                                  ppm_fourcc('F', 'O', 'N', 'T'), ppm_fourcc('K', 'E', 'R', 'N'),
                                                  ppm_fourcc('P', 'A', 'L', 'E'), ppm_fourcc('A', 'N', 'I', 'M'),
                                                  ppm_fourcc('A', 'O', 'R', 'D'), ppm_fourcc('L', 'D', 'B', 0),
-                                                 ppm_fourcc('T', 'O', 'N', 'E'), 0};
+                                                 ppm_fourcc('T', 'O', 'N', 'E'), ppm_fourcc('M', 'I', 'D', 'I'), 0};
     EXPECT_EQ(sections, expected);
 
     // Fonts: header, glyphs, code ranges, fourteen times; no kerning.
