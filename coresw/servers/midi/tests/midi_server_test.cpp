@@ -265,6 +265,70 @@ TEST_F(MidiServer, VolumeWhileIdleWaitsForACommitOnlyAnAbortEnds) {
     EXPECT_EQ(ClientMsgs(MIDI_ABORT_RESP)[0].at(3), 1);
 }
 
+TEST_F(MidiServer, VolumeRequestsAnswerTheirFailedStepInEachState) {
+    enum From { kIdle, kPlaying, kPaused };
+    struct Case {
+        const char* name;
+        From from;
+        std::uint8_t volume;
+        void (*arrange)();
+        // The synthesizer's answer to the volume commit (none when empty).
+        Bytes committed;
+        std::uint8_t status;
+        std::uint16_t state;
+    };
+    const Case cases[] = {
+        {"idle: volume 10", kIdle, 10, [] {}, {}, 7, 22},
+        {"idle: layer refused", kIdle, 4, [] { log().refuse_layer = true; }, {}, 6, 22},
+        {"idle: list refused", kIdle, 4, [] { log().fail_set = true; }, {}, 8, 22},
+        {"idle: commit not confirmed", kIdle, 4, [] {}, {0, 0x16, 0, 0x13}, 13, 22},
+        {"idle: commit confirmed", kIdle, 4, [] {}, {0, 0x16, 0, 0x14}, 1, 44},
+        {"playing: volume 10", kPlaying, 10, [] {}, {}, 27, 11},
+        {"playing: volume reply invalid", kPlaying, 4, [] { log().hold_synth = {MIDI_SYNTH_VOLUME}; }, {}, 22, 11},
+        {"playing: list refused", kPlaying, 4, [] { log().fail_set = true; }, {}, 18, 11},
+        {"paused: volume 10", kPaused, 10, [] {}, {}, 33, 32},
+        {"paused: list refused", kPaused, 4, [] { log().fail_set = true; }, {}, 23, 32},
+        {"paused: commit not confirmed", kPaused, 4, [] {}, {0, 0x16, 0, 0}, 9, 32},
+        {"paused: commit confirmed", kPaused, 4, [] {}, {0, 0x16, 0, 0x14}, 1, 17},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Construct();
+        if (c.from != kIdle) PlayToPlaying(PlayReq());
+        if (c.from == kPaused) {
+            Client({0, MIDI_PAUSE_REQ, 1});
+            Pump();
+            ASSERT_EQ(State(), 32);
+        }
+        Clear();
+        c.arrange();
+        Client({0, MIDI_VOLUME_REQ, c.volume});
+        Pump();
+        if (log().hold_synth.count(MIDI_SYNTH_VOLUME)) In(0xE90F, {0, 0x0F, 0, 0x0E, 0, 2});  // another song
+        if (!c.committed.empty()) In(0xE916, c.committed);
+        EXPECT_EQ(ClientMsgs(MIDI_VOLUME_RESP), (std::vector<Bytes>{{0, MIDI_VOLUME_RESP, 0, c.status}}));
+        EXPECT_EQ(State(), c.state);
+    }
+    // After a confirmed commit the next song end ends the wait with a stop
+    // reply: status 1 while no song is current, else 14.
+    SongEnd();
+    Pump();
+    EXPECT_EQ(ClientMsgs(MIDI_STOP_RESP), (std::vector<Bytes>{{0, MIDI_STOP_RESP, 1, 1}}));
+    EXPECT_EQ(State(), 11);
+    Construct();
+    Client({0, MIDI_VOLUME_REQ, 4});
+    Pump();
+    In(0xE916, {0, 0x16, 0, 0x14});
+    SongEnd();
+    EXPECT_EQ(ClientMsgs(MIDI_STOP_RESP), (std::vector<Bytes>{{0, MIDI_STOP_RESP, 255, 1}}));
+    EXPECT_EQ(State(), 22);
+    // The abort answers 0 in place of the song once a volume request succeeded.
+    PlayToPlaying(PlayReq());
+    Client({0, MIDI_ABORT_REQ, 1});
+    Pump();
+    EXPECT_EQ(ClientMsgs(MIDI_ABORT_RESP), (std::vector<Bytes>{{0, MIDI_ABORT_RESP, 0, 1}}));
+}
+
 TEST_F(MidiServer, PauseAndResumeGoThroughTheirStates) {
     PlayToPlaying(PlayReq());
     Clear();
