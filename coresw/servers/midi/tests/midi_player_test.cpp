@@ -161,7 +161,8 @@ TEST_F(MidiPlayer, OpenResultsAndTheSlotsTheyLeave) {
     EXPECT_EQ(midi_player_slot_get_at(0).song_id, 11);
     EXPECT_EQ(midi_player_slot_get_at(1).song_id, 12);
     // A song opened to start is still only loaded: the start answers 5.
-    EXPECT_EQ(midi_player_close(12), MIDI_PLAYER_DONE);
+    EXPECT_EQ(midi_player_release_current(), 1u);  // slot 1, the last opened
+    EXPECT_EQ(State(1), MIDI_SLOT_FREE);
     EXPECT_EQ(midi_player_open_midi(14, kSong.data(), static_cast<std::uint32_t>(kSong.size()), 1),
               MIDI_PLAYER_NO_SONG);
     EXPECT_EQ(State(1), MIDI_SLOT_LOADED);
@@ -237,8 +238,13 @@ TEST_F(MidiPlayer, OperationsByState) {
     EXPECT_EQ(midi_player_slot_find(0), MIDI_PLAYER_NO_SLOT);
     EXPECT_EQ(midi_player_start(0), MIDI_PLAYER_NO_SONG);
     EXPECT_EQ(midi_player_slot_get(7).state, MIDI_SLOT_READY);
+    // A close frees the slot and leaves the copy of the song to its caller
+    // (the release frees it).
+    const std::uint8_t* copy = midi_player_slot_get(7).data;
     EXPECT_EQ(midi_player_close(7), MIDI_PLAYER_DONE);
     EXPECT_TRUE(BothFree());
+    EXPECT_EQ(midi_player_slot_get_at(0).data, nullptr);
+    delete[] copy;
 }
 
 // The runtime finds a slot by its song id: the song of slot 1 is made ready
@@ -305,7 +311,10 @@ TEST_F(MidiPlayer, StopsEndTheSongBeforeTheyReturn) {
         EXPECT_EQ(calls->stop(5), MIDI_PLAYER_DONE);
         ++ends;
         EXPECT_EQ(EndCount(), ends) << c.pause;
-        EXPECT_EQ(g_ends.thread, std::this_thread::get_id());
+        {
+            std::lock_guard<std::mutex> guard(g_ends.lock);
+            EXPECT_EQ(g_ends.thread, std::this_thread::get_id());
+        }
         EXPECT_EQ(State(0), MIDI_SLOT_READY);
     }
     ASSERT_EQ(calls->start(5), MIDI_PLAYER_DONE);
