@@ -90,6 +90,7 @@ TSAN_TARGETS=(host_tests srvtone_catalogue_task_tests srvtone_objects_tests srvt
   gsm_redial_tests gsm_homezone_tests gsm_dtmf_deleg_tests gsm_netselect_tests gsm_aoc_appl_tests
   midisynth_tests
   midi_player_tests
+  midi_server_phone_tests
   gsm_call_summary_tests gsm_hands_free_tests pnd_server_tests pnd_records_req_tests pnd_admin_tests
   pnd_read_tests pnd_requests_robust_tests cldr_server_tests cldr_server_lowrange_tests cldr_alarm_cycle_tests
   audio_phone_tests ringtone_codec_tests)

@@ -1,41 +1,15 @@
-// Stand-in for the MIDI server (object 0x30 of the MIDI task, class "MIDI
-// Server"): it registers the object under its number without a resource,
-// completes its start in the start-up groups at once, and answers the
-// client's requests (resource byte 0xE1) as a test scripts them, keeping a
-// view of every request it got. Deleted when the MIDI server is built.
+// A scripted MIDI server for the tone server's MIDI object tests (object
+// 0x30, class "MIDI Server"): it registers the object under its number
+// without a resource and answers the client's requests (resource byte 0xE1)
+// as a test scripts them, keeping a view of every request it got. The phone
+// runs the MIDI server itself (midi_server.h); the tone object's cases move
+// to it and this file goes.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
-// ---- The MIDI server's client messages (resource byte 0xE1) ----
-// Byte 0 the transaction id, byte 1 the id; each reply carries the
-// request's id + 1.
-constexpr std::uint8_t MIDI_CLIENT_RESOURCE = 0xE1;
-constexpr std::uint16_t MIDI_SERVER_OBJECT = 0x30;
-constexpr std::uint8_t MIDI_PLAY_REQ = 0x00;
-constexpr std::uint8_t MIDI_PLAY_RESP = 0x01;  // [2] song (255 on failure), [3] vibra code, [4] status
-constexpr std::uint8_t MIDI_STOP_REQ = 0x02;   // [2] song
-constexpr std::uint8_t MIDI_STOP_RESP = 0x03;  // [2] song, [3] status; also the end of a song
-constexpr std::uint8_t MIDI_PAUSE_REQ = 0x04;
-constexpr std::uint8_t MIDI_PAUSE_RESP = 0x05;
-constexpr std::uint8_t MIDI_RESUME_REQ = 0x06;
-constexpr std::uint8_t MIDI_RESUME_RESP = 0x07;
-constexpr std::uint8_t MIDI_VOLUME_REQ = 0x0A;
-constexpr std::uint8_t MIDI_VOLUME_RESP = 0x0B;
-constexpr std::uint8_t MIDI_STEP_VOLUME_REQ = 0x0C;  // [3] step, [4] level
-constexpr std::uint8_t MIDI_STEP_VOLUME_RESP = 0x0D;
-constexpr std::uint8_t MIDI_ABORT_REQ = 0x0E;
-constexpr std::uint8_t MIDI_ABORT_RESP = 0x0F;
-// MIDI_PLAY_REQ: 20 bytes. [2] format, [3] repeat count (255 for ever),
-// [4..5] source category, [8..11] source number (big-endian), [12] volume,
-// [13] ramp step, [14] transposition, [15] instrument bank, [16] vibra flag
-// (1 with the vibra, 2 without).
-constexpr std::uint32_t MIDI_PLAY_REQ_SIZE = 20;
-// MIDI_PLAY_RESP's vibra codes.
-constexpr std::uint8_t MIDI_VIBRA_BY_SONG = 3;
-constexpr std::uint8_t MIDI_VIBRA_WANTED = 4;
-constexpr std::uint8_t MIDI_VIBRA_NONE = 5;
+#include "midi_server.h"
 
 // The start-table entry's create function: registers object `object`.
 // The object becomes ready when its start-up group starts it.

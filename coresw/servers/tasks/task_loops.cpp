@@ -1,7 +1,7 @@
 // The framework tasks that differ from the plain loop in small ways only:
 // file, core, monitor, tune control, versit, MIDI and Java.
 #include "GroupMember.h"
-#include "MidiServer.h"
+#include "midi_server.h"
 #include "SimMidi.h"
 
 #include <cstddef>
@@ -28,11 +28,10 @@
 
 // The file and versit tasks' members of the start-up groups (objects 47 and
 // 45) and the Java task's (82) are stand-ins until their objects are built;
-// the MIDI task's member is the MIDI server (object 0x30 = 48), a stand-in
-// that answers the tone server's MIDI object until the server is built.
+// the MIDI task's member is the MIDI server (object 0x30 = 48).
 namespace {
 const CM_StartEntry kFileStart[] = {group_member_standin_entry(47), {0, 0, nullptr}};
-const CM_StartEntry kMidiStart[] = {{MIDI_SERVER_OBJECT, 0, midi_server_standin_create}, {0, 0, nullptr}};
+const CM_StartEntry kMidiStart[] = {{MIDI_SERVER_OBJECT, 0, midi_server_create}, {0, 0, nullptr}};
 const CM_StartEntry kVersitStart[] = {group_member_standin_entry(45), {0, 0, nullptr}};
 // The tone server (object 0x4A = 74 of the tune-control task).
 const CM_StartEntry kTunecontrolStart[] = {{SRVTONE_OBJECT, 0, srvtone_tunecontrol_create}, {0, 0, nullptr}};

@@ -9,7 +9,7 @@
 #include "cm_commgr.h"
 #include "host/fatal.h"
 #include "kmf_msg.h"
-#include "MidiServer.h"
+#include "midi_server.h"
 #include "SimTrace.h"
 #include "srvtone_toneobject.h"
 
