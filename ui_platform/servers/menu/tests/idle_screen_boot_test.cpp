@@ -4,7 +4,7 @@
 // the panel server and the UI services, the idle editor, the menu server
 // with the phone's own menu tree. Members of groups 22 and 23 that are not
 // built yet complete their start at once. The UI task's neighbours (the
-// keyboard server, the tone server's stand-in and group 16's member of the
+// keyboard server, the tone server and group 16's member of the
 // core low task) live in the core low task, which runs the scenario. Its
 // last step walks to the message engine's settings (their settings object
 // over a store in memory) and closes the menus under a settings note.
@@ -79,7 +79,8 @@ const std::uint16_t kBasicMembers[] = {KBD_SERVER_OBJECT, SRVTONE_OBJECT};
 const CM_GroupCm kBasicCms[] = {{kCoreLoCm, kBasicMembers, 2}};
 const CM_GroupInfo kBasic = {1, kBasicCms, 1, "BASIC"};
 // Group 22 without its members of the tune-control and audio tasks, which
-// do not run here (the tone server's stand-in is in the basic group).
+// do not run here (the tone server is in the basic group, without its
+// tune player and audio server: its request view keeps what it is asked).
 CM_GroupInfo g_ui_startup;
 std::array<const CM_GroupInfo*, CM_GROUP_COUNT> g_groups;
 
