@@ -399,8 +399,9 @@ void TypedKeysSoundOnce() {
         srvtone_tunecontrol_requests_reset();
         if (s.down != 0) kbd_server_key_event(s.key, 1);
         if (s.down != 1) kbd_server_key_event(s.key, 0);
-        UntilIdle([&] { return EditorShows(2) && EditorApp_text() == s.text && KeyToneNotes().size() >= s.notes.size(); },
-                  s.what);
+        UntilIdle(
+            [&] { return EditorShows(2) && EditorApp_text() == s.text && KeyToneNotes().size() >= s.notes.size(); },
+            s.what);
         EXPECT_EQ(KeyToneNotes(), s.notes);
     }
     Press(0xE004);
