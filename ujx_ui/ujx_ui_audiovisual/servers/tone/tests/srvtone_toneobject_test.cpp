@@ -477,6 +477,38 @@ TEST(VrtToneObject, APlayRequestThatCannotReachThePlayerIsCouldNotStart) {
     });
 }
 
+// A resume the tune player cannot get (the send fails, its saved state freed
+// with the request): the tune has ended, so the object reports finished and
+// is back in the waiting state, where a stop finishes at once; before, it
+// stayed restoring, where a stop waits for the player's answer.
+TEST(VrtToneObject, AResumeThatCannotReachThePlayerFinishes) {
+    RunPhone([] {
+        Reset();
+        const std::uint32_t base = kt::live_blocks();
+        void* o = VrtIn(3);
+        Inject(o, SRVTONE_TP_RESOURCE, SaveResp(7, 7));
+        EXPECT_EQ(g_ntf.back(), (Ntf{TO_PAUSED_NTF, 1}));
+        FlushPlayer();
+        const std::size_t sent = PlayerCount();  // the play and save requests
+        static std::array<std::uint8_t, 0x140> cut;
+        for (std::uint16_t n = 0; n < cut.size(); ++n) cut[n] = zn_object_task(zn_address_make(ZN_DEV_OWN, n));
+        cut[SRVTONE_TP_OBJECT] = ZN_TASK_NONE;
+        zn_object_table_use(cut.data(), static_cast<std::uint16_t>(cut.size()));
+        g_ntf.clear();
+        EXPECT_EQ(Req(o, TO_RESUME_REQ), 1u);
+        EXPECT_EQ(g_ntf, (std::vector<Ntf>{{TO_FINISHED_NTF, 0}}));
+        UseRoutes();
+        EXPECT_EQ(Req(o, TO_RESUME_REQ), 0u) << "the saved state is gone";
+        EXPECT_EQ(Req(o, TO_STOP_REQ), 1u);
+        EXPECT_EQ(g_ntf, (std::vector<Ntf>{{TO_FINISHED_NTF, 0}, {TO_FINISHED_NTF, 0}}));
+        FlushPlayer();
+        EXPECT_EQ(PlayerCount(), sent) << "nothing more reached the player";
+        ooc_send0(o, OOC_DELETE);
+        Reset();
+        ExpectBlocks(base, "after the unreachable player");
+    });
+}
+
 // Every state's answer to stop, pause, resume and update: the answer, the
 // message the player gets (0 none) and the notification (0 none).
 TEST(VrtToneObject, EveryStatesAnswerToStopPauseResumeAndUpdate) {
