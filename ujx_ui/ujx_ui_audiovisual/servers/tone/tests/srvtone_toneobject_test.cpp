@@ -1081,15 +1081,26 @@ TEST(MidiToneObject, StopInEveryState) {
 // routing it refuses.
 TEST(MidiToneObject, FailedPlayRefusedLayerAndRefusedRouting) {
     RunPhone([] {
-        MidiScriptPlay(0xFF, 5, 0);
-        void* o = srvtone_toneobject_midi_create();
-        SrvtonePlayBlock b = MidiBlock(1);
-        Req(o, TO_PLAY_REQ, &b);
-        ASSERT_TRUE(Pump([] { return !g_ntf.empty(); }));
-        EXPECT_EQ(g_ntf, (std::vector<Ntf>{{TO_STARTED_NTF, 0}}));
-        EXPECT_EQ(AudioIds(), (std::vector<std::uint8_t>{AUD_LAYER_CREATE_REQ, AUD_ATTRIBUTE_SET_REQ,
-                                                          AUD_LAYER_DELETE_REQ}));
-        ooc_send0(o, OOC_DELETE);
+        // A failed load (song 255) and the busy answer of a server that
+        // still plays another song (its song, no vibra code, status 44).
+        struct Refusal {
+            std::uint8_t play_id, vibra_code, status;
+        } const refusals[] = {{0xFF, MIDI_VIBRA_NONE, 0}, {1, 0, MIDI_STATUS_BUSY}};
+        void* o = nullptr;
+        SrvtonePlayBlock b;
+        for (const Refusal& r : refusals) {
+            Reset();
+            MidiReset();
+            MidiScriptPlay(r.play_id, r.vibra_code, r.status);
+            o = srvtone_toneobject_midi_create();
+            b = MidiBlock(1);
+            Req(o, TO_PLAY_REQ, &b);
+            ASSERT_TRUE(Pump([] { return !g_ntf.empty(); })) << "status " << int(r.status);
+            EXPECT_EQ(g_ntf, (std::vector<Ntf>{{TO_STARTED_NTF, 0}}));
+            EXPECT_EQ(AudioIds(), (std::vector<std::uint8_t>{AUD_LAYER_CREATE_REQ, AUD_ATTRIBUTE_SET_REQ,
+                                                              AUD_LAYER_DELETE_REQ}));
+            ooc_send0(o, OOC_DELETE);
+        }
 
         // The layer refused: could not start, no play request, the parked
         // source deleted.
