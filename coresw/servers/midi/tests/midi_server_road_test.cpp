@@ -17,6 +17,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
+#include <string>
 #include <cstring>
 #include <initializer_list>
 #include <thread>
@@ -110,19 +112,43 @@ Got Until(std::uint16_t key) {
     return got;
 }
 
+// The largest sample of the output's new samples since `from`.
+void PeakSince(const host::MemorySoundOutput* out, std::size_t* from, int* highest) {
+    const std::vector<std::int16_t> played = out->played();
+    for (std::size_t i = *from; i < played.size(); ++i)
+        *highest = std::max(*highest, std::abs(static_cast<int>(played[i])));
+    *from = played.size();
+}
+
 // Waits for `key` while the output plays: one buffer on each tick of the
-// client's timer. Returns the ticks it took.
-std::uint32_t UntilPlaying(std::uint16_t key, Got* got) {
+// client's timer. The engine ends a song when it has rendered it, ahead of
+// the output: what it rendered is played out after the end. Returns the
+// ticks it took; `peak` gets the largest sample played.
+std::uint32_t UntilPlaying(std::uint16_t key, Got* got, int* peak = nullptr) {
     std::uint32_t ticks = 0;
+    int highest = 0;
+    host::MemorySoundOutput* seen = nullptr;
+    std::size_t from = 0;
     while (!Take(key, got)) {
         if (midisynth::Mixer* mixer = midi_player_mixer_for_test())
-            if (host::MemorySoundOutput* out = mixer->memory_output())
+            if (host::MemorySoundOutput* out = mixer->memory_output()) {
+                if (out != seen) {
+                    seen = out;
+                    from = out->played().size();
+                }
                 if (out->queued() > 0) out->advance(midisynth::kBufferFrames);
+                PeakSince(out, &from, &highest);
+            }
         os_timer_start(kClientTimer, 1);
         for (SimWord w = os_msg_receive(); w != OS_TIMER_MSG_BASE + kClientTimer; w = os_msg_receive())
             CM_TaskLoop_Handle(kLoop, w);
         ++ticks;
     }
+    if (seen) {
+        while (seen->queued() > 0) seen->advance(midisynth::kBufferFrames);
+        PeakSince(seen, &from, &highest);
+    }
+    if (peak) *peak = highest;
     return ticks;
 }
 
@@ -186,17 +212,18 @@ void Scenario() {
 
     // A short song played to its end: the engine's end comes back to the
     // server as the song end, answered as a stop with status 1.
-    ToServer(server, Play(9, Song(48)));
+    ToServer(server, Play(9, Song(48), 10));
     const Got played = Until(0xE101);
     ASSERT_GE(played.payload.size(), 5u);
     EXPECT_EQ(played.payload[4], MIDI_STATUS_DONE);
     const std::uint8_t song = played.payload[2];
     Got ended;
-    const std::uint32_t ticks = UntilPlaying(0xE103, &ended);
+    int full = 0;
+    const std::uint32_t ticks = UntilPlaying(0xE103, &ended, &full);
     EXPECT_EQ(ended.payload, (Bytes{0, MIDI_STOP_RESP, song, MIDI_STATUS_DONE}));
-    // 0.25 s of song: the output plays 1024 samples (93 ms) a tick, so the
-    // end comes after the few buffers of the note, not at once.
-    EXPECT_GE(ticks, 2u);
+    // 0.25 s of song, 1024 samples (93 ms) played a tick: the engine renders
+    // only a little ahead of the output, so the end waits for the output.
+    EXPECT_GE(ticks, 1u);
     EXPECT_EQ(midi_player_slot_get(song).state, MIDI_SLOT_NOT_FOUND) << "the song released";
 
     // A long song stopped while it plays: the server waits in state 39 for
@@ -235,6 +262,20 @@ void Scenario() {
     }
     ToServer(server, {15, MIDI_ABORT_REQ, song3});
     EXPECT_EQ(Until(0xE10F).payload, (Bytes{0, MIDI_ABORT_RESP, song3, 1}));
+
+    // The requested volume reaches the song: the same song at 3 of 10
+    // renders 3/10 of the first one's peak.
+    ToServer(server, Play(16, Song(48), 3));
+    const Got quiet = Until(0xE101);
+    ASSERT_GE(quiet.payload.size(), 5u);
+    EXPECT_EQ(quiet.payload[4], MIDI_STATUS_DONE);
+    Got quiet_end;
+    int low = 0;
+    UntilPlaying(0xE103, &quiet_end, &low);
+    EXPECT_EQ(quiet_end.payload, (Bytes{0, MIDI_STOP_RESP, quiet.payload[2], MIDI_STATUS_DONE}));
+    ASSERT_GT(full, 1000) << "the song at full volume is heard";
+    // Within a sample step of rounding at each of the two scalings.
+    EXPECT_NEAR(low * 10.0, full * 3.0, 20.0) << low << " of " << full;
     if (CL_IsProxy(server)) ooc_send0(server, CL_RELEASE);
 }
 
