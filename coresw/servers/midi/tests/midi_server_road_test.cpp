@@ -112,6 +112,11 @@ Got Until(std::uint16_t key) {
     return got;
 }
 
+host::MemorySoundOutput* Output() {
+    midisynth::Mixer* mixer = midi_player_mixer_for_test();
+    return mixer ? mixer->memory_output() : nullptr;
+}
+
 // The largest sample of the output's new samples since `from`.
 void PeakSince(const host::MemorySoundOutput* out, std::size_t* from, int* highest) {
     const std::vector<std::int16_t> played = out->played();
@@ -127,18 +132,17 @@ void PeakSince(const host::MemorySoundOutput* out, std::size_t* from, int* highe
 std::uint32_t UntilPlaying(std::uint16_t key, Got* got, int* peak = nullptr) {
     std::uint32_t ticks = 0;
     int highest = 0;
-    host::MemorySoundOutput* seen = nullptr;
-    std::size_t from = 0;
+    host::MemorySoundOutput* seen = Output();
+    std::size_t from = seen ? seen->played().size() : 0;
     while (!Take(key, got)) {
-        if (midisynth::Mixer* mixer = midi_player_mixer_for_test())
-            if (host::MemorySoundOutput* out = mixer->memory_output()) {
-                if (out != seen) {
-                    seen = out;
-                    from = out->played().size();
-                }
-                if (out->queued() > 0) out->advance(midisynth::kBufferFrames);
-                PeakSince(out, &from, &highest);
+        if (host::MemorySoundOutput* out = Output()) {
+            if (out != seen) {
+                seen = out;
+                from = out->played().size();
             }
+            if (out->queued() > 0) out->advance(midisynth::kBufferFrames);
+            PeakSince(out, &from, &highest);
+        }
         os_timer_start(kClientTimer, 1);
         for (SimWord w = os_msg_receive(); w != OS_TIMER_MSG_BASE + kClientTimer; w = os_msg_receive())
             CM_TaskLoop_Handle(kLoop, w);
@@ -262,6 +266,10 @@ void Scenario() {
     }
     ToServer(server, {15, MIDI_ABORT_REQ, song3});
     EXPECT_EQ(Until(0xE10F).payload, (Bytes{0, MIDI_ABORT_RESP, song3, 1}));
+
+    // What the engine rendered of the aborted song is played out first.
+    if (host::MemorySoundOutput* out = Output())
+        while (out->queued() > 0) out->advance(midisynth::kBufferFrames);
 
     // The requested volume reaches the song: the same song at 3 of 10
     // renders 3/10 of the first one's peak.
