@@ -273,6 +273,10 @@ void Load() {
         return;
     }
     g.last_level = level;
+    // The song gets its level before it starts: the engine renders ahead of
+    // the output, and the buffers made before the play's TON_LEV1 would be
+    // heard at full volume whatever the level asked for.
+    g.ports->player_set_volume(g.song_id, std::min<std::uint8_t>(level, 10));
     SynthOpen();
     g.state = 13;
 }

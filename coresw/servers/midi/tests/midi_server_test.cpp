@@ -30,7 +30,8 @@ TEST_F(MidiServer, PlayRunsTheMainRoadAndEndsWithAStopReply) {
     EXPECT_EQ(log().player, (std::vector<std::string>{"source 14 3", "open 1 8 200443"}));
     EXPECT_EQ(SynthIds(), (std::vector<int>{0x00, 0x04, 0x06}));
     EXPECT_EQ(Lev1(), (std::vector<int>{7}));
-    EXPECT_EQ(log().levels, (std::vector<int>{7}));  // the player follows TON_LEV1
+    // The song gets the level at its load, then follows TON_LEV1.
+    EXPECT_EQ(log().levels, (std::vector<int>{7, 7}));
     EXPECT_EQ(log().energy, (std::vector<Bytes>{{0, 0x19, 13, 100}}));
     EXPECT_EQ(log().timers[MIDI_TIMER_WATCHDOG], MIDI_WATCHDOG_PLAY_TICKS);
     EXPECT_EQ(log().kept, 1);
@@ -217,7 +218,7 @@ TEST_F(MidiServer, RampOf3SetsTheLevelWithThePlayThen3And6And9AndStopsAtTheFourt
     EXPECT_EQ(log().timers[MIDI_TIMER_RAMP], MIDI_RAMP_TICKS);
     for (int i = 0; i < 3; ++i) Fire(MIDI_TIMER_RAMP);
     EXPECT_EQ(Lev1(), (std::vector<int>{3, 3, 6, 9}));
-    EXPECT_EQ(log().levels, (std::vector<int>{3, 3, 6, 9}));
+    EXPECT_EQ(log().levels, (std::vector<int>{3, 3, 3, 6, 9}));  // the load's, then TON_LEV1's
     EXPECT_TRUE(midi_server_view().ramp_running);
     Fire(MIDI_TIMER_RAMP);
     EXPECT_EQ(Lev1().size(), 4u);
