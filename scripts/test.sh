@@ -96,6 +96,8 @@ TSAN_TARGETS=(host_tests srvtone_catalogue_task_tests srvtone_objects_tests srvt
   audio_phone_tests ringtone_codec_tests)
 # The vibra companion beside the accessory server under the kernel.
 TSAN_TARGETS+=(srvtone_vibra_pc_tests)
+# The MIDI tone object against the MIDI server in MIDI_TASK.
+TSAN_TARGETS+=(srvtone_midi_server_tests)
 cmake --preset tsan
 phase "tsan build" cmake --build --preset tsan -j "$jobs" --target "${TSAN_TARGETS[@]}"
 labels=$(IFS='|'; echo "${TSAN_TARGETS[*]}")

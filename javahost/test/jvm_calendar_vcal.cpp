@@ -4,8 +4,8 @@
 // 0x9E) as the comm manager hands it a message of resource 0x5D; its
 // acknowledgements 0x2B are read where they leave the UI task. The
 // object's fields come from a vCalendar text read by libical's vCalendar
-// parser; the tone requests reach the tone server's stand-in in the
-// tune-control task.
+// parser; the tone requests reach the tone server in the tune-control task,
+// whose request view the test reads.
 #include "jvm_calendar_steps.h"
 
 #include <cstdint>

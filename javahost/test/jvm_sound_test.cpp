@@ -5,7 +5,8 @@
 // of one boot: on the idle screen the keys '5' and '#' are pressed and
 // released from the host (deviceSetKeyState); each key tone's recording is
 // copied once its tune has closed the PC's output, and a Python check finds
-// 900 Hz in the first and 1150 Hz in the second. The recordings are paced
+// 900 Hz in the first and 1150 Hz in the second; then '1' and '2' are typed
+// one after the other and each recording holds its own key tone. The recordings are paced
 // by the PC's clock, so only the frequencies and their order are checked.
 // Then an incoming call from the simulated network rings with the pack's
 // default ringing tone, a MIDI song the engine writes to midi.wav: its first
@@ -199,6 +200,22 @@ void CheckKeyTones(std::ostringstream& problems) {
     JvmWaitFor([] { return !SimTonePlayerIsOpen(); }, kWaitMs);
 }
 
+// '1' and then '2' typed on the idle screen without a cancel between: the
+// first opens the editing panel, the second is typed on it, and each sounds
+// its key tone once (one sine per DTMF character: 500 Hz, then 600 Hz).
+void CheckTypedKeys(std::ostringstream& problems) {
+    const std::string one = std::filesystem::current_path().string() + "/key_1.wav";
+    const std::string two = std::filesystem::current_path().string() + "/key_2.wav";
+    const bool typed = KeyTone(problems, host_probe::KeyDigit(1), "1", one) &&
+                       KeyTone(problems, host_probe::KeyDigit(2), "2", two);
+    // Back to the idle screen for the steps after.
+    host_probe::Press(host_probe::kKeyEnd);
+    JvmWaitFor([] { return !SimTonePlayerIsOpen(); }, kWaitMs);
+    if (!typed) return;
+    if (tone_wav::CheckFrequencies(one, "[500]") != 0) problems << "'1': not 500 Hz alone\n";
+    if (tone_wav::CheckFrequencies(two, "[600]") != 0) problems << "'2' typed after '1': not 600 Hz alone\n";
+}
+
 // An incoming call (the network's key 10) on the idle screen rings with the
 // pack's default ringing tone, a MIDI song: midi.wav begins with its notes
 // A4, C#5, E5, A5, E5, C#5, A4, A5 (each alone, a rest after it). The call
@@ -244,7 +261,9 @@ void CheckRingingSong(std::ostringstream& problems) {
 
 // The steps by name, in the order they run; R740_SOUND_ONLY (names joined
 // by commas) runs only those named (after the idle screen).
-const JvmNamedCheck kSteps[] = {{"key_tones", CheckKeyTones}, {"ringing_song", CheckRingingSong}};
+const JvmNamedCheck kSteps[] = {{"key_tones", CheckKeyTones},
+                                {"typed_keys", CheckTypedKeys},
+                                {"ringing_song", CheckRingingSong}};
 
 void CheckAll(std::ostringstream& problems) {
     JvmTold<CheckIdle>(problems);

@@ -207,7 +207,14 @@ void Busy() {
         case 0xE10E: Abort(); return;
         case 0xE914: g.end_pending = g.song_id; return;
         case 0xE917: VibraOff(); return;
-        case 0xE100: case 0xE106: case 0xE108: case 0xE10A: case 0xE10C: case 0xE110:
+        case 0xE100:
+            // A play reply keeps its layout (byte 3 the vibra code, byte 4
+            // the status): the MIDI tone object takes a shorter one for
+            // malformed and would wait for its song for ever.
+            midi_log_trigger_check(g.abort, key);
+            ToClient(g.sender, {g.tid, MIDI_PLAY_RESP, g.reported_song, 0, MIDI_STATUS_BUSY});
+            return;
+        case 0xE106: case 0xE108: case 0xE10A: case 0xE10C: case 0xE110:
             midi_log_trigger_check(g.abort, key);
             ToClient(g.sender, {g.tid, static_cast<std::uint8_t>(id + 1), g.reported_song, MIDI_STATUS_BUSY});
             return;

@@ -15,8 +15,8 @@ target_link_libraries(msg_apps_smssn PUBLIC msg_apps_smssn_read msg_apps_gen_app
 
 # The notifier on a running UI task (the common dialogs' harness: the panel
 # server with the real indicator and soft notification services) beside the
-# real SMS memory server on a fresh permanent memory, the tone server's
-# stand-in recording the tones; the readers on their own, with the replay of
+# real SMS memory server on a fresh permanent memory, the real tone server
+# (its request view keeps the tones); the readers on their own, with the replay of
 # the fuzz entry.
 r740_test(NAME msg_apps_smssn_tests
   SOURCES tests/smssn_test.cpp tests/smssn_read_test.cpp fuzz/smssn_fuzz_entry.cpp

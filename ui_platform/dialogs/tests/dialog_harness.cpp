@@ -230,8 +230,7 @@ void ExtrasStarter() {
 void Start() {
     zn_init();
     std::memset(g_objects, ZN_TASK_NONE, sizeof g_objects);
-    // 0x4A: the tone server, for a test that starts the stand-in in the UI
-    // task; 0xC6: the security code query;
+    // 0x4A: the tone server, for a test that starts it in the UI task; 0xC6: the security code query;
     // 0x45 to 0x48, 0x4B, 0x72, 0xB6, 0xB7 and 0xC2: the phonebook, a call
     // server, the security server, an SS server, the terminal-state server,
     // the idle editor and the call applications, for the call applications

@@ -175,10 +175,15 @@ OocWord MessageIn(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3)
     return ooc_send_super(&EditorApp_Class, o, id, a1, a2, a3);
 }
 
-void KeyEvent(std::uint16_t code, std::uint16_t raw) {
+// `record` is the key record of a press typed on the editing panel (0 for
+// other keys). The first key, which sounded on the idle panel, comes back
+// through the editing panel with the editor's own record: the subscribers
+// hear of it, but its tone is already sounding.
+void KeyEvent(std::uint16_t code, std::uint16_t raw, OocWord record = 0) {
     const auto key = static_cast<std::uint16_t>(raw & ~0x0400);
     if (code == 15) {
-        PressTone(key);
+        const bool fed_back = record != 0 && record == ooc_ptr(E()->initial_record);
+        if (!fed_back) PressTone(key);
         E()->key_down = 1;
     } else {
         ReleaseTone();
@@ -239,7 +244,7 @@ OocWord Notified(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3) 
             CheckText();
             break;
         }
-        case 15:
+        case 15: KeyEvent(15, static_cast<std::uint16_t>(a2), a3); break;
         case 16:
         case 148: KeyEvent(code == 148 ? 15 : code, static_cast<std::uint16_t>(a2)); break;
         case 17: TellSubscribers(PANELAPP_NOTIFIED, 17, 0); break;
@@ -457,6 +462,17 @@ const PanelActionWord kIgnored[] = {pa_head(PA_NOTHING_0, 0, PA_LAST | PA_NONE)}
 constexpr std::uint16_t kCallKey = 0xE005;
 const PanelActionWord kCallKeyPressed[] = {pa_head(PA_NOTIFY, 15, PA_LAST | PA_ONE), kCallKey};
 const PanelActionWord kCallKeyReleased[] = {pa_head(PA_NOTIFY, 16, PA_LAST | PA_ONE), kCallKey};
+// The press of a typed key is offered to the field, which types it, and
+// then tells the editor (notification 15 with the key and the event's key
+// record): the key tone. The record tells the first key, fed back from the
+// idle panel, from a key typed here.
+constexpr std::uint32_t kSwapFirstTwo = 0x100;  // the action's arguments 1 and 2 exchanged
+#define TYPED(name, k)                                                                               \
+    const PanelActionWord kTyped##name[] = {pa_head(PA_OFFER, PANEL_HANDLE_EVENT, kFromR), 0, 0, 0, \
+                                            pa_head(PA_NOTIFY, 15, PA_LAST | PA_TWO | PA_FROM_A | kSwapFirstTwo), 0, k};
+TYPED(0, '0') TYPED(1, '1') TYPED(2, '2') TYPED(3, '3') TYPED(4, '4') TYPED(5, '5')
+TYPED(6, '6') TYPED(7, '7') TYPED(8, '8') TYPED(9, '9') TYPED(Star, '*') TYPED(Hash, '#')
+#undef TYPED
 // The release of a typed key is offered to the field as before and then
 // tells the editor (notification 16 with the key): its release tone lets
 // the key tone end, which otherwise waits.
@@ -484,6 +500,10 @@ const PANEL_MAP_ENTRY kEditingMap[] = {
     {kCancelKey | kPressed, UI_KIND_EVENT, kClearField},
     {kCallKey | kPressed, UI_KIND_EVENT, kCallKeyPressed},
     {kCallKey | UI_KEY_RELEASE, UI_KIND_EVENT, kCallKeyReleased},
+#define KEY(name, k) {static_cast<std::uint16_t>(k | kPressed), UI_KIND_EVENT, kTyped##name}
+    KEY(0, '0'), KEY(1, '1'), KEY(2, '2'), KEY(3, '3'), KEY(4, '4'), KEY(5, '5'), KEY(6, '6'), KEY(7, '7'),
+    KEY(8, '8'), KEY(9, '9'), KEY(Star, '*'), KEY(Hash, '#'),
+#undef KEY
 #define KEY(name, k) {static_cast<std::uint16_t>(k | UI_KEY_RELEASE), UI_KIND_EVENT, kReleased##name}
     KEY(0, '0'), KEY(1, '1'), KEY(2, '2'), KEY(3, '3'), KEY(4, '4'), KEY(5, '5'), KEY(6, '6'), KEY(7, '7'),
     KEY(8, '8'), KEY(9, '9'), KEY(Star, '*'), KEY(Hash, '#'),

@@ -7,9 +7,6 @@ add_library(gsm_incoming_app STATIC ${CMAKE_CURRENT_SOURCE_DIR}/incoming_app.cpp
 target_include_directories(gsm_incoming_app PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 target_link_libraries(gsm_incoming_app PUBLIC gsm_incoming_parse gsm_outgoing_app gsm_mctrl call_server ui_services ui_core grafor_gdi fileserv
   corelibs framework phone_os)
-# The tone server's tune packers are the stand-in's until the tone server is
-# built (the deliverable and the tests link them).
-target_include_directories(gsm_incoming_app PRIVATE ${PROJECT_SOURCE_DIR}/standins)
 target_link_libraries(phone_start PUBLIC gsm_incoming_app)
 
 # On a running UI task (the dialog harness) with servers of the test's own

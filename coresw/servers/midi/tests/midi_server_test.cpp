@@ -62,8 +62,8 @@ TEST_F(MidiServer, TestSongFromByte18IsHeldUntilTheReset) {
     // buffer is kept.
     const Bytes b = {'M', 'T', 'h', 'd', 9};
     Client(PlayReq(0, 5, 0, 2, &b));
-    // Busy replies carry the reported song and the status only.
-    EXPECT_EQ(ClientMsgs(MIDI_PLAY_RESP).back(), (Bytes{0, MIDI_PLAY_RESP, 1, MIDI_STATUS_BUSY}));
+    // A busy play reply keeps the play reply's layout: status in byte 4.
+    EXPECT_EQ(ClientMsgs(MIDI_PLAY_RESP).back(), (Bytes{0, MIDI_PLAY_RESP, 1, 0, MIDI_STATUS_BUSY}));
     EXPECT_EQ(midi_server_view().test_data, a);
     Client({0, MIDI_STOP_REQ, 1});
     Pump();
@@ -255,7 +255,7 @@ TEST_F(MidiServer, VolumeWhileIdleWaitsForACommitOnlyAnAbortEnds) {
     EXPECT_EQ(Lev1(), (std::vector<int>{4}));
     Client(PlayReq());
     Client({0, MIDI_RESUME_REQ, 1});
-    EXPECT_EQ(ClientMsgs(MIDI_PLAY_RESP).at(0), (Bytes{0, MIDI_PLAY_RESP, 255, MIDI_STATUS_BUSY}));
+    EXPECT_EQ(ClientMsgs(MIDI_PLAY_RESP).at(0), (Bytes{0, MIDI_PLAY_RESP, 255, 0, MIDI_STATUS_BUSY}));
     EXPECT_EQ(ClientMsgs(MIDI_RESUME_RESP).at(0).at(3), MIDI_STATUS_BUSY);
     EXPECT_EQ(State(), 43);
     Client({0, MIDI_ABORT_REQ, 1});
@@ -403,7 +403,7 @@ TEST_F(MidiServer, BusyRequestsAreAnsweredToTheirSenderAndOutOfTurnRepliesDroppe
     PlayToPlaying(PlayReq());
     Clear();
     Client({7, MIDI_PLAY_REQ, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, kOther);
-    EXPECT_EQ(log().client, (std::vector<Bytes>{{7, MIDI_PLAY_RESP, 1, MIDI_STATUS_BUSY}}));
+    EXPECT_EQ(log().client, (std::vector<Bytes>{{7, MIDI_PLAY_RESP, 1, 0, MIDI_STATUS_BUSY}}));
     EXPECT_EQ(log().client_to, (std::vector<void*>{kOther}));
     Clear();
     In(0xE905, {0, 0x05, 0, 0x04, 0, 1});

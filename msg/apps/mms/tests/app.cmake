@@ -4,8 +4,8 @@
 # application made from the start table and started in the engine's group.
 # The compose, folder, delete and viewer dialogs are recorded peers; the
 # confirmation query (answered by its keys) and the wait note are real; a
-# recorder stands in the menu server's place, the tone server's stand-in
-# in the tone server's.
+# recorder stands in the menu server's place; the tone server is the real
+# one.
 r740_test(NAME msg_mms_app_tests
   SOURCES tests/mms_app_test.cpp ${PROJECT_SOURCE_DIR}/msg/appl_engine/tests/engine_dialog_phone.cpp
     ${PROJECT_SOURCE_DIR}/msg/apps/common/tests/confq_test_keys.cpp

@@ -8,7 +8,7 @@
 // 0x076D. The compose, folder, delete and viewer dialogs are recorded
 // peers that the test answers; the confirmation query and the wait note
 // are the real ones, the query answered by its keys. A recorder stands in
-// the menu server's place; the tone server is its stand-in.
+// the menu server's place; the tone server is the real one.
 #include <gtest/gtest.h>
 
 #include <atomic>

@@ -1,7 +1,7 @@
 // The new-message notifier on a running UI task (the common dialogs'
 // harness, whose probes in the places of the soft notification and
 // indicator services keep every request they get) beside the real SMS
-// memory server on a fresh permanent memory and the tone server's stand-in.
+// memory server on a fresh permanent memory and the real tone server.
 // The test stores unread messages in the phone memory through a client of
 // the memory server, feeds the notifier its owner's events (the harness's
 // caller is its owner and records its results) and gives it the memory

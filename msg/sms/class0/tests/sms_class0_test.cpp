@@ -2,7 +2,7 @@
 // harness): created from the start table, the real SMS memory server beside
 // it (the save and its read-back), the real options list, the real reader
 // and folder list met through their panels and keys (a phonebook of the
-// tests' own naming the sender), the tone server stand-in,
+// tests' own naming the sender), the real tone server,
 // a recorded use-details peer, and a peer in the light server's place that
 // keeps what reaches resource 0x3A and sends the SMS server's indications
 // and the tests' requests to the memory server. The soft notification and

@@ -3,7 +3,7 @@
 // SIM server whose CPHS services answer from the SIM data cache each case
 // fills (the flags file, the CPHS information, the service profile, the
 // card identity), the settings store stand-in (data items 17 and 0), the
-// tone server stand-in, the real permanent memory on a folder of the
+// real tone server, the real permanent memory on a folder of the
 // test's own, and recorded peers of the reader and the number delegate. A
 // peer object sends what the SMS server, the menu server, the panel
 // server and resource 0x4A would send. The indicator and soft notification

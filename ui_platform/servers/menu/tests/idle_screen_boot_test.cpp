@@ -4,7 +4,7 @@
 // the panel server and the UI services, the idle editor, the menu server
 // with the phone's own menu tree. Members of groups 22 and 23 that are not
 // built yet complete their start at once. The UI task's neighbours (the
-// keyboard server, the tone server's stand-in and group 16's member of the
+// keyboard server, the tone server and group 16's member of the
 // core low task) live in the core low task, which runs the scenario. Its
 // last step walks to the message engine's settings (their settings object
 // over a store in memory) and closes the menus under a settings note.
@@ -79,7 +79,8 @@ const std::uint16_t kBasicMembers[] = {KBD_SERVER_OBJECT, SRVTONE_OBJECT};
 const CM_GroupCm kBasicCms[] = {{kCoreLoCm, kBasicMembers, 2}};
 const CM_GroupInfo kBasic = {1, kBasicCms, 1, "BASIC"};
 // Group 22 without its members of the tune-control and audio tasks, which
-// do not run here (the tone server's stand-in is in the basic group).
+// do not run here (the tone server is in the basic group, without its
+// tune player and audio server: its request view keeps what it is asked).
 CM_GroupInfo g_ui_startup;
 std::array<const CM_GroupInfo*, CM_GROUP_COUNT> g_groups;
 
@@ -364,6 +365,49 @@ void EndKeyDuringASettingsNote() {
     msgeng_sett_b_set(nullptr);
 }
 
+// The note values of the key tones asked of the tone server (tone 8 of
+// type 24): the key at a press, 255 at a release.
+std::vector<std::uint8_t> KeyToneNotes() {
+    std::vector<std::uint8_t> notes;
+    for (const Bytes& r : srvtone_tunecontrol_requests())
+        if (r.size() >= 12 && r[3] == 8 && r[4] == 24) notes.push_back(r[11]);
+    return notes;
+}
+
+// Every key typed sounds its key tone once, and the release ends it: the
+// first key on the idle panel (fed back through the editing panel, which
+// must not sound it again), the keys typed after it, and a held key, whose
+// tone waits for its release.
+void TypedKeysSoundOnce() {
+    struct Step {
+        const char* what;
+        std::uint16_t key;
+        int down;  // 1 press, 0 release, 2 press and release
+        const char16_t* text;
+        std::vector<std::uint8_t> notes;
+    };
+    const Step steps[] = {
+        {"the first key", '1', 2, u"1", {'1', 255}},
+        {"a second key", '2', 2, u"12", {'2', 255}},
+        {"'*'", '*', 2, u"12*", {'*', 255}},
+        {"'#'", '#', 2, u"12*#", {'#', 255}},
+        {"a held key sounds until its release", '3', 1, u"12*#3", {'3'}},
+        {"the held key released", '3', 0, u"12*#3", {255}},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        srvtone_tunecontrol_requests_reset();
+        if (s.down != 0) kbd_server_key_event(s.key, 1);
+        if (s.down != 1) kbd_server_key_event(s.key, 0);
+        UntilIdle(
+            [&] { return EditorShows(2) && EditorApp_text() == s.text && KeyToneNotes().size() >= s.notes.size(); },
+            s.what);
+        EXPECT_EQ(KeyToneNotes(), s.notes);
+    }
+    Press(0xE004);
+    UntilIdle([] { return EditorShows(1) && EditorApp_text().empty(); }, "the idle panel after the typed keys");
+}
+
 void Scenario() {
     RoutesUse();
     CM_TaskLoop_Init(kLoop);
@@ -416,6 +460,8 @@ void Scenario() {
     Press(0xE006);
     UntilIdle([] { return EditorShows(1) && EditorApp_text().empty(); }, "the idle panel after the PC characters");
     ExpectPictures("boot_idle");
+
+    TypedKeysSoundOnce();
 
     // The soft key: request 0x11 for item 0x0886 opens its menu with the
     // first entry highlighted; down moves the highlight to the second.

@@ -224,7 +224,15 @@ OocWord Resume(Vrt* self) {
     std::uint8_t* m = self->saved;
     self->saved = nullptr;
     m[KMF_MESSAGE_ID] = SRVTONE_TP_RESTORE_REQ;
-    ToPlayer(self, m);
+    if (!ToPlayer(self, m)) {
+        // The saved state went with the request that could not be sent: the
+        // tune cannot go on, and it ends here (else the object would wait in
+        // the restoring state for an answer that never comes).
+        SimTraceWrite("VRT Toneobject: the tune could not be resumed");
+        self->state = kWaiting;
+        Notify(self, TO_FINISHED_NTF, 0);
+        return 1;
+    }
     self->state = kRestoring;
     return 1;
 }

@@ -3,7 +3,7 @@
 // the UI task for the call server (it keeps every request, answers the call
 // list with the calls a case sets and an answer request with 0x07), the
 // accessory, time, light and menu servers (they keep every request); the
-// tests' phonebook (resource 3); the tone server and the profile stand-in; a test object on 0xC2 in the place
+// tests' phonebook (resource 3); the real tone server and the profile stand-in; a test object on 0xC2 in the place
 // of the in-call application. The settings store's stand-in runs in the
 // driving task. Times are the phone's (its clock, in ms).
 #include <gtest/gtest.h>

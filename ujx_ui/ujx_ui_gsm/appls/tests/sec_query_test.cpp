@@ -2,7 +2,7 @@
 // UI services (recorded), a test object in the security server's place
 // (resource 8: every request kept, the state requests answered as the case
 // sets, the other answers and the indications sent by the test), the real
-// Dial GSM Common over a test call server, and the tone server's stand-in.
+// Dial GSM Common over a test call server, and the real tone server.
 // The application's class is wrapped by a recording one that keeps, in
 // order, the panel opens and closes, the panel commands, the notes and the
 // soft indications it asks for; the code entry's notifications are sent as

@@ -17,7 +17,7 @@ target_link_libraries(phone_start PUBLIC cldr_alarm)
 # The alarm on a running UI task with the panel server and the soft
 # notification service (the common dialogs' harness): a calendar server of
 # the test's, or the real one on its fake time server, sends the alarm; the
-# tone server's stand-in records the tones, a stand-in in Dial GSM Common's
+# real tone server's request view keeps the tones, a stand-in in Dial GSM Common's
 # place the dial requests; the screens are compared with golden pictures.
 find_package(PNG REQUIRED)
 r740_test(NAME cldr_alarm_app_tests

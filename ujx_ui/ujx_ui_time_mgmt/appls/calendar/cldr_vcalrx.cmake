@@ -12,7 +12,7 @@ target_link_libraries(cldr_vcalrx PUBLIC cldr_makenote cldr_viewnote rtc_deleg v
 target_link_libraries(phone_start PUBLIC cldr_vcalrx)
 
 # The reception on a running UI task with the panel server (the common
-# dialogs' harness): the versit server's and the tone server's stand-ins, a
+# dialogs' harness): the versit server's stand-in, the real tone server, a
 # scripted time server, the real calendar server on its fake time server,
 # the real date and time delegate, note editor and note viewer, the view
 # compared with a golden picture; the note mapping's table of cases; the

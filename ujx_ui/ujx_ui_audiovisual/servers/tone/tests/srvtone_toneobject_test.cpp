@@ -2,8 +2,9 @@
 // with a control object that records their notifications; their partners in
 // a second task: a recording tune player (0xD0), a recording audio server
 // (0x33, resource 0x0B) that answers the layer messages, a recording
-// accessory server (0x1F, resource 0x1C) and the MIDI server's stand-in
-// (0x30). The player's answers are the test's, sent on the objects' task.
+// accessory server (0x1F, resource 0x1C) and a scripted MIDI server peer
+// (0x30) whose answers each case sets. The player's answers are the test's,
+// sent on the objects' task.
 // Every wait is for a message, bounded by a guard timer; timers are brought
 // forward with the framework's test hook.
 #include <gtest/gtest.h>
@@ -16,12 +17,15 @@
 
 #include "acc_server.h"
 #include "aud_msg.h"
+#include "cm_connlayer.h"
 #include "cm_source.h"
 #include "cm_timer.h"
 #include "fw_test_support.h"
 #include "host/fatal.h"
-#include "MidiServer.h"
+#include "kmf_msg.h"
+#include "midi_server.h"
 #include "os_mem.h"
+#include "SimTrace.h"
 #include "srvtone_toneobject.h"
 #include "srvtone_tuneplayer.h"
 #include "task_pump.h"
@@ -148,6 +152,164 @@ void AccHook(fwt::TestObj* self, void* sender, std::uint8_t* p, std::uint16_t ke
     if (!hold && n >= 2 && b[1] == ACC_VIBRA_CTRL_REQ) Reply(sender, self, ACC_RESOURCE, {b[0], ACC_VIBRA_CTRL_RESP, 0});
 }
 
+// ---- The MIDI server's scripted peer (object 0x30, class "MIDI Server") ----
+// Registered under its number without a resource, it answers the MIDI
+// object's requests (resource byte 0xE1) as a case scripts them and keeps
+// every request it got: the replies the real server gives only on certain
+// roads (vibra code 3, another play id, a resume answered late, a failed
+// play, a song end at a chosen moment) are chosen here.
+
+extern const OocClass kMidiPeerClass;
+
+struct HeldRequest {
+    std::uint8_t* request;
+    void* client;
+};
+
+struct MidiPeer {
+    std::mutex lock;
+    std::vector<Bytes> requests;
+    bool scripted = false;
+    std::uint8_t play_id = 1, vibra_code = 0, status = 1;
+    bool hold[256] = {};
+    std::vector<HeldRequest> held;
+    void* last_client = nullptr;
+};
+MidiPeer g_midi;
+ConnLayer g_midi_obj{&kMidiPeerClass, 0, 0, COMMMGR_NOT_REGISTERED_INDEX};
+
+void ReleaseClient(void* client) {
+    if (client && CL_IsProxy(client)) ooc_send0(client, CL_RELEASE);
+}
+
+void MidiReply(void* client, const Bytes& b) { Reply(client, &g_midi_obj, MIDI_CLIENT_RESOURCE, b); }
+
+// The play request's parked source goes back to the framework: the peer
+// plays nothing.
+void MidiTakeSource(const std::uint8_t* m, std::uint32_t n) {
+    if (n < 12) return;
+    const CM_SourceId id{static_cast<std::uint32_t>(m[8] << 24 | m[9] << 16 | m[10] << 8 | m[11]),
+                         static_cast<std::uint32_t>(m[4] << 8 | m[5])};
+    if (id.category != CM_SOURCE_PARKED) return;
+    if (CM_Source* s = CM_Source_Create(&id)) ooc_send0(s, OOC_DELETE);
+}
+
+void MidiAnswer(void* client, const std::uint8_t* m, std::uint32_t n) {
+    const std::uint8_t tid = m[0], id = m[1];
+    if (id == MIDI_PLAY_REQ) {
+        std::uint8_t play_id, vibra, status;
+        {
+            std::lock_guard<std::mutex> g(g_midi.lock);
+            play_id = g_midi.play_id;
+            status = g_midi.status;
+            vibra = g_midi.scripted ? g_midi.vibra_code : (n > 16 && m[16] == 1 ? MIDI_VIBRA_WANTED : MIDI_VIBRA_NONE);
+            g_midi.scripted = false;
+            g_midi.play_id = 1;
+            g_midi.status = 1;
+        }
+        MidiReply(client, {tid, MIDI_PLAY_RESP, play_id, vibra, status});
+        return;
+    }
+    MidiReply(client, {tid, static_cast<std::uint8_t>(id + 1), static_cast<std::uint8_t>(n > 2 ? m[2] : 0), 1});
+}
+
+OocWord MidiPeerMessageIn(void*, std::uint16_t, OocWord, OocWord a2, OocWord a3) {
+    auto* m = ooc_as<std::uint8_t>(a2);
+    const std::uint32_t n = kmf_payload_available(m);
+    const auto key = static_cast<std::uint16_t>(a3);
+    if ((key >> 8) != MIDI_CLIENT_RESOURCE || n < 2) {
+        SimTraceWritef("MIDI peer: message 0x%04X dropped", key);
+        CM_KMFMes_Free(m);
+        return 0;
+    }
+    bool hold;
+    {
+        std::lock_guard<std::mutex> g(g_midi.lock);
+        g_midi.requests.emplace_back(m, m + n);
+        hold = g_midi.hold[m[1]];
+    }
+    if (m[1] == MIDI_PLAY_REQ) MidiTakeSource(m, n);
+    void* client = CM_ComMgr_ObjectByAddress(zn_sender(m - KMF_HEADER_SIZE));
+    if (m[1] == MIDI_PLAY_REQ) {
+        std::lock_guard<std::mutex> g(g_midi.lock);
+        ReleaseClient(g_midi.last_client);
+        g_midi.last_client = client ? ooc_as<void>(ooc_send0(client, CL_DUPLICATE)) : nullptr;
+    }
+    if (hold) {
+        std::lock_guard<std::mutex> g(g_midi.lock);
+        g_midi.held.push_back({m, client});
+        return 0;
+    }
+    if (client) MidiAnswer(client, m, n);
+    ReleaseClient(client);
+    CM_KMFMes_Free(m);
+    return 0;
+}
+
+const OocEvent kMidiPeerEvents[] = {{CL_MESSAGE_IN, MidiPeerMessageIn}, {0, nullptr}};
+const OocClass kMidiPeerClass = {&kMidiPeerClass, &ConnLayer_Class, kMidiPeerEvents, 1, sizeof(ConnLayer),
+                                 "MIDI Server"};
+
+// Every request the peer got, payload bytes as they came.
+std::vector<Bytes> MidiRequests() {
+    std::lock_guard<std::mutex> g(g_midi.lock);
+    return g_midi.requests;
+}
+
+// Back to the defaults: every request answered at once; a play with play id
+// 1, vibra code 4 when the vibra flag was 1 else 5, status 1; the others with
+// {tid, id + 1, byte 2 of the request, 1}. The log is cleared and held
+// requests dropped.
+void MidiReset() {
+    std::lock_guard<std::mutex> g(g_midi.lock);
+    g_midi.requests.clear();
+    g_midi.scripted = false;
+    g_midi.play_id = 1;
+    g_midi.status = 1;
+    for (bool& h : g_midi.hold) h = false;
+    for (HeldRequest& h : g_midi.held) {
+        CM_KMFMes_Free(h.request);
+        ReleaseClient(h.client);
+    }
+    g_midi.held.clear();
+    ReleaseClient(g_midi.last_client);
+    g_midi.last_client = nullptr;
+}
+
+// The next play answer's play id, vibra code and status (once).
+void MidiScriptPlay(std::uint8_t play_id, std::uint8_t vibra_code, std::uint8_t status) {
+    std::lock_guard<std::mutex> g(g_midi.lock);
+    g_midi.scripted = true;
+    g_midi.play_id = play_id;
+    g_midi.vibra_code = vibra_code;
+    g_midi.status = status;
+}
+
+// Requests of this id are kept unanswered (until the reset drops them).
+void MidiHold(std::uint8_t id, bool hold) {
+    std::lock_guard<std::mutex> g(g_midi.lock);
+    g_midi.hold[id] = hold;
+}
+
+// The end of the song (MIDI_STOP_RESP with status 1) to the client that
+// last played, from the running task.
+bool MidiSongEnd(std::uint8_t play_id) {
+    void* client;
+    {
+        std::lock_guard<std::mutex> g(g_midi.lock);
+        client = g_midi.last_client;
+    }
+    if (!client) return false;
+    MidiReply(client, {0, MIDI_STOP_RESP, play_id, 1});
+    return true;
+}
+
+void MidiPeerCreate() {
+    g_midi_obj = ConnLayer{&kMidiPeerClass, 0, 0, COMMMGR_NOT_REGISTERED_INDEX};
+    ASSERT_NE(CM_ComMgr_Register(&g_midi_obj, MIDI_SERVER_OBJECT, 0), 0);
+    CM_ComMgr_SetReady(&g_midi_obj);
+}
+
 CM_ComMgrDyn g_dyn_x, g_dyn_y;
 CM_ComMgrRecord g_rec_x[8], g_rec_y[8];
 std::uint16_t g_numbers[] = {296, 297, 298, 299, 0};
@@ -183,8 +345,7 @@ void PartnersTask() {
     CM_ComMgr_SetReady(&g_player_mem);
     CM_ComMgr_SetReady(&g_audio_mem);
     CM_ComMgr_SetReady(&g_acc_mem);
-    midi_server_standin_create(MIDI_SERVER_OBJECT);
-    CM_ComMgr_SetReady(midi_server_standin_object());
+    MidiPeerCreate();
     os_msg_send_no_wait(kTaskX, kGo);
     for (;;) CM_TaskLoop_Handle(kLoopY, os_msg_receive());
 }
@@ -477,6 +638,38 @@ TEST(VrtToneObject, APlayRequestThatCannotReachThePlayerIsCouldNotStart) {
     });
 }
 
+// A resume the tune player cannot get (the send fails, its saved state freed
+// with the request): the tune has ended, so the object reports finished and
+// is back in the waiting state, where a stop finishes at once; before, it
+// stayed restoring, where a stop waits for the player's answer.
+TEST(VrtToneObject, AResumeThatCannotReachThePlayerFinishes) {
+    RunPhone([] {
+        Reset();
+        const std::uint32_t base = kt::live_blocks();
+        void* o = VrtIn(3);
+        Inject(o, SRVTONE_TP_RESOURCE, SaveResp(7, 7));
+        EXPECT_EQ(g_ntf.back(), (Ntf{TO_PAUSED_NTF, 1}));
+        FlushPlayer();
+        const std::size_t sent = PlayerCount();  // the play and save requests
+        static std::array<std::uint8_t, 0x140> cut;
+        for (std::uint16_t n = 0; n < cut.size(); ++n) cut[n] = zn_object_task(zn_address_make(ZN_DEV_OWN, n));
+        cut[SRVTONE_TP_OBJECT] = ZN_TASK_NONE;
+        zn_object_table_use(cut.data(), static_cast<std::uint16_t>(cut.size()));
+        g_ntf.clear();
+        EXPECT_EQ(Req(o, TO_RESUME_REQ), 1u);
+        EXPECT_EQ(g_ntf, (std::vector<Ntf>{{TO_FINISHED_NTF, 0}}));
+        UseRoutes();
+        EXPECT_EQ(Req(o, TO_RESUME_REQ), 0u) << "the saved state is gone";
+        EXPECT_EQ(Req(o, TO_STOP_REQ), 1u);
+        EXPECT_EQ(g_ntf, (std::vector<Ntf>{{TO_FINISHED_NTF, 0}, {TO_FINISHED_NTF, 0}}));
+        FlushPlayer();
+        EXPECT_EQ(PlayerCount(), sent) << "nothing more reached the player";
+        ooc_send0(o, OOC_DELETE);
+        Reset();
+        ExpectBlocks(base, "after the unreachable player");
+    });
+}
+
 // Every state's answer to stop, pause, resume and update: the answer, the
 // message the player gets (0 none) and the notification (0 none).
 TEST(VrtToneObject, EveryStatesAnswerToStopPauseResumeAndUpdate) {
@@ -711,7 +904,7 @@ TEST(VrtToneObject, DataThatSwitchesTheVibraItself) {
 
 std::vector<Bytes> MidiOf(std::uint8_t id) {
     std::vector<Bytes> out;
-    for (const auto& r : midi_server_standin_requests())
+    for (const auto& r : MidiRequests())
         if (r.size() > 1 && r[1] == id) out.push_back(r);
     return out;
 }
@@ -746,7 +939,7 @@ TEST(MidiToneObject, PlayReservesTheLayerThenPlaysAndReportsTheVibra) {
         } const cases[] = {{0, 0, 4, 16}, {1, 0, 16, 24}, {2, 1, 4, 16}, {0xFE, 0xFD, 4, 16}, {0xFF, 0xFF, 4, 16}};
         for (const Case& c : cases) {
             Reset();
-            midi_server_standin_reset();
+            MidiReset();
             void* o = srvtone_toneobject_midi_create();
             ASSERT_NE(o, nullptr);
             EXPECT_STREQ(ooc_class_of(o)->name, "MIDI Toneobject");
@@ -796,7 +989,7 @@ TEST(MidiToneObject, PlayReservesTheLayerThenPlaysAndReportsTheVibra) {
         };
         for (const Vibra& v : vibras) {
             Reset();
-            midi_server_standin_script_play(1, v.code, 1);
+            MidiScriptPlay(1, v.code, 1);
             void* o = srvtone_toneobject_midi_create();
             SrvtonePlayBlock b = MidiBlock(v.vibra);
             b.volume = v.volume;
@@ -806,8 +999,8 @@ TEST(MidiToneObject, PlayReservesTheLayerThenPlaysAndReportsTheVibra) {
                                     << int(v.code);
             ooc_send0(o, OOC_DELETE);
         }
-        // The stand-in's default vibra code follows the flag: 5 without vibra.
-        midi_server_standin_reset();
+        // The peer's default vibra code follows the flag: 5 without vibra.
+        MidiReset();
         Reset();
         void* o = MidiPlaying(0);
         ooc_send0(o, OOC_DELETE);
@@ -822,7 +1015,7 @@ TEST(MidiToneObject, PausedWhileTheLayerIsSetUpReportsPausedOnceTheLayerIsReleas
         EXPECT_EQ(Req(o, TO_PAUSE_REQ), 1u);
         ASSERT_TRUE(Pump([] { return !g_ntf.empty() && g_ntf.back().code == TO_PAUSED_NTF; }));
         EXPECT_EQ(g_ntf, (std::vector<Ntf>{{TO_VIBRA_NTF, 1}, {TO_PAUSED_NTF, 1}}));
-        const auto requests = midi_server_standin_requests();
+        const auto requests = MidiRequests();
         ASSERT_EQ(requests.size(), 2u);
         EXPECT_EQ(requests[0][1], MIDI_PLAY_REQ);
         EXPECT_EQ(requests[1], (Bytes{0, MIDI_PAUSE_REQ, 1}));
@@ -840,7 +1033,7 @@ TEST(MidiToneObject, PausedWhileTheLayerIsSetUpReportsPausedOnceTheLayerIsReleas
         // The song's end: the layer goes, then finished.
         ASSERT_TRUE(Pump([] { return MidiOf(MIDI_STEP_VOLUME_REQ).size() == 1; }));
         EXPECT_EQ(MidiOf(MIDI_STEP_VOLUME_REQ)[0], (Bytes{0, MIDI_STEP_VOLUME_REQ, 1, 0, 3}));
-        ASSERT_TRUE(midi_server_standin_song_end(1));
+        ASSERT_TRUE(MidiSongEnd(1));
         ASSERT_TRUE(Pump([] { return g_ntf.back().code == TO_FINISHED_NTF; }));
         EXPECT_EQ(AudioIds().back(), AUD_LAYER_DELETE_REQ);
         ooc_send0(o, OOC_DELETE);
@@ -858,7 +1051,7 @@ TEST(MidiToneObject, StopInEveryState) {
 
         // Before the layer: the play goes out, is stopped after its reply.
         Reset();
-        midi_server_standin_reset();
+        MidiReset();
         o = srvtone_toneobject_midi_create();
         SrvtonePlayBlock b = MidiBlock(0);
         Req(o, TO_PLAY_REQ, &b);
@@ -872,8 +1065,8 @@ TEST(MidiToneObject, StopInEveryState) {
 
         // Playing: stop, its answer, the layer released, finished.
         Reset();
-        midi_server_standin_reset();
-        midi_server_standin_script_play(9, 5, 1);
+        MidiReset();
+        MidiScriptPlay(9, 5, 1);
         o = MidiPlaying();
         g_ntf.clear();
         Req(o, TO_STOP_REQ);
@@ -884,7 +1077,7 @@ TEST(MidiToneObject, StopInEveryState) {
 
         // Paused (no layer): aborted, finished on the abort's answer.
         Reset();
-        midi_server_standin_reset();
+        MidiReset();
         o = MidiPlaying();
         Req(o, TO_PAUSE_REQ);
         ASSERT_TRUE(Pump([] { return g_ntf.back().code == TO_PAUSED_NTF; }));
@@ -899,8 +1092,8 @@ TEST(MidiToneObject, StopInEveryState) {
 
         // Resuming (layer held again): aborted, the layer released, finished.
         Reset();
-        midi_server_standin_reset();
-        midi_server_standin_hold(MIDI_RESUME_REQ, true);
+        MidiReset();
+        MidiHold(MIDI_RESUME_REQ, true);
         o = MidiPlaying();
         Req(o, TO_PAUSE_REQ);
         ASSERT_TRUE(Pump([] { return g_ntf.back().code == TO_PAUSED_NTF; }));
@@ -912,7 +1105,7 @@ TEST(MidiToneObject, StopInEveryState) {
         EXPECT_EQ(g_ntf, (std::vector<Ntf>{{TO_FINISHED_NTF, 0}}));
         EXPECT_EQ(AudioIds().back(), AUD_LAYER_DELETE_REQ);
         ooc_send0(o, OOC_DELETE);
-        midi_server_standin_reset();
+        MidiReset();
     });
 }
 
@@ -920,20 +1113,31 @@ TEST(MidiToneObject, StopInEveryState) {
 // routing it refuses.
 TEST(MidiToneObject, FailedPlayRefusedLayerAndRefusedRouting) {
     RunPhone([] {
-        midi_server_standin_script_play(0xFF, 5, 0);
-        void* o = srvtone_toneobject_midi_create();
-        SrvtonePlayBlock b = MidiBlock(1);
-        Req(o, TO_PLAY_REQ, &b);
-        ASSERT_TRUE(Pump([] { return !g_ntf.empty(); }));
-        EXPECT_EQ(g_ntf, (std::vector<Ntf>{{TO_STARTED_NTF, 0}}));
-        EXPECT_EQ(AudioIds(), (std::vector<std::uint8_t>{AUD_LAYER_CREATE_REQ, AUD_ATTRIBUTE_SET_REQ,
-                                                          AUD_LAYER_DELETE_REQ}));
-        ooc_send0(o, OOC_DELETE);
+        // A failed load (song 255) and the busy answer of a server that
+        // still plays another song (its song, no vibra code, status 44).
+        struct Refusal {
+            std::uint8_t play_id, vibra_code, status;
+        } const refusals[] = {{0xFF, MIDI_VIBRA_NONE, 0}, {1, 0, MIDI_STATUS_BUSY}};
+        void* o = nullptr;
+        SrvtonePlayBlock b;
+        for (const Refusal& r : refusals) {
+            Reset();
+            MidiReset();
+            MidiScriptPlay(r.play_id, r.vibra_code, r.status);
+            o = srvtone_toneobject_midi_create();
+            b = MidiBlock(1);
+            Req(o, TO_PLAY_REQ, &b);
+            ASSERT_TRUE(Pump([] { return !g_ntf.empty(); })) << "status " << int(r.status);
+            EXPECT_EQ(g_ntf, (std::vector<Ntf>{{TO_STARTED_NTF, 0}}));
+            EXPECT_EQ(AudioIds(), (std::vector<std::uint8_t>{AUD_LAYER_CREATE_REQ, AUD_ATTRIBUTE_SET_REQ,
+                                                              AUD_LAYER_DELETE_REQ}));
+            ooc_send0(o, OOC_DELETE);
+        }
 
         // The layer refused: could not start, no play request, the parked
         // source deleted.
         Reset();
-        midi_server_standin_reset();
+        MidiReset();
         const std::uint32_t base = kt::live_blocks();
         {
             std::lock_guard<std::mutex> g(g_partners.lock);
@@ -945,7 +1149,7 @@ TEST(MidiToneObject, FailedPlayRefusedLayerAndRefusedRouting) {
         Req(o, TO_PLAY_REQ, &b);
         ASSERT_TRUE(Pump([] { return !g_ntf.empty(); }));
         EXPECT_EQ(g_ntf, (std::vector<Ntf>{{TO_STARTED_NTF, 0}}));
-        EXPECT_TRUE(midi_server_standin_requests().empty());
+        EXPECT_TRUE(MidiRequests().empty());
         EXPECT_EQ(host::assert_report_count(), asserts);
         EXPECT_EQ(Req(o, TO_STOP_REQ), 1u) << "waiting again";
         EXPECT_EQ(g_ntf.back(), (Ntf{TO_FINISHED_NTF, 0}));

@@ -1,8 +1,8 @@
 // The calendar alarm on a running UI task with the panel server and the
 // soft notification service: a calendar server of the test's on resource
 // 0x13 sends the alarm indications, records the acknowledgements and
-// answers them when the test lets it; the tone server's stand-in records the
-// tones; a stand-in in Dial GSM Common's place takes the dial requests; a
+// answers them when the test lets it; the real tone server, whose request
+// view keeps the tones; a stand-in in Dial GSM Common's place takes the dial requests; a
 // time server of the test's on 0x19 gives the note viewer its now. One run
 // has the real calendar server (on its fake time server) ring a note whose
 // alarm the test wrote, and compares the screens with golden pictures.

@@ -1,5 +1,5 @@
 // The calendar-object reception on a running UI task with the panel
-// server: the versit server's and the tone server's stand-ins, a scripted
+// server: the versit server's stand-in, the real tone server, a scripted
 // time server on resource 0x19, the real calendar server (on its fake time
 // server), the real date and time delegate, note editor and note viewer.
 // Objects are packed by the test into the stand-in's indication 0x2C; the
