@@ -232,6 +232,10 @@ void CheckRingingSong(std::ostringstream& problems) {
         return;
     }
     const std::size_t indicated = srvtone_tunecontrol_indications().size();
+    // midi.wav is written from the engine's first open on; no MIDI song
+    // plays before this step in this boot, so the recording begins with the
+    // ringing (its size is taken all the same, should the file exist).
+    const std::uintmax_t from = MidiRecordingSize();
     NetworkKey(10);
     if (!JvmWaitFor([] { return jvm_calls::CallsHeld().count == 1; }, kWaitMs)) {
         problems << "network key 10: the call server holds " << jvm_calls::CallsHeld().count << " calls\n";
@@ -240,7 +244,7 @@ void CheckRingingSong(std::ostringstream& problems) {
     // The song's eight notes and rests take 4 s; 5 s of recording hold them
     // all, the song starting within the first second.
     constexpr std::uintmax_t kSongBytes = 44 + 2 * 11025 * 5;
-    if (!JvmWaitFor([] { return MidiRecordingSize() >= kSongBytes; }, kWaitMs)) {
+    if (!JvmWaitFor([from] { return MidiRecordingSize() >= from + kSongBytes; }, kWaitMs)) {
         problems << "the incoming call: midi.wav stayed at " << MidiRecordingSize() << " bytes\n" << ChainState()
                  << Indications(indicated);
         host_probe::Press(host_probe::kKeyEnd);
