@@ -21,6 +21,10 @@ constexpr std::uint8_t UPF_SETTING_RINGING_TYPE = 2, UPF_SETTING_WARNING_TONES =
 // level the phone's start gives the active profile (a setting never set
 // reads 0: key tones off).
 constexpr std::uint8_t UPF_SETTING_KEYPAD_TONES = 0, UPF_KEYPAD_TONES_DEFAULT = 2;
+// The callers whose calls ring (the incoming call's alert groups: 255 all,
+// 0 none), and the value the phone's start gives the active profile (a
+// setting never set reads 0: no call would ring).
+constexpr std::uint8_t UPF_SETTING_ALERT_FOR = 8, UPF_ALERT_FOR_ALL = 255;
 
 // Creates and registers the server in the running task; null when it could
 // not be registered.

@@ -8,17 +8,28 @@
 // 900 Hz in the first and 1150 Hz in the second; then '1' and '2' are typed
 // one after the other and each recording holds its own key tone. The recordings are paced
 // by the PC's clock, so only the frequencies and their order are checked.
+// Then an incoming call from the simulated network rings with the pack's
+// default ringing tone, a MIDI song the engine writes to midi.wav: its first
+// notes are checked the same way, and answering the call stops the song (the
+// tone server's finished event for the ringing tone).
 
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <system_error>
 
 #include "SimTonePlayer.h"
+#include "jvm_calls.h"
+#include "kavo_ports.h"
+#include "kavo_start.h"
+#include "simatk_call_module.h"
+#include "srvtone.h"
+#include "ui_task_runner.h"
 #include "SimTrace.h"
 #include "host_probe.h"
 #include "jvm_driver.h"
@@ -66,6 +77,59 @@ std::uintmax_t RecordingSize() {
     std::error_code e;
     const std::uintmax_t n = std::filesystem::file_size(Recording(), e);
     return e ? 0 : n;
+}
+
+std::string MidiRecording() { return SimLogFolder() + "/midi.wav"; }
+
+std::uintmax_t MidiRecordingSize() {
+    std::error_code e;
+    const std::uintmax_t n = std::filesystem::file_size(MidiRecording(), e);
+    return e ? 0 : n;
+}
+
+// The tone server's indications since `from` that tell a ringing tone
+// (tone type 1) has finished: TuneFinishedInd, or the finished event of a
+// tone.
+bool RingingFinishedSince(std::size_t from) {
+    const std::vector<std::vector<std::uint8_t>> seen = srvtone_tunecontrol_indications();
+    for (std::size_t i = from; i < seen.size(); ++i) {
+        const std::vector<std::uint8_t>& m = seen[i];
+        if (m.size() >= 5 && m[1] == TUNE_FINISHED_IND && m[4] == 1) return true;
+        if (m.size() >= 4 && m[1] == TONE_EVENT_IND && m[2] == SRVTONE_EVENT_FINISHED && m[3] == 1) return true;
+    }
+    return false;
+}
+
+std::string Indications(std::size_t from) {
+    std::ostringstream s;
+    const std::vector<std::vector<std::uint8_t>> seen = srvtone_tunecontrol_indications();
+    for (std::size_t i = from; i < seen.size(); ++i) {
+        s << "  ind:";
+        for (std::uint8_t b : seen[i]) s << ' ' << std::hex << int{b} << std::dec;
+        s << '\n';
+    }
+    return s.str();
+}
+
+// The call server's restriction word, with 0x8000 while the network gives
+// no service (0xFFFF when there is no server): 0 when it takes calls.
+std::uint16_t CallServerRestriction() {
+    auto restriction = std::make_shared<std::uint16_t>(0xFFFF);
+    jvm_ui_runner::OnUiTask(
+        [restriction] {
+            simatk_call_module* module = simatk_call_module_get();
+            if (!module) return;
+            const GSMCallServer* server = &module->base;
+            *restriction = static_cast<std::uint16_t>(server->base.restriction | (server->network_service ? 0 : 0x8000));
+        },
+        kWaitMs);
+    return *restriction;
+}
+
+// Presses and releases a function key of the simulated network.
+void NetworkKey(unsigned key) {
+    kavo_input_port_set(FunctionKeyHandles[key], 1);
+    kavo_input_port_set(FunctionKeyHandles[key], 0);
 }
 
 // ---- Steps ----
@@ -152,9 +216,58 @@ void CheckTypedKeys(std::ostringstream& problems) {
     if (tone_wav::CheckFrequencies(two, "[600]") != 0) problems << "'2' typed after '1': not 600 Hz alone\n";
 }
 
+// An incoming call (the network's key 10) on the idle screen rings with the
+// pack's default ringing tone, a MIDI song: midi.wav begins with its notes
+// A4, C#5, E5, A5, E5, C#5, A4, A5 (each alone, a rest after it). The call
+// key answers, which ends the ringing; the red key ends the call.
+void CheckRingingSong(std::ostringstream& problems) {
+    if (SimTonePlayerIsOpen() && !JvmWaitFor([] { return !SimTonePlayerIsOpen(); }, kWaitMs)) {
+        problems << "the PC's tone player stayed open before the call\n";
+        return;
+    }
+    // The call server takes calls once the SIM has told it its fixed
+    // dialling state and while the network gives service.
+    if (!JvmWaitFor([] { return CallServerRestriction() == 0; }, kWaitMs)) {
+        problems << "the call server's restrictions stay " << std::hex << CallServerRestriction() << std::dec << "\n";
+        return;
+    }
+    const std::size_t indicated = srvtone_tunecontrol_indications().size();
+    // midi.wav is written from the engine's first open on; no MIDI song
+    // plays before this step in this boot, so the recording begins with the
+    // ringing (its size is taken all the same, should the file exist).
+    const std::uintmax_t from = MidiRecordingSize();
+    NetworkKey(10);
+    if (!JvmWaitFor([] { return jvm_calls::CallsHeld().count == 1; }, kWaitMs)) {
+        problems << "network key 10: the call server holds " << jvm_calls::CallsHeld().count << " calls\n";
+        return;
+    }
+    // The song's eight notes and rests take 4 s; 5 s of recording hold them
+    // all, the song starting within the first second.
+    constexpr std::uintmax_t kSongBytes = 44 + 2 * 11025 * 5;
+    if (!JvmWaitFor([from] { return MidiRecordingSize() >= from + kSongBytes; }, kWaitMs)) {
+        problems << "the incoming call: midi.wav stayed at " << MidiRecordingSize() << " bytes\n" << ChainState()
+                 << Indications(indicated);
+        host_probe::Press(host_probe::kKeyEnd);
+        return;
+    }
+    const std::string copy = std::filesystem::current_path().string() + "/ringing.wav";
+    std::error_code e;
+    std::filesystem::copy_file(MidiRecording(), copy, std::filesystem::copy_options::overwrite_existing, e);
+    if (e) problems << "midi.wav could not be copied (" << e.message() << ")\n";
+    else if (tone_wav::CheckFirstFrequencies(copy, "[440, 554.37, 659.26, 880, 659.26, 554.37, 440, 880]") != 0)
+        problems << "the ringing song's first notes are not A4 C#5 E5 A5 E5 C#5 A4 A5\n";
+    if (RingingFinishedSince(indicated)) problems << "the ringing tone finished before the call was answered\n";
+    host_probe::Press(host_probe::kKeySend);
+    if (!JvmWaitFor([indicated] { return RingingFinishedSince(indicated); }, kWaitMs))
+        problems << "answering the call did not end the ringing tone\n" << ChainState() << Indications(indicated);
+    jvm_calls::EndCallByRedKey(problems);
+}
+
 // The steps by name, in the order they run; R740_SOUND_ONLY (names joined
 // by commas) runs only those named (after the idle screen).
-const JvmNamedCheck kSteps[] = {{"key_tones", CheckKeyTones}, {"typed_keys", CheckTypedKeys}};
+const JvmNamedCheck kSteps[] = {{"key_tones", CheckKeyTones},
+                                {"typed_keys", CheckTypedKeys},
+                                {"ringing_song", CheckRingingSong}};
 
 void CheckAll(std::ostringstream& problems) {
     JvmTold<CheckIdle>(problems);
@@ -165,5 +278,7 @@ void CheckAll(std::ostringstream& problems) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The calls step reads the call server on the UI task.
+    jvm_ui_runner::Use("SoundTestRunner", 0x1E75);
     JvmBootTestRun(argc, argv, "r740-soundtest", "[UI]\nUIUseStandard=ON\n[Sound]\nOutput=wav\n", {CheckAll});
 }

@@ -1,5 +1,6 @@
 // The built-in tones of our language pack: short note sequences of our own
-// (header 0, notes, end code 11) and the key tone of the idle editor.
+// (header 0, notes, end code 11), the key tone of the idle editor, and the
+// default ringing tone, a standard MIDI file of our own.
 #include "tones.h"
 
 #include <algorithm>
@@ -61,6 +62,64 @@ struct Melody {
     const char* name;
     const char* notes;
 };
+
+void put_be16(Bytes& out, std::uint16_t v) {
+    out.push_back(static_cast<std::uint8_t>(v >> 8));
+    out.push_back(static_cast<std::uint8_t>(v));
+}
+void put_be32(Bytes& out, std::uint32_t v) {
+    put_be16(out, static_cast<std::uint16_t>(v >> 16));
+    put_be16(out, static_cast<std::uint16_t>(v));
+}
+// A MIDI file's variable-length quantity.
+void put_vlq(Bytes& out, std::uint32_t v) {
+    std::uint8_t groups[5];
+    int n = 0;
+    do {
+        groups[n++] = static_cast<std::uint8_t>(v & 0x7F);
+        v >>= 7;
+    } while (v != 0);
+    while (n > 1) out.push_back(static_cast<std::uint8_t>(groups[--n] | 0x80));
+    out.push_back(groups[0]);
+}
+
+}  // namespace
+
+Bytes ringing_song_smf() {
+    // Format 0, one track, 96 ticks a quarter note at the default tempo
+    // (500,000 us a quarter note, stated once more in the track): every note
+    // an eighth (0.25 s) followed by an eighth's rest, so that each sounds
+    // alone and the song's notes are heard one after the other.
+    constexpr std::uint16_t kDivision = 96;
+    constexpr std::uint32_t kEighth = kDivision / 2;
+    Bytes track;
+    put_vlq(track, 0);
+    track.insert(track.end(), {0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20});
+    put_vlq(track, 0);
+    track.insert(track.end(), {0xC0, kRingingSongProgram});
+    std::uint32_t rest = 0;
+    for (const std::uint8_t note : kRingingSongNotes) {
+        put_vlq(track, rest);
+        track.insert(track.end(), {0x90, note, 100});
+        put_vlq(track, kEighth);
+        track.insert(track.end(), {0x80, note, 0});
+        rest = kEighth;
+    }
+    put_vlq(track, 2 * kEighth);
+    track.insert(track.end(), {0xFF, 0x2F, 0x00});
+
+    Bytes smf{'M', 'T', 'h', 'd'};
+    put_be32(smf, 6);
+    put_be16(smf, 0);  // format 0
+    put_be16(smf, 1);  // one track
+    put_be16(smf, kDivision);
+    smf.insert(smf.end(), {'M', 'T', 'r', 'k'});
+    put_be32(smf, static_cast<std::uint32_t>(track.size()));
+    smf.insert(smf.end(), track.begin(), track.end());
+    return smf;
+}
+
+namespace {
 
 // The ringing tunes; the later chunks play them transposed.
 const Melody kRingingTunes[] = {
@@ -160,6 +219,12 @@ std::vector<BuiltinTone> builtin_tones() {
         }
         // Ringing tunes: the first round as written, later rounds a few
         // semitones up or down with a number after the name.
+        if (chunk == kRingingSongChunk) {
+            // In the first tune's place: the tunes after it keep their chunks.
+            tones.push_back({chunk, 1, "Carillon", ringing_song_smf()});
+            ++next_tune;
+            continue;
+        }
         const std::size_t count = std::size(kRingingTunes);
         const Melody& m = kRingingTunes[next_tune % count];
         const std::size_t round = next_tune / count;

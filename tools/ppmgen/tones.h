@@ -26,8 +26,17 @@ struct BuiltinTone {
     std::uint16_t chunk;   // 1 to 156
     std::uint8_t type;     // 0: none (the chunk holds no tone)
     std::string name;      // ASCII
-    Bytes data;            // a note sequence
+    Bytes data;            // a note sequence or a standard MIDI file
 };
+
+// The default ringing tone (the first tone of type 1): a MIDI song of our
+// own, format 0, program 72 (a sine), its notes one after the other, each
+// an eighth note with an eighth's rest after it: A4, C#5, E5, A5, E5, C#5,
+// A4 and A5 (440, 554, 659, 880, 659, 554, 440 and 880 Hz), about 4 s.
+constexpr std::uint16_t kRingingSongChunk = 1;
+constexpr std::uint8_t kRingingSongProgram = 72;
+constexpr std::uint8_t kRingingSongNotes[] = {69, 73, 76, 81, 76, 73, 69, 81};
+Bytes ringing_song_smf();
 
 // Our built-in tones, by chunk number 1 to 156.
 std::vector<BuiltinTone> builtin_tones();

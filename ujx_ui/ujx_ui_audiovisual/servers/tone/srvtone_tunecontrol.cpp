@@ -29,6 +29,7 @@ constexpr std::uint32_t kMessageSourceCategory = 5;  // a memory buffer
 
 std::mutex g_seen_lock;
 std::vector<std::vector<std::uint8_t>> g_seen;
+std::vector<std::vector<std::uint8_t>> g_indicated;
 std::vector<std::uint32_t> g_seen_ms;
 
 void Seen(std::uint16_t key, const std::uint8_t* m, std::uint32_t n) {
@@ -117,6 +118,10 @@ void Reply(S* s, void* to, std::initializer_list<std::uint8_t> bytes) {
     g_ports->reply(s, to, SRVTONE_RESOURCE, bytes.begin(), static_cast<std::uint32_t>(bytes.size()));
 }
 void Indicate(S* s, std::initializer_list<std::uint8_t> bytes) {
+    {
+        std::lock_guard<std::mutex> lock(g_seen_lock);
+        g_indicated.emplace_back(bytes.begin(), bytes.end());
+    }
     g_ports->indicate(s, bytes.begin(), static_cast<std::uint32_t>(bytes.size()));
 }
 void VibraAlert(S* s, std::uint8_t on) {
@@ -1135,8 +1140,14 @@ std::vector<std::uint32_t> srvtone_tunecontrol_request_ms() {
     return g_seen_ms;
 }
 
+std::vector<std::vector<std::uint8_t>> srvtone_tunecontrol_indications() {
+    std::lock_guard<std::mutex> lock(g_seen_lock);
+    return g_indicated;
+}
+
 void srvtone_tunecontrol_requests_reset() {
     std::lock_guard<std::mutex> lock(g_seen_lock);
     g_seen.clear();
     g_seen_ms.clear();
+    g_indicated.clear();
 }

@@ -155,4 +155,7 @@ const SrvtoneTuneControlPorts* srvtone_tunecontrol_default_ports();
 // arrival. Kept across srvtone_tunecontrol_create; cleared by the reset.
 std::vector<std::vector<std::uint8_t>> srvtone_tunecontrol_requests();
 std::vector<std::uint32_t> srvtone_tunecontrol_request_ms();
+// The payload bytes of every indication the server sent (TuneFinishedInd
+// among them), in order; kept and cleared with the requests.
+std::vector<std::vector<std::uint8_t>> srvtone_tunecontrol_indications();
 void srvtone_tunecontrol_requests_reset();

@@ -4,6 +4,7 @@
 // chunk, the end marker, the catalogue's limit, the group marker).
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <map>
 #include <set>
 #include <vector>
@@ -52,6 +53,26 @@ bool SequenceSound(const std::uint8_t* data, std::size_t length) {
     return at == length - 1;
 }
 
+// A standard MIDI file of format 0 or 1: the header chunk of 6 bytes and
+// "MTrk" chunks that end exactly at the data's end, as many as the header
+// counts.
+bool MidiSong(const std::uint8_t* data, std::size_t length) {
+    auto be32 = [&](std::size_t at) {
+        return std::uint32_t{data[at]} << 24 | std::uint32_t{data[at + 1]} << 16 | std::uint32_t{data[at + 2]} << 8 |
+               data[at + 3];
+    };
+    if (length < 14 || std::memcmp(data, "MThd", 4) != 0 || be32(4) != 6) return false;
+    if (data[8] != 0 || data[9] > 1) return false;
+    const unsigned tracks = unsigned{data[10]} << 8 | data[11];
+    std::size_t at = 14;
+    unsigned seen = 0;
+    while (at + 8 <= length && std::memcmp(data + at, "MTrk", 4) == 0 && be32(at + 4) <= length - at - 8) {
+        at += 8 + be32(at + 4);
+        ++seen;
+    }
+    return at == length && seen == tracks && tracks > 0;
+}
+
 class SrvToneRunPack : public ::testing::Test {
 protected:
     void SetUp() override { pack_test::PackFile::UseRunDirectoryPack(); }
@@ -70,7 +91,12 @@ TEST_F(SrvToneRunPack, EveryToneHasASoundRecord) {
         std::uint8_t data[1024];
         const std::size_t length = srvtone_tone_data(data, sizeof data, record);
         ASSERT_EQ(length, srvtone_record_data_length(record)) << "chunk " << chunk;
-        EXPECT_TRUE(SequenceSound(data, length)) << "chunk " << chunk;
+        // The default ringing tone (chunk 1) is a MIDI song, the others
+        // note sequences.
+        if (chunk == ppmgen::kRingingSongChunk)
+            EXPECT_TRUE(MidiSong(data, length)) << "chunk " << chunk;
+        else
+            EXPECT_TRUE(SequenceSound(data, length)) << "chunk " << chunk;
     }
     EXPECT_EQ(srvtone_tone_get_builtin(0), nullptr);
     EXPECT_EQ(srvtone_tone_get_builtin(SRVTONE_CHUNK_TYPE_TABLE), nullptr) << "the table's first entry reads as no tone";

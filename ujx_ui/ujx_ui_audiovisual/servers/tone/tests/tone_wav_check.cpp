@@ -75,6 +75,8 @@ if len(sys.argv) > 3 and sys.argv[3] == 'frequencies':
         if not heard or abs(heard[-1] - f) > 3:
             heard.append(f)
     print('heard', heard)
+    if len(sys.argv) > 4 and sys.argv[4] == 'first':
+        heard = heard[:len(expected)]
     if len(heard) != len(expected) or any(abs(f - ef) > 3 for f, ef in zip(heard, expected)):
         sys.exit('heard %s Hz, expected %s Hz' % (heard, expected))
     sys.exit(0)
@@ -134,6 +136,14 @@ int CheckFrequencies(const std::string& path, const char* frequencies) {
     std::ofstream(script) << kCheck;
     const std::string command =
         "/usr/bin/python3 '" + script + "' '" + path + "' '" + frequencies + "' frequencies";
+    return std::system(command.c_str());
+}
+
+int CheckFirstFrequencies(const std::string& path, const char* frequencies) {
+    const std::string script = path + ".py";
+    std::ofstream(script) << kCheck;
+    const std::string command =
+        "/usr/bin/python3 '" + script + "' '" + path + "' '" + frequencies + "' frequencies first";
     return std::system(command.c_str());
 }
 

@@ -27,6 +27,9 @@ int Check(const std::string& path, const char* expected);
 // runs and their order, `frequencies` a JSON list of Hz. The script goes
 // beside `path`; the exit status (0: as expected).
 int CheckFrequencies(const std::string& path, const char* frequencies);
+// The same for the first sounding runs only: the recording begins with
+// `frequencies` in that order, whatever follows (a tune that repeats).
+int CheckFirstFrequencies(const std::string& path, const char* frequencies);
 // Waits (30 s at most) for the PC tone player's memory output to hold two
 // queued buffers; false when it did not.
 bool MemoryOutputQueued();
