@@ -25,26 +25,14 @@
 
 #include "midisynth/midisynth.h"
 
+#include "../extlib/midisynth/tests/smf_builder.h"
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr const char* kSoundFont = "/usr/share/sounds/sf2/TimGM6mb.sf2";
 constexpr unsigned kVoices = 16;
 int g_seconds = 60;  // 2 in the smoke run
-
-void PutBe(std::vector<std::uint8_t>& out, std::uint32_t v, int bytes) {
-    for (int i = bytes - 1; i >= 0; --i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
-}
-void PutVlq(std::vector<std::uint8_t>& out, std::uint32_t v) {
-    std::uint8_t groups[5];
-    int n = 0;
-    do {
-        groups[n++] = static_cast<std::uint8_t>(v & 0x7F);
-        v >>= 7;
-    } while (v != 0);
-    while (n > 1) out.push_back(static_cast<std::uint8_t>(groups[--n] | 0x80));
-    out.push_back(groups[0]);
-}
 
 // Format 0, 96 ticks a quarter note at 500,000 us a quarter note: one
 // quarter note a half second. Channels 0 to 8 and 10 to 15 and a second
@@ -53,42 +41,21 @@ void PutVlq(std::vector<std::uint8_t>& out, std::uint32_t v) {
 // voices sound at once.
 std::vector<std::uint8_t> SixteenVoiceSong(int seconds) {
     constexpr std::uint32_t kQuarter = 96;
-    std::vector<std::uint8_t> track;
+    midisynth_test::TrackBuilder track;
     const std::uint8_t channels[kVoices] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 10, 11, 12, 13, 14, 15, 0};
-    for (unsigned v = 0; v < kVoices; ++v) {
-        if (v == kVoices - 1) break;  // channel 0's program once
-        PutVlq(track, 0);
-        track.push_back(static_cast<std::uint8_t>(0xC0 | channels[v]));
-        track.push_back(static_cast<std::uint8_t>(v * 8 % 120));
-    }
+    for (unsigned v = 0; v + 1 < kVoices; ++v)  // channel 0's program once
+        track.Event(0, {static_cast<std::uint8_t>(0xC0 | channels[v]), static_cast<std::uint8_t>(v * 8 % 120)});
     const int beats = seconds * 2;
     for (int beat = 0; beat < beats; ++beat) {
-        for (unsigned v = 0; v < kVoices; ++v) {
-            PutVlq(track, 0);
-            track.push_back(static_cast<std::uint8_t>(0x90 | channels[v]));
-            track.push_back(static_cast<std::uint8_t>(48 + (v * 5 + beat) % 36));
-            track.push_back(90);
-        }
-        for (unsigned v = 0; v < kVoices; ++v) {
-            PutVlq(track, v == 0 ? kQuarter - 4 : 0);
-            track.push_back(static_cast<std::uint8_t>(0x80 | channels[v]));
-            track.push_back(static_cast<std::uint8_t>(48 + (v * 5 + beat) % 36));
-            track.push_back(0);
-        }
-        PutVlq(track, 4);
-        track.insert(track.end(), {0xFF, 0x01, 0x00});  // an empty text: the rest of the beat
+        for (unsigned v = 0; v < kVoices; ++v)
+            track.Event(0, {static_cast<std::uint8_t>(0x90 | channels[v]),
+                            static_cast<std::uint8_t>(48 + (v * 5 + beat) % 36), 90});
+        for (unsigned v = 0; v < kVoices; ++v)
+            track.Event(v == 0 ? kQuarter - 4 : 0, {static_cast<std::uint8_t>(0x80 | channels[v]),
+                                                    static_cast<std::uint8_t>(48 + (v * 5 + beat) % 36), 0});
+        track.Event(4, {0xFF, 0x01, 0x00});  // an empty text: the rest of the beat
     }
-    PutVlq(track, 0);
-    track.insert(track.end(), {0xFF, 0x2F, 0x00});
-    std::vector<std::uint8_t> smf{'M', 'T', 'h', 'd'};
-    PutBe(smf, 6, 4);
-    PutBe(smf, 0, 2);
-    PutBe(smf, 1, 2);
-    PutBe(smf, kQuarter, 2);
-    smf.insert(smf.end(), {'M', 'T', 'r', 'k'});
-    PutBe(smf, static_cast<std::uint32_t>(track.size()), 4);
-    smf.insert(smf.end(), track.begin(), track.end());
-    return smf;
+    return midisynth_test::SmfFile(0, kQuarter, {track.End().bytes});
 }
 
 double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
