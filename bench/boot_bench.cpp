@@ -38,6 +38,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench_boot_folders.h"
 #include "SimDevice.h"
 #include "SimStatusCounters.h"
 #include "bench_curl.h"
@@ -61,20 +62,7 @@ double CpuSeconds() {
     return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
-void PrepareFolders() {
-    char pattern[] = "/tmp/r740-bootbench-XXXXXX";
-    if (!::mkdtemp(pattern)) return;
-    const std::string dir = pattern;
-    std::filesystem::create_directories(dir + "/config/r740");
-    std::ofstream(dir + "/config/r740/simulation.ini") << "[UI]\nUIUseNative=OFF\n";
-    ::setenv("XDG_CONFIG_HOME", (dir + "/config").c_str(), 1);
-    ::setenv("XDG_STATE_HOME", (dir + "/state").c_str(), 1);
-    ::setenv("XDG_DATA_HOME", (dir + "/data").c_str(), 1);
-    ::setenv("R740_WINDOW", "off", 1);
-    // The start reads the language pack from the run folder.
-    ::setenv("R740_HOME", R740_BUILD_RUN_DIR, 0);
-    if (::chdir(dir.c_str()) != 0) std::perror("chdir");
-}
+void PrepareFolders() { bench_boot::PrepareFolders("bootbench", "[UI]\nUIUseNative=OFF\n"); }
 
 bool g_running = false;
 

@@ -23,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench_boot_folders.h"
 #include "SimDevice.h"
 #include "cm_commgr.h"
 #include "cm_connlayer.h"
@@ -39,20 +40,8 @@ using Clock = std::chrono::steady_clock;
 int g_rounds = 200;  // 20 in the smoke run
 constexpr std::uint32_t kLimitMs = 60000;
 
-void PrepareFolders() {
-    char pattern[] = "/tmp/r740-tonebench-XXXXXX";
-    if (!::mkdtemp(pattern)) return;
-    const std::string dir = pattern;
-    std::filesystem::create_directories(dir + "/config/r740");
-    // The memory kind of output: nothing leaves the process.
-    std::ofstream(dir + "/config/r740/simulation.ini") << "[UI]\nUIUseNative=OFF\n[Sound]\nOutput=memory\n";
-    ::setenv("XDG_CONFIG_HOME", (dir + "/config").c_str(), 1);
-    ::setenv("XDG_STATE_HOME", (dir + "/state").c_str(), 1);
-    ::setenv("XDG_DATA_HOME", (dir + "/data").c_str(), 1);
-    ::setenv("R740_WINDOW", "off", 1);
-    ::setenv("R740_HOME", R740_BUILD_RUN_DIR, 0);
-    if (::chdir(dir.c_str()) != 0) std::perror("chdir");
-}
+// The memory kind of output: nothing leaves the process.
+void PrepareFolders() { bench_boot::PrepareFolders("tonebench", "[UI]\nUIUseNative=OFF\n[Sound]\nOutput=memory\n"); }
 
 // ---- What the tune player tells the PC (audio task) ----
 
