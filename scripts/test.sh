@@ -100,6 +100,8 @@ TSAN_TARGETS+=(srvtone_vibra_pc_tests)
 TSAN_TARGETS+=(srvtone_midi_server_tests)
 # The MIDI server's road on the phone's tasks.
 TSAN_TARGETS+=(midi_server_road_tests)
+# A MIDI tune through the tone server to the MIDI server's end of song.
+TSAN_TARGETS+=(srvtone_midi_tune_tests)
 cmake --preset tsan
 phase "tsan build" cmake --build --preset tsan -j "$jobs" --target "${TSAN_TARGETS[@]}"
 labels=$(IFS='|'; echo "${TSAN_TARGETS[*]}")

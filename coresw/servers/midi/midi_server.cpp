@@ -185,6 +185,15 @@ void PendingCheck() {
         g.reported_song = current;
         g.pause_pending = kNone;
     }
+    // The song ended while the server waited for another answer (the
+    // audio server's answer to the play's attributes can come after a short
+    // song's end): the end is taken now, or the server would play on in
+    // state 11 for a song that has gone and never answer its client.
+    if (g.end_pending != kNone && g.end_pending == g.song_id) {
+        VibraOff();
+        g.state = 28;
+        return;
+    }
     g.state = 11;
     g.end_pending = kNone;
 }
@@ -633,6 +642,7 @@ void Step() {
             }
             if (g.repeat_count != 255) --g.repeat_count;
             g.repeating = true;
+            g.end_pending = kNone;  // taken: the next round's end is its own
             SynthStart();
             g.state = 6;
             return;

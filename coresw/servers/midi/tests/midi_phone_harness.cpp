@@ -2,21 +2,18 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cstring>
-#include <thread>
 
 #include "boot_test_support.h"
 #include "cm_group.h"
 #include "kmf_msg.h"
+#include "midi_runtime_queue.h"
 #include "midi_server.h"
 #include "pack_file.h"
 #include "pmm.h"
 #include "pmm_test_folder.h"
-#include "SimCommManager.h"
 #include "SimConfig.h"
 #include "SimTonePlayer.h"
-#include "simulation_ext_if.h"
 #include "zn.h"
 
 namespace midi_phone {
@@ -43,7 +40,6 @@ fwt::TestObj g_audio_mem, g_acc_mem, g_energy_mem;
 std::vector<bool> g_taken;
 void (*g_scenario)() = nullptr;
 RunOptions g_options;
-std::atomic<bool> g_processing{true};
 
 void Answer(fwt::TestObj* self, void* sender, std::uint8_t resource, const Bytes& b) {
     std::uint8_t* m = CM_KMFMes_Alloc(static_cast<std::uint32_t>(b.size()));
@@ -84,17 +80,9 @@ void Client() {
 void Driver() {
     zn_init();
     pmm_init();
-    if (g_options.runtime_queue) {
-        // The emulator's start-up starts these beside the phone's tasks.
-        simulation_ext_if_init();
-        std::thread processing([] {
-            while (g_processing.load()) CCommManager_ProcessPending(20);
-        });
-        // No join: a phone task that waits for a host thread lets no
-        // interrupt run in, and the processing may be waiting for one. The
-        // scenario's process ends with it running.
-        processing.detach();
-    }
+    // The emulator's start-up starts the runtime's queue beside the phone's
+    // tasks.
+    if (g_options.runtime_queue) RuntimeQueueStart();
     os_msg_send_no_wait(kClient, kGo);
     for (SimWord w = os_msg_receive(); w != kReady; w = os_msg_receive()) {
     }
@@ -103,7 +91,7 @@ void Driver() {
     ASSERT_EQ(CM_Group_Activate(g), 0);
     for (SimWord w = os_msg_receive(); w != kDone; w = os_msg_receive()) {
     }
-    g_processing.store(false);
+    if (g_options.runtime_queue) RuntimeQueueStop();
     kt::finish();
     for (;;) os_msg_receive();
 }

@@ -24,6 +24,7 @@
 
 #include "cm_commgr.h"
 #include "midi_phone_harness.h"
+#include "midi_log_order.h"
 #include "midi_log.h"
 #include "midi_player.h"
 #include "midi_server.h"
@@ -97,36 +98,6 @@ Bytes Play(std::uint8_t transaction, const Bytes& song, std::uint8_t volume = 4)
     play[16] = 2;
     play.insert(play.end(), song.begin(), song.end());
     return play;
-}
-
-// The states of the log's entries, oldest first.
-std::vector<std::uint16_t> LoggedStates() {
-    const MidiLogView view = midi_log_view();
-    std::vector<std::uint16_t> states;
-    const std::size_t n = view.ring.size();
-    for (std::size_t i = 0; i < n; ++i) {
-        const MidiLogEntry& e = view.ring[(view.write_index + i) % n];
-        if (e.key == 0 && e.state == 0 && e.word == 0) continue;  // never written
-        states.push_back(e.state);
-    }
-    return states;
-}
-
-// Whether `wanted` occurs in `states` in that order (others between).
-bool InOrder(const std::vector<std::uint16_t>& states, std::initializer_list<std::uint16_t> wanted) {
-    auto at = states.begin();
-    for (const std::uint16_t s : wanted) {
-        at = std::find(at, states.end(), s);
-        if (at == states.end()) return false;
-        ++at;
-    }
-    return true;
-}
-
-std::string Text(const std::vector<std::uint16_t>& states) {
-    std::string s;
-    for (const std::uint16_t v : states) s += std::to_string(v) + " ";
-    return s;
 }
 
 void Scenario() {
