@@ -4,6 +4,7 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <mutex>
 
 #include "kavo_irda_simulation.h"
@@ -19,6 +20,7 @@ std::condition_variable g_arrived;
 std::vector<std::uint32_t> g_codes;
 std::vector<std::pair<std::string, std::uint16_t>> g_inputs;
 std::vector<std::string> g_calls;
+std::map<std::string, std::vector<std::uint8_t>> g_data;
 
 void record(std::string call) {
     std::lock_guard<std::mutex> g(g_lock);
@@ -138,6 +140,100 @@ void irda_standin_clear() {
     g_codes.clear();
     g_inputs.clear();
     g_calls.clear();
+    g_data.clear();
     for (auto& e : irda_mm_state.log) os_block_dealloc(e.name);
     reset_state();
+}
+
+namespace {
+void record_data(const char* entry, const std::uint8_t* data, std::uint16_t length) {
+    std::lock_guard<std::mutex> g(g_lock);
+    if (data != nullptr) {
+        auto& kept = g_data[entry];
+        kept.insert(kept.end(), data, data + length);
+    }
+    g_arrived.notify_all();
+}
+std::string numbers(const char* name, std::initializer_list<unsigned long> values) {
+    std::string s = name;
+    for (unsigned long v : values) s += " " + std::to_string(v);
+    return s;
+}
+}  // namespace
+
+void irda_mm_status_ind(std::uint8_t status) { record(numbers("status_ind", {status})); }
+void irda_mm_link_down() { record("link_down"); }
+void irda_mm_start_complete() { record("start_complete"); }
+void irda_mm_idle_notice() { record("idle_notice"); }
+void irda_mm_reset() { record("mm_reset"); }
+void irda_mm_open_obex(std::uint16_t sdu, const std::uint8_t* data, std::uint16_t length) {
+    record(numbers("open_obex", {sdu, length}));
+    record_data("open_obex", data, length);
+}
+void irda_mm_open_games(std::uint16_t sdu, const std::uint8_t* data, std::uint16_t length) {
+    record(numbers("open_games", {sdu, length}));
+    record_data("open_games", data, length);
+}
+void irda_mm_open_ircomm() { record("open_ircomm"); }
+void irda_mm_open_irdial() { record("open_irdial"); }
+void irda_mm_obex_enabled(std::uint16_t sdu) { record(numbers("obex_enabled", {sdu})); }
+void irda_mm_games_enabled(std::uint16_t sdu) { record(numbers("games_enabled", {sdu})); }
+void irda_mm_obex_data_in(const std::uint8_t* data, std::uint16_t length) {
+    record(numbers("obex_data_in", {length}));
+    record_data("obex", data, length);
+}
+void irda_mm_games_data_in(const std::uint8_t* data, std::uint16_t length) {
+    record(numbers("games_data_in", {length}));
+    record_data("games", data, length);
+}
+void irda_mm_pipe_tx() { record("pipe_tx"); }
+void irda_mm_pipe_retry() { record("pipe_retry"); }
+void ircomm_event(char event) { record(numbers("ircomm_event", {static_cast<unsigned char>(event)})); }
+void ircomm_rx(const std::uint8_t* data, std::uint16_t length) {
+    record(numbers("ircomm_rx", {length}));
+    record_data("ircomm", data, length);
+}
+void ircomm_connect(std::uint32_t peer, std::uint8_t dest, std::uint8_t own, tinytp_capacity*, std::uint32_t extra,
+                    const std::uint8_t* data, std::uint16_t length) {
+    record(numbers("ircomm_connect", {peer, dest, own, extra, length}));
+    record_data("ircomm_connect", data, length);
+}
+void ircomm_disconnect_indication() { record("ircomm_disconnect"); }
+void ircomm_init() { record("ircomm_init"); }
+void irdial_uplink_send() { record("irdial_uplink"); }
+void irdial_downlink_deliver() { record("irdial_downlink"); }
+void irdial_rx(const std::uint8_t* data, std::uint16_t length) {
+    record(numbers("irdial_rx", {length}));
+    record_data("irdial", data, length);
+}
+void irdial_connect(std::uint32_t peer, std::uint8_t dest, std::uint8_t own, tinytp_capacity*, std::uint32_t extra,
+                    const std::uint8_t* data, std::uint16_t length) {
+    record(numbers("irdial_connect", {peer, dest, own, extra, length}));
+    record_data("irdial_connect", data, length);
+}
+void irdial_disconnect_indication() { record("irdial_disconnect"); }
+void irdial_reset() { record("irdial_reset"); }
+void irzn_send_segments() { record("irzn_send_segments"); }
+void irzn_rx(const std::uint8_t* data, std::uint16_t length) {
+    record(numbers("irzn_rx", {length}));
+    record_data("irzn", data, length);
+}
+void irzn_connected(std::uint16_t segment) { record(numbers("irzn_connected", {segment})); }
+void irzn_connect_confirmed(std::uint16_t segment) { record(numbers("irzn_connect_confirmed", {segment})); }
+void irzn_reset() { record("irzn_reset"); }
+void irzn_forget() { record("irzn_forget"); }
+void ftd_report_send() { record("ftd_report"); }
+
+std::vector<std::uint8_t> irda_standin_data(const std::string& entry) {
+    std::lock_guard<std::mutex> g(g_lock);
+    auto it = g_data.find(entry);
+    return it == g_data.end() ? std::vector<std::uint8_t>{} : it->second;
+}
+
+bool irda_standin_wait_data(const std::string& entry, std::size_t bytes, unsigned ms) {
+    std::unique_lock<std::mutex> g(g_lock);
+    return g_arrived.wait_for(g, std::chrono::milliseconds(ms), [&] {
+        auto it = g_data.find(entry);
+        return it != g_data.end() && it->second.size() >= bytes;
+    });
 }

@@ -10,8 +10,9 @@
 
 // Tasks of the stack: the manager takes the discovery's OS messages, the
 // link adapter the media module's timer values.
-constexpr std::uint8_t IRDA_MGR_TASK = 9;
-constexpr std::uint8_t IRDA_ZN_TASK = 10;
+#include "irda_tasks.h"
+
+struct tinytp_capacity;
 
 void irda_kavo_rpc(std::uint32_t code);
 // Takes the text (allocated with malloc) and frees it.
@@ -111,6 +112,58 @@ void irda_mm_close_hint(std::uint8_t mask);
 
 // The stack's monitor trace.
 void irda_trace(std::uint16_t id);
+
+// ---- Users of the stack not built yet ----
+// Each call is recorded (see irda_standin_calls) as its name, then its
+// numbers; data handed over is kept whole (irda_standin_data).
+
+// The media module.
+void irda_mm_status_ind(std::uint8_t status);
+void irda_mm_link_down();
+void irda_mm_start_complete();
+void irda_mm_idle_notice();
+void irda_mm_reset();
+void irda_mm_open_obex(std::uint16_t sdu, const std::uint8_t* data, std::uint16_t length);
+void irda_mm_open_games(std::uint16_t sdu, const std::uint8_t* data, std::uint16_t length);
+void irda_mm_open_ircomm();
+void irda_mm_open_irdial();
+void irda_mm_obex_enabled(std::uint16_t sdu);
+void irda_mm_games_enabled(std::uint16_t sdu);
+void irda_mm_obex_data_in(const std::uint8_t* data, std::uint16_t length);
+void irda_mm_games_data_in(const std::uint8_t* data, std::uint16_t length);
+void irda_mm_pipe_tx();
+void irda_mm_pipe_retry();
+// IrCOMM.
+void ircomm_event(char event);
+void ircomm_rx(const std::uint8_t* data, std::uint16_t length);
+void ircomm_connect(std::uint32_t peer, std::uint8_t dest, std::uint8_t own, tinytp_capacity* capacity,
+                    std::uint32_t extra, const std::uint8_t* data, std::uint16_t length);
+void ircomm_disconnect_indication();
+void ircomm_init();
+// IrDIAL.
+void irdial_uplink_send();
+void irdial_downlink_deliver();
+void irdial_rx(const std::uint8_t* data, std::uint16_t length);
+void irdial_connect(std::uint32_t peer, std::uint8_t dest, std::uint8_t own, tinytp_capacity* capacity,
+                    std::uint32_t extra, const std::uint8_t* data, std::uint16_t length);
+void irdial_disconnect_indication();
+void irdial_reset();
+// Link messages over infrared.
+void irzn_send_segments();
+void irzn_rx(const std::uint8_t* data, std::uint16_t length);
+void irzn_connected(std::uint16_t segment);
+void irzn_connect_confirmed(std::uint16_t segment);
+void irzn_reset();
+void irzn_forget();
+// The field test's periodic report.
+void ftd_report_send();
+
+// The bytes handed to the data entries above, in order, by entry name
+// ("obex", "games", "ircomm", "irdial", "irzn", and "open_obex",
+// "open_games", "ircomm_connect", "irdial_connect" for their user data).
+std::vector<std::uint8_t> irda_standin_data(const std::string& entry);
+// Waits (at most `ms`) until `entry` has been handed at least `bytes` bytes.
+bool irda_standin_wait_data(const std::string& entry, std::size_t bytes, unsigned ms);
 
 // ---- Test records ----
 
