@@ -423,6 +423,28 @@ TEST_F(IrlapCodec, GateHoldsOneFrameAndCountsTheRest) {
     EXPECT_EQ(irlap_waiting_frame_take(), nullptr);
 }
 
+// An open gate fills in N(R) and N(S): the I-frame stays queued for a
+// retransmission and counts as outstanding.
+TEST_F(IrlapCodec, OpenGateNumbersTheIFrame) {
+    irlap_link.vr = 5;
+    irlap_link.vs = 3;
+    irda_frame* i = irlap_frame_alloc();
+    ASSERT_NE(i, nullptr);
+    i->kind = IRLAP_LM_FRAME;
+    i->length = 3;
+    i->data[0] = kConn | 1;
+    i->data[1] = 0x10;
+    i->data[2] = 0x42;
+    irlap_frame_dispatch(i);
+    irda_hal_tx_gate_set(1);
+    irlap_frame_transmit(irlap_txq_peek());
+    irda_hal_tx_gate_set(0);
+    EXPECT_EQ(irlap_txq_peek(), i);
+    EXPECT_EQ(i->data[1], 0xB6);  // N(R) 5, P, N(S) 3
+    EXPECT_EQ(irlap_link.outstanding, 1);
+    EXPECT_EQ(irlap_waiting_frame_take(), nullptr);
+}
+
 TEST_F(IrlapCodec, TestCounters) {
     irlap_test_counters_reset();
     irlap_test_missed_update();
