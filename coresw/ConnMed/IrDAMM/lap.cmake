@@ -26,3 +26,13 @@ r740_fuzz_target(NAME irlap_fuzz
   SOURCES ${IRLAP_FUZZ_DIR}/irlap_fuzz_main.cpp ${IRLAP_FUZZ_DIR}/irlap_fuzz.cpp
   ${PROJECT_SOURCE_DIR}/standins/IrdaStack.cpp ${PROJECT_SOURCE_DIR}/standins/TerminalAdapterPort.cpp
   INCLUDES ${IRLAP_FUZZ_DIR} LIBS irda_stack COVERAGE irda_stack)
+
+# The machine as IRDA_TASK in a started phone OS with a primary of the test's
+# own on the simulated line (the kernel without the phone's composition root).
+r740_test(NAME irda_lap_line_tests SOURCES tests/irlap_line_test.cpp tests/irlap_kernel_start.cpp
+  ${PROJECT_SOURCE_DIR}/standins/IrdaStack.cpp ${PROJECT_SOURCE_DIR}/standins/TerminalAdapterPort.cpp
+  ${PROJECT_SOURCE_DIR}/coresw/os/tests/kernel_harness.cpp LIBS irda_stack)
+if(TARGET irda_lap_line_tests)
+  target_include_directories(irda_lap_line_tests PRIVATE ${PROJECT_SOURCE_DIR}/coresw/os/tests
+    ${PROJECT_SOURCE_DIR}/coresw_simulation/kavo ${PROJECT_SOURCE_DIR}/standins ${CMAKE_CURRENT_SOURCE_DIR}/tests)
+endif()
