@@ -4,7 +4,9 @@
 // event blocks freed, other messages dispatched.
 #pragma once
 
+// The infrared stack's own task entries.
+#include "irda_tasks.h"
+
 void IRDA_TASK_entry();
-void IRDA_MGR_TASK_entry();
 void IRDA_ZN_TASK_entry();
 void TERMINAL_ADAPTER_TASK_entry();
