@@ -6,6 +6,7 @@ target_sources(irda_stack PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/irlmp_cc.cpp)
 # the answer parser, the LM-PDU classes, the answers, the primitives and the
 # machines with the frames they queue.
 r740_test(NAME irda_lmp_tests SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/irlmp_parse_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/irlmp_machine_test.cpp
   ${PROJECT_SOURCE_DIR}/standins/IrdaStack.cpp ${PROJECT_SOURCE_DIR}/standins/TerminalAdapterPort.cpp
   ${PROJECT_SOURCE_DIR}/coresw/os/tests/kernel_harness.cpp 
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/irlmp_kernel_start.cpp LIBS irda_stack)
