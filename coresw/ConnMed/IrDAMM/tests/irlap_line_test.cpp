@@ -112,6 +112,10 @@ bool lm_seen(std::uint8_t e) {
     return false;
 }
 
+// What the primary scenario's IrLMP does on data: one frame of its own and
+// a disconnect request at once.
+std::atomic<bool> g_primary{false};
+
 // IrLMP's part, played in IRDA_TASK: accepts the connection and, on the
 // first data, queues a frame of its own.
 void watch(std::uint8_t event) {
@@ -123,13 +127,14 @@ void watch(std::uint8_t event) {
     if (event == 148) {
         irda_frame* f = irlap_frame_alloc();
         if (f == nullptr) return;
-        f->kind = IRLAP_LM_SECONDARY;
-        f->data[0] = irlap_link.conn_address;
+        f->kind = g_primary ? IRLAP_LM_FRAME : IRLAP_LM_SECONDARY;
+        f->data[0] = static_cast<std::uint8_t>(irlap_link.conn_address | (g_primary ? 1 : 0));
         f->data[1] = 0x10;
         f->data[2] = 0xAB;
         f->data[3] = 0xCD;
         f->length = 4;
         irlap_frame_dispatch(f);
+        if (g_primary) os_msg_send_no_wait(IRDA_TASK, IRDA_EV_DISCONNECT);
     }
 }
 
@@ -197,14 +202,65 @@ void peer_script() {
     }));
 }
 
+// The phone connects as primary: SNRM, our UA, its first poll (RNR), data
+// both ways, then its disconnection once its queue has drained.
+void primary_script() {
+    const Bytes snrm = next_frame();
+    ASSERT_GE(snrm.size(), 14u);
+    EXPECT_EQ(snrm[0], 0xFF);
+    EXPECT_EQ(snrm[1], 0x93);
+    EXPECT_EQ(le32(snrm, 6), kPeer);
+    const std::uint32_t phone = le32(snrm, 2);
+    const std::uint8_t conn = snrm[10];
+    EXPECT_EQ(conn & 1, 0);
+    EXPECT_EQ(Bytes(snrm.begin() + 11, snrm.begin() + 14), (Bytes{0x01, 0x01, 0xBE}));
+    const auto cmd = static_cast<std::uint8_t>(conn | 1);
+
+    Bytes ua{conn, 0x73};
+    put32(ua, kPeer);
+    put32(ua, phone);
+    ua.insert(ua.end(), {0x01, 0x01, 0x02, 0x82, 0x01, 0x01, 0x83, 0x01, 0x01, 0x08, 0x01, 0x01});
+    ASSERT_TRUE(put(ua));
+    EXPECT_EQ(next_frame(), (Bytes{cmd, 0x15}));  // the first poll: RNR
+    EXPECT_TRUE(lm_seen(147));
+
+    ASSERT_TRUE(put({conn, 0x11}));
+    EXPECT_EQ(next_frame(), (Bytes{cmd, 0x11}));  // RR poll, N(R) 0
+
+    // Our I-frame N(S) 0 without information; the phone's data waits in its
+    // queue with the disconnect request: the frame first, N(R) 1, N(S) 0.
+    ASSERT_TRUE(put({conn, 0x10}));
+    EXPECT_EQ(next_frame(), (Bytes{cmd, 0x30, 0xAB, 0xCD}));
+    EXPECT_TRUE(lm_seen(148));
+
+    // Acknowledged: the queue is empty, DISC follows.
+    ASSERT_TRUE(put({conn, 0x31}));
+    EXPECT_EQ(next_frame(), (Bytes{cmd, 0x53}));
+    ASSERT_TRUE(put({conn, 0x73}));
+    EXPECT_TRUE(kt::wait_until([] { return lm_seen(146); }));
+    EXPECT_TRUE(wait_state(0));
+}
+
+void (*g_script)() = peer_script;
+
 // The manager's part at start: the physical layer opened, then the second
 // start message; then the peer runs on a host thread, and the manager reads
 // the machine's state every tick.
 void manager_entry() {
     irda_hal_power_up();
     os_msg_send_no_wait(IRDA_TASK, IRDA_MSG_START);
+    if (g_primary) {
+        // The connect request once the link layer runs.
+        do {
+            os_timer_start(IRDA_MGR_WATCHDOG_TIMER, 1);
+            (void)os_msg_receive();
+        } while (irlap_vars.state != 0);
+        irlap_peer_address = kPeer;
+        irlap_link.role = IRLAP_ROLE_PRIMARY;
+        os_msg_send_no_wait(IRDA_TASK, IRDA_EV_CONNECT);
+    }
     std::thread([] {
-        peer_script();
+        g_script();
         release_clock();
         kt::finish();
     }).detach();
@@ -215,16 +271,23 @@ void manager_entry() {
     }
 }
 
-TEST(IrlapLine, SecondaryOnTheLine) {
+int run_line(bool primary) {
+    g_primary = primary;
+    g_script = primary ? primary_script : peer_script;
     kt::Tables t;
     irda_test::timers(t);
     irda_test::tasks(t, IRDA_TASK_entry, manager_entry);
     kt::resume_order({IRDA_TASK, IRDA_MGR_TASK});
     irlap_lm_event_observer = watch;
     kavo_irda_line_attach(tap, nullptr);
-    EXPECT_EQ(kt::run_phone(t, 120000), 0);
+    const int result = kt::run_phone(t, 120000);
     kavo_irda_line_detach();
     irlap_lm_event_observer = nullptr;
+    return result;
 }
+
+TEST(IrlapLine, SecondaryOnTheLine) { EXPECT_EQ(run_line(false), 0); }
+
+TEST(IrlapLine, PrimaryOnTheLine) { EXPECT_EQ(run_line(true), 0); }
 
 }  // namespace irlap_line_test
