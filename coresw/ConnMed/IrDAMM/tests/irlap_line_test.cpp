@@ -138,6 +138,10 @@ void watch(std::uint8_t event) {
     }
 }
 
+// The minimum turnaround our SNRM asks for (0: none; 0x01: 10 ms, which
+// holds the phone's answers at its transmit gate for 3 ticks).
+std::uint8_t g_min_turnaround = 0;
+
 void peer_script() {
     ASSERT_TRUE(kt::wait_until([] {
         for (const auto& c : irda_standin_calls())
@@ -162,6 +166,7 @@ void peer_script() {
     put32(snrm, kPeer);
     put32(snrm, phone);
     snrm.insert(snrm.end(), {kConn, 0x01, 0x01, 0x02, 0x82, 0x01, 0x01, 0x83, 0x01, 0x01, 0x08, 0x01, 0x01});
+    if (g_min_turnaround != 0) snrm.insert(snrm.end(), {0x86, 0x01, g_min_turnaround});
     Bytes ua = exchange(0, snrm);
     Bytes want{kConn, 0x73};
     put32(want, phone);
@@ -271,8 +276,9 @@ void manager_entry() {
     }
 }
 
-int run_line(bool primary) {
+int run_line(bool primary, std::uint8_t min_turnaround = 0) {
     g_primary = primary;
+    g_min_turnaround = min_turnaround;
     g_script = primary ? primary_script : peer_script;
     kt::Tables t;
     irda_test::timers(t);
@@ -287,6 +293,10 @@ int run_line(bool primary) {
 }
 
 TEST(IrlapLine, SecondaryOnTheLine) { EXPECT_EQ(run_line(false), 0); }
+
+// The same with a turnaround: every answer waits at the gate and is numbered
+// when it leaves.
+TEST(IrlapLine, SecondaryAnswersAfterTheTurnaround) { EXPECT_EQ(run_line(false, 0x01), 0); }
 
 TEST(IrlapLine, PrimaryOnTheLine) { EXPECT_EQ(run_line(true), 0); }
 
