@@ -311,6 +311,26 @@ TEST_F(IrlapMachine, ConnectionAddressAvoidsReservedValues) {
     EXPECT_EQ(seen.size(), 124u);
 }
 
+// The SNRM to a DeskJet 340 of the discovery log offers 9600 bit/s only,
+// whether the manager named its entry or not.
+TEST_F(IrlapMachine, ConnectToADeskJet340OffersOnly9600) {
+    for (const std::uint8_t named : {std::uint8_t{2}, std::uint8_t{0xFF}, std::uint8_t{4}}) {
+        SetUp();
+        Bytes answer = xid_answer(2, kPeer);
+        answer.resize(answer.size() - 4);
+        for (const char c : std::string("DeskJet 340")) answer.push_back(static_cast<std::uint8_t>(c));
+        receive(answer);
+        irlap_discovery_log_store();
+        irlap_peer_address = kPeer;
+        irlap_connect_entry = named;
+        irlap_step(IRDA_EV_CONNECT);
+        const Bytes snrm = sent();
+        ASSERT_GE(snrm.size(), 14u);
+        EXPECT_EQ(Bytes(snrm.begin() + 11, snrm.begin() + 14), (Bytes{0x01, 0x01, 0x02})) << int(named);
+        EXPECT_EQ(irlap_connect_entry, 2);
+    }
+}
+
 // The peer sends an I-frame out of sequence: it is not delivered, and the
 // primary disconnects at once when nothing waits in its queue.
 TEST_F(IrlapMachine, PrimaryDisconnectsOnIFrameOutOfSequence) {
