@@ -142,6 +142,14 @@ TEST_F(IrlapCodec, AcceptanceRulesOfRrXidAndSnrm) {
         {"I-frame without P and marks", {kConn | 1, 0x20, 0x81, 0x01, 0x01}, IRLAP_C_NONE},
         {"I-frame on another address", {0x22 | 1, 0x30, 1, 2}, IRLAP_C_NONE},
         {"unknown U command", {kConn | 1, 0xB3}, IRLAP_C_U_CMD},
+        {"broadcast TEST of 10 bytes", [] { Bytes b{0xFF, 0xF3}; put32(b, kPeer); put32(b, kOwn); return b; }(),
+         IRLAP_C_TEST_CMD},
+        {"broadcast TEST of 9 bytes", [] { Bytes b{0xFF, 0xF3}; put32(b, kPeer); put32(b, kOwn); b.pop_back(); return b; }(),
+         IRLAP_C_NONE},
+        {"broadcast TEST to another device", [] { Bytes b{0xFF, 0xF3}; put32(b, kPeer); put32(b, 7); return b; }(),
+         IRLAP_C_NONE},
+        {"TEST response", {0xFE, 0xF3, 1}, IRLAP_C_TEST_RSP},
+        {"TEST on the connection", {kConn, 0xF3, 1}, IRLAP_C_TEST_CONN},
         {"one byte", {0xFF}, IRLAP_C_NONE},
     };
     for (const auto& c : cases) EXPECT_EQ(classify(c.frame), c.code) << c.name;

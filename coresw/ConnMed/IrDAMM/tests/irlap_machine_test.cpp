@@ -382,6 +382,28 @@ TEST_F(IrlapMachine, DiscOnlyAfterTheQueueDrains) {
     EXPECT_EQ(state(), 14);
 }
 
+// A connectionless frame in the queue of a connected primary leaves the
+// queue when the poll sends it (only I-frames wait for acknowledgement).
+TEST_F(IrlapMachine, PollSendsAQueuedUiFrameOnce) {
+    connect_as_primary();
+    const std::uint8_t conn = irlap_link.conn_address;
+    receive({conn, 0x11});
+    ASSERT_EQ(state(), 13);
+    irda_frame* ui = irlap_frame_alloc();
+    ASSERT_NE(ui, nullptr);
+    ui->kind = IRLAP_LM_FRAME;
+    ui->length = 5;
+    const std::uint8_t bytes[] = {0xFF, 0x13, 0x70, 0x70, 0x01};
+    std::copy(bytes, bytes + 5, ui->data);
+    irlap_frame_dispatch(ui);
+    irlap_step(EV_POLL);
+    EXPECT_EQ(irlap_txq_count(), 0);
+    EXPECT_EQ(sent(), Bytes(bytes, bytes + 5));
+    receive({conn, 0x11});
+    irlap_step(EV_POLL);
+    EXPECT_EQ(sent(), (Bytes{static_cast<std::uint8_t>(conn | 1), 0x11}));
+}
+
 TEST_F(IrlapMachine, DisconnectRequestWaitsForTheQueue) {
     connect_as_primary();
     const std::uint8_t conn = irlap_link.conn_address;
