@@ -274,6 +274,32 @@ TEST_F(IrlapCodec, TestAnswerEchoesTheInformation) {
     EXPECT_EQ(irlap_count.test_responses_sent, 4);
 }
 
+std::uint32_t live_blocks() {
+    std::uint32_t n = 0;
+    for (int s = 0; s < OS_BLOCK_SET_COUNT; ++s) n += os_block_set_stats_get(s).allocated;
+    return n + os_heap_statistics_get().allocations;
+}
+
+// TEST commands that are never answered keep one copy of their information,
+// the latest; the discovery log keeps one nickname per entry.
+TEST_F(IrlapCodec, ReceivedCopiesAreReplacedNotPiledUp) {
+    Bytes cmd{0xFF, 0xF3};
+    put32(cmd, kPeer);
+    put32(cmd, 0xFFFFFFFF);
+    cmd.insert(cmd.end(), {1, 2, 3});
+    const std::uint32_t before = live_blocks();
+    for (int i = 0; i < 5; ++i) ASSERT_EQ(classify(cmd), IRLAP_C_TEST_CMD);
+    EXPECT_EQ(live_blocks(), before + 1);
+    for (int i = 0; i < 5; ++i) {
+        classify(xid_answer(1, kPeer, "Same"));
+        irlap_discovery_log_store();
+    }
+    EXPECT_EQ(live_blocks(), before + 2);
+    EXPECT_EQ(built(IRLAP_TEST_RSP).size(), 13u);
+    irlap_discovery_log_clear();
+    EXPECT_EQ(live_blocks(), before);
+}
+
 TEST_F(IrlapCodec, DiscoveryLogKeepsSlotsZeroToFive) {
     for (const std::uint8_t slot : {0, 5, 6, 7, 0xFF}) {
         irlap_discovery_log_clear();
