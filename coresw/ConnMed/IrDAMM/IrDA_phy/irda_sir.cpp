@@ -114,6 +114,9 @@ void sir_rx_done() {
     if (length == 0 || rx_buffer[length - 1] != SIR_EOF) rx_buffer[length++] = SIR_EOF;
     rx_length = static_cast<std::uint16_t>(length);
     irda_hal_rx_frame(rx_buffer, rx_length);
+    // The next reception goes into the ring's next buffer: the one just
+    // handed over may still wait for IRDA_TASK's decoding.
+    if (std::uint8_t* next = irda_phy_mem_buffer_get(0)) rx_buffer = next + IRDA_PHY_DATA_OFFSET;
     rx_dma_start();
     simulation_reg_write16(reg::kControlSet, reg::kRxInterrupt);
     hw_irq_enable(reg::kRxSource);

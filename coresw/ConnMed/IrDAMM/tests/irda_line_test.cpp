@@ -217,6 +217,21 @@ void frame_in_to_event_99() {
     irda_hal_rx_process();  // no frame in it: dropped, reception allowed again
     EXPECT_EQ(irda_hal_rx_pending(nullptr), 0);
 
+    // Two frames in one go: the second comes while the first waits for
+    // IRDA_TASK and is not taken in, nor does it overwrite the first.
+    irda_hal_rx_enable(1);
+    const Bytes first = encode({0x03, 0x93, 0xA1, 0xA2});
+    Bytes both = first;
+    const Bytes second = encode({0x03, 0x93, 0xB1, 0xB2});
+    both.insert(both.end(), second.begin(), second.end());
+    const unsigned completions = sir_rx_count_get();
+    EXPECT_EQ(peer_put(both), both.size());
+    EXPECT_EQ(next_event(), IRDA_EV_RX_FRAME);
+    ASSERT_TRUE(phone_wait([&] { return sir_rx_count_get() >= completions + 2; }));
+    EXPECT_EQ(irda_hal_rx_pending(&buffer), first.size());
+    EXPECT_EQ(Bytes(buffer, buffer + first.size()), first);
+    irda_hal_rx_process();
+
     // Transceiver off: nothing is carried.
     irda_hal_close();
     EXPECT_EQ(peer_put(raw), 0u);
