@@ -344,6 +344,7 @@ void events_and_timer_messages() {
 void mir_at_register_level() {
     EXPECT_EQ(os_msg_receive(), IRDA_MSG_START);
     kavo_system_type_store(1);
+    const std::uint32_t blocks = kt::live_blocks();
     ASSERT_EQ(irda_hal_power_up(), 1);
     const unsigned starts = irda_mir_start_count();
     irda_hal_speed_set(IRDA_HAL_SPEED_MIR);
@@ -409,10 +410,42 @@ void mir_at_register_level() {
     irda_hal_close();
     EXPECT_EQ(irda_hal_state_get(), IRDA_HAL_CLOSED);
     EXPECT_EQ(irda_phy_power_mode_get(), 0);
+    // The physical-layer memory and the power reports are all released.
+    EXPECT_EQ(kt::live_blocks(), blocks);
+}
+
+void loopback_self_test() {
+    EXPECT_EQ(os_msg_receive(), IRDA_MSG_START);
+    kavo_system_type_store(1);
+    kavo_irda_line_reset();
+    kavo_irda_line_attach(on_byte, nullptr);
+    // Not run while the port is in use, nor while the UART shows bits 1
+    // and 2 (its state after reset).
+    ASSERT_EQ(irda_hal_power_up(), 1);
+    asic_cell_put(kavo_irda_uart::kStatus, 0);
+    EXPECT_EQ(sir_loopback_test(2, 10), 0);
+    EXPECT_EQ(irda_hal_state_get(), IRDA_HAL_OPEN);
+    irda_hal_close();
+    asic_cell_put(kavo_irda_uart::kStatus, 0x0006);
+    EXPECT_EQ(sir_loopback_test(2, 10), 0);
+    EXPECT_EQ(frames_seen() + tap.bytes.size(), 0u);
+    // Run: the test words go out on the line one per period; nothing comes
+    // back on this line, so the test fails and leaves the port closed.
+    asic_cell_put(kavo_irda_uart::kStatus, 0);
+    EXPECT_EQ(sir_loopback_test(3, 10), 0);
+    {
+        std::lock_guard<std::mutex> hold(tap.lock);
+        EXPECT_EQ(tap.bytes, (Bytes{0x69, 0x69, 0x69}));
+        tap.bytes.clear();
+    }
+    EXPECT_EQ(irda_hal_state_get(), IRDA_HAL_CLOSED);
+    EXPECT_EQ(kavo_irda_line_carrying(), 0);
+    kavo_irda_line_detach();
 }
 
 }  // namespace
 
+TEST(IrdaLine, LoopbackSelfTest) { run(loopback_self_test); }
 TEST(IrdaLine, FrameOutThenEvent98AfterTheDelay) { run(frame_out_and_delay_after_tx); }
 TEST(IrdaLine, FramesInReachIrdaTaskAsEvent99) { run(frame_in_to_event_99); }
 TEST(IrdaLine, FrameDuringTurnaroundIgnored) { run(frame_during_turnaround_ignored); }
