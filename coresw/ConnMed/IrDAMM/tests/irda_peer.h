@@ -228,6 +228,12 @@ public:
 
     std::uint32_t address() const { return address_; }
 
+    // The phone's clock in milliseconds (read where the station takes a
+    // frame or sends one), for checks of the phone's own time; null: 0.
+    std::uint32_t (*phone_clock)() = nullptr;
+    // The phone's time at the end of each of its frames (as phone_frames).
+    std::vector<std::uint32_t> phone_frame_times() const;
+
     // Attaches the station's tap to the line (detach: the destructor too).
     void attach();
     void detach();
@@ -328,6 +334,8 @@ public:
         std::vector<IasQuery> queries;
         std::uint16_t speed = 0;
         bool connected = false;
+        std::uint32_t last_answer_ms = 0;  // phone time when the last IAS answer went out
+        std::uint32_t disc_ms = 0;         // phone time of the phone's DISC
     };
     Served served() const;
 
@@ -348,6 +356,7 @@ private:
     SirReader reader_;
     std::deque<Bytes> frames_;  // good frames not taken yet (without FCS)
     std::vector<Bytes> phone_frames_, own_frames_;
+    std::vector<std::uint32_t> phone_times_;
     unsigned bad_ = 0;
     std::unique_ptr<kt::ClockHold> hold_;
     bool attached_ = false;

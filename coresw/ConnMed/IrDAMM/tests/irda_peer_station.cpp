@@ -46,6 +46,7 @@ void Station::on_byte(std::uint8_t byte) {
     frames_.push_back(std::move(raw));
     // The phone waits for our answer from here on in its own time only.
     if (!hold_) hold_ = std::make_unique<kt::ClockHold>();
+    phone_times_.push_back(phone_clock ? phone_clock() : 0);
     arrived_.notify_all();
 }
 
@@ -105,6 +106,10 @@ std::vector<Bytes> Station::phone_frames() const {
 std::vector<Bytes> Station::own_frames() const {
     std::lock_guard<std::mutex> g(lock_);
     return own_frames_;
+}
+std::vector<std::uint32_t> Station::phone_frame_times() const {
+    std::lock_guard<std::mutex> g(lock_);
+    return phone_times_;
 }
 unsigned Station::bad_frames() const {
     std::lock_guard<std::mutex> g(lock_);
@@ -460,9 +465,11 @@ void Station::answer_secondary(const Lap& f, std::uint8_t slot) {
     }
     if (f.address != conn_ || !f.command || conn_ == 0) return release();
     if (f.kind == LapKind::U && f.u == U_DISC) {
+        const std::uint32_t now = phone_clock ? phone_clock() : 0;
         note([&](Served& v) {
             ++v.disc;
             v.connected = false;
+            v.disc_ms = now;
         });
         send(lap_u(conn_, false, U_UA, true));
         conn_ = 0;
@@ -506,6 +513,11 @@ void Station::answer_secondary(const Lap& f, std::uint8_t slot) {
     note([&](Served& v) { ++v.polls; });
     if (!f.pf) return release();
     if (!secondary_out_.empty()) {
+        const Bytes& pdu = secondary_out_.front();
+        if ((pdu[0] & 0x80) == 0 && pdu[1] == 0) {
+            const std::uint32_t now = phone_clock ? phone_clock() : 0;
+            note([&](Served& v) { v.last_answer_ms = now; });
+        }
         outstanding_ = true;
         send(lap_i(conn_, false, vr_, vs_, true, secondary_out_.front()));
     } else {
