@@ -11,7 +11,8 @@ endif()
 # The scenarios: the phone OS started in a child process with the stack's
 # tasks, the peer on the simulated line.
 r740_test(NAME irda_scenario_tests SOURCES tests/irda_scenario_test.cpp tests/irda_peer.cpp
-  tests/irda_peer_station.cpp ${PROJECT_SOURCE_DIR}/coresw/os/tests/kernel_harness.cpp
+  tests/irda_peer_station.cpp tests/irda_scenario_support.cpp
+  ${PROJECT_SOURCE_DIR}/coresw/os/tests/kernel_harness.cpp
   LIBS phone_start r740_standins)
 if(TARGET irda_scenario_tests)
   target_include_directories(irda_scenario_tests PRIVATE ${PROJECT_SOURCE_DIR}/coresw/os/tests

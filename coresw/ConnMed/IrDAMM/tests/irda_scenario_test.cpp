@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "IrdaStack.h"
-#include "irda_harness.h"
+#include "irda_scenario_support.h"
 #include "irda_mgr.h"
 #include "irda_peer.h"
 #include "irda_hal.h"
@@ -34,81 +34,15 @@ namespace {
 
 using irpeer::Bytes;
 
-constexpr os_task_id kDriver = 2;
-constexpr os_timer_id kTick = 2;
 constexpr std::uint32_t kPeerAddress = 0x5EE12345;
 const Bytes kPeerHints = {0x84, 0x20};  // computer; OBEX
 const char* const kPeerName = "TestPeer";
 const char* const kPhoneName = "Velto R740";
 
-// ---- Work for the phone's own task ----
-// The scenario runs on a host thread of its own (its waits must not keep a
-// phone task from the processor); what must run in phone context it hands
-// to the driver task, which looks every 2 ticks.
-
-std::mutex g_work_lock;
-std::function<void()> g_work;
-bool g_work_done = true;
-
-void driver_task() {
-    for (;;) {
-        os_timer_start(kTick, 2);
-        (void)os_msg_receive();
-        std::function<void()> w;
-        {
-            std::lock_guard<std::mutex> g(g_work_lock);
-            if (g_work_done || !g_work) continue;
-            w = g_work;
-        }
-        w();
-        std::lock_guard<std::mutex> g(g_work_lock);
-        g_work_done = true;
-        g_work = nullptr;
-    }
-}
-
-// Runs `w` in the driver task and waits (bounded) until it has run.
-bool on_phone(std::function<void()> w) {
-    {
-        std::lock_guard<std::mutex> g(g_work_lock);
-        g_work = std::move(w);
-        g_work_done = false;
-    }
-    return kt::wait_until([] {
-        std::lock_guard<std::mutex> g(g_work_lock);
-        return g_work_done;
-    });
-}
-
-// Starts `w` in the driver task and returns at once; `w` runs until it
-// returns true, once a tick.
-void on_phone_repeated(std::function<bool()> w) {
-    auto shared = std::make_shared<std::function<bool()>>(std::move(w));
-    std::lock_guard<std::mutex> g(g_work_lock);
-    g_work_done = false;
-    g_work = [shared] {
-        if (!(*shared)()) {
-            // Not done: run again at the next tick.
-            std::lock_guard<std::mutex> g2(g_work_lock);
-            g_work_done = false;
-        }
-    };
-}
-bool phone_work_done() {
-    std::lock_guard<std::mutex> g(g_work_lock);
-    return g_work_done;
-}
-
-template <class T>
-T phone_read(std::function<T()> read) {
-    T value{};
-    EXPECT_TRUE(on_phone([&] { value = read(); }));
-    return value;
-}
-
-void link_adapter_task() {
-    for (;;) (void)os_msg_receive();
-}
+using irda_scenario::on_phone;
+using irda_scenario::on_phone_repeated;
+using irda_scenario::phone_read;
+using irda_scenario::phone_work_done;
 
 // ---- The frame record that the parent checks with crcmod ----
 
@@ -149,21 +83,8 @@ std::vector<Bytes> read_frames() {
 void run(const char* name, void (*scenario)()) {
     g_frames_file = "/tmp/irda_scenario_" + std::to_string(getpid()) + "_" + name + ".hex";
     std::remove(g_frames_file.c_str());
-    static void (*body)() = nullptr;
-    body = scenario;
     kt::Tables t;
-    irda_test::timers(t);
-    irda_test::tasks(t, IRDA_TASK_entry, IRDA_MGR_TASK_entry);
-    t.task(IRDA_ZN_TASK, "IRDA_ZN_TASK", link_adapter_task, 80);
-    t.task(kDriver, "IRDA_SCENARIO_DRIVER", [] {
-        std::thread([] {
-            body();
-            kt::finish();
-        }).detach();
-        driver_task();
-    }, 90);
-    t.timer(kTick, "SCENARIO_TICK", kDriver);
-    kt::resume_order({IRDA_TASK, IRDA_MGR_TASK, IRDA_ZN_TASK, kDriver});
+    irda_scenario::tables(t, scenario);
     EXPECT_EQ(kt::run_phone(t, 240000), 0);
 
     const std::vector<Bytes> frames = read_frames();
@@ -172,19 +93,13 @@ void run(const char* name, void (*scenario)()) {
     std::remove(g_frames_file.c_str());
 }
 
-bool stack_open() {
-    return kt::wait_until([] { return phone_read<std::uint8_t>([] { return irda_mgr_mode_get(); }) == 255; },
-                          60000);
-}
-
 // ---- The peer as primary ----
 
 void primary_scenario() {
     irpeer::Station peer(kPeerAddress, kPeerName, kPeerHints);
     peer.phone_clock = os_hw_time_ms_get;
     peer.attach();
-    EXPECT_TRUE(on_phone([] { irda_mgr_open(); }));
-    ASSERT_TRUE(stack_open());
+    ASSERT_TRUE(irda_scenario::open_stack());
 
     // The peer's discovery: one answer, the phone's nickname and hints.
     std::vector<irpeer::Found> found;
@@ -329,8 +244,7 @@ void secondary_scenario() {
         {"IrDA:IrCOMM", "IrDA:TinyTP:LsapSel", integer(4, 4)},
     };
     peer.attach();
-    EXPECT_TRUE(on_phone([] { irda_mgr_open(); }));
-    ASSERT_TRUE(stack_open());
+    ASSERT_TRUE(irda_scenario::open_stack());
     peer.serve(1);
 
     EXPECT_TRUE(on_phone([] { kavo_irda_mm_discovery(KAVO_IRDA_EVENT_START); }));
