@@ -102,6 +102,8 @@ TSAN_TARGETS+=(srvtone_midi_server_tests)
 TSAN_TARGETS+=(midi_server_road_tests)
 # A MIDI tune through the tone server to the MIDI server's end of song.
 TSAN_TARGETS+=(srvtone_midi_tune_tests)
+# TinyTP and the IrDA manager in IRDA_MGR_TASK beside their test tasks.
+TSAN_TARGETS+=(irda_ttp_tests)
 cmake --preset tsan
 phase "tsan build" cmake --build --preset tsan -j "$jobs" --target "${TSAN_TARGETS[@]}"
 labels=$(IFS='|'; echo "${TSAN_TARGETS[*]}")

@@ -7,6 +7,7 @@
 #include <map>
 #include <mutex>
 
+#include "irda_mgr.h"
 #include "kavo_irda_simulation.h"
 #include "kmf_msg.h"
 #include "os_mem.h"
@@ -30,7 +31,6 @@ void record(std::string call) {
 void reset_state() {
     irda_mm_state = {};
     irda_mm_state.state = IRDA_MM_IDLE;
-    for (auto& s : irda_mm_state.slots) s.sap = IRDA_SAP_NONE;
     irda_mm_connection = {};
     irda_mm_connection.sap = IRDA_SAP_NONE;
 }
@@ -89,7 +89,7 @@ std::uint8_t irda_mm_connection_take(irda_mm_connection_record* c) {
 
 void irda_mm_sap_query(irda_mm_connection_record* c) {
     record("sap_query " + std::to_string(c->slot));
-    const std::uint8_t known = c->slot < IRDA_MM_SLOTS ? irda_mm_state.slots[c->slot].sap : IRDA_SAP_NONE;
+    const std::uint8_t known = c->slot < IRDA_MGR_DEVICES ? irda_mgr_devices[c->slot].key : IRDA_SAP_NONE;
     if (known != IRDA_SAP_NONE) {
         c->sap = known;
     } else {
@@ -117,8 +117,6 @@ void irda_mm_close_hint(std::uint8_t mask) {
     }
 }
 
-void irda_trace(std::uint16_t id) { record("trace " + std::to_string(id)); }
-
 std::vector<std::uint32_t> irda_standin_codes() {
     std::lock_guard<std::mutex> g(g_lock);
     return g_codes;
@@ -141,7 +139,6 @@ void irda_standin_clear() {
     g_inputs.clear();
     g_calls.clear();
     g_data.clear();
-    for (auto& e : irda_mm_state.log) os_block_dealloc(e.name);
     reset_state();
 }
 

@@ -28,7 +28,11 @@ extern ias_value_record ias_value;
 // Frees the record's value block.
 void ias_value_release();
 
+// `query`: the class name's length byte, the class name, the attribute
+// name's length byte and the attribute name, `length` bytes in all. A result
+// code, or IAS_QUERY_MALFORMED when a name length runs past the query.
 std::uint8_t irda_ias_lookup(const std::uint8_t* query, std::uint16_t length);
+constexpr std::uint8_t IAS_QUERY_MALFORMED = 0xFF;
 void irda_ias_answer(std::uint8_t code);
 std::uint16_t irda_product_param_get(std::uint8_t number, const char** text);
 std::uint16_t irda_product_param_copy(ias_value_record* record, std::uint8_t number);

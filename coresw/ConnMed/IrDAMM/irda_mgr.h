@@ -93,3 +93,8 @@ void irda_mgr_device_name_set(const char* text);
 void irda_mgr_connectionless_start();
 void irda_mgr_connectionless_failed();
 void irda_mgr_connectionless_deliver(std::uint8_t* buffer, std::uint16_t length);
+
+// The service and the peer's LSAP selector that the media module's discovery
+// chose, for the message 357 it posts while the manager waits after a
+// discovery (no message is posted here).
+void irda_mgr_service_select(std::uint8_t service, std::uint8_t peer_lsap);

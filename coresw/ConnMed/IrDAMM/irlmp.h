@@ -80,6 +80,17 @@ extern irlmp_machines irlmp_state;
 constexpr std::uint8_t IRLMP_CTRL_CONNECT = 1;
 constexpr std::uint8_t IRLMP_CTRL_DISCONNECT = 2;
 constexpr std::uint8_t IRLMP_CTRL_CONFIRM = 4;
+constexpr std::uint8_t IRLMP_CTRL_DISCONNECT_ALT = 8;  // also a disconnect
+
+// Pending control data: the reason of the next disconnect PDU and the user
+// data of the next control PDU (an owned copy, consumed by that PDU).
+constexpr std::uint16_t IRLMP_USER_DATA_MAX = 512;
+struct irlmp_pending_control {
+    std::uint8_t reason;
+    std::uint16_t length;
+    std::uint8_t* data;  // phone memory, or null
+};
+extern irlmp_pending_control irlmp_pending;
 
 // Connection control.
 void irlmp_station_event(std::uint8_t event);
@@ -88,6 +99,9 @@ void irlmp_service_lsap_event(std::uint8_t event);
 void irlmp_ias_server_event(std::uint8_t event);
 void irlmp_ias_client_event(std::uint8_t event);
 std::uint8_t irlmp_pdu_classify(const std::uint8_t* info);
+// The same for a received information field of `length` bytes: 0 when it
+// is too short for its LM header (2 bytes, 3 for a control PDU).
+std::uint8_t irlmp_pdu_classify(const std::uint8_t* info, std::uint16_t length);
 
 // Frame senders.
 void irlmp_data_pdu_send(const std::uint8_t* data, std::uint16_t length);
@@ -95,6 +109,9 @@ void irlmp_control_pdu_send(std::uint8_t kind, unsigned pair);
 struct irda_frame;
 void irlmp_ias_header_build(irda_frame* frame, std::uint8_t role, std::uint8_t control);
 void ias_answer_frame_send(std::uint8_t answer);
+// The value form an answer identifier is sent with: an IAS value type, 0 for
+// none (the frame ends after the return code).
+std::uint8_t ias_answer_value_form(std::uint8_t answer);
 void irlmp_ui_frame_send(const std::uint8_t* data, std::uint16_t length);
 
 // Service primitives: 0 passed on, 1 invalid arguments.
@@ -114,7 +131,10 @@ extern std::uint8_t irlmp_fast_poll;
 
 // IAS client.
 std::uint8_t ias_query_send(std::uint8_t query);
+// `answer`: the bytes after the IAS control byte. Besides the codes 0, 4, 5,
+// 19 and 20: IAS_ANSWER_TRUNCATED when a length runs past the frame.
 std::uint8_t ias_answer_parse(const std::uint8_t* answer, std::uint16_t length);
+constexpr std::uint8_t IAS_ANSWER_TRUNCATED = 3;
 
 // Connectionless data on LSAP 0x70.
 constexpr std::uint16_t IRLMP_UI_SEGMENT = 60;
@@ -122,3 +142,10 @@ constexpr std::uint16_t IRLMP_UI_MESSAGE_MAX = 900;
 void irlmp_connectionless_send(const std::uint8_t* data, std::uint16_t length);
 void irlmp_connectionless_receive(const std::uint8_t* data, std::uint16_t length);
 void irlmp_connectionless_abort();
+struct irlmp_connectionless_state {
+    std::uint8_t expected;   // index of the next segment
+    std::uint8_t one_based;  // the peer numbers its segments from 1
+    std::uint8_t* buffer;    // IRLMP_UI_MESSAGE_MAX bytes of phone memory, or null
+    std::uint16_t position;
+};
+extern irlmp_connectionless_state irlmp_cl;

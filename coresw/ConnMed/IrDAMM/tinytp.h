@@ -70,3 +70,9 @@ void tinytp_flow_stop();
 void tinytp_flow_start();
 std::uint8_t tinytp_flow_open();
 void tinytp_rxq_drain();
+
+// Sends the parked SDU of service 1 when there is send credit: 0 sent or
+// nothing parked, 7 no send credit (it stays parked).
+std::uint8_t tinytp_parked_send();
+// Received PDUs waiting in the receive queue.
+unsigned tinytp_rxq_count();

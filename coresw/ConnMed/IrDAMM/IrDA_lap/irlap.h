@@ -38,3 +38,8 @@ void irda_task();
 void irlap_frame_dispatch(irda_frame* frame);
 void irlap_min_turnaround_set(std::uint16_t ticks);
 void irlap_defaults_set();
+
+// One event of the machine in its current state (irda_task's loop body).
+void irlap_step(std::uint32_t event);
+// Sees every LM event before IrLMP's station gets it (tests); null: none.
+extern void (*irlap_lm_event_observer)(std::uint8_t event);

@@ -215,3 +215,13 @@ void irlap_test_missed_update();
 
 // The last received hint bits (cleared by IrLMP's station on link down).
 extern std::uint16_t irlap_last_hints;
+
+// Set when our discovery asks the peers for new device addresses (XID
+// discovery flag bit 2); the destination of our XID commands is then the
+// peer address.
+extern std::uint8_t irlap_new_address_flag;
+
+// The link layer's random numbers (device addresses, answer slots,
+// connection addresses, sense times); tests seed it.
+std::uint32_t irlap_random();
+void irlap_random_seed(std::uint32_t seed);

@@ -58,3 +58,16 @@ void irda_mir_start();
 void irda_mir_stop();
 std::uint16_t irda_mir_fcs_check(const std::uint8_t* src, std::uint16_t capacity, std::uint8_t* dst,
                                  std::uint16_t length);
+
+// Monitor traces of the HAL (component 0x40).
+constexpr std::uint32_t IRDA_HAL_TRACE_POWER_UP = 0x400001;
+constexpr std::uint32_t IRDA_HAL_TRACE_SPEED_RESET = 0x400002;
+constexpr std::uint32_t IRDA_HAL_TRACE_MIR_START = 0x400003;
+
+// Writes the MIR clock settings of the ASIC's clock mode.
+void irda_mir_clock_apply();
+// The physical layer's high-speed flag.
+std::uint8_t irda_phy_high_speed_get();
+// MIR driver state (tests): a transmission busy; MIR starts so far.
+std::uint8_t irda_mir_tx_busy_get();
+unsigned irda_mir_start_count();

@@ -40,3 +40,7 @@ std::uint8_t sir_loopback_test(std::uint16_t count, std::uint16_t period_ms);
 void irda_hal_tx_notify_set(std::uint8_t on);
 std::uint8_t irda_hal_power_up();
 void irda_hal_speed_reset();
+
+// Driver state (tests): the current speed code and the transmit-busy flag.
+std::uint8_t sir_speed_code_get();
+std::uint8_t sir_tx_busy_get();
