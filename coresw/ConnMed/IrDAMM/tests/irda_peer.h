@@ -246,6 +246,8 @@ public:
     // then lets the phone's clock go on. False when it could not be carried.
     bool send(const Bytes& frame);
     void release();
+    // Lets the phone's clock run for `ms` of its own milliseconds.
+    void pause_phone_ms(std::uint32_t ms);
     // Drops the frames received so far.
     void flush();
 
@@ -277,6 +279,7 @@ public:
     std::deque<Lm> inbox;
     unsigned rejected_sequence = 0;  // responses whose N(R) did not fit
     unsigned iframes_retransmitted = 0;  // our own I-frames sent again
+    unsigned poll_timeouts = 0;          // polls sent again for want of a response
     // While set, the phone's next I-frame response is taken as lost: not
     // acknowledged, so that the phone must send it again; the repeat (same
     // N(S), same information) is counted.
@@ -304,6 +307,8 @@ public:
         unsigned max_sdu = 0;
         Bytes received;
         unsigned pdus_sent = 0, pdus_received = 0, credit_waits = 0;
+        unsigned credit_received = 0;  // credits the phone granted after the connect
+        unsigned granted = 0;          // credits we granted, the connect's included
     };
     Ttp ttp;
     // Takes the TinyTP PDUs of the connection out of the inbox.

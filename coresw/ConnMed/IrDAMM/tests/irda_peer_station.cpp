@@ -1,11 +1,35 @@
 // The test peer's station on the simulated line, as primary and secondary.
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
 
 #include "irda_peer.h"
 #include "kavo_irda_line.h"
 #include "kernel_harness.h"
 
 namespace irpeer {
+
+namespace {
+
+// With IRPEER_TRACE set, every frame on the line goes to stderr.
+bool tracing() {
+    static const bool on = std::getenv("IRPEER_TRACE") != nullptr;
+    return on;
+}
+
+void trace(const char* who, const Bytes& frame, std::uint32_t ms) {
+    if (!tracing()) return;
+    std::string hex;
+    for (std::size_t i = 0; i < frame.size() && i < 40; ++i) {
+        char b[4];
+        std::snprintf(b, sizeof b, "%02x ", frame[i]);
+        hex += b;
+    }
+    std::fprintf(stderr, "[irpeer %8u] %s %s%s\n", ms, who, hex.c_str(), frame.size() > 40 ? "..." : "");
+}
+
+}  // namespace
 
 // ---- The station ----
 
@@ -47,6 +71,7 @@ void Station::on_byte(std::uint8_t byte) {
     // The phone waits for our answer from here on in its own time only.
     if (!hold_) hold_ = std::make_unique<kt::ClockHold>();
     phone_times_.push_back(phone_clock ? phone_clock() : 0);
+    trace("phone", frames_.back(), phone_times_.back());
     arrived_.notify_all();
 }
 
@@ -74,6 +99,7 @@ void Station::flush() {
 
 bool Station::send(const Bytes& frame) {
     const Bytes raw = sir_wrap(frame);
+    trace("peer ", frame, phone_clock ? phone_clock() : 0);
     {
         std::lock_guard<std::mutex> g(lock_);
         own_frames_.push_back(with_fcs(frame));
@@ -158,21 +184,39 @@ std::optional<Ua> Station::connect(std::uint32_t device, std::uint16_t baud) {
     p.min_turnaround = 0x80;
     p.disconnect = 0x01;
     flush();
-    send(lap_u(kBroadcastAddr, true, U_SNRM, true, snrm_info(address_, device, conn_, p)));
-    for (int i = 0; i < 20; ++i) {
-        const auto f = next(3000);
-        if (!f) return std::nullopt;
-        if (f->kind == LapKind::U && f->u == U_UA && f->address == conn_ && !f->command) {
-            const auto ua = ua_parse(f->info);
-            if (!ua || !ua->params) return std::nullopt;
-            speed_ = top_bit(static_cast<std::uint16_t>(baud & ua->params->baud));
-            vs_ = vr_ = 0;
-            outstanding_ = false;
-            return ua;
+    // No UA in time: the SNRM goes out again.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        send(lap_u(kBroadcastAddr, true, U_SNRM, true, snrm_info(address_, device, conn_, p)));
+        for (int i = 0; i < 20; ++i) {
+            const auto f = next(1000);
+            if (!f) break;
+            if (f->kind == LapKind::U && f->u == U_UA && f->address == conn_ && !f->command) {
+                const auto ua = ua_parse(f->info);
+                if (!ua || !ua->params) return std::nullopt;
+                speed_ = top_bit(static_cast<std::uint16_t>(baud & ua->params->baud));
+                vs_ = vr_ = 0;
+                outstanding_ = false;
+                // The phone switches speed once its UA is out.
+                pause_phone_ms(20);
+                return ua;
+            }
+            release();
         }
-        release();
     }
     return std::nullopt;
+}
+
+void Station::pause_phone_ms(std::uint32_t ms) {
+    {
+        std::lock_guard<std::mutex> g(lock_);
+        hold_.reset();
+    }
+    if (!phone_clock) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+        return;
+    }
+    const std::uint32_t from = phone_clock();
+    kt::wait_until([&] { return phone_clock() - from >= ms; }, 10000);
 }
 
 bool Station::check_response_nr(const Lap& f) {
@@ -209,28 +253,32 @@ std::optional<Lap> Station::poll(const std::optional<Bytes>& info) {
     } else {
         frame = lap_s(conn_, true, S_RR, vr_, true);
     }
-    if (!send(frame)) return std::nullopt;
-    for (int i = 0; i < 4; ++i) {
-        const auto f = next(3000);
-        if (!f) return std::nullopt;
-        if (f->address != conn_ || f->command) {
-            release();
-            continue;
-        }
-        if (f->kind == LapKind::I || f->kind == LapKind::S) check_response_nr(*f);
-        if (f->kind == LapKind::I) {
-            if (drop_next_phone_iframe) {
-                drop_next_phone_iframe = false;
-                dropped_iframe = *f;
-            } else {
-                if (dropped_iframe && f->ns == dropped_iframe->ns && f->info == dropped_iframe->info) {
-                    ++phone_retransmissions;
-                    dropped_iframe.reset();
-                }
-                take_iframe(*f);
+    // The F-timer: no response in time, the poll goes out again.
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        if (!send(frame)) return std::nullopt;
+        for (int i = 0; i < 4; ++i) {
+            const auto f = next(600);
+            if (!f) break;
+            if (f->address != conn_ || f->command) {
+                release();
+                continue;
             }
+            if (f->kind == LapKind::I || f->kind == LapKind::S) check_response_nr(*f);
+            if (f->kind == LapKind::I) {
+                if (drop_next_phone_iframe) {
+                    drop_next_phone_iframe = false;
+                    dropped_iframe = *f;
+                } else {
+                    if (dropped_iframe && f->ns == dropped_iframe->ns && f->info == dropped_iframe->info) {
+                        ++phone_retransmissions;
+                        dropped_iframe.reset();
+                    }
+                    take_iframe(*f);
+                }
+            }
+            return f;
         }
-        return f;
+        ++poll_timeouts;
     }
     return std::nullopt;
 }
@@ -257,8 +305,9 @@ bool Station::disconnect() {
             const auto f = next(3000);
             if (!f) break;
             if (f->kind == LapKind::U && f->u == U_UA && f->address == conn_) {
-                release();
                 speed_ = 0x02;
+                // The phone goes back to its normal disconnected mode once its UA is out.
+                pause_phone_ms(20);
                 return true;
             }
             release();
@@ -307,6 +356,7 @@ std::optional<Lm> Station::ttp_connect_to(std::uint8_t lsap, std::uint8_t own, s
     ttp.lsap = lsap;
     ttp.own = own;
     ttp.send_credit = c->credit;
+    ttp.granted = credit;
     ttp.max_sdu = c->max_sdu.value_or(0);
     return m;
 }
@@ -319,6 +369,7 @@ void Station::ttp_absorb() {
         }
         if (const auto d = ttp_data_parse(it->data)) {
             ttp.send_credit += d->credit;
+            ttp.credit_received += d->credit;
             if (!d->data.empty()) {
                 ttp.received.insert(ttp.received.end(), d->data.begin(), d->data.end());
                 ++ttp.owed;
@@ -344,6 +395,7 @@ bool Station::ttp_send(const Bytes& data, unsigned chunk) {
         const std::size_t n = std::min<std::size_t>(chunk, data.size() - at);
         const std::uint8_t grant = static_cast<std::uint8_t>(std::min(ttp.owed, 127));
         ttp.owed -= grant;
+        ttp.granted += grant;
         --ttp.send_credit;
         ++ttp.pdus_sent;
         poll(lm_data(ttp.lsap, ttp.own,
@@ -364,6 +416,7 @@ bool Station::ttp_receive(std::size_t n, unsigned polls) {
         if (ttp.owed >= 2 && !outstanding_) {
             const std::uint8_t grant = static_cast<std::uint8_t>(std::min(ttp.owed, 127));
             ttp.owed -= grant;
+            ttp.granted += grant;
             poll(lm_data(ttp.lsap, ttp.own, ttp_data(grant, {})));
         } else {
             poll();

@@ -1,6 +1,8 @@
 // The driver task of the infrared scenarios and their task table.
 #include "irda_scenario_support.h"
 
+#include <gtest/gtest.h>
+
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -16,6 +18,7 @@ std::mutex g_lock;
 std::function<void()> g_work;
 bool g_done = true;
 void (*g_body)() = nullptr;
+std::function<void()> g_before_work;
 
 void driver_loop() {
     for (;;) {
@@ -47,7 +50,10 @@ void sink_task() {
 
 }  // namespace
 
+void before_work_set(std::function<void()> hook) { g_before_work = std::move(hook); }
+
 bool on_phone(std::function<void()> w) {
+    if (g_before_work) g_before_work();
     auto shared = std::make_shared<std::function<void()>>(std::move(w));
     {
         std::lock_guard<std::mutex> g(g_lock);
@@ -59,13 +65,16 @@ bool on_phone(std::function<void()> w) {
             g_work = nullptr;
         };
     }
-    return kt::wait_until([] {
+    const bool ran = kt::wait_until([] {
         std::lock_guard<std::mutex> g(g_lock);
         return g_done;
     });
+    if (!ran) ADD_FAILURE() << "the driver task did not run the work in time";
+    return ran;
 }
 
 void on_phone_repeated(std::function<bool()> w) {
+    if (g_before_work) g_before_work();
     auto shared = std::make_shared<std::function<bool()>>(std::move(w));
     std::lock_guard<std::mutex> g(g_lock);
     g_done = false;

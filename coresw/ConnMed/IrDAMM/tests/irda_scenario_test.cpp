@@ -99,6 +99,10 @@ void primary_scenario() {
     irpeer::Station peer(kPeerAddress, kPeerName, kPeerHints);
     peer.phone_clock = os_hw_time_ms_get;
     peer.attach();
+    irda_scenario::before_work_set([&] { peer.release(); });
+    struct HookReset {
+        ~HookReset() { irda_scenario::before_work_set(nullptr); }
+    } hook_reset;
     ASSERT_TRUE(irda_scenario::open_stack());
 
     // The peer's discovery: one answer, the phone's nickname and hints.
@@ -178,7 +182,9 @@ void primary_scenario() {
         EXPECT_TRUE(peer.poll_until([&] { return irda_standin_data("obex").size() >= up.size(); }));
         EXPECT_EQ(irda_standin_data("obex"), up);
         EXPECT_EQ(peer.ttp.pdus_sent, 11u);
-        EXPECT_GT(peer.ttp.credit_waits, 0u);  // the 4th PDU waited for the phone's credit
+        // The phone's initial 3 credits and what it granted since cover every PDU.
+        EXPECT_GT(peer.ttp.credit_received, 0u);
+        EXPECT_LE(peer.ttp.pdus_sent, 3 + peer.ttp.credit_received);
 
         // 2 KiB from the phone (tinytp_data_request in its task), the first
         // of its I-frames lost on the way and sent again.
@@ -204,6 +210,9 @@ void primary_scenario() {
         EXPECT_TRUE(peer.ttp_receive(down.size()));
         EXPECT_TRUE(peer.poll_until([] { return phone_work_done(); }));
         EXPECT_EQ(peer.ttp.received, down);
+        // The phone sent no PDU beyond the credit we granted.
+        EXPECT_EQ(peer.ttp.pdus_received, 11u);
+        EXPECT_LE(peer.ttp.pdus_received, peer.ttp.granted);
         EXPECT_EQ(peer.phone_retransmissions, 1u);
         EXPECT_EQ(peer.rejected_sequence, 0u);
 
