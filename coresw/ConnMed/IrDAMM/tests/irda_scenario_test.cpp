@@ -275,13 +275,14 @@ void secondary_scenario() {
     };
     const Seen seen = phone_read<Seen>([] {
         Seen s{};
-        for (const auto& e : irlap_discovery_log) {
+        for (unsigned i = 0; i < IRLAP_DISCOVERY_ENTRIES; ++i) {
+            const irlap_discovery_entry& e = irlap_discovery_log[i];
             if (e.address == 0) continue;
             s.nickname = e.nickname ? e.nickname : "";
             s.address = e.address;
+            s.device = irda_mgr_devices[i];  // the table's entry of the log entry
             break;
         }
-        s.device = irda_mgr_devices[0];
         return s;
     });
     EXPECT_EQ(seen.nickname, kPeerName);
