@@ -15,6 +15,7 @@
 #include <cstring>
 
 #include "IrdaStack.h"
+#include "irda_hal.h"
 #include "irda_ias.h"
 #include "irlap.h"
 #include "irlap_codec.h"
@@ -33,7 +34,15 @@ inline int irda_frame_fuzz_one(const std::uint8_t* data, std::size_t size) {
     const std::uint8_t setup = data[0];
     irda_standin_clear();
 
-    // A connected link, set up directly.
+    // A connected link, set up directly: 115200 bit/s with 256-byte frames;
+    // the transmit gate shut, so that answers wait there instead of going
+    // to the port.
+    irlap_params_default();
+    irlap_neg.p.baud = 0x3E;
+    irlap_neg.p.data_size = 0x04;
+    irlap_neg.max_info = 256;
+    irlap_neg.bof_count = 1;
+    irda_hal_tx_gate_set(0);
     irlap_own_address = IRDA_FUZZ_OWN;
     irlap_peer_address = IRDA_FUZZ_PEER;
     irlap_link.conn_address = IRDA_FUZZ_CONN;

@@ -6,6 +6,7 @@
 // as the fuzzer's starting corpus.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -111,6 +112,7 @@ void replay_task() {
     // Nothing the layers built or copied stays behind.
     EXPECT_EQ(kt::live_blocks(), blocks);
     EXPECT_GT(g_classified, 0u);
+    std::printf("%zu seeds, %u classified\n", g_seeds, g_classified);
     kt::finish();
     for (;;) (void)os_msg_receive();
 }
