@@ -104,6 +104,9 @@ TSAN_TARGETS+=(midi_server_road_tests)
 TSAN_TARGETS+=(srvtone_midi_tune_tests)
 # TinyTP and the IrDA manager in IRDA_MGR_TASK beside their test tasks.
 TSAN_TARGETS+=(irda_ttp_tests)
+# The infrared stack's tasks with the test peer on the simulated line, and
+# the received-frame fuzz seeds on a running kernel.
+TSAN_TARGETS+=(irda_scenario_tests irda_frame_seed_tests)
 cmake --preset tsan
 phase "tsan build" cmake --build --preset tsan -j "$jobs" --target "${TSAN_TARGETS[@]}"
 labels=$(IFS='|'; echo "${TSAN_TARGETS[*]}")
