@@ -158,6 +158,9 @@ void irda_hal_close() {
     irda_mir_stop();
     irda_phy_close();
     hal_state = IRDA_HAL_CLOSED;
+    // No driver runs any more: the next speed set starts one whatever the
+    // speed.
+    hal_speed = 0;
 }
 
 void irda_hal_timer() {
@@ -211,6 +214,12 @@ std::uint8_t irda_phy_open() {
 void irda_phy_close() {
     irda_phy_power_report(0);
     simulation_reg_write16(reg::kControlClear, 0xFFFF);
+    // No transfer may run into the buffers about to be freed, and no frame
+    // in them may wait for IRDA_TASK.
+    sir_port_release();
+    irda_mir_stop();
+    rx_frame = nullptr;
+    rx_frame_length = 0;
     irda_phy_mem_close();
     hw_int_disable();
     hw_io_pin_mode_set(kShutdownPin, HW_IO_OUTPUT);

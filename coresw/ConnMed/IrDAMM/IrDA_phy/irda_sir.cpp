@@ -193,6 +193,13 @@ std::uint8_t sir_loopback_test(std::uint16_t count, std::uint16_t period_ms) {
     return passed;
 }
 
+void sir_port_release() {
+    dma_stop();
+    hw_irq_disable(reg::kRxSource);
+    rx_buffer = nullptr;
+    tx_busy = 0;
+}
+
 // Test view of the driver state.
 std::uint8_t sir_speed_code_get() { return speed_code; }
 std::uint8_t sir_tx_busy_get() { return tx_busy; }

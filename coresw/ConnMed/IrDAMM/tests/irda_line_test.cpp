@@ -235,6 +235,18 @@ void frame_in_to_event_99() {
     // Transceiver off: nothing is carried.
     irda_hal_close();
     EXPECT_EQ(peer_put(raw), 0u);
+    // Opened again: no transfer into the freed buffers runs until a speed
+    // starts the port, the same speed as before included.
+    ASSERT_EQ(irda_hal_power_up(), 1);
+    EXPECT_EQ(kavo_irda_line_carrying(), 1);
+    EXPECT_EQ(peer_put(raw), 0u);
+    irda_hal_speed_set(SIR_SPEED_9600);
+    EXPECT_EQ(irda_hal_state_get(), IRDA_HAL_SIR);
+    EXPECT_EQ(peer_put(raw), raw.size());
+    EXPECT_EQ(next_event(), IRDA_EV_RX_FRAME);
+    EXPECT_EQ(irda_hal_rx_pending(nullptr), raw.size());
+    irda_hal_close();
+    EXPECT_EQ(irda_hal_rx_pending(nullptr), 0);
     kavo_irda_line_detach();
 }
 
