@@ -40,6 +40,8 @@ std::uint8_t* phy_rx_buffers[IRDA_PHY_RX_BUFFERS] = {};
 std::uint8_t phy_rx_index = 0;
 std::uint8_t phy_power_mode = 0;
 std::uint8_t phy_high_speed = 0;
+std::uint8_t power_report_last[12] = {};
+unsigned power_reports = 0;
 
 // Outside the interrupt: tells IRDA_TASK of the frame and starts the
 // turnaround.
@@ -277,9 +279,11 @@ void irda_phy_power_report(std::uint8_t mode) {
             break;
     }
     phy_power_mode = mode;
+    const std::uint8_t message[12] = {0, 0, 0, 0x17, 6, 0, 0, 0, 0, 0x19, 4, level};
+    std::memcpy(power_report_last, message, sizeof message);
+    ++power_reports;
     std::uint8_t* m = kmf_block_alloc(12, false);
     if (m == nullptr) return;
-    const std::uint8_t message[12] = {0, 0, 0, 0x17, 6, 0, 0, 0, 0, 0x19, 4, level};
     std::memcpy(m, message, sizeof message);
     if (zn_send(m) != ZN_OK) kmf_block_free(m);
 }
@@ -291,4 +295,9 @@ std::uint8_t irda_phy_high_speed_get() { return phy_high_speed; }
 std::uint16_t irda_hal_rx_pending(const std::uint8_t** buffer) {
     if (buffer != nullptr) *buffer = rx_frame;
     return rx_frame == nullptr ? 0 : rx_frame_length;
+}
+
+unsigned irda_phy_power_report_last(std::uint8_t* message) {
+    if (message != nullptr) std::memcpy(message, power_report_last, sizeof power_report_last);
+    return power_reports;
 }

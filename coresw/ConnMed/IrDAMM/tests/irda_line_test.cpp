@@ -353,6 +353,13 @@ void events_and_timer_messages() {
     os_timer_stop(IRDA_FTD_TIMER);
 }
 
+// The power report built last, and the count so far.
+Bytes power_report(unsigned* count) {
+    Bytes m(12);
+    *count = irda_phy_power_report_last(m.data());
+    return m;
+}
+
 void mir_at_register_level() {
     EXPECT_EQ(os_msg_receive(), IRDA_MSG_START);
     kavo_system_type_store(1);
@@ -426,6 +433,29 @@ void mir_at_register_level() {
     EXPECT_EQ(kt::live_blocks(), blocks);
 }
 
+// The power report: link header with resource 0x17 and length 6, then 0,
+// 0x19, 4 and the level of the mode; an unknown mode is stored as 4.
+void power_reports() {
+    EXPECT_EQ(os_msg_receive(), IRDA_MSG_START);
+    struct Case {
+        std::uint8_t mode;
+        std::uint8_t stored;
+        std::uint8_t level;
+    } cases[] = {{0, 0, 0}, {3, 3, 75}, {4, 4, 100}, {5, 5, 100}, {1, 4, 100}, {2, 4, 100}, {6, 4, 100}};
+    const std::uint32_t blocks = kt::live_blocks();
+    for (const Case& c : cases) {
+        unsigned before = 0, after = 0;
+        power_report(&before);
+        irda_phy_power_report(c.mode);
+        const Bytes m = power_report(&after);
+        EXPECT_EQ(after, before + 1);
+        EXPECT_EQ(m, (Bytes{0, 0, 0, 0x17, 6, 0, 0, 0, 0, 0x19, 4, c.level})) << int(c.mode);
+        EXPECT_EQ(irda_phy_power_mode_get(), c.stored) << int(c.mode);
+    }
+    // Not taken by the link layer (none runs here): freed again.
+    EXPECT_EQ(kt::live_blocks(), blocks);
+}
+
 void loopback_self_test() {
     EXPECT_EQ(os_msg_receive(), IRDA_MSG_START);
     kavo_system_type_store(1);
@@ -464,5 +494,6 @@ TEST(IrdaLine, FrameDuringTurnaroundIgnored) { run(frame_during_turnaround_ignor
 TEST(IrdaLine, HeldRrReplacedByQueuedFrame) { run(held_rr_replaced_by_queued_frame); }
 TEST(IrdaTaskEvents, MessagesAndTimersToEvents) { run(events_and_timer_messages); }
 TEST(IrdaMirDriver, RegisterLevel) { run(mir_at_register_level); }
+TEST(IrdaPhyPower, ReportsPerMode) { run(power_reports); }
 
 }  // namespace irda_line_test
