@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "IrdaStack.h"
+#include "host/fatal.h"
 #include "irda_hal.h"
 #include "irda_harness.h"
 #include "irda_sir.h"
@@ -162,8 +163,46 @@ void frame_out_and_delay_after_tx() {
     EXPECT_GE(os_hw_time_ms_get() - started, 10u);  // 2 to 3 ticks of 5 ms, by the tick's phase
     EXPECT_EQ(sir_tx_busy_get(), 0);
 
-    // Transmission refused while busy clears the flag (a stuck send is not
-    // retried for ever).
+    // Frames the HAL refuses, each with its assertion: no BOF, longer than
+    // an IrLAP frame (514 bytes is the limit), or no driver chosen.
+    struct Refused {
+        const char* name;
+        std::uint8_t bofs;
+        std::uint16_t length;
+        bool open;
+        unsigned reports;
+    } refused[] = {
+        {"no BOF", 0, 2, true, 1},
+        {"515 bytes", 1, 515, true, 1},
+        {"514 bytes", 1, 514, true, 0},
+        {"closed", 1, 2, false, 1},
+    };
+    irda_hal_tx_notify_set(0);
+    for (const Refused& r : refused) {
+        if (!r.open) irda_hal_close();
+        irda_frame big = make_frame(Bytes(r.length > IRLAP_FRAME_MAX ? IRLAP_FRAME_MAX : r.length, 0x55));
+        big.bofs = r.bofs;
+        big.length = r.length;
+        const std::size_t frames = frames_seen();
+        const unsigned long before = host::assert_report_count();
+        irda_hal_tx(&big);
+        EXPECT_EQ(host::assert_report_count() - before, r.reports) << r.name;
+        if (r.reports == 0) {
+            ASSERT_TRUE(phone_wait([&] { return frames_seen() == frames + 1; })) << r.name;
+            EXPECT_EQ(decode(frame_at(frames)), Bytes(514, 0x55));
+        }
+    }
+
+    // A send while the last one is still marked busy is not started, and
+    // clears the mark (a stuck send is not refused for ever).
+    open_sir();
+    const Bytes framed = encode({0x03, 0x11});
+    const std::size_t frames = frames_seen();
+    EXPECT_EQ(sir_tx_start(framed.data(), static_cast<std::uint16_t>(framed.size())), 0);
+    EXPECT_EQ(sir_tx_busy_get(), 1);
+    EXPECT_EQ(sir_tx_start(framed.data(), static_cast<std::uint16_t>(framed.size())), 1);
+    EXPECT_EQ(sir_tx_busy_get(), 0);
+    EXPECT_EQ(frames_seen(), frames + 1);  // the first one only
     irda_hal_close();
     EXPECT_EQ(kavo_irda_line_carrying(), 0);
     kavo_irda_line_detach();
