@@ -72,8 +72,8 @@ void loop_phase(std::uint16_t n, std::uint16_t word, std::uint16_t period_ms) {
         simulation_reg_write16(reg::kTxData, word);
         os_timer_start(IRDA_SENSE_TIMER, static_cast<std::uint16_t>(period_ms / 5));
         while (os_timer_read(IRDA_SENSE_TIMER) != 0) os_schedule();
-        // The expiry message of the timer is not wanted.
-        os_timer_stop(IRDA_SENSE_TIMER);
+        // The expiry would reach IRDA_TASK's link machine as event 210.
+        os_timermsg_remove(IRDA_SENSE_TIMER);
     }
 }
 

@@ -521,6 +521,10 @@ void loopback_self_test() {
     }
     EXPECT_EQ(irda_hal_state_get(), IRDA_HAL_CLOSED);
     EXPECT_EQ(kavo_irda_line_carrying(), 0);
+    // The sense timer's expiries of the waits stay out of IRDA_TASK's queue:
+    // the next event is the one posted now.
+    ASSERT_TRUE(os_msg_send_no_wait(IRDA_TASK, IRDA_EV_RESET));
+    EXPECT_EQ(irda_event_get(), IRDA_EV_RESET);
     kavo_irda_line_detach();
 }
 
