@@ -40,7 +40,7 @@ std::uint8_t tx_busy = 0;
 std::uint8_t speed_code = SIR_SPEED_9600;
 std::uint8_t* rx_buffer = nullptr;
 std::uint16_t rx_length = 0;
-volatile std::uint16_t loop_count = 0;
+std::atomic<std::uint16_t> loop_count{0};
 std::atomic<unsigned> rx_count{0};
 
 void rx_dma_start() {
@@ -63,7 +63,7 @@ void rx_fiq(int) { sir_rx_done(); }
 
 void loop_fiq(int) {
     hw_irq_clear(reg::kLoopSource);
-    loop_count = static_cast<std::uint16_t>(loop_count + 1);
+    loop_count.fetch_add(1);
 }
 
 // One loop-back phase: n test words, each followed by a wait of the period.

@@ -18,6 +18,9 @@
 #include "irda_tasks.h"
 #include "irlap.h"
 #include "irlap_codec.h"
+#include "ctsi.h"
+#include "hw_irq.h"
+#include "kavo_interrupt.h"
 #include "kavo_irda_line.h"
 #include "kavo_ports.h"
 #include "kernel_harness.h"
@@ -528,9 +531,32 @@ void loopback_self_test() {
     kavo_irda_line_detach();
 }
 
+// A surface before the transceiver: every first test word comes back as
+// the UART's receive interrupt (source 20), the second never does.
+void echo_first_word(std::uint8_t byte, void*) {
+    if (byte != 0x69) return;
+    const hw_irq_source* s = hw_irq_source_get(kavo_irda_uart::kLoopSource);
+    asic_cell_set_bits(s->group == 0 ? CTSIIIDR1 : CTSIIIDR2, static_cast<std::uint16_t>(s->mask));
+    kavo_interrupt_raise(FIQInterruptHandle, 1);
+}
+
+void loopback_passes_with_an_echo() {
+    EXPECT_EQ(os_msg_receive(), IRDA_MSG_START);
+    kavo_system_type_store(1);
+    kavo_irda_line_reset();
+    kavo_irda_line_attach(echo_first_word, nullptr);
+    asic_cell_put(kavo_irda_uart::kStatus, 0);
+    EXPECT_EQ(sir_loopback_test(4, 10), 1);
+    EXPECT_EQ(simulation_reg_read16(kavo_irda_uart::kControl2), 2);
+    EXPECT_EQ(irda_hal_state_get(), IRDA_HAL_CLOSED);
+    EXPECT_EQ(kavo_irda_line_carrying(), 0);
+    kavo_irda_line_detach();
+}
+
 }  // namespace
 
 TEST(IrdaLine, LoopbackSelfTest) { run(loopback_self_test); }
+TEST(IrdaLine, LoopbackPassesWithAnEcho) { run(loopback_passes_with_an_echo); }
 TEST(IrdaLine, FrameOutThenEvent98AfterTheDelay) { run(frame_out_and_delay_after_tx); }
 TEST(IrdaLine, FramesInReachIrdaTaskAsEvent99) { run(frame_in_to_event_99); }
 TEST(IrdaLine, FrameDuringTurnaroundIgnored) { run(frame_during_turnaround_ignored); }
