@@ -3,6 +3,7 @@
 // IRDA_TASK, the physical-layer memory and the transceiver's power.
 #include "irda_hal.h"
 
+#include <atomic>
 #include <cstring>
 
 #include "host/fatal.h"
@@ -28,11 +29,12 @@ constexpr std::uint8_t kShutdownPin = 10;
 
 std::uint8_t hal_state = IRDA_HAL_CLOSED;
 std::uint16_t hal_speed = 0;
-volatile std::uint8_t rx_allowed = 1;
-volatile std::uint8_t tx_gate = 1;
-std::uint8_t tx_notify = 0;
-std::uint8_t* volatile rx_frame = nullptr;
-volatile std::uint16_t rx_frame_length = 0;
+// Touched by the drivers' completions in interrupt context too.
+std::atomic<std::uint8_t> rx_allowed{1};
+std::atomic<std::uint8_t> tx_gate{1};
+std::atomic<std::uint8_t> tx_notify{0};
+std::atomic<std::uint8_t*> rx_frame{nullptr};
+std::atomic<std::uint16_t> rx_frame_length{0};
 std::uint8_t decode_buffer[IRDA_DECODE_CAPACITY];
 
 std::uint8_t* phy_tx_buffer = nullptr;
@@ -90,16 +92,14 @@ void irda_hal_rx_frame(std::uint8_t* buffer, std::uint16_t length) {
     rx_allowed = 0;
     const std::uint16_t turnaround = irlap_vars.min_turnaround;
     if (turnaround != 0) tx_gate = 0;
-    rx_frame = buffer;
     rx_frame_length = length;
+    rx_frame = buffer;
     fiq_func_queue_put(rx_deliver, turnaround, 0, 0, 0);
 }
 
 void irda_hal_rx_process() {
-    std::uint8_t* frame = rx_frame;
-    const std::uint16_t length = rx_frame_length;
-    rx_frame = nullptr;
-    rx_frame_length = 0;
+    std::uint8_t* frame = rx_frame.exchange(nullptr);
+    const std::uint16_t length = rx_frame_length.exchange(0);
     if (frame == nullptr) {
         rx_allowed = 1;
         return;
@@ -293,8 +293,9 @@ void irda_phy_high_speed_set(std::uint8_t on) { phy_high_speed = on ? 1 : 0; }
 std::uint8_t irda_phy_high_speed_get() { return phy_high_speed; }
 
 std::uint16_t irda_hal_rx_pending(const std::uint8_t** buffer) {
-    if (buffer != nullptr) *buffer = rx_frame;
-    return rx_frame == nullptr ? 0 : rx_frame_length;
+    std::uint8_t* const frame = rx_frame.load();
+    if (buffer != nullptr) *buffer = frame;
+    return frame == nullptr ? 0 : rx_frame_length.load();
 }
 
 unsigned irda_phy_power_report_last(std::uint8_t* message) {
