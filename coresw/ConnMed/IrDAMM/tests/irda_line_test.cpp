@@ -465,9 +465,21 @@ void mir_at_register_level() {
     os_timer_stop(IRDA_HAL_TIMER);
 
     // Back to SIR: a different speed starts the SIR port.
-    irda_hal_speed_set(SIR_SPEED_9600);
+    irda_hal_speed_set(SIR_SPEED_115200);
     EXPECT_EQ(irda_hal_state_get(), IRDA_HAL_SIR);
     EXPECT_EQ(irda_phy_power_mode_get(), 3);
+    EXPECT_EQ(simulation_reg_read16(kavo_irda_uart::kDivisor), 0x200E);
+    EXPECT_EQ(simulation_reg_read16(kavo_irda_uart::kFrameEnd), SIR_EOF);
+    // A restart writes the current speed's divisor again.
+    simulation_reg_write16(kavo_irda_uart::kDivisor, 0);
+    irda_hal_rx_restart();
+    EXPECT_EQ(simulation_reg_read16(kavo_irda_uart::kDivisor), 0x200E);
+    // The reset returns to 9600 bit/s with no turnaround.
+    irlap_vars.min_turnaround = 7;
+    irda_hal_speed_reset();
+    EXPECT_EQ(irda_hal_speed_get(), SIR_SPEED_9600);
+    EXPECT_EQ(simulation_reg_read16(kavo_irda_uart::kDivisor), 0x40A9);
+    EXPECT_EQ(irlap_vars.min_turnaround, 0);
     irda_hal_close();
     EXPECT_EQ(irda_hal_state_get(), IRDA_HAL_CLOSED);
     EXPECT_EQ(irda_phy_power_mode_get(), 0);
