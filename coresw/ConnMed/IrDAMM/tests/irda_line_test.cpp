@@ -11,12 +11,16 @@
 #include <vector>
 
 #include "IrdaStack.h"
+#include "host/fatal.h"
 #include "irda_hal.h"
 #include "irda_harness.h"
 #include "irda_sir.h"
 #include "irda_tasks.h"
 #include "irlap.h"
 #include "irlap_codec.h"
+#include "ctsi.h"
+#include "hw_irq.h"
+#include "kavo_interrupt.h"
 #include "kavo_irda_line.h"
 #include "kavo_ports.h"
 #include "kernel_harness.h"
@@ -162,8 +166,46 @@ void frame_out_and_delay_after_tx() {
     EXPECT_GE(os_hw_time_ms_get() - started, 10u);  // 2 to 3 ticks of 5 ms, by the tick's phase
     EXPECT_EQ(sir_tx_busy_get(), 0);
 
-    // Transmission refused while busy clears the flag (a stuck send is not
-    // retried for ever).
+    // Frames the HAL refuses, each with its assertion: no BOF, longer than
+    // an IrLAP frame (514 bytes is the limit), or no driver chosen.
+    struct Refused {
+        const char* name;
+        std::uint8_t bofs;
+        std::uint16_t length;
+        bool open;
+        unsigned reports;
+    } refused[] = {
+        {"no BOF", 0, 2, true, 1},
+        {"515 bytes", 1, 515, true, 1},
+        {"514 bytes", 1, 514, true, 0},
+        {"closed", 1, 2, false, 1},
+    };
+    irda_hal_tx_notify_set(0);
+    for (const Refused& r : refused) {
+        if (!r.open) irda_hal_close();
+        irda_frame big = make_frame(Bytes(r.length > IRLAP_FRAME_MAX ? IRLAP_FRAME_MAX : r.length, 0x55));
+        big.bofs = r.bofs;
+        big.length = r.length;
+        const std::size_t frames = frames_seen();
+        const unsigned long before = host::assert_report_count();
+        irda_hal_tx(&big);
+        EXPECT_EQ(host::assert_report_count() - before, r.reports) << r.name;
+        if (r.reports == 0) {
+            ASSERT_TRUE(phone_wait([&] { return frames_seen() == frames + 1; })) << r.name;
+            EXPECT_EQ(decode(frame_at(frames)), Bytes(514, 0x55));
+        }
+    }
+
+    // A send while the last one is still marked busy is not started, and
+    // clears the mark (a stuck send is not refused for ever).
+    open_sir();
+    const Bytes framed = encode({0x03, 0x11});
+    const std::size_t frames = frames_seen();
+    EXPECT_EQ(sir_tx_start(framed.data(), static_cast<std::uint16_t>(framed.size())), 0);
+    EXPECT_EQ(sir_tx_busy_get(), 1);
+    EXPECT_EQ(sir_tx_start(framed.data(), static_cast<std::uint16_t>(framed.size())), 1);
+    EXPECT_EQ(sir_tx_busy_get(), 0);
+    EXPECT_EQ(frames_seen(), frames + 1);  // the first one only
     irda_hal_close();
     EXPECT_EQ(kavo_irda_line_carrying(), 0);
     kavo_irda_line_detach();
@@ -217,9 +259,36 @@ void frame_in_to_event_99() {
     irda_hal_rx_process();  // no frame in it: dropped, reception allowed again
     EXPECT_EQ(irda_hal_rx_pending(nullptr), 0);
 
+    // Two frames in one go: the second comes while the first waits for
+    // IRDA_TASK and is not taken in, nor does it overwrite the first.
+    irda_hal_rx_enable(1);
+    const Bytes first = encode({0x03, 0x93, 0xA1, 0xA2});
+    Bytes both = first;
+    const Bytes second = encode({0x03, 0x93, 0xB1, 0xB2});
+    both.insert(both.end(), second.begin(), second.end());
+    const unsigned completions = sir_rx_count_get();
+    EXPECT_EQ(peer_put(both), both.size());
+    EXPECT_EQ(next_event(), IRDA_EV_RX_FRAME);
+    ASSERT_TRUE(phone_wait([&] { return sir_rx_count_get() >= completions + 2; }));
+    EXPECT_EQ(irda_hal_rx_pending(&buffer), first.size());
+    EXPECT_EQ(Bytes(buffer, buffer + first.size()), first);
+    irda_hal_rx_process();
+
     // Transceiver off: nothing is carried.
     irda_hal_close();
     EXPECT_EQ(peer_put(raw), 0u);
+    // Opened again: no transfer into the freed buffers runs until a speed
+    // starts the port, the same speed as before included.
+    ASSERT_EQ(irda_hal_power_up(), 1);
+    EXPECT_EQ(kavo_irda_line_carrying(), 1);
+    EXPECT_EQ(peer_put(raw), 0u);
+    irda_hal_speed_set(SIR_SPEED_9600);
+    EXPECT_EQ(irda_hal_state_get(), IRDA_HAL_SIR);
+    EXPECT_EQ(peer_put(raw), raw.size());
+    EXPECT_EQ(next_event(), IRDA_EV_RX_FRAME);
+    EXPECT_EQ(irda_hal_rx_pending(nullptr), raw.size());
+    irda_hal_close();
+    EXPECT_EQ(irda_hal_rx_pending(nullptr), 0);
     kavo_irda_line_detach();
 }
 
@@ -326,9 +395,17 @@ void events_and_timer_messages() {
     os_timer_stop(IRDA_FTD_TIMER);
 }
 
+// The power report built last, and the count so far.
+Bytes power_report(unsigned* count) {
+    Bytes m(12);
+    *count = irda_phy_power_report_last(m.data());
+    return m;
+}
+
 void mir_at_register_level() {
     EXPECT_EQ(os_msg_receive(), IRDA_MSG_START);
     kavo_system_type_store(1);
+    const std::uint32_t blocks = kt::live_blocks();
     ASSERT_EQ(irda_hal_power_up(), 1);
     const unsigned starts = irda_mir_start_count();
     irda_hal_speed_set(IRDA_HAL_SPEED_MIR);
@@ -388,21 +465,116 @@ void mir_at_register_level() {
     os_timer_stop(IRDA_HAL_TIMER);
 
     // Back to SIR: a different speed starts the SIR port.
-    irda_hal_speed_set(SIR_SPEED_9600);
+    irda_hal_speed_set(SIR_SPEED_115200);
     EXPECT_EQ(irda_hal_state_get(), IRDA_HAL_SIR);
     EXPECT_EQ(irda_phy_power_mode_get(), 3);
+    EXPECT_EQ(simulation_reg_read16(kavo_irda_uart::kDivisor), 0x200E);
+    EXPECT_EQ(simulation_reg_read16(kavo_irda_uart::kFrameEnd), SIR_EOF);
+    // A restart writes the current speed's divisor again.
+    simulation_reg_write16(kavo_irda_uart::kDivisor, 0);
+    irda_hal_rx_restart();
+    EXPECT_EQ(simulation_reg_read16(kavo_irda_uart::kDivisor), 0x200E);
+    // The reset returns to 9600 bit/s with no turnaround.
+    irlap_vars.min_turnaround = 7;
+    irda_hal_speed_reset();
+    EXPECT_EQ(irda_hal_speed_get(), SIR_SPEED_9600);
+    EXPECT_EQ(simulation_reg_read16(kavo_irda_uart::kDivisor), 0x40A9);
+    EXPECT_EQ(irlap_vars.min_turnaround, 0);
     irda_hal_close();
     EXPECT_EQ(irda_hal_state_get(), IRDA_HAL_CLOSED);
     EXPECT_EQ(irda_phy_power_mode_get(), 0);
+    // The physical-layer memory and the power reports are all released.
+    EXPECT_EQ(kt::live_blocks(), blocks);
+}
+
+// The power report: link header with resource 0x17 and length 6, then 0,
+// 0x19, 4 and the level of the mode; an unknown mode is stored as 4.
+void power_reports() {
+    EXPECT_EQ(os_msg_receive(), IRDA_MSG_START);
+    struct Case {
+        std::uint8_t mode;
+        std::uint8_t stored;
+        std::uint8_t level;
+    } cases[] = {{0, 0, 0}, {3, 3, 75}, {4, 4, 100}, {5, 5, 100}, {1, 4, 100}, {2, 4, 100}, {6, 4, 100}};
+    const std::uint32_t blocks = kt::live_blocks();
+    for (const Case& c : cases) {
+        unsigned before = 0, after = 0;
+        power_report(&before);
+        irda_phy_power_report(c.mode);
+        const Bytes m = power_report(&after);
+        EXPECT_EQ(after, before + 1);
+        EXPECT_EQ(m, (Bytes{0, 0, 0, 0x17, 6, 0, 0, 0, 0, 0x19, 4, c.level})) << int(c.mode);
+        EXPECT_EQ(irda_phy_power_mode_get(), c.stored) << int(c.mode);
+    }
+    // Not taken by the link layer (none runs here): freed again.
+    EXPECT_EQ(kt::live_blocks(), blocks);
+}
+
+void loopback_self_test() {
+    EXPECT_EQ(os_msg_receive(), IRDA_MSG_START);
+    kavo_system_type_store(1);
+    kavo_irda_line_reset();
+    kavo_irda_line_attach(on_byte, nullptr);
+    // Not run while the port is in use, nor while the UART shows bits 1
+    // and 2 (its state after reset).
+    ASSERT_EQ(irda_hal_power_up(), 1);
+    asic_cell_put(kavo_irda_uart::kStatus, 0);
+    EXPECT_EQ(sir_loopback_test(2, 10), 0);
+    EXPECT_EQ(irda_hal_state_get(), IRDA_HAL_OPEN);
+    irda_hal_close();
+    asic_cell_put(kavo_irda_uart::kStatus, 0x0006);
+    EXPECT_EQ(sir_loopback_test(2, 10), 0);
+    EXPECT_EQ(frames_seen() + tap.bytes.size(), 0u);
+    // Run: the test words go out on the line one per period; nothing comes
+    // back on this line, so the test fails and leaves the port closed.
+    asic_cell_put(kavo_irda_uart::kStatus, 0);
+    EXPECT_EQ(sir_loopback_test(3, 10), 0);
+    {
+        std::lock_guard<std::mutex> hold(tap.lock);
+        EXPECT_EQ(tap.bytes, (Bytes{0x69, 0x69, 0x69}));
+        tap.bytes.clear();
+    }
+    EXPECT_EQ(irda_hal_state_get(), IRDA_HAL_CLOSED);
+    EXPECT_EQ(kavo_irda_line_carrying(), 0);
+    // The sense timer's expiries of the waits stay out of IRDA_TASK's queue:
+    // the next event is the one posted now.
+    ASSERT_TRUE(os_msg_send_no_wait(IRDA_TASK, IRDA_EV_RESET));
+    EXPECT_EQ(irda_event_get(), IRDA_EV_RESET);
+    kavo_irda_line_detach();
+}
+
+// A surface before the transceiver: every first test word comes back as
+// the UART's receive interrupt (source 20), the second never does.
+void echo_first_word(std::uint8_t byte, void*) {
+    if (byte != 0x69) return;
+    const hw_irq_source* s = hw_irq_source_get(kavo_irda_uart::kLoopSource);
+    asic_cell_set_bits(s->group == 0 ? CTSIIIDR1 : CTSIIIDR2, static_cast<std::uint16_t>(s->mask));
+    kavo_interrupt_raise(FIQInterruptHandle, 1);
+}
+
+void loopback_passes_with_an_echo() {
+    EXPECT_EQ(os_msg_receive(), IRDA_MSG_START);
+    kavo_system_type_store(1);
+    kavo_irda_line_reset();
+    kavo_irda_line_attach(echo_first_word, nullptr);
+    asic_cell_put(kavo_irda_uart::kStatus, 0);
+    EXPECT_EQ(sir_loopback_test(4, 10), 1);
+    EXPECT_EQ(simulation_reg_read16(kavo_irda_uart::kControl2), 2);
+    EXPECT_EQ(irda_hal_state_get(), IRDA_HAL_CLOSED);
+    EXPECT_EQ(kavo_irda_line_carrying(), 0);
+    kavo_irda_line_detach();
 }
 
 }  // namespace
 
+TEST(IrdaLine, LoopbackSelfTest) { run(loopback_self_test); }
+TEST(IrdaLine, LoopbackPassesWithAnEcho) { run(loopback_passes_with_an_echo); }
 TEST(IrdaLine, FrameOutThenEvent98AfterTheDelay) { run(frame_out_and_delay_after_tx); }
 TEST(IrdaLine, FramesInReachIrdaTaskAsEvent99) { run(frame_in_to_event_99); }
 TEST(IrdaLine, FrameDuringTurnaroundIgnored) { run(frame_during_turnaround_ignored); }
 TEST(IrdaLine, HeldRrReplacedByQueuedFrame) { run(held_rr_replaced_by_queued_frame); }
 TEST(IrdaTaskEvents, MessagesAndTimersToEvents) { run(events_and_timer_messages); }
 TEST(IrdaMirDriver, RegisterLevel) { run(mir_at_register_level); }
+TEST(IrdaPhyPower, ReportsPerMode) { run(power_reports); }
 
 }  // namespace irda_line_test
