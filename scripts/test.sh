@@ -104,6 +104,9 @@ TSAN_TARGETS+=(midi_server_road_tests)
 TSAN_TARGETS+=(srvtone_midi_tune_tests)
 # TinyTP and the IrDA manager in IRDA_MGR_TASK beside their test tasks.
 TSAN_TARGETS+=(irda_ttp_tests)
+# IrLMP and the IAS run as IRDA_TASK beside a recording IRDA_MGR_TASK.
+TSAN_TARGETS+=(irda_lmp_tests)
+TSAN_TARGETS+=(irda_line_tests)
 cmake --preset tsan
 phase "tsan build" cmake --build --preset tsan -j "$jobs" --target "${TSAN_TARGETS[@]}"
 labels=$(IFS='|'; echo "${TSAN_TARGETS[*]}")

@@ -142,7 +142,9 @@ bool build(irda_frame* f, std::uint8_t kind) {
             w.u8(0x11);
             break;
         case IRLAP_RR_RSP:
-            w.u8(irlap_rx.proposed_conn);
+            // On the link's address: a later SNRM of another station (ignored
+            // while connected) leaves its own proposal in the received record.
+            w.u8(conn);
             w.u8(0x11);
             break;
         case IRLAP_RNR_CMD:
@@ -198,7 +200,7 @@ bool build(irda_frame* f, std::uint8_t kind) {
             w.u32(irlap_peer_address);
             break;
         case IRLAP_RD_RSP:
-            w.u8(irlap_rx.proposed_conn);
+            w.u8(conn);
             w.u8(0x53);
             break;
         case IRLAP_TEST_RSP:

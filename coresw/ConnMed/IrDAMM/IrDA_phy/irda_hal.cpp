@@ -278,3 +278,8 @@ void irda_phy_power_report(std::uint8_t mode) {
 std::uint8_t irda_phy_power_mode_get() { return phy_power_mode; }
 void irda_phy_high_speed_set(std::uint8_t on) { phy_high_speed = on ? 1 : 0; }
 std::uint8_t irda_phy_high_speed_get() { return phy_high_speed; }
+
+std::uint16_t irda_hal_rx_pending(const std::uint8_t** buffer) {
+    if (buffer != nullptr) *buffer = rx_frame;
+    return rx_frame == nullptr ? 0 : rx_frame_length;
+}

@@ -3,6 +3,8 @@
 // loop-back self test.
 #include "irda_sir.h"
 
+#include <atomic>
+
 #include "host/fatal.h"
 #include "hw_dma.h"
 #include "hw_irq.h"
@@ -39,6 +41,7 @@ std::uint8_t speed_code = SIR_SPEED_9600;
 std::uint8_t* rx_buffer = nullptr;
 std::uint16_t rx_length = 0;
 volatile std::uint16_t loop_count = 0;
+std::atomic<unsigned> rx_count{0};
 
 void rx_dma_start() {
     if (rx_buffer == nullptr) return;
@@ -114,6 +117,7 @@ void sir_rx_done() {
     rx_dma_start();
     simulation_reg_write16(reg::kControlSet, reg::kRxInterrupt);
     hw_irq_enable(reg::kRxSource);
+    rx_count.fetch_add(1);
 }
 
 void sir_port_init(std::uint8_t speed) {
@@ -189,3 +193,4 @@ std::uint8_t sir_loopback_test(std::uint16_t count, std::uint16_t period_ms) {
 // Test view of the driver state.
 std::uint8_t sir_speed_code_get() { return speed_code; }
 std::uint8_t sir_tx_busy_get() { return tx_busy; }
+unsigned sir_rx_count_get() { return rx_count.load(); }

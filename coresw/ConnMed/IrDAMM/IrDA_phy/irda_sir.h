@@ -44,3 +44,5 @@ void irda_hal_speed_reset();
 // Driver state (tests): the current speed code and the transmit-busy flag.
 std::uint8_t sir_speed_code_get();
 std::uint8_t sir_tx_busy_get();
+// Receive completions so far (tests).
+unsigned sir_rx_count_get();

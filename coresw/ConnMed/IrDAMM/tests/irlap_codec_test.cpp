@@ -13,7 +13,7 @@
 #include "os.h"
 #include "os_mem.h"
 
-namespace {
+namespace irlap_codec_test {
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -225,7 +225,7 @@ TEST_F(IrlapCodec, SnrmOffersOnly9600ToADeskJet340) {
 
 TEST_F(IrlapCodec, BuiltFrames) {
     irlap_vars.current_slot = 3;
-    irlap_rx.proposed_conn = 0x54;
+    irlap_rx.proposed_conn = 0x7A;  // an SNRM seen later does not move the answers
     Bytes xid{0xFF, 0x3F, 0x01};
     put32(xid, kOwn);
     put32(xid, 0xFFFFFFFF);
@@ -238,9 +238,9 @@ TEST_F(IrlapCodec, BuiltFrames) {
     put32(test, 0xFFFFFFFF);
     test.insert(test.end(), {0xA5, 0x3C});
     const std::vector<std::pair<std::uint8_t, Bytes>> cases = {
-        {IRLAP_XID_CMD, xid},          {IRLAP_RR_CMD, {kConn | 1, 0x11}}, {IRLAP_RR_RSP, {0x54, 0x11}},
+        {IRLAP_XID_CMD, xid},          {IRLAP_RR_CMD, {kConn | 1, 0x11}}, {IRLAP_RR_RSP, {kConn, 0x11}},
         {IRLAP_RNR_CMD, {kConn | 1, 0x15}}, {IRLAP_RNR_RSP, {kConn, 0x15}},  {IRLAP_DISC_CMD, {kConn | 1, 0x53}},
-        {IRLAP_UA_RSP, ua},            {IRLAP_RD_RSP, {0x54, 0x53}},      {IRLAP_TEST_CMD, test},
+        {IRLAP_UA_RSP, ua},            {IRLAP_RD_RSP, {kConn, 0x53}},      {IRLAP_TEST_CMD, test},
         {IRLAP_LM_FRAME, {}},          {0, {}},                           {18, {}},
     };
     for (const auto& [kind, bytes] : cases) EXPECT_EQ(built(kind), bytes) << int(kind);
@@ -423,6 +423,28 @@ TEST_F(IrlapCodec, GateHoldsOneFrameAndCountsTheRest) {
     EXPECT_EQ(irlap_waiting_frame_take(), nullptr);
 }
 
+// An open gate fills in N(R) and N(S): the I-frame stays queued for a
+// retransmission and counts as outstanding.
+TEST_F(IrlapCodec, OpenGateNumbersTheIFrame) {
+    irlap_link.vr = 5;
+    irlap_link.vs = 3;
+    irda_frame* i = irlap_frame_alloc();
+    ASSERT_NE(i, nullptr);
+    i->kind = IRLAP_LM_FRAME;
+    i->length = 3;
+    i->data[0] = kConn | 1;
+    i->data[1] = 0x10;
+    i->data[2] = 0x42;
+    irlap_frame_dispatch(i);
+    irda_hal_tx_gate_set(1);
+    irlap_frame_transmit(irlap_txq_peek());
+    irda_hal_tx_gate_set(0);
+    EXPECT_EQ(irlap_txq_peek(), i);
+    EXPECT_EQ(i->data[1], 0xB6);  // N(R) 5, P, N(S) 3
+    EXPECT_EQ(irlap_link.outstanding, 1);
+    EXPECT_EQ(irlap_waiting_frame_take(), nullptr);
+}
+
 TEST_F(IrlapCodec, TestCounters) {
     irlap_test_counters_reset();
     irlap_test_missed_update();
@@ -454,4 +476,4 @@ TEST_F(IrlapCodec, DeviceAddressesAndSlotCodes) {
     EXPECT_EQ(irlap_slot_code(7), 0);
 }
 
-}  // namespace
+}  // namespace irlap_codec_test
