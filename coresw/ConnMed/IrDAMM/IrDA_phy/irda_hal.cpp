@@ -40,6 +40,8 @@ std::uint8_t* phy_rx_buffers[IRDA_PHY_RX_BUFFERS] = {};
 std::uint8_t phy_rx_index = 0;
 std::uint8_t phy_power_mode = 0;
 std::uint8_t phy_high_speed = 0;
+std::uint8_t power_report_last[12] = {};
+unsigned power_reports = 0;
 
 // Outside the interrupt: tells IRDA_TASK of the frame and starts the
 // turnaround.
@@ -158,6 +160,9 @@ void irda_hal_close() {
     irda_mir_stop();
     irda_phy_close();
     hal_state = IRDA_HAL_CLOSED;
+    // No driver runs any more: the next speed set starts one whatever the
+    // speed.
+    hal_speed = 0;
 }
 
 void irda_hal_timer() {
@@ -211,6 +216,12 @@ std::uint8_t irda_phy_open() {
 void irda_phy_close() {
     irda_phy_power_report(0);
     simulation_reg_write16(reg::kControlClear, 0xFFFF);
+    // No transfer may run into the buffers about to be freed, and no frame
+    // in them may wait for IRDA_TASK.
+    sir_port_release();
+    irda_mir_stop();
+    rx_frame = nullptr;
+    rx_frame_length = 0;
     irda_phy_mem_close();
     hw_int_disable();
     hw_io_pin_mode_set(kShutdownPin, HW_IO_OUTPUT);
@@ -268,9 +279,11 @@ void irda_phy_power_report(std::uint8_t mode) {
             break;
     }
     phy_power_mode = mode;
+    const std::uint8_t message[12] = {0, 0, 0, 0x17, 6, 0, 0, 0, 0, 0x19, 4, level};
+    std::memcpy(power_report_last, message, sizeof message);
+    ++power_reports;
     std::uint8_t* m = kmf_block_alloc(12, false);
     if (m == nullptr) return;
-    const std::uint8_t message[12] = {0, 0, 0, 0x17, 6, 0, 0, 0, 0, 0x19, 4, level};
     std::memcpy(m, message, sizeof message);
     if (zn_send(m) != ZN_OK) kmf_block_free(m);
 }
@@ -282,4 +295,9 @@ std::uint8_t irda_phy_high_speed_get() { return phy_high_speed; }
 std::uint16_t irda_hal_rx_pending(const std::uint8_t** buffer) {
     if (buffer != nullptr) *buffer = rx_frame;
     return rx_frame == nullptr ? 0 : rx_frame_length;
+}
+
+unsigned irda_phy_power_report_last(std::uint8_t* message) {
+    if (message != nullptr) std::memcpy(message, power_report_last, sizeof power_report_last);
+    return power_reports;
 }

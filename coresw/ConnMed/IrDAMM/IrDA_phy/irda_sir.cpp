@@ -114,6 +114,9 @@ void sir_rx_done() {
     if (length == 0 || rx_buffer[length - 1] != SIR_EOF) rx_buffer[length++] = SIR_EOF;
     rx_length = static_cast<std::uint16_t>(length);
     irda_hal_rx_frame(rx_buffer, rx_length);
+    // The next reception goes into the ring's next buffer: the one just
+    // handed over may still wait for IRDA_TASK's decoding.
+    if (std::uint8_t* next = irda_phy_mem_buffer_get(0)) rx_buffer = next + IRDA_PHY_DATA_OFFSET;
     rx_dma_start();
     simulation_reg_write16(reg::kControlSet, reg::kRxInterrupt);
     hw_irq_enable(reg::kRxSource);
@@ -188,6 +191,13 @@ std::uint8_t sir_loopback_test(std::uint16_t count, std::uint16_t period_ms) {
     irda_phy_close();
     if (passed) hw_irq_enable(reg::kRxSource);
     return passed;
+}
+
+void sir_port_release() {
+    dma_stop();
+    hw_irq_disable(reg::kRxSource);
+    rx_buffer = nullptr;
+    tx_busy = 0;
 }
 
 // Test view of the driver state.

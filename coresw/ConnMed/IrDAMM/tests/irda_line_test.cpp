@@ -217,9 +217,36 @@ void frame_in_to_event_99() {
     irda_hal_rx_process();  // no frame in it: dropped, reception allowed again
     EXPECT_EQ(irda_hal_rx_pending(nullptr), 0);
 
+    // Two frames in one go: the second comes while the first waits for
+    // IRDA_TASK and is not taken in, nor does it overwrite the first.
+    irda_hal_rx_enable(1);
+    const Bytes first = encode({0x03, 0x93, 0xA1, 0xA2});
+    Bytes both = first;
+    const Bytes second = encode({0x03, 0x93, 0xB1, 0xB2});
+    both.insert(both.end(), second.begin(), second.end());
+    const unsigned completions = sir_rx_count_get();
+    EXPECT_EQ(peer_put(both), both.size());
+    EXPECT_EQ(next_event(), IRDA_EV_RX_FRAME);
+    ASSERT_TRUE(phone_wait([&] { return sir_rx_count_get() >= completions + 2; }));
+    EXPECT_EQ(irda_hal_rx_pending(&buffer), first.size());
+    EXPECT_EQ(Bytes(buffer, buffer + first.size()), first);
+    irda_hal_rx_process();
+
     // Transceiver off: nothing is carried.
     irda_hal_close();
     EXPECT_EQ(peer_put(raw), 0u);
+    // Opened again: no transfer into the freed buffers runs until a speed
+    // starts the port, the same speed as before included.
+    ASSERT_EQ(irda_hal_power_up(), 1);
+    EXPECT_EQ(kavo_irda_line_carrying(), 1);
+    EXPECT_EQ(peer_put(raw), 0u);
+    irda_hal_speed_set(SIR_SPEED_9600);
+    EXPECT_EQ(irda_hal_state_get(), IRDA_HAL_SIR);
+    EXPECT_EQ(peer_put(raw), raw.size());
+    EXPECT_EQ(next_event(), IRDA_EV_RX_FRAME);
+    EXPECT_EQ(irda_hal_rx_pending(nullptr), raw.size());
+    irda_hal_close();
+    EXPECT_EQ(irda_hal_rx_pending(nullptr), 0);
     kavo_irda_line_detach();
 }
 
@@ -326,9 +353,17 @@ void events_and_timer_messages() {
     os_timer_stop(IRDA_FTD_TIMER);
 }
 
+// The power report built last, and the count so far.
+Bytes power_report(unsigned* count) {
+    Bytes m(12);
+    *count = irda_phy_power_report_last(m.data());
+    return m;
+}
+
 void mir_at_register_level() {
     EXPECT_EQ(os_msg_receive(), IRDA_MSG_START);
     kavo_system_type_store(1);
+    const std::uint32_t blocks = kt::live_blocks();
     ASSERT_EQ(irda_hal_power_up(), 1);
     const unsigned starts = irda_mir_start_count();
     irda_hal_speed_set(IRDA_HAL_SPEED_MIR);
@@ -394,15 +429,71 @@ void mir_at_register_level() {
     irda_hal_close();
     EXPECT_EQ(irda_hal_state_get(), IRDA_HAL_CLOSED);
     EXPECT_EQ(irda_phy_power_mode_get(), 0);
+    // The physical-layer memory and the power reports are all released.
+    EXPECT_EQ(kt::live_blocks(), blocks);
+}
+
+// The power report: link header with resource 0x17 and length 6, then 0,
+// 0x19, 4 and the level of the mode; an unknown mode is stored as 4.
+void power_reports() {
+    EXPECT_EQ(os_msg_receive(), IRDA_MSG_START);
+    struct Case {
+        std::uint8_t mode;
+        std::uint8_t stored;
+        std::uint8_t level;
+    } cases[] = {{0, 0, 0}, {3, 3, 75}, {4, 4, 100}, {5, 5, 100}, {1, 4, 100}, {2, 4, 100}, {6, 4, 100}};
+    const std::uint32_t blocks = kt::live_blocks();
+    for (const Case& c : cases) {
+        unsigned before = 0, after = 0;
+        power_report(&before);
+        irda_phy_power_report(c.mode);
+        const Bytes m = power_report(&after);
+        EXPECT_EQ(after, before + 1);
+        EXPECT_EQ(m, (Bytes{0, 0, 0, 0x17, 6, 0, 0, 0, 0, 0x19, 4, c.level})) << int(c.mode);
+        EXPECT_EQ(irda_phy_power_mode_get(), c.stored) << int(c.mode);
+    }
+    // Not taken by the link layer (none runs here): freed again.
+    EXPECT_EQ(kt::live_blocks(), blocks);
+}
+
+void loopback_self_test() {
+    EXPECT_EQ(os_msg_receive(), IRDA_MSG_START);
+    kavo_system_type_store(1);
+    kavo_irda_line_reset();
+    kavo_irda_line_attach(on_byte, nullptr);
+    // Not run while the port is in use, nor while the UART shows bits 1
+    // and 2 (its state after reset).
+    ASSERT_EQ(irda_hal_power_up(), 1);
+    asic_cell_put(kavo_irda_uart::kStatus, 0);
+    EXPECT_EQ(sir_loopback_test(2, 10), 0);
+    EXPECT_EQ(irda_hal_state_get(), IRDA_HAL_OPEN);
+    irda_hal_close();
+    asic_cell_put(kavo_irda_uart::kStatus, 0x0006);
+    EXPECT_EQ(sir_loopback_test(2, 10), 0);
+    EXPECT_EQ(frames_seen() + tap.bytes.size(), 0u);
+    // Run: the test words go out on the line one per period; nothing comes
+    // back on this line, so the test fails and leaves the port closed.
+    asic_cell_put(kavo_irda_uart::kStatus, 0);
+    EXPECT_EQ(sir_loopback_test(3, 10), 0);
+    {
+        std::lock_guard<std::mutex> hold(tap.lock);
+        EXPECT_EQ(tap.bytes, (Bytes{0x69, 0x69, 0x69}));
+        tap.bytes.clear();
+    }
+    EXPECT_EQ(irda_hal_state_get(), IRDA_HAL_CLOSED);
+    EXPECT_EQ(kavo_irda_line_carrying(), 0);
+    kavo_irda_line_detach();
 }
 
 }  // namespace
 
+TEST(IrdaLine, LoopbackSelfTest) { run(loopback_self_test); }
 TEST(IrdaLine, FrameOutThenEvent98AfterTheDelay) { run(frame_out_and_delay_after_tx); }
 TEST(IrdaLine, FramesInReachIrdaTaskAsEvent99) { run(frame_in_to_event_99); }
 TEST(IrdaLine, FrameDuringTurnaroundIgnored) { run(frame_during_turnaround_ignored); }
 TEST(IrdaLine, HeldRrReplacedByQueuedFrame) { run(held_rr_replaced_by_queued_frame); }
 TEST(IrdaTaskEvents, MessagesAndTimersToEvents) { run(events_and_timer_messages); }
 TEST(IrdaMirDriver, RegisterLevel) { run(mir_at_register_level); }
+TEST(IrdaPhyPower, ReportsPerMode) { run(power_reports); }
 
 }  // namespace irda_line_test
