@@ -279,6 +279,13 @@ void credits_scenario() {
     EXPECT_EQ(tinytp_data_request(sdu, 3), 0);
     EXPECT_EQ(tinytp.credit_owed, 4);
 
+    // The 8-bit send credit stops at 255 rather than wrapping to little.
+    connected_obex(127);
+    data_in({0x7F});
+    EXPECT_EQ(tinytp.send_credit, 254);
+    data_in({0x7F});
+    EXPECT_EQ(tinytp.send_credit, 255);
+
     // The maximum SDU succeeds, one byte more gives 3.
     connected_obex(3, 101);
     Bytes big(101, 0x55);
