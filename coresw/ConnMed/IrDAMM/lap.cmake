@@ -29,7 +29,7 @@ r740_fuzz_target(NAME irlap_fuzz
 
 # The machine as IRDA_TASK in a started phone OS with a primary of the test's
 # own on the simulated line (the kernel without the phone's composition root).
-r740_test(NAME irda_lap_line_tests SOURCES tests/irlap_line_test.cpp tests/irlap_kernel_start.cpp
+r740_test(NAME irda_lap_line_tests SOURCES tests/irlap_line_test.cpp tests/irda_kernel_start.cpp
   ${PROJECT_SOURCE_DIR}/standins/IrdaStack.cpp ${PROJECT_SOURCE_DIR}/standins/TerminalAdapterPort.cpp
   ${PROJECT_SOURCE_DIR}/coresw/os/tests/kernel_harness.cpp LIBS irda_stack)
 if(TARGET irda_lap_line_tests)
