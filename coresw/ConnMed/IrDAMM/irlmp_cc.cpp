@@ -240,30 +240,45 @@ void irlmp_station_event(std::uint8_t event) {
     }
 }
 
+namespace {
+
+// What the three LSAP machines share: 255 and 131 set the state before the
+// event is looked at; a data indication's PDU is classified (false: too
+// short, dropped); state 0 takes any event to 1, state 1 waits for the link.
+// True when the event is dealt with.
+bool lsap_common(std::uint8_t& state, std::uint8_t event, bool data, std::uint8_t& cls) {
+    if (event == IRLMP_INIT)
+        state = 0;
+    else if (event == IRLMP_LINK_DOWN)
+        state = 1;
+    if (data) {
+        cls = irlmp_pdu_classify(rx_info(), rx_length());
+        if (cls == 0) return true;
+    }
+    if (state == 0) {
+        state = 1;
+        return true;
+    }
+    if (state == 1) {
+        if (event == IRLMP_LINK_UP_SECONDARY || event == IRLMP_LINK_UP_PRIMARY) state = 2;
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 void irlmp_service_lsap_event(std::uint8_t event) {
     std::uint8_t& state = irlmp_state.service;
-    if (event == IRLMP_INIT) {
-        state = 0;
-    } else if (event == IRLMP_LINK_DOWN) {
-        state = 1;
+    if (event == IRLMP_LINK_DOWN) {
         tinytp_disconnect_indication(nullptr, 0);
         ircomm_disconnect_indication();
     }
     const bool data = event == IRLMP_DATA_IND;
     std::uint8_t cls = 0;
-    std::uint8_t dest = 0;
-    if (data) {
-        cls = irlmp_pdu_classify(rx_info(), rx_length());
-        if (cls == 0) return;
-        dest = rx_dest();
-    }
+    if (lsap_common(state, event, data, cls)) return;
+    const std::uint8_t dest = data ? rx_dest() : 0;
     switch (state) {
-        case 0:
-            state = 1;
-            break;
-        case 1:
-            if (event == IRLMP_LINK_UP_SECONDARY || event == IRLMP_LINK_UP_PRIMARY) state = 2;
-            break;
         case 2:
             if (event == IRLMP_LSAP_CONNECT) {
                 state = 3;
@@ -335,23 +350,10 @@ void irlmp_service_lsap_event(std::uint8_t event) {
 
 void irlmp_ias_server_event(std::uint8_t event) {
     std::uint8_t& state = irlmp_state.ias_server;
-    if (event == IRLMP_INIT)
-        state = 0;
-    else if (event == IRLMP_LINK_DOWN)
-        state = 1;
     const bool data = event == IRLMP_DATA_IND;
     std::uint8_t cls = 0;
-    if (data) {
-        cls = irlmp_pdu_classify(rx_info(), rx_length());
-        if (cls == 0) return;
-    }
+    if (lsap_common(state, event, data, cls)) return;
     switch (state) {
-        case 0:
-            state = 1;
-            break;
-        case 1:
-            if (event == IRLMP_LINK_UP_SECONDARY || event == IRLMP_LINK_UP_PRIMARY) state = 2;
-            break;
         case 2:
             if (data && cls == IRLMP_PDU_CONNECT) {
                 state = 5;
@@ -385,23 +387,10 @@ void irlmp_ias_server_event(std::uint8_t event) {
 
 void irlmp_ias_client_event(std::uint8_t event) {
     std::uint8_t& state = irlmp_state.ias_client;
-    if (event == IRLMP_INIT)
-        state = 0;
-    else if (event == IRLMP_LINK_DOWN)
-        state = 1;
     const bool data = event == IRLMP_DATA_IND;
     std::uint8_t cls = 0;
-    if (data) {
-        cls = irlmp_pdu_classify(rx_info(), rx_length());
-        if (cls == 0) return;
-    }
+    if (lsap_common(state, event, data, cls)) return;
     switch (state) {
-        case 0:
-            state = 1;
-            break;
-        case 1:
-            if (event == IRLMP_LINK_UP_SECONDARY || event == IRLMP_LINK_UP_PRIMARY) state = 2;
-            break;
         case 2:
             if (event == IRLMP_LSAP_CONNECT) {
                 state = 3;
