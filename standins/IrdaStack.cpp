@@ -156,6 +156,12 @@ std::string numbers(const char* name, std::initializer_list<unsigned long> value
     for (unsigned long v : values) s += " " + std::to_string(v);
     return s;
 }
+// A call handing data over: recorded with its numbers, the data kept.
+void record_call(const char* name, std::initializer_list<unsigned long> values, const char* entry,
+                 const std::uint8_t* data, std::uint16_t length) {
+    record(numbers(name, values));
+    record_data(entry, data, length);
+}
 }  // namespace
 
 void irda_mm_status_ind(std::uint8_t status) { record(numbers("status_ind", {status})); }
@@ -164,56 +170,47 @@ void irda_mm_start_complete() { record("start_complete"); }
 void irda_mm_idle_notice() { record("idle_notice"); }
 void irda_mm_reset() { record("mm_reset"); }
 void irda_mm_open_obex(std::uint16_t sdu, const std::uint8_t* data, std::uint16_t length) {
-    record(numbers("open_obex", {sdu, length}));
-    record_data("open_obex", data, length);
+    record_call("open_obex", {sdu, length}, "open_obex", data, length);
 }
 void irda_mm_open_games(std::uint16_t sdu, const std::uint8_t* data, std::uint16_t length) {
-    record(numbers("open_games", {sdu, length}));
-    record_data("open_games", data, length);
+    record_call("open_games", {sdu, length}, "open_games", data, length);
 }
 void irda_mm_open_ircomm() { record("open_ircomm"); }
 void irda_mm_open_irdial() { record("open_irdial"); }
 void irda_mm_obex_enabled(std::uint16_t sdu) { record(numbers("obex_enabled", {sdu})); }
 void irda_mm_games_enabled(std::uint16_t sdu) { record(numbers("games_enabled", {sdu})); }
 void irda_mm_obex_data_in(const std::uint8_t* data, std::uint16_t length) {
-    record(numbers("obex_data_in", {length}));
-    record_data("obex", data, length);
+    record_call("obex_data_in", {length}, "obex", data, length);
 }
 void irda_mm_games_data_in(const std::uint8_t* data, std::uint16_t length) {
-    record(numbers("games_data_in", {length}));
-    record_data("games", data, length);
+    record_call("games_data_in", {length}, "games", data, length);
 }
 void irda_mm_pipe_tx() { record("pipe_tx"); }
 void irda_mm_pipe_retry() { record("pipe_retry"); }
 void ircomm_event(char event) { record(numbers("ircomm_event", {static_cast<unsigned char>(event)})); }
 void ircomm_rx(const std::uint8_t* data, std::uint16_t length) {
-    record(numbers("ircomm_rx", {length}));
-    record_data("ircomm", data, length);
+    record_call("ircomm_rx", {length}, "ircomm", data, length);
 }
 void ircomm_connect(std::uint32_t peer, std::uint8_t dest, std::uint8_t own, tinytp_capacity*, std::uint32_t extra,
                     const std::uint8_t* data, std::uint16_t length) {
-    record(numbers("ircomm_connect", {peer, dest, own, extra, length}));
-    record_data("ircomm_connect", data, length);
+    record_call("ircomm_connect", {peer, dest, own, extra, length}, "ircomm_connect", data, length);
 }
 void ircomm_disconnect_indication() { record("ircomm_disconnect"); }
 void ircomm_init() { record("ircomm_init"); }
 void irdial_uplink_send() { record("irdial_uplink"); }
 void irdial_downlink_deliver() { record("irdial_downlink"); }
 void irdial_rx(const std::uint8_t* data, std::uint16_t length) {
-    record(numbers("irdial_rx", {length}));
-    record_data("irdial", data, length);
+    record_call("irdial_rx", {length}, "irdial", data, length);
 }
 void irdial_connect(std::uint32_t peer, std::uint8_t dest, std::uint8_t own, tinytp_capacity*, std::uint32_t extra,
                     const std::uint8_t* data, std::uint16_t length) {
-    record(numbers("irdial_connect", {peer, dest, own, extra, length}));
-    record_data("irdial_connect", data, length);
+    record_call("irdial_connect", {peer, dest, own, extra, length}, "irdial_connect", data, length);
 }
 void irdial_disconnect_indication() { record("irdial_disconnect"); }
 void irdial_reset() { record("irdial_reset"); }
 void irzn_send_segments() { record("irzn_send_segments"); }
 void irzn_rx(const std::uint8_t* data, std::uint16_t length) {
-    record(numbers("irzn_rx", {length}));
-    record_data("irzn", data, length);
+    record_call("irzn_rx", {length}, "irzn", data, length);
 }
 void irzn_connected(std::uint16_t segment) { record(numbers("irzn_connected", {segment})); }
 void irzn_connect_confirmed(std::uint16_t segment) { record(numbers("irzn_connect_confirmed", {segment})); }
