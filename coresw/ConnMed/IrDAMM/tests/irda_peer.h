@@ -371,6 +371,7 @@ private:
     std::uint8_t conn_ = 0;
     std::uint8_t vs_ = 0, vr_ = 0;
     bool outstanding_ = false;
+    bool last_idle_ = false;  // the last response carried no data
     Bytes outstanding_frame_;
     std::uint16_t speed_ = 0x02;
 

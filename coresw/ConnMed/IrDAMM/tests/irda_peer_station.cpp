@@ -103,25 +103,20 @@ bool Station::send(const Bytes& frame) {
     {
         std::lock_guard<std::mutex> g(lock_);
         own_frames_.push_back(with_fcs(frame));
+        // The answer is ready: the phone's clock goes on as it goes out, so
+        // that the phone's handling of it takes its own time (frames not
+        // taken yet keep it held).
+        if (frames_.empty()) hold_.reset();
     }
     std::size_t done = 0;
     const std::int64_t from = kt::now_us();
-    bool released = false;
     while (done < raw.size()) {
         done += kavo_irda_line_put(raw.data() + done, raw.size() - done);
         if (done >= raw.size()) break;
-        const std::int64_t waited = kt::now_us() - from;
-        // The phone's receiver may need its own time to start again: after
-        // a while the clock goes on.
-        if (!released && waited > 500'000) {
-            std::lock_guard<std::mutex> g(lock_);
-            hold_.reset();
-            released = true;
-        }
-        if (waited > 20'000'000) break;
+        // The phone's receiver is not armed yet.
+        if (kt::now_us() - from > 20'000'000) break;
         std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
-    release();
     return done >= raw.size();
 }
 
@@ -251,8 +246,12 @@ std::optional<Lap> Station::poll(const std::optional<Bytes>& info) {
         frame = lap_i(conn_, true, vr_, vs_, true, outstanding_frame_);
         ++iframes_retransmitted;
     } else {
+        // After a response without data the poll timer runs first: the
+        // phone's own tasks get their time while the link is idle.
+        if (last_idle_) pause_phone_ms(1);
         frame = lap_s(conn_, true, S_RR, vr_, true);
     }
+    last_idle_ = false;
     // The F-timer: no response in time, the poll goes out again.
     for (int attempt = 0; attempt < 8; ++attempt) {
         if (!send(frame)) return std::nullopt;
@@ -264,6 +263,7 @@ std::optional<Lap> Station::poll(const std::optional<Bytes>& info) {
                 continue;
             }
             if (f->kind == LapKind::I || f->kind == LapKind::S) check_response_nr(*f);
+            last_idle_ = f->kind != LapKind::I;
             if (f->kind == LapKind::I) {
                 if (drop_next_phone_iframe) {
                     drop_next_phone_iframe = false;

@@ -265,13 +265,12 @@ void secondary_scenario() {
         {"Velto:Zolari", "IrDA:TinyTP:LsapSel"}, {"Velto:Zolari_Games", "IrDA:TinyTP:LsapSel"},
         {"IrDA:IrCOMM", "Parameters"},           {"IrDA:IrCOMM", "IrDA:TinyTP:LsapSel"},
     };
-    ASSERT_TRUE(kt::wait_until([&] { return peer.served().queries.size() >= want.size(); }, 120000));
-    // While the link is up: the peer in the phone's log and the services
-    // its IAS answers gave in the manager's table.
+    // While the link is up: the peer in the phone's discovery log.
+    ASSERT_TRUE(kt::wait_until([&] { return peer.served().queries.size() >= 1; }, 120000));
     struct Seen {
         std::string nickname;
-        std::uint32_t address;
-        irda_mgr_device device;
+        std::uint32_t address = 0;
+        unsigned entry = IRLAP_DISCOVERY_ENTRIES;
     };
     const Seen seen = phone_read<Seen>([] {
         Seen s{};
@@ -280,16 +279,27 @@ void secondary_scenario() {
             if (e.address == 0) continue;
             s.nickname = e.nickname ? e.nickname : "";
             s.address = e.address;
-            s.device = irda_mgr_devices[i];  // the table's entry of the log entry
+            s.entry = i;
             break;
         }
         return s;
     });
     EXPECT_EQ(seen.nickname, kPeerName);
     EXPECT_EQ(seen.address, kPeerAddress);
-    EXPECT_EQ(seen.device.found & (IRDA_FOUND_OBEX | IRDA_FOUND_IRCOMM), IRDA_FOUND_OBEX | IRDA_FOUND_IRCOMM);
-    EXPECT_EQ(seen.device.obex_lsap, 2);
-    EXPECT_EQ(seen.device.ircomm_lsap, 4);
+    ASSERT_LT(seen.entry, IRLAP_DISCOVERY_ENTRIES);
+    // The services the peer's IAS answers gave, in the manager's table at
+    // the log entry's index, once the last answer is in.
+    const unsigned entry = seen.entry;
+    irda_mgr_device device{};
+    EXPECT_TRUE(kt::wait_until(
+        [&] {
+            device = phone_read<irda_mgr_device>([entry] { return irda_mgr_devices[entry]; });
+            return (device.found & IRDA_FOUND_IRCOMM) != 0;
+        },
+        60000));
+    EXPECT_EQ(device.found & (IRDA_FOUND_OBEX | IRDA_FOUND_IRCOMM), IRDA_FOUND_OBEX | IRDA_FOUND_IRCOMM);
+    EXPECT_EQ(device.obex_lsap, 2);
+    EXPECT_EQ(device.ircomm_lsap, 4);
 
     // The idle timer (80 ticks) takes the link down: DISC at least 400 ms of
     // the phone's time after the last answer, within the next poll period.
