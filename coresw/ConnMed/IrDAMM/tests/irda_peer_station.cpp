@@ -76,13 +76,16 @@ void Station::on_byte(std::uint8_t byte) {
 }
 
 std::optional<Lap> Station::next(unsigned limit_ms) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(limit_ms);
     std::unique_lock<std::mutex> g(lock_);
-    if (!arrived_.wait_for(g, std::chrono::milliseconds(limit_ms), [&] { return !frames_.empty(); })) {
-        return std::nullopt;
+    for (;;) {
+        if (!arrived_.wait_until(g, until, [&] { return !frames_.empty(); })) return std::nullopt;
+        Bytes f = std::move(frames_.front());
+        frames_.pop_front();
+        if (auto lap = lap_parse(f)) return lap;
+        // Too short to be a frame: not an answer to anything.
+        ++bad_;
     }
-    Bytes f = std::move(frames_.front());
-    frames_.pop_front();
-    return lap_parse(f);
 }
 
 void Station::release() {

@@ -161,6 +161,15 @@ void primary_scenario() {
             EXPECT_EQ(a->type, q.type);
             EXPECT_EQ(a->integer, q.value);
         }
+        // A query whose attribute name runs past the frame: dropped, no
+        // answer; the next query is answered as before.
+        Bytes cut = irpeer::ias_query("IrDA:OBEX", "IrDA:TinyTP:LsapSel");
+        cut.resize(cut.size() - 5);
+        ASSERT_TRUE(peer.send_iframe(irpeer::lm_data(0, 0x11, cut)));
+        EXPECT_FALSE(peer.take_lm([](const irpeer::Lm& m) { return m.slsap == 0 && m.dlsap == 0x11; }, 20));
+        const auto again = peer.ias_get(0x11, "IrDA:OBEX", "IrDA:TinyTP:LsapSel");
+        ASSERT_TRUE(again);
+        EXPECT_EQ(again->integer, 2u);
         const auto irlmp = peer.ias_get(0x11, "Device", "IrLMPSupport");
         ASSERT_TRUE(irlmp);
         EXPECT_EQ(irlmp->type, irpeer::IAS_OCTETS);
