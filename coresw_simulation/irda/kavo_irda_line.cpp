@@ -8,7 +8,7 @@
 
 #include "asic.h"
 #include "ctsi.h"
-#include "hw_io.h"
+#include "pup.h"
 #include "hw_irq.h"
 #include "kavo_interrupt.h"
 #include "kavo_ports.h"
@@ -81,7 +81,11 @@ void kavo_irda_line_attach(kavo_irda_line_tap tap, void* user) {
 
 void kavo_irda_line_detach() { kavo_irda_line_attach(nullptr, nullptr); }
 
-std::uint8_t kavo_irda_line_carrying() { return hw_io_pin_get(kShutdownPin) == 0 ? 1 : 0; }
+// The pin's output level is the general I/O group's set register (its
+// state register shows the inputs only).
+std::uint8_t kavo_irda_line_carrying() {
+    return (asic_cell_get(pup::PUPGENIOPSR1) & (1u << kShutdownPin)) == 0 ? 1 : 0;
+}
 
 std::size_t kavo_irda_line_put(const std::uint8_t* bytes, std::size_t n) {
     if (bytes == nullptr || n == 0 || !kavo_irda_line_carrying()) return 0;

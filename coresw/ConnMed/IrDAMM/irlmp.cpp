@@ -329,8 +329,15 @@ std::uint8_t irlmp_data_request(const std::uint8_t* data, std::uint16_t length) 
     return 0;
 }
 
-void irlmp_fast_poll_set() { irlmp_fast_poll = 1; }
-void irlmp_fast_poll_clear() { irlmp_fast_poll = 0; }
+// The flag is IrLAP's continuous fast polling, which its primary reads.
+void irlmp_fast_poll_set() {
+    irlmp_fast_poll = 1;
+    irlap_vars.continuous_fast_poll = 1;
+}
+void irlmp_fast_poll_clear() {
+    irlmp_fast_poll = 0;
+    irlap_vars.continuous_fast_poll = 0;
+}
 
 // ---- IAS client ----
 

@@ -347,7 +347,11 @@ bool state_ndm(std::uint32_t e) {
         case IRDA_EV_CONNECT:
             irlap_link.conn_address = connection_address();
             irlap_link.role = IRLAP_ROLE_PRIMARY;
-            irlap_connect_entry = connect_entry();
+            // The manager names the entry it connects to; a connection asked
+            // for otherwise finds its peer's entry here.
+            if (irlap_connect_entry >= IRLAP_DISCOVERY_ENTRIES ||
+                irlap_discovery_log[irlap_connect_entry].address != irlap_peer_address)
+                irlap_connect_entry = connect_entry();
             send(IRLAP_SNRM_CMD);
             os_timer_start(IRDA_FRAME_TIMER, v.f_timer);
             go(S_SNRM_SENT);

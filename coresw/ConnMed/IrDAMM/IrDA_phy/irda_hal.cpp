@@ -3,6 +3,7 @@
 // IRDA_TASK, the physical-layer memory and the transceiver's power.
 #include "irda_hal.h"
 
+#include <atomic>
 #include <cstring>
 
 #include "host/fatal.h"
@@ -28,11 +29,12 @@ constexpr std::uint8_t kShutdownPin = 10;
 
 std::uint8_t hal_state = IRDA_HAL_CLOSED;
 std::uint16_t hal_speed = 0;
-volatile std::uint8_t rx_allowed = 1;
-volatile std::uint8_t tx_gate = 1;
-std::uint8_t tx_notify = 0;
-std::uint8_t* volatile rx_frame = nullptr;
-volatile std::uint16_t rx_frame_length = 0;
+// Touched by the drivers' completions in interrupt context too.
+std::atomic<std::uint8_t> rx_allowed{1};
+std::atomic<std::uint8_t> tx_gate{1};
+std::atomic<std::uint8_t> tx_notify{0};
+std::atomic<std::uint8_t*> rx_frame{nullptr};
+std::atomic<std::uint16_t> rx_frame_length{0};
 std::uint8_t decode_buffer[IRDA_DECODE_CAPACITY];
 
 std::uint8_t* phy_tx_buffer = nullptr;
@@ -40,6 +42,8 @@ std::uint8_t* phy_rx_buffers[IRDA_PHY_RX_BUFFERS] = {};
 std::uint8_t phy_rx_index = 0;
 std::uint8_t phy_power_mode = 0;
 std::uint8_t phy_high_speed = 0;
+std::uint8_t power_report_last[12] = {};
+unsigned power_reports = 0;
 
 // Outside the interrupt: tells IRDA_TASK of the frame and starts the
 // turnaround.
@@ -88,16 +92,14 @@ void irda_hal_rx_frame(std::uint8_t* buffer, std::uint16_t length) {
     rx_allowed = 0;
     const std::uint16_t turnaround = irlap_vars.min_turnaround;
     if (turnaround != 0) tx_gate = 0;
-    rx_frame = buffer;
     rx_frame_length = length;
+    rx_frame = buffer;
     fiq_func_queue_put(rx_deliver, turnaround, 0, 0, 0);
 }
 
 void irda_hal_rx_process() {
-    std::uint8_t* frame = rx_frame;
-    const std::uint16_t length = rx_frame_length;
-    rx_frame = nullptr;
-    rx_frame_length = 0;
+    std::uint8_t* frame = rx_frame.exchange(nullptr);
+    const std::uint16_t length = rx_frame_length.exchange(0);
     if (frame == nullptr) {
         rx_allowed = 1;
         return;
@@ -158,6 +160,9 @@ void irda_hal_close() {
     irda_mir_stop();
     irda_phy_close();
     hal_state = IRDA_HAL_CLOSED;
+    // No driver runs any more: the next speed set starts one whatever the
+    // speed.
+    hal_speed = 0;
 }
 
 void irda_hal_timer() {
@@ -211,6 +216,12 @@ std::uint8_t irda_phy_open() {
 void irda_phy_close() {
     irda_phy_power_report(0);
     simulation_reg_write16(reg::kControlClear, 0xFFFF);
+    // No transfer may run into the buffers about to be freed, and no frame
+    // in them may wait for IRDA_TASK.
+    sir_port_release();
+    irda_mir_stop();
+    rx_frame = nullptr;
+    rx_frame_length = 0;
     irda_phy_mem_close();
     hw_int_disable();
     hw_io_pin_mode_set(kShutdownPin, HW_IO_OUTPUT);
@@ -268,9 +279,11 @@ void irda_phy_power_report(std::uint8_t mode) {
             break;
     }
     phy_power_mode = mode;
+    const std::uint8_t message[12] = {0, 0, 0, 0x17, 6, 0, 0, 0, 0, 0x19, 4, level};
+    std::memcpy(power_report_last, message, sizeof message);
+    ++power_reports;
     std::uint8_t* m = kmf_block_alloc(12, false);
     if (m == nullptr) return;
-    const std::uint8_t message[12] = {0, 0, 0, 0x17, 6, 0, 0, 0, 0, 0x19, 4, level};
     std::memcpy(m, message, sizeof message);
     if (zn_send(m) != ZN_OK) kmf_block_free(m);
 }
@@ -278,3 +291,14 @@ void irda_phy_power_report(std::uint8_t mode) {
 std::uint8_t irda_phy_power_mode_get() { return phy_power_mode; }
 void irda_phy_high_speed_set(std::uint8_t on) { phy_high_speed = on ? 1 : 0; }
 std::uint8_t irda_phy_high_speed_get() { return phy_high_speed; }
+
+std::uint16_t irda_hal_rx_pending(const std::uint8_t** buffer) {
+    std::uint8_t* const frame = rx_frame.load();
+    if (buffer != nullptr) *buffer = frame;
+    return frame == nullptr ? 0 : rx_frame_length.load();
+}
+
+unsigned irda_phy_power_report_last(std::uint8_t* message) {
+    if (message != nullptr) std::memcpy(message, power_report_last, sizeof power_report_last);
+    return power_reports;
+}

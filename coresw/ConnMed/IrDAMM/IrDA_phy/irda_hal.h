@@ -71,3 +71,8 @@ std::uint8_t irda_phy_high_speed_get();
 // MIR driver state (tests): a transmission busy; MIR starts so far.
 std::uint8_t irda_mir_tx_busy_get();
 unsigned irda_mir_start_count();
+// The received frame stored for IRDA_TASK (tests): its length, 0 when none.
+std::uint16_t irda_hal_rx_pending(const std::uint8_t** buffer);
+// The last power report built (12 bytes into `message`) and the number
+// built so far (tests).
+unsigned irda_phy_power_report_last(std::uint8_t* message);

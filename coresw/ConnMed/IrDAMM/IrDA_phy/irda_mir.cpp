@@ -124,6 +124,7 @@ void irda_mir_start() {
 void irda_mir_stop() {
     if (dma_channel >= 0) dma_stop();
     tx_busy = 0;
+    rx_armed = nullptr;
 }
 
 std::uint16_t irda_mir_fcs_check(const std::uint8_t* src, std::uint16_t capacity, std::uint8_t* dst,

@@ -3,6 +3,8 @@
 // loop-back self test.
 #include "irda_sir.h"
 
+#include <atomic>
+
 #include "host/fatal.h"
 #include "hw_dma.h"
 #include "hw_irq.h"
@@ -38,7 +40,8 @@ std::uint8_t tx_busy = 0;
 std::uint8_t speed_code = SIR_SPEED_9600;
 std::uint8_t* rx_buffer = nullptr;
 std::uint16_t rx_length = 0;
-volatile std::uint16_t loop_count = 0;
+std::atomic<std::uint16_t> loop_count{0};
+std::atomic<unsigned> rx_count{0};
 
 void rx_dma_start() {
     if (rx_buffer == nullptr) return;
@@ -60,7 +63,7 @@ void rx_fiq(int) { sir_rx_done(); }
 
 void loop_fiq(int) {
     hw_irq_clear(reg::kLoopSource);
-    loop_count = static_cast<std::uint16_t>(loop_count + 1);
+    loop_count.fetch_add(1);
 }
 
 // One loop-back phase: n test words, each followed by a wait of the period.
@@ -69,8 +72,8 @@ void loop_phase(std::uint16_t n, std::uint16_t word, std::uint16_t period_ms) {
         simulation_reg_write16(reg::kTxData, word);
         os_timer_start(IRDA_SENSE_TIMER, static_cast<std::uint16_t>(period_ms / 5));
         while (os_timer_read(IRDA_SENSE_TIMER) != 0) os_schedule();
-        // The expiry message of the timer is not wanted.
-        os_timer_stop(IRDA_SENSE_TIMER);
+        // The expiry would reach IRDA_TASK's link machine as event 210.
+        os_timermsg_remove(IRDA_SENSE_TIMER);
     }
 }
 
@@ -111,9 +114,13 @@ void sir_rx_done() {
     if (length == 0 || rx_buffer[length - 1] != SIR_EOF) rx_buffer[length++] = SIR_EOF;
     rx_length = static_cast<std::uint16_t>(length);
     irda_hal_rx_frame(rx_buffer, rx_length);
+    // The next reception goes into the ring's next buffer: the one just
+    // handed over may still wait for IRDA_TASK's decoding.
+    if (std::uint8_t* next = irda_phy_mem_buffer_get(0)) rx_buffer = next + IRDA_PHY_DATA_OFFSET;
     rx_dma_start();
     simulation_reg_write16(reg::kControlSet, reg::kRxInterrupt);
     hw_irq_enable(reg::kRxSource);
+    rx_count.fetch_add(1);
 }
 
 void sir_port_init(std::uint8_t speed) {
@@ -186,6 +193,14 @@ std::uint8_t sir_loopback_test(std::uint16_t count, std::uint16_t period_ms) {
     return passed;
 }
 
+void sir_port_release() {
+    dma_stop();
+    hw_irq_disable(reg::kRxSource);
+    rx_buffer = nullptr;
+    tx_busy = 0;
+}
+
 // Test view of the driver state.
 std::uint8_t sir_speed_code_get() { return speed_code; }
 std::uint8_t sir_tx_busy_get() { return tx_busy; }
+unsigned sir_rx_count_get() { return rx_count.load(); }

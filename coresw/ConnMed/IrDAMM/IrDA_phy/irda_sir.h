@@ -41,6 +41,12 @@ void irda_hal_tx_notify_set(std::uint8_t on);
 std::uint8_t irda_hal_power_up();
 void irda_hal_speed_reset();
 
+// Stops the port's transfers and forgets its receive buffer (the physical
+// layer frees it).
+void sir_port_release();
+
 // Driver state (tests): the current speed code and the transmit-busy flag.
 std::uint8_t sir_speed_code_get();
 std::uint8_t sir_tx_busy_get();
+// Receive completions so far (tests).
+unsigned sir_rx_count_get();

@@ -213,6 +213,23 @@ void answer(const ias_answer& a) {
     to_manager(a.message);
 }
 
+// The IAS queries waiting in IrLAP's transmit queue, as "class/attribute"
+// (the queue is emptied).
+std::vector<std::string> asked() {
+    std::vector<std::string> out;
+    while (irda_frame* f = irlap_txq_get()) {
+        const std::uint8_t* d = f->data;
+        const unsigned n = f->length;
+        if (n > 6 && d[4] == 0x84 && 6u + d[5] < n && 7u + d[5] + d[6 + d[5]] <= n) {
+            const unsigned cl = d[5];
+            out.push_back(std::string(d + 6, d + 6 + cl) + "/" +
+                          std::string(d + 7 + cl, d + 7 + cl + d[6 + cl]));
+        }
+        irlap_frame_free(f);
+    }
+    return out;
+}
+
 void one_device_scenario() {
     open_stack();
     const ias_answer value2 = {IRDA_MGR_IAS_VALUE, IAS_TYPE_INTEGER, 2, {}};
@@ -231,10 +248,14 @@ void one_device_scenario() {
         {"a parameter past the answer", {0x01, 0x05, 0x00, 0x00, 0x01, 0x04}, IAS_TYPE_OCTETS, false},
         {"an integer", {}, IAS_TYPE_INTEGER, false},
     };
+    std::vector<std::string> queries = {"OBEX/IrDA:TinyTP:LsapSel", "IrLPT/IrDA:IrLMP:LsapSel",
+                                        "IrLPT/IrDA:IrLMP:LSAPSel", "Velto:Zolari/IrDA:TinyTP:LsapSel",
+                                        "Velto:Zolari_Games/IrDA:TinyTP:LsapSel", "IrDA:IrCOMM/Parameters"};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         irda_standin_clear();
         log_clear();
+        irlap_txq_flush();
         irlap_discovery_log[0].address = 0x5566;
         kavo_irda_mm_discovery(KAVO_IRDA_EVENT_START);
         ticks(2);
@@ -253,6 +274,9 @@ void one_device_scenario() {
         EXPECT_EQ(irda_mm_state.discovery_active, c.nine_wire ? 1 : 0) << "the IrCOMM LSAP is asked for";
         if (c.nine_wire) answer(lsap4);
         EXPECT_EQ(irda_mm_state.discovery_active, 0);
+        std::vector<std::string> want_asked = queries;
+        if (c.nine_wire) want_asked.push_back("IrDA:IrCOMM/IrDA:TinyTP:LsapSel");
+        EXPECT_EQ(asked(), want_asked);
         const irda_mgr_device& d = irda_mgr_devices[0];
         const std::uint8_t want = IRDA_FOUND_OBEX | IRDA_FOUND_ZOLARI | (c.nine_wire ? IRDA_FOUND_IRCOMM : 0);
         EXPECT_EQ(d.found, want);
@@ -275,6 +299,7 @@ void one_device_scenario() {
     ticks(2);
     to_manager(IRDA_MGR_DISCOVERY_DONE);
     for (const std::uint32_t address : {0x11u, 0x44u}) {
+        irlap_txq_flush();
         EXPECT_EQ(irda_mgr_selected_device(), static_cast<std::int32_t>(address));
         to_manager(IRDA_MGR_CONNECTED_PRIMARY);
         to_manager(IRDA_MGR_IAS_CONNECTED);
@@ -282,6 +307,9 @@ void one_device_scenario() {
         answer(none);
         answer(value2);  // "OBEX:IrXfer"
         for (int i = 0; i < 5; ++i) answer(none);
+        EXPECT_EQ(asked(), (std::vector<std::string>{"OBEX/IrDA:TinyTP:LsapSel", "IrDA:OBEX/IrDA:TinyTP:LsapSel",
+                                                     "OBEX:IrXfer/IrDA:TinyTP:LsapSel", queries[1], queries[2],
+                                                     queries[3], queries[4], queries[5]}));
         EXPECT_EQ(irda_mm_state.discovery_active, 1);
         to_manager(IRDA_MGR_LINK_DISCONNECTED);
     }
@@ -290,6 +318,7 @@ void one_device_scenario() {
     EXPECT_EQ(irda_mm_state.discovery_active, 0);
     EXPECT_EQ(irda_mgr_mode_get(), IRDA_MGR_MODE_IDLE);
     log_clear();
+    irlap_txq_flush();
     kt::finish();
 }
 

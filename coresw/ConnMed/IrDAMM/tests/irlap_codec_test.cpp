@@ -142,6 +142,14 @@ TEST_F(IrlapCodec, AcceptanceRulesOfRrXidAndSnrm) {
         {"I-frame without P and marks", {kConn | 1, 0x20, 0x81, 0x01, 0x01}, IRLAP_C_NONE},
         {"I-frame on another address", {0x22 | 1, 0x30, 1, 2}, IRLAP_C_NONE},
         {"unknown U command", {kConn | 1, 0xB3}, IRLAP_C_U_CMD},
+        {"broadcast TEST of 10 bytes", [] { Bytes b{0xFF, 0xF3}; put32(b, kPeer); put32(b, kOwn); return b; }(),
+         IRLAP_C_TEST_CMD},
+        {"broadcast TEST of 9 bytes", [] { Bytes b{0xFF, 0xF3}; put32(b, kPeer); put32(b, kOwn); b.pop_back(); return b; }(),
+         IRLAP_C_NONE},
+        {"broadcast TEST to another device", [] { Bytes b{0xFF, 0xF3}; put32(b, kPeer); put32(b, 7); return b; }(),
+         IRLAP_C_NONE},
+        {"TEST response", {0xFE, 0xF3, 1}, IRLAP_C_TEST_RSP},
+        {"TEST on the connection", {kConn, 0xF3, 1}, IRLAP_C_TEST_CONN},
         {"one byte", {0xFF}, IRLAP_C_NONE},
     };
     for (const auto& c : cases) EXPECT_EQ(classify(c.frame), c.code) << c.name;
@@ -264,6 +272,32 @@ TEST_F(IrlapCodec, TestAnswerEchoesTheInformation) {
         EXPECT_EQ(irlap_rx.test_info, nullptr);
     }
     EXPECT_EQ(irlap_count.test_responses_sent, 4);
+}
+
+std::uint32_t live_blocks() {
+    std::uint32_t n = 0;
+    for (int s = 0; s < OS_BLOCK_SET_COUNT; ++s) n += os_block_set_stats_get(s).allocated;
+    return n + os_heap_statistics_get().allocations;
+}
+
+// TEST commands that are never answered keep one copy of their information,
+// the latest; the discovery log keeps one nickname per entry.
+TEST_F(IrlapCodec, ReceivedCopiesAreReplacedNotPiledUp) {
+    Bytes cmd{0xFF, 0xF3};
+    put32(cmd, kPeer);
+    put32(cmd, 0xFFFFFFFF);
+    cmd.insert(cmd.end(), {1, 2, 3});
+    const std::uint32_t before = live_blocks();
+    for (int i = 0; i < 5; ++i) ASSERT_EQ(classify(cmd), IRLAP_C_TEST_CMD);
+    EXPECT_EQ(live_blocks(), before + 1);
+    for (int i = 0; i < 5; ++i) {
+        classify(xid_answer(1, kPeer, "Same"));
+        irlap_discovery_log_store();
+    }
+    EXPECT_EQ(live_blocks(), before + 2);
+    EXPECT_EQ(built(IRLAP_TEST_RSP).size(), 13u);
+    irlap_discovery_log_clear();
+    EXPECT_EQ(live_blocks(), before);
 }
 
 TEST_F(IrlapCodec, DiscoveryLogKeepsSlotsZeroToFive) {
@@ -420,6 +454,28 @@ TEST_F(IrlapCodec, GateHoldsOneFrameAndCountsTheRest) {
     irlap_frame_dispatch(i);
     irlap_frame_transmit(irlap_txq_peek());
     irlap_txq_flush();
+    EXPECT_EQ(irlap_waiting_frame_take(), nullptr);
+}
+
+// An open gate fills in N(R) and N(S): the I-frame stays queued for a
+// retransmission and counts as outstanding.
+TEST_F(IrlapCodec, OpenGateNumbersTheIFrame) {
+    irlap_link.vr = 5;
+    irlap_link.vs = 3;
+    irda_frame* i = irlap_frame_alloc();
+    ASSERT_NE(i, nullptr);
+    i->kind = IRLAP_LM_FRAME;
+    i->length = 3;
+    i->data[0] = kConn | 1;
+    i->data[1] = 0x10;
+    i->data[2] = 0x42;
+    irlap_frame_dispatch(i);
+    irda_hal_tx_gate_set(1);
+    irlap_frame_transmit(irlap_txq_peek());
+    irda_hal_tx_gate_set(0);
+    EXPECT_EQ(irlap_txq_peek(), i);
+    EXPECT_EQ(i->data[1], 0xB6);  // N(R) 5, P, N(S) 3
+    EXPECT_EQ(irlap_link.outstanding, 1);
     EXPECT_EQ(irlap_waiting_frame_take(), nullptr);
 }
 

@@ -311,6 +311,26 @@ TEST_F(IrlapMachine, ConnectionAddressAvoidsReservedValues) {
     EXPECT_EQ(seen.size(), 124u);
 }
 
+// The SNRM to a DeskJet 340 of the discovery log offers 9600 bit/s only,
+// whether the manager named its entry or not.
+TEST_F(IrlapMachine, ConnectToADeskJet340OffersOnly9600) {
+    for (const std::uint8_t named : {std::uint8_t{2}, std::uint8_t{0xFF}, std::uint8_t{4}}) {
+        SetUp();
+        Bytes answer = xid_answer(2, kPeer);
+        answer.resize(answer.size() - 4);
+        for (const char c : std::string("DeskJet 340")) answer.push_back(static_cast<std::uint8_t>(c));
+        receive(answer);
+        irlap_discovery_log_store();
+        irlap_peer_address = kPeer;
+        irlap_connect_entry = named;
+        irlap_step(IRDA_EV_CONNECT);
+        const Bytes snrm = sent();
+        ASSERT_GE(snrm.size(), 14u);
+        EXPECT_EQ(Bytes(snrm.begin() + 11, snrm.begin() + 14), (Bytes{0x01, 0x01, 0x02})) << int(named);
+        EXPECT_EQ(irlap_connect_entry, 2);
+    }
+}
+
 // The peer sends an I-frame out of sequence: it is not delivered, and the
 // primary disconnects at once when nothing waits in its queue.
 TEST_F(IrlapMachine, PrimaryDisconnectsOnIFrameOutOfSequence) {
@@ -360,6 +380,28 @@ TEST_F(IrlapMachine, DiscOnlyAfterTheQueueDrains) {
     EXPECT_EQ(irlap_link.vs, 1);
     EXPECT_EQ(sent(), (Bytes{static_cast<std::uint8_t>(conn | 1), 0x53}));
     EXPECT_EQ(state(), 14);
+}
+
+// A connectionless frame in the queue of a connected primary leaves the
+// queue when the poll sends it (only I-frames wait for acknowledgement).
+TEST_F(IrlapMachine, PollSendsAQueuedUiFrameOnce) {
+    connect_as_primary();
+    const std::uint8_t conn = irlap_link.conn_address;
+    receive({conn, 0x11});
+    ASSERT_EQ(state(), 13);
+    irda_frame* ui = irlap_frame_alloc();
+    ASSERT_NE(ui, nullptr);
+    ui->kind = IRLAP_LM_FRAME;
+    ui->length = 5;
+    const std::uint8_t bytes[] = {0xFF, 0x13, 0x70, 0x70, 0x01};
+    std::copy(bytes, bytes + 5, ui->data);
+    irlap_frame_dispatch(ui);
+    irlap_step(EV_POLL);
+    EXPECT_EQ(irlap_txq_count(), 0);
+    EXPECT_EQ(sent(), Bytes(bytes, bytes + 5));
+    receive({conn, 0x11});
+    irlap_step(EV_POLL);
+    EXPECT_EQ(sent(), (Bytes{static_cast<std::uint8_t>(conn | 1), 0x11}));
 }
 
 TEST_F(IrlapMachine, DisconnectRequestWaitsForTheQueue) {

@@ -358,8 +358,10 @@ IRLMP_PHONE_TEST(IrlmpPrimitives, DisconnectRequestForLsap7StoresOnly) {
 TEST(IrlmpPrimitives, FastPollFlag) {
     irlmp_fast_poll_set();
     EXPECT_EQ(irlmp_fast_poll, 1);
+    EXPECT_EQ(irlap_vars.continuous_fast_poll, 1);  // what IrLAP's primary polls by
     irlmp_fast_poll_clear();
     EXPECT_EQ(irlmp_fast_poll, 0);
+    EXPECT_EQ(irlap_vars.continuous_fast_poll, 0);
 }
 
 }  // namespace

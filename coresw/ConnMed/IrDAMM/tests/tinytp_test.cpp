@@ -13,6 +13,7 @@
 #include "IrdaStack.h"
 #include "irda_harness.h"
 #include "irda_mgr.h"
+#include "irlap_codec.h"
 #include "irlmp.h"
 #include "kernel_harness.h"
 #include "tinytp.h"
@@ -278,6 +279,13 @@ void credits_scenario() {
     EXPECT_EQ(tinytp_data_request(sdu, 3), 0);
     EXPECT_EQ(tinytp.credit_owed, 4);
 
+    // The 8-bit send credit stops at 255 rather than wrapping to little.
+    connected_obex(127);
+    data_in({0x7F});
+    EXPECT_EQ(tinytp.send_credit, 254);
+    data_in({0x7F});
+    EXPECT_EQ(tinytp.send_credit, 255);
+
     // The maximum SDU succeeds, one byte more gives 3.
     connected_obex(3, 101);
     Bytes big(101, 0x55);
@@ -335,6 +343,42 @@ void credits_scenario() {
     data_in({0x01});
     data_in({0x00});
     EXPECT_EQ(calls(), Calls{"irzn_send_segments"}) << "only when credit came";
+    kt::finish();
+}
+
+// ---- The PDUs as IrLMP queues them ----
+
+// The TinyTP PDUs of the frames waiting in IrLAP's transmit queue: the
+// bytes after the 4 bytes of IrLAP address, control and LSAP pair.
+std::vector<Bytes> queued_pdus() {
+    std::vector<Bytes> out;
+    while (irda_frame* f = irlap_txq_get()) {
+        if (f->length >= 4) out.emplace_back(f->data + 4, f->data + f->length);
+        irlap_frame_free(f);
+    }
+    return out;
+}
+
+void wire_scenario() {
+    irlap_txq_flush();
+    // Initial credit 0: the 3 credits go with the next PDU, then none.
+    connected_obex(0);
+    data_in({0x02});
+    const std::uint8_t sdu[] = {0xA1, 0xA2};
+    EXPECT_EQ(tinytp_data_request(sdu, 2), 0);
+    EXPECT_EQ(queued_pdus(), (std::vector<Bytes>{{0x03}, {0x00, 0xA1, 0xA2}}));
+    // 130 owed: 127 with one PDU, 3 with the next.
+    tinytp.credit_owed = 130;
+    EXPECT_EQ(tinytp_data_request(sdu, 1), 0);
+    EXPECT_EQ(tinytp_data_request(nullptr, 0), 0);
+    EXPECT_EQ(queued_pdus(), (std::vector<Bytes>{{0x7F, 0xA1}, {0x03}}));
+    // Without send credit a service 1 SDU parks; credit sends it.
+    tinytp.credit_owed = 0;
+    tinytp.send_credit = 0;
+    EXPECT_EQ(tinytp_data_request(sdu, 2), 0);
+    EXPECT_EQ(queued_pdus(), (std::vector<Bytes>{{0x00}}));
+    data_in({0x01});
+    EXPECT_EQ(queued_pdus(), (std::vector<Bytes>{{0x00, 0xA1, 0xA2}}));
     kt::finish();
 }
 
@@ -442,6 +486,12 @@ void ends_scenario() {
     tinytp_disconnect_indication(nullptr, 0);
     EXPECT_EQ(irda_standin_calls(), Calls{}) << "refused while idle";
     fresh();
+    // The PDUs wait in the layers below, IRDA_TASK not sending them here.
+    irlap_txq_flush();
+    if (irda_frame* f = irlap_waiting_frame_take()) irlap_frame_free(f);
+    if (irlmp_pending.data != nullptr) os_block_dealloc(irlmp_pending.data);
+    irlmp_pending.data = nullptr;
+    irlmp_pending.length = 0;
     EXPECT_EQ(kt::live_blocks(), blocks);
     kt::finish();
 }
@@ -458,6 +508,7 @@ void run(void (*scenario)()) {
 TEST(TinyTP, ConnectParametersTable) { run(parameters_scenario); }
 TEST(TinyTP, ServicesByLsapAndConfirm) { run(services_scenario); }
 TEST(TinyTP, Credits) { run(credits_scenario); }
+TEST(TinyTP, PdusOnTheTransmitQueue) { run(wire_scenario); }
 TEST(TinyTP, FlowControlAndReceiveQueue) { run(flow_scenario); }
 TEST(TinyTP, DisconnectRequestAndIndication) { run(ends_scenario); }
 

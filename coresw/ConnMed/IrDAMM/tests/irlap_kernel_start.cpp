@@ -1,0 +1,42 @@
+// The kernel's start for the IrLAP line test program, which links the stack and
+// the kernel without the phone's composition root: os_init as the phone
+// starts it, and an idle loop that only waits (no supervision, no permanent
+// memory).
+#include "kavo_interrupt.h"
+#include "kavo_ports.h"
+#include "os.h"
+#include "os_cpu.h"
+#include "os_hw.h"
+#include "os_mem.h"
+
+void os_started_set();
+void os_running_task_set(os_task_id id);
+
+void os_init() {
+    os_started_set();
+    os_int_lock();
+    os_reschedule_pending_take();
+    kavo_interrupt_context.store(0);
+    os_hw_mode_stacks_init(0);
+
+    const os_kernel_tables& tables = os_kernel_tables_get();
+    os_task_init(tables.tasks);
+    os_msg_init(tables.tasks);
+    os_timer_init(tables.timers);
+    os_block_init(os_block_set_table);
+    os_heap_init();
+    os_heap_b_init();
+    os_sem_init(tables.sems);
+
+    os_hw_start();
+
+    os_running_task_set(OS_IDLE_TASK);
+    const os_task_id from = OS_THREAD_ROWS;
+    const os_task_id to = OS_IDLE_TASK;
+    os_context_switch(&from, &to);
+    os_eternal_loop();
+}
+
+void os_idle_loop() {
+    for (;;) kavo_idle_wait();
+}
