@@ -49,7 +49,7 @@ using irda_scenario::phone_work_done;
 std::string g_frames_file;
 
 void write_frames(const irpeer::Station& peer) {
-    std::ofstream out(g_frames_file);
+    std::ofstream out(g_frames_file, std::ios::app);
     const auto write = [&](const std::vector<Bytes>& frames) {
         for (const Bytes& f : frames) {
             for (std::uint8_t b : f) {
@@ -235,7 +235,6 @@ void primary_scenario() {
     write_frames(peer);
 }
 
-TEST(IrdaScenario, PeerDiscoversConnectsAndMovesData) { run("primary", primary_scenario); }
 
 // ---- The peer as secondary: the phone's own discovery ----
 
@@ -333,6 +332,12 @@ void secondary_scenario() {
     write_frames(peer);
 }
 
-TEST(IrdaScenario, PhoneDiscoversThePeerAndGoesIdle) { run("secondary", secondary_scenario); }
+// One boot: the peer as primary, then the phone's own discovery of it.
+void both_scenarios() {
+    primary_scenario();
+    secondary_scenario();
+}
+
+TEST(IrdaScenario, PeerConnectsThenThePhoneDiscoversIt) { run("peer", both_scenarios); }
 
 }  // namespace
