@@ -286,6 +286,11 @@ public:
     bool drop_next_phone_iframe = false;
     std::optional<Lap> dropped_iframe;
     unsigned phone_retransmissions = 0;
+    // The last acknowledged I-frame once more with its old N(S), as a
+    // primary does that missed the acknowledgement; the phone's response.
+    std::optional<Lap> repeat_acknowledged();
+    // A TEST command on the connection; the phone's TEST response.
+    std::optional<Lap> test_frame(const Bytes& info);
     // Polls until no I-frame is outstanding, then sends `info` in one.
     bool send_iframe(const Bytes& info, unsigned polls = 400);
     // The first inbox PDU that matches, polling up to `polls` times for it.
@@ -372,6 +377,7 @@ private:
     std::uint8_t vs_ = 0, vr_ = 0;
     bool outstanding_ = false;
     bool last_idle_ = false;  // the last response carried no data
+    std::optional<Bytes> acknowledged_;  // the information of the last acknowledged I-frame
     Bytes outstanding_frame_;
     std::uint16_t speed_ = 0x02;
 

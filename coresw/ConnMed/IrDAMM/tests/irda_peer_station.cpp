@@ -222,6 +222,7 @@ bool Station::check_response_nr(const Lap& f) {
         if (f.nr == ((vs_ + 1) & 7)) {
             vs_ = static_cast<std::uint8_t>((vs_ + 1) & 7);
             outstanding_ = false;
+            acknowledged_ = outstanding_frame_;
             return true;
         }
         if (f.nr == vs_) return true;  // not acknowledged: sent again with the next poll
@@ -282,6 +283,29 @@ std::optional<Lap> Station::poll(const std::optional<Bytes>& info) {
             return f;
         }
         ++poll_timeouts;
+    }
+    return std::nullopt;
+}
+
+std::optional<Lap> Station::repeat_acknowledged() {
+    if (!acknowledged_ || outstanding_) return std::nullopt;
+    const Bytes frame = lap_i(conn_, true, vr_, static_cast<std::uint8_t>((vs_ + 7) & 7), true, *acknowledged_);
+    if (!send(frame)) return std::nullopt;
+    const auto f = next(3000);
+    if (f && (f->kind == LapKind::I || f->kind == LapKind::S)) {
+        check_response_nr(*f);
+        if (f->kind == LapKind::I) take_iframe(*f);
+    }
+    return f;
+}
+
+std::optional<Lap> Station::test_frame(const Bytes& info) {
+    if (!send(lap_u(conn_, true, U_TEST, true, info))) return std::nullopt;
+    for (int i = 0; i < 4; ++i) {
+        const auto f = next(3000);
+        if (!f) return std::nullopt;
+        if (f->kind == LapKind::U && f->u == U_TEST) return f;
+        release();
     }
     return std::nullopt;
 }

@@ -225,6 +225,27 @@ void primary_scenario() {
         EXPECT_EQ(peer.phone_retransmissions, 1u);
         EXPECT_EQ(peer.rejected_sequence, 0u);
 
+        // Our last I-frame once more, as if its acknowledgement had been
+        // lost: the phone acknowledges it again and delivers nothing twice.
+        irda_standin_clear();
+        const Bytes once = {0x42, 0x43, 0x44};
+        ASSERT_TRUE(peer.ttp_send(once, 3));
+        const auto repeated = peer.repeat_acknowledged();
+        ASSERT_TRUE(repeated);
+        EXPECT_NE(repeated->kind, irpeer::LapKind::U);
+        EXPECT_TRUE(peer.poll_until([] { return irda_standin_data("obex").size() >= 3; }));
+        for (int i = 0; i < 10; ++i) peer.poll();
+        EXPECT_EQ(irda_standin_data("obex"), once);
+
+        // A TEST command on the connection comes back with its information.
+        const Bytes probe = {0x01, 0x7D, 0xC0, 0xC1, 0x55};
+        const auto test = peer.test_frame(probe);
+        ASSERT_TRUE(test);
+        EXPECT_FALSE(test->command);
+        EXPECT_EQ(test->address, 0x42);
+        EXPECT_EQ(test->info, probe);
+        ASSERT_TRUE(peer.poll());
+
         // Disconnect: the phone's TinyTP connection ends with the link.
         EXPECT_TRUE(peer.disconnect());
         EXPECT_TRUE(kt::wait_until(
