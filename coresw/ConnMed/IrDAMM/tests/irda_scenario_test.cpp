@@ -123,9 +123,12 @@ void primary_scenario() {
 
     // 9600 bit/s only, then 9600 to 115200 bit/s: the UA's parameters and the
     // phone's port speed after the switch.
+    // At 9600 bit/s the phone as secondary takes 64-byte frames, at 115200
+    // the top bit of both offers (256 bytes).
     const struct {
         std::uint16_t offer, speed;
-    } speeds[] = {{0x02, 0x02}, {0x3E, 0x20}};
+        std::uint8_t data_size;
+    } speeds[] = {{0x02, 0x02, 0x01}, {0x3E, 0x20, 0x04}};
     for (const auto& s : speeds) {
         SCOPED_TRACE(s.offer);
         const auto ua = peer.connect(phone, s.offer);
@@ -134,6 +137,7 @@ void primary_scenario() {
         EXPECT_EQ(ua->destination, kPeerAddress);
         EXPECT_EQ(peer.speed(), s.speed);
         EXPECT_EQ(irpeer::top_bit(ua->params->baud), s.speed);
+        EXPECT_EQ(ua->params->data_size, s.data_size);
         ASSERT_TRUE(peer.poll());
         EXPECT_EQ(phone_read<std::uint16_t>([] { return irda_hal_speed_get(); }), s.speed);
 
@@ -344,6 +348,8 @@ void secondary_scenario() {
     EXPECT_EQ(s.snrm, 1u);
     ASSERT_TRUE(s.last_snrm);
     EXPECT_EQ(s.last_snrm->destination, kPeerAddress);
+    EXPECT_EQ(s.last_snrm->params.baud, 0xBE);  // the phone's offer under the full baud mask
+    for (std::uint8_t never : {0x00, 0x7C, 0xC0, 0xFE}) EXPECT_NE(s.last_snrm->conn, never);
     EXPECT_EQ(s.speed, 0x20);
     EXPECT_GE(s.disc_ms - s.last_answer_ms, 80u * 5);
     EXPECT_LT(s.disc_ms - s.last_answer_ms, 80u * 5 + 1500);
