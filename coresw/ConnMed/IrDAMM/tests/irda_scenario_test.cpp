@@ -250,10 +250,25 @@ void primary_scenario() {
         EXPECT_EQ(test->info, probe);
         ASSERT_TRUE(peer.poll());
 
-        // Disconnect: the phone's TinyTP connection ends with the link.
-        EXPECT_TRUE(peer.disconnect());
+        // Our disconnect LM-PDU on the TinyTP pair ends the phone's TinyTP
+        // connection; the link stays.
+        ASSERT_TRUE(peer.send_iframe(irpeer::lm_control(2, 0x12, irpeer::LM_DISCONNECT, 1)));
         EXPECT_TRUE(kt::wait_until(
             [] { return phone_read<std::uint8_t>([] { return tinytp.state; }) == 0; }, 30000));
+        const auto still = peer.poll();
+        ASSERT_TRUE(still);
+        EXPECT_EQ(still->kind, irpeer::LapKind::S);
+
+        // A connection to an LSAP the phone does not serve (6) takes the
+        // link down: the phone asks for the disconnection with RD, we DISC.
+        ASSERT_TRUE(peer.send_iframe(irpeer::lm_control(6, 0x14, irpeer::LM_CONNECT, 0)));
+        bool rd = false;
+        for (int i = 0; i < 50 && !rd; ++i) {
+            const auto f = peer.poll();
+            rd = f && f->kind == irpeer::LapKind::U && f->u == irpeer::U_DISC && !f->command;
+        }
+        EXPECT_TRUE(rd);
+        EXPECT_TRUE(peer.disconnect());
     }
     EXPECT_EQ(peer.bad_frames(), 0u);
     peer.detach();
