@@ -275,6 +275,8 @@ public:
     bool poll_until(const std::function<bool()>& done, unsigned polls = 400);
     // DISC and its UA.
     bool disconnect();
+    // While set, polls without information are RNR: this station is busy.
+    bool busy = false;
     // LM-PDUs received from the phone, oldest first.
     std::deque<Lm> inbox;
     unsigned rejected_sequence = 0;  // responses whose N(R) did not fit

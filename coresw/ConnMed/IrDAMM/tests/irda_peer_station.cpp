@@ -253,7 +253,7 @@ std::optional<Lap> Station::poll(const std::optional<Bytes>& info) {
         // After a response without data the poll timer runs first: the
         // phone's own tasks get their time while the link is idle.
         if (last_idle_) pause_phone_ms(1);
-        frame = lap_s(conn_, true, S_RR, vr_, true);
+        frame = lap_s(conn_, true, busy ? S_RNR : S_RR, vr_, true);
     }
     last_idle_ = false;
     // The F-timer: no response in time, the poll goes out again.

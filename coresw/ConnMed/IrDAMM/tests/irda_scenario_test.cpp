@@ -241,6 +241,31 @@ void primary_scenario() {
         for (int i = 0; i < 10; ++i) peer.poll();
         EXPECT_EQ(irda_standin_data("obex"), once);
 
+        // While we poll with RNR the phone holds its data back; our RR
+        // lets it go.
+        peer.busy = true;
+        peer.ttp.received.clear();
+        auto queued = std::make_shared<unsigned>(0);
+        on_phone_repeated([queued] {
+            const Bytes b(100, 0x5A);
+            while (*queued < 3) {
+                if (tinytp_data_request(b.data(), static_cast<std::uint16_t>(b.size())) != 0) return false;
+                ++*queued;
+            }
+            return true;
+        });
+        EXPECT_TRUE(peer.poll_until([] { return phone_work_done(); }));
+        for (int i = 0; i < 20; ++i) {
+            const auto f = peer.poll();
+            ASSERT_TRUE(f);
+            EXPECT_EQ(f->kind, irpeer::LapKind::S);
+        }
+        peer.ttp_absorb();
+        EXPECT_TRUE(peer.ttp.received.empty());
+        peer.busy = false;
+        EXPECT_TRUE(peer.ttp_receive(300));
+        EXPECT_EQ(peer.ttp.received, Bytes(300, 0x5A));
+
         // A TEST command on the connection comes back with its information.
         const Bytes probe = {0x01, 0x7D, 0xC0, 0xC1, 0x55};
         const auto test = peer.test_frame(probe);
