@@ -1,21 +1,20 @@
 // The infrared stack in the started phone OS with the test peer on the
-// simulated line: the peer discovers and connects to the phone, asks its IAS
-// and moves data both ways through TinyTP; and the phone's own discovery
-// finds the peer, asks the peer's IAS and lets its idle timer take the link
-// down. Every frame on the line is checked with the peer's decoder, and the
-// FCS of all of them again with crcmod afterwards.
+// simulated line, in one boot. The peer as primary discovers the phone,
+// connects at 9600 and then at 115200 bit/s, asks its IAS, moves 2 KiB each
+// way through TinyTP under credit (one of the phone's I-frames lost and sent
+// again), repeats an acknowledged I-frame, polls busy, tests the link and
+// ends the service and the link. Then the phone's own discovery finds the
+// peer, which answers as secondary: XID, UA, its IAS; the manager's idle
+// timer takes the link down. Every frame on the line is checked with the
+// peer's decoder, and the FCS of all of them again with crcmod afterwards.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
-#include <atomic>
-#include <cstring>
+#include <cstdio>
 #include <fstream>
 #include <functional>
-#include <mutex>
-#include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "IrdaStack.h"
