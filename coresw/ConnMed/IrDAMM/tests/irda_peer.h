@@ -346,6 +346,10 @@ public:
         std::vector<IasQuery> queries;
         std::uint16_t speed = 0;
         bool connected = false;
+        // TinyTP connections the phone opened, and what came through them.
+        unsigned ttp_connects = 0, ttp_pdus = 0, ttp_owed = 0, ttp_granted = 0;
+        std::uint8_t ttp_lsap = 0, ttp_phone_lsap = 0, ttp_credit = 0;
+        Bytes ttp_received;
         std::uint32_t last_answer_ms = 0;  // phone time when the last IAS answer went out
         std::uint32_t disc_ms = 0;         // phone time of the phone's DISC
     };

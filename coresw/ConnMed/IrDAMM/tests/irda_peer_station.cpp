@@ -566,9 +566,38 @@ void Station::answer_secondary(const Lap& f, std::uint8_t slot) {
         vr_ = static_cast<std::uint8_t>((vr_ + 1) & 7);
         if (const auto m = lm_parse(f.info)) {
             if (m->control && m->opcode == LM_CONNECT) {
-                // IAS and every other LSAP: confirmed; a TinyTP credit for the others.
+                // IAS and every other LSAP: confirmed; 7 TinyTP credits for the others.
                 secondary_out_.push_back(lm_control(m->slsap, m->dlsap, LM_CONNECT_CONFIRM, 0,
                                                     m->dlsap == 0 ? Bytes{} : ttp_connect(7)));
+                if (m->dlsap != 0) {
+                    const auto c = ttp_connect_parse(m->data);
+                    note([&](Served& v) {
+                        ++v.ttp_connects;
+                        v.ttp_lsap = m->dlsap;
+                        v.ttp_phone_lsap = m->slsap;
+                        v.ttp_credit = c ? c->credit : 0;
+                        v.ttp_granted = 7;
+                    });
+                }
+            } else if (!m->control && m->dlsap != 0) {
+                // TinyTP data: kept; the credit goes back two PDUs at a time.
+                if (const auto d = ttp_data_parse(m->data)) {
+                    unsigned grant = 0;
+                    note([&](Served& v) {
+                        if (d->data.empty()) return;
+                        v.ttp_received.insert(v.ttp_received.end(), d->data.begin(), d->data.end());
+                        ++v.ttp_pdus;
+                        if (++v.ttp_owed >= 2) {
+                            grant = v.ttp_owed;
+                            v.ttp_granted += grant;
+                            v.ttp_owed = 0;
+                        }
+                    });
+                    if (grant) {
+                        secondary_out_.push_back(
+                            lm_data(m->slsap, m->dlsap, ttp_data(static_cast<std::uint8_t>(grant), {})));
+                    }
+                }
             } else if (!m->control && m->dlsap == 0) {
                 if (const auto q = ias_query_parse(m->data)) {
                     note([&](Served& v) {

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "IrdaStack.h"
+#include <memory>
 #include "irda_scenario_support.h"
 #include "irda_mgr.h"
 #include "irda_peer.h"
@@ -398,10 +399,79 @@ void secondary_scenario() {
     write_frames(peer);
 }
 
-// One boot: the peer as primary, then the phone's own discovery of it.
+// ---- The phone's outgoing TinyTP connection ----
+
+// The phone's discovery for the Zolari service of the media module: the
+// peer's IAS gives its LSAP, the manager connects TinyTP from the phone's
+// LSAP 5 as primary, and 2 KiB go from the phone's task to the peer under
+// the peer's credit; cancelling the service takes the link down.
+void service_scenario() {
+    irpeer::Station peer(kPeerAddress, kPeerName, kPeerHints);
+    peer.phone_clock = os_hw_time_ms_get;
+    peer.ias_db = {{"Velto:Zolari", "IrDA:TinyTP:LsapSel", integer(5, 0x21)}};
+    peer.attach();
+    ASSERT_TRUE(irda_scenario::open_stack());
+    peer.serve(2);
+    EXPECT_TRUE(on_phone([] {
+        irda_mm_state.requested_hint = 16;
+        kavo_irda_mm_discovery(KAVO_IRDA_EVENT_START);
+    }));
+    ASSERT_TRUE(kt::wait_until([&] { return peer.served().ttp_connects >= 1; }, 120000));
+    EXPECT_TRUE(kt::wait_until(
+        [] {
+            return phone_read<std::uint8_t>([] { return tinytp.state; }) == 3 &&
+                   phone_read<std::uint8_t>([] { return irda_mgr_mode_get(); }) == 8;
+        },
+        60000));
+    {
+        const irpeer::Station::Served s = peer.served();
+        EXPECT_EQ(s.ttp_lsap, 0x21);
+        EXPECT_EQ(s.ttp_phone_lsap, 5);
+        EXPECT_EQ(s.ttp_credit, 3);  // the phone's initial credit
+    }
+
+    Bytes data(2048);
+    for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<std::uint8_t>(i * 11 + 3);
+    auto sent = std::make_shared<std::size_t>(0);
+    on_phone_repeated([data, sent] {
+        while (*sent < data.size()) {
+            const std::size_t n = std::min<std::size_t>(200, data.size() - *sent);
+            const std::uint8_t r = tinytp_data_request(data.data() + *sent, static_cast<std::uint16_t>(n));
+            if (r == 7) return false;  // no credit yet: again at the next tick
+            EXPECT_EQ(r, 0);
+            if (r != 0) return true;
+            *sent += n;
+        }
+        return true;
+    });
+    ASSERT_TRUE(kt::wait_until([&] { return peer.served().ttp_received.size() >= data.size(); }, 120000));
+    EXPECT_TRUE(kt::wait_until([] { return phone_work_done(); }, 60000));
+    {
+        const irpeer::Station::Served s = peer.served();
+        EXPECT_EQ(s.ttp_received, data);
+        EXPECT_EQ(s.ttp_pdus, 11u);
+        EXPECT_LE(s.ttp_pdus, s.ttp_granted);
+    }
+
+    const unsigned disc_before = peer.served().disc;
+    std::uint8_t cancelled = 0xFF;
+    EXPECT_TRUE(on_phone([&] { cancelled = irda_mgr_service_cancel(8); }));
+    EXPECT_EQ(cancelled, 0);
+    EXPECT_TRUE(kt::wait_until([&] { return peer.served().disc > disc_before; }, 60000));
+    EXPECT_TRUE(kt::wait_until(
+        [] { return phone_read<std::uint8_t>([] { return irda_mgr_mode_get(); }) == IRDA_MGR_MODE_IDLE; }, 60000));
+    peer.stop_serving();
+    EXPECT_EQ(peer.bad_frames(), 0u);
+    peer.detach();
+    write_frames(peer);
+}
+
+// One boot: the peer as primary, then the phone's own discovery of it, then
+// the phone's service connection to it.
 void both_scenarios() {
     primary_scenario();
     secondary_scenario();
+    service_scenario();
 }
 
 TEST(IrdaScenario, PeerConnectsThenThePhoneDiscoversIt) { run("peer", both_scenarios); }
