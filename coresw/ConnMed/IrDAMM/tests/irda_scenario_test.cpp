@@ -25,6 +25,7 @@
 #include "irda_hal.h"
 #include "irlap.h"
 #include "irlap_codec.h"
+#include "irlmp.h"
 #include "kavo_irda_mm_04.h"
 #include "kernel_harness.h"
 #include "os_hw.h"
@@ -295,6 +296,18 @@ void primary_scenario() {
         EXPECT_TRUE(rd);
         EXPECT_TRUE(peer.disconnect());
     }
+    // A primary that stops polling: the phone's watchdog (200 ticks of its
+    // own clock) takes the link down, not before.
+    const auto ua = peer.connect(phone, 0x3E);
+    ASSERT_TRUE(ua);
+    ASSERT_TRUE(peer.poll());
+    const std::uint32_t last = peer.phone_frame_times().back();
+    peer.release();
+    EXPECT_TRUE(kt::wait_until(
+        [] { return phone_read<std::uint8_t>([] { return irlmp_state.station; }) == IRLMP_ST_DISCONNECTED; },
+        60000));
+    const std::uint32_t down = phone_read<std::uint32_t>([] { return os_hw_time_ms_get(); });
+    EXPECT_GE(down - last, 200u * 5);
     EXPECT_EQ(peer.bad_frames(), 0u);
     peer.detach();
     write_frames(peer);
