@@ -2,11 +2,13 @@
 // simulated line, in one boot. The peer as primary discovers the phone,
 // connects at 9600 and then at 115200 bit/s, asks its IAS, moves 2 KiB each
 // way through TinyTP under credit (one of the phone's I-frames lost and sent
-// again), repeats an acknowledged I-frame, polls busy, tests the link and
-// ends the service and the link. Then the phone's own discovery finds the
-// peer, which answers as secondary: XID, UA, its IAS; the manager's idle
-// timer takes the link down. Every frame on the line is checked with the
-// peer's decoder, and the FCS of all of them again with crcmod afterwards.
+// again), repeats an acknowledged I-frame, polls busy, tests the link, ends
+// the service and the link, and at last stops polling for the phone's
+// watchdog. Then the phone's own discovery finds the peer, which answers as
+// secondary: XID, UA, its IAS; the manager's idle timer takes the link down.
+// Last, the phone's discovery for its Zolari service connects TinyTP to the
+// peer and sends 2 KiB. Every frame on the line is checked with the peer's
+// decoder, and the FCS of all of them again with crcmod afterwards.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
