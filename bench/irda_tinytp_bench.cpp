@@ -54,6 +54,8 @@ Link& link() {
         auto* x = new Link;
         x->peer.phone_clock = os_hw_time_ms_get;
         x->peer.attach();
+        // The peer lets the phone's clock go before work for the driver task.
+        irda_scenario::before_work_set([x] { x->peer.release(); });
         if (!irda_scenario::open_stack()) return x;
         std::vector<irpeer::Found> found;
         for (int i = 0; i < 3 && found.empty(); ++i) found = x->peer.discover(6);

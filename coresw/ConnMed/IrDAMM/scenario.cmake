@@ -34,6 +34,9 @@ endif()
 #   R740_WRITE_FUZZ_SEEDS=frame-corpus build/coresw/ConnMed/IrDAMM/irda_frame_seed_tests
 #   build/fuzz/coresw/ConnMed/IrDAMM/irda_frame_fuzz frame-corpus -max_len=530 -max_total_time=60
 if(R740_FUZZ)
+  # The stack's own code carries the fuzzer's coverage marks, so that the
+  # inputs are steered by what they reach in the layers.
+  target_compile_options(irda_stack PRIVATE -fsanitize=fuzzer-no-link)
   add_executable(irda_frame_fuzz fuzz/irda_frame_fuzz.cpp ${PROJECT_SOURCE_DIR}/coresw/os/tests/kernel_harness.cpp)
   target_include_directories(irda_frame_fuzz PRIVATE ${PROJECT_SOURCE_DIR}/coresw/os/tests
     ${PROJECT_SOURCE_DIR}/coresw/cl/zn/fuzz ${PROJECT_SOURCE_DIR}/standins ${CMAKE_CURRENT_SOURCE_DIR}/tests

@@ -275,6 +275,8 @@ public:
     bool poll_until(const std::function<bool()>& done, unsigned polls = 400);
     // DISC and its UA.
     bool disconnect();
+    // While set, polls without information are RNR: this station is busy.
+    bool busy = false;
     // LM-PDUs received from the phone, oldest first.
     std::deque<Lm> inbox;
     unsigned rejected_sequence = 0;  // responses whose N(R) did not fit
@@ -286,6 +288,11 @@ public:
     bool drop_next_phone_iframe = false;
     std::optional<Lap> dropped_iframe;
     unsigned phone_retransmissions = 0;
+    // The last acknowledged I-frame once more with its old N(S), as a
+    // primary does that missed the acknowledgement; the phone's response.
+    std::optional<Lap> repeat_acknowledged();
+    // A TEST command on the connection; the phone's TEST response.
+    std::optional<Lap> test_frame(const Bytes& info);
     // Polls until no I-frame is outstanding, then sends `info` in one.
     bool send_iframe(const Bytes& info, unsigned polls = 400);
     // The first inbox PDU that matches, polling up to `polls` times for it.
@@ -339,6 +346,10 @@ public:
         std::vector<IasQuery> queries;
         std::uint16_t speed = 0;
         bool connected = false;
+        // TinyTP connections the phone opened, and what came through them.
+        unsigned ttp_connects = 0, ttp_pdus = 0, ttp_owed = 0, ttp_granted = 0;
+        std::uint8_t ttp_lsap = 0, ttp_phone_lsap = 0, ttp_credit = 0;
+        Bytes ttp_received;
         std::uint32_t last_answer_ms = 0;  // phone time when the last IAS answer went out
         std::uint32_t disc_ms = 0;         // phone time of the phone's DISC
     };
@@ -371,6 +382,8 @@ private:
     std::uint8_t conn_ = 0;
     std::uint8_t vs_ = 0, vr_ = 0;
     bool outstanding_ = false;
+    bool last_idle_ = false;  // the last response carried no data
+    std::optional<Bytes> acknowledged_;  // the information of the last acknowledged I-frame
     Bytes outstanding_frame_;
     std::uint16_t speed_ = 0x02;
 

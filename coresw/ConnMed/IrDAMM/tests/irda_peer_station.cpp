@@ -76,13 +76,16 @@ void Station::on_byte(std::uint8_t byte) {
 }
 
 std::optional<Lap> Station::next(unsigned limit_ms) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(limit_ms);
     std::unique_lock<std::mutex> g(lock_);
-    if (!arrived_.wait_for(g, std::chrono::milliseconds(limit_ms), [&] { return !frames_.empty(); })) {
-        return std::nullopt;
+    for (;;) {
+        if (!arrived_.wait_until(g, until, [&] { return !frames_.empty(); })) return std::nullopt;
+        Bytes f = std::move(frames_.front());
+        frames_.pop_front();
+        if (auto lap = lap_parse(f)) return lap;
+        // Too short to be a frame: not an answer to anything.
+        ++bad_;
     }
-    Bytes f = std::move(frames_.front());
-    frames_.pop_front();
-    return lap_parse(f);
 }
 
 void Station::release() {
@@ -103,25 +106,20 @@ bool Station::send(const Bytes& frame) {
     {
         std::lock_guard<std::mutex> g(lock_);
         own_frames_.push_back(with_fcs(frame));
+        // The answer is ready: the phone's clock goes on as it goes out, so
+        // that the phone's handling of it takes its own time (frames not
+        // taken yet keep it held).
+        if (frames_.empty()) hold_.reset();
     }
     std::size_t done = 0;
     const std::int64_t from = kt::now_us();
-    bool released = false;
     while (done < raw.size()) {
         done += kavo_irda_line_put(raw.data() + done, raw.size() - done);
         if (done >= raw.size()) break;
-        const std::int64_t waited = kt::now_us() - from;
-        // The phone's receiver may need its own time to start again: after
-        // a while the clock goes on.
-        if (!released && waited > 500'000) {
-            std::lock_guard<std::mutex> g(lock_);
-            hold_.reset();
-            released = true;
-        }
-        if (waited > 20'000'000) break;
+        // The phone's receiver is not armed yet.
+        if (kt::now_us() - from > 20'000'000) break;
         std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
-    release();
     return done >= raw.size();
 }
 
@@ -224,6 +222,7 @@ bool Station::check_response_nr(const Lap& f) {
         if (f.nr == ((vs_ + 1) & 7)) {
             vs_ = static_cast<std::uint8_t>((vs_ + 1) & 7);
             outstanding_ = false;
+            acknowledged_ = outstanding_frame_;
             return true;
         }
         if (f.nr == vs_) return true;  // not acknowledged: sent again with the next poll
@@ -251,8 +250,12 @@ std::optional<Lap> Station::poll(const std::optional<Bytes>& info) {
         frame = lap_i(conn_, true, vr_, vs_, true, outstanding_frame_);
         ++iframes_retransmitted;
     } else {
-        frame = lap_s(conn_, true, S_RR, vr_, true);
+        // After a response without data the poll timer runs first: the
+        // phone's own tasks get their time while the link is idle.
+        if (last_idle_) pause_phone_ms(1);
+        frame = lap_s(conn_, true, busy ? S_RNR : S_RR, vr_, true);
     }
+    last_idle_ = false;
     // The F-timer: no response in time, the poll goes out again.
     for (int attempt = 0; attempt < 8; ++attempt) {
         if (!send(frame)) return std::nullopt;
@@ -264,6 +267,7 @@ std::optional<Lap> Station::poll(const std::optional<Bytes>& info) {
                 continue;
             }
             if (f->kind == LapKind::I || f->kind == LapKind::S) check_response_nr(*f);
+            last_idle_ = f->kind != LapKind::I;
             if (f->kind == LapKind::I) {
                 if (drop_next_phone_iframe) {
                     drop_next_phone_iframe = false;
@@ -279,6 +283,29 @@ std::optional<Lap> Station::poll(const std::optional<Bytes>& info) {
             return f;
         }
         ++poll_timeouts;
+    }
+    return std::nullopt;
+}
+
+std::optional<Lap> Station::repeat_acknowledged() {
+    if (!acknowledged_ || outstanding_) return std::nullopt;
+    const Bytes frame = lap_i(conn_, true, vr_, static_cast<std::uint8_t>((vs_ + 7) & 7), true, *acknowledged_);
+    if (!send(frame)) return std::nullopt;
+    const auto f = next(3000);
+    if (f && (f->kind == LapKind::I || f->kind == LapKind::S)) {
+        check_response_nr(*f);
+        if (f->kind == LapKind::I) take_iframe(*f);
+    }
+    return f;
+}
+
+std::optional<Lap> Station::test_frame(const Bytes& info) {
+    if (!send(lap_u(conn_, true, U_TEST, true, info))) return std::nullopt;
+    for (int i = 0; i < 4; ++i) {
+        const auto f = next(3000);
+        if (!f) return std::nullopt;
+        if (f->kind == LapKind::U && f->u == U_TEST) return f;
+        release();
     }
     return std::nullopt;
 }
@@ -539,9 +566,38 @@ void Station::answer_secondary(const Lap& f, std::uint8_t slot) {
         vr_ = static_cast<std::uint8_t>((vr_ + 1) & 7);
         if (const auto m = lm_parse(f.info)) {
             if (m->control && m->opcode == LM_CONNECT) {
-                // IAS and every other LSAP: confirmed; a TinyTP credit for the others.
+                // IAS and every other LSAP: confirmed; 7 TinyTP credits for the others.
                 secondary_out_.push_back(lm_control(m->slsap, m->dlsap, LM_CONNECT_CONFIRM, 0,
                                                     m->dlsap == 0 ? Bytes{} : ttp_connect(7)));
+                if (m->dlsap != 0) {
+                    const auto c = ttp_connect_parse(m->data);
+                    note([&](Served& v) {
+                        ++v.ttp_connects;
+                        v.ttp_lsap = m->dlsap;
+                        v.ttp_phone_lsap = m->slsap;
+                        v.ttp_credit = c ? c->credit : 0;
+                        v.ttp_granted = 7;
+                    });
+                }
+            } else if (!m->control && m->dlsap != 0) {
+                // TinyTP data: kept; the credit goes back two PDUs at a time.
+                if (const auto d = ttp_data_parse(m->data)) {
+                    unsigned grant = 0;
+                    note([&](Served& v) {
+                        if (d->data.empty()) return;
+                        v.ttp_received.insert(v.ttp_received.end(), d->data.begin(), d->data.end());
+                        ++v.ttp_pdus;
+                        if (++v.ttp_owed >= 2) {
+                            grant = v.ttp_owed;
+                            v.ttp_granted += grant;
+                            v.ttp_owed = 0;
+                        }
+                    });
+                    if (grant) {
+                        secondary_out_.push_back(
+                            lm_data(m->slsap, m->dlsap, ttp_data(static_cast<std::uint8_t>(grant), {})));
+                    }
+                }
             } else if (!m->control && m->dlsap == 0) {
                 if (const auto q = ias_query_parse(m->data)) {
                     note([&](Served& v) {

@@ -1,30 +1,33 @@
 // The infrared stack in the started phone OS with the test peer on the
-// simulated line: the peer discovers and connects to the phone, asks its IAS
-// and moves data both ways through TinyTP; and the phone's own discovery
-// finds the peer, asks the peer's IAS and lets its idle timer take the link
-// down. Every frame on the line is checked with the peer's decoder, and the
-// FCS of all of them again with crcmod afterwards.
+// simulated line, in one boot. The peer as primary discovers the phone,
+// connects at 9600 and then at 115200 bit/s, asks its IAS, moves 2 KiB each
+// way through TinyTP under credit (one of the phone's I-frames lost and sent
+// again), repeats an acknowledged I-frame, polls busy, tests the link, ends
+// the service and the link, and at last stops polling for the phone's
+// watchdog. Then the phone's own discovery finds the peer, which answers as
+// secondary: XID, UA, its IAS; the manager's idle timer takes the link down.
+// Last, the phone's discovery for its Zolari service connects TinyTP to the
+// peer and sends 2 KiB. Every frame on the line is checked with the peer's
+// decoder, and the FCS of all of them again with crcmod afterwards.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
-#include <atomic>
-#include <cstring>
+#include <cstdio>
 #include <fstream>
 #include <functional>
-#include <mutex>
-#include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "IrdaStack.h"
+#include <memory>
 #include "irda_scenario_support.h"
 #include "irda_mgr.h"
 #include "irda_peer.h"
 #include "irda_hal.h"
 #include "irlap.h"
 #include "irlap_codec.h"
+#include "irlmp.h"
 #include "kavo_irda_mm_04.h"
 #include "kernel_harness.h"
 #include "os_hw.h"
@@ -49,7 +52,7 @@ using irda_scenario::phone_work_done;
 std::string g_frames_file;
 
 void write_frames(const irpeer::Station& peer) {
-    std::ofstream out(g_frames_file);
+    std::ofstream out(g_frames_file, std::ios::app);
     const auto write = [&](const std::vector<Bytes>& frames) {
         for (const Bytes& f : frames) {
             for (std::uint8_t b : f) {
@@ -123,9 +126,12 @@ void primary_scenario() {
 
     // 9600 bit/s only, then 9600 to 115200 bit/s: the UA's parameters and the
     // phone's port speed after the switch.
+    // At 9600 bit/s the phone as secondary takes 64-byte frames, at 115200
+    // the top bit of both offers (256 bytes).
     const struct {
         std::uint16_t offer, speed;
-    } speeds[] = {{0x02, 0x02}, {0x3E, 0x20}};
+        std::uint8_t data_size;
+    } speeds[] = {{0x02, 0x02, 0x01}, {0x3E, 0x20, 0x04}};
     for (const auto& s : speeds) {
         SCOPED_TRACE(s.offer);
         const auto ua = peer.connect(phone, s.offer);
@@ -134,6 +140,7 @@ void primary_scenario() {
         EXPECT_EQ(ua->destination, kPeerAddress);
         EXPECT_EQ(peer.speed(), s.speed);
         EXPECT_EQ(irpeer::top_bit(ua->params->baud), s.speed);
+        EXPECT_EQ(ua->params->data_size, s.data_size);
         ASSERT_TRUE(peer.poll());
         EXPECT_EQ(phone_read<std::uint16_t>([] { return irda_hal_speed_get(); }), s.speed);
 
@@ -161,6 +168,15 @@ void primary_scenario() {
             EXPECT_EQ(a->type, q.type);
             EXPECT_EQ(a->integer, q.value);
         }
+        // A query whose attribute name runs past the frame: dropped, no
+        // answer; the next query is answered as before.
+        Bytes cut = irpeer::ias_query("IrDA:OBEX", "IrDA:TinyTP:LsapSel");
+        cut.resize(cut.size() - 5);
+        ASSERT_TRUE(peer.send_iframe(irpeer::lm_data(0, 0x11, cut)));
+        EXPECT_FALSE(peer.take_lm([](const irpeer::Lm& m) { return m.slsap == 0 && m.dlsap == 0x11; }, 20));
+        const auto again = peer.ias_get(0x11, "IrDA:OBEX", "IrDA:TinyTP:LsapSel");
+        ASSERT_TRUE(again);
+        EXPECT_EQ(again->integer, 2u);
         const auto irlmp = peer.ias_get(0x11, "Device", "IrLMPSupport");
         ASSERT_TRUE(irlmp);
         EXPECT_EQ(irlmp->type, irpeer::IAS_OCTETS);
@@ -216,17 +232,89 @@ void primary_scenario() {
         EXPECT_EQ(peer.phone_retransmissions, 1u);
         EXPECT_EQ(peer.rejected_sequence, 0u);
 
-        // Disconnect: the phone's TinyTP connection ends with the link.
-        EXPECT_TRUE(peer.disconnect());
+        // Our last I-frame once more, as if its acknowledgement had been
+        // lost: the phone acknowledges it again and delivers nothing twice.
+        irda_standin_clear();
+        const Bytes once = {0x42, 0x43, 0x44};
+        ASSERT_TRUE(peer.ttp_send(once, 3));
+        const auto repeated = peer.repeat_acknowledged();
+        ASSERT_TRUE(repeated);
+        EXPECT_NE(repeated->kind, irpeer::LapKind::U);
+        EXPECT_TRUE(peer.poll_until([] { return irda_standin_data("obex").size() >= 3; }));
+        for (int i = 0; i < 10; ++i) peer.poll();
+        EXPECT_EQ(irda_standin_data("obex"), once);
+
+        // While we poll with RNR the phone holds its data back; our RR
+        // lets it go.
+        peer.busy = true;
+        peer.ttp.received.clear();
+        auto queued = std::make_shared<unsigned>(0);
+        on_phone_repeated([queued] {
+            const Bytes b(100, 0x5A);
+            while (*queued < 3) {
+                if (tinytp_data_request(b.data(), static_cast<std::uint16_t>(b.size())) != 0) return false;
+                ++*queued;
+            }
+            return true;
+        });
+        EXPECT_TRUE(peer.poll_until([] { return phone_work_done(); }));
+        for (int i = 0; i < 20; ++i) {
+            const auto f = peer.poll();
+            ASSERT_TRUE(f);
+            EXPECT_EQ(f->kind, irpeer::LapKind::S);
+        }
+        peer.ttp_absorb();
+        EXPECT_TRUE(peer.ttp.received.empty());
+        peer.busy = false;
+        EXPECT_TRUE(peer.ttp_receive(300));
+        EXPECT_EQ(peer.ttp.received, Bytes(300, 0x5A));
+
+        // A TEST command on the connection comes back with its information.
+        const Bytes probe = {0x01, 0x7D, 0xC0, 0xC1, 0x55};
+        const auto test = peer.test_frame(probe);
+        ASSERT_TRUE(test);
+        EXPECT_FALSE(test->command);
+        EXPECT_EQ(test->address, 0x42);
+        EXPECT_EQ(test->info, probe);
+        ASSERT_TRUE(peer.poll());
+
+        // Our disconnect LM-PDU on the TinyTP pair ends the phone's TinyTP
+        // connection; the link stays.
+        ASSERT_TRUE(peer.send_iframe(irpeer::lm_control(2, 0x12, irpeer::LM_DISCONNECT, 1)));
         EXPECT_TRUE(kt::wait_until(
             [] { return phone_read<std::uint8_t>([] { return tinytp.state; }) == 0; }, 30000));
+        const auto still = peer.poll();
+        ASSERT_TRUE(still);
+        EXPECT_EQ(still->kind, irpeer::LapKind::S);
+
+        // A connection to an LSAP the phone does not serve (6) takes the
+        // link down: the phone asks for the disconnection with RD, we DISC.
+        ASSERT_TRUE(peer.send_iframe(irpeer::lm_control(6, 0x14, irpeer::LM_CONNECT, 0)));
+        bool rd = false;
+        for (int i = 0; i < 50 && !rd; ++i) {
+            const auto f = peer.poll();
+            rd = f && f->kind == irpeer::LapKind::U && f->u == irpeer::U_DISC && !f->command;
+        }
+        EXPECT_TRUE(rd);
+        EXPECT_TRUE(peer.disconnect());
     }
+    // A primary that stops polling: the phone's watchdog (200 ticks of its
+    // own clock) takes the link down, not before.
+    const auto ua = peer.connect(phone, 0x3E);
+    ASSERT_TRUE(ua);
+    ASSERT_TRUE(peer.poll());
+    const std::uint32_t last = peer.phone_frame_times().back();
+    peer.release();
+    EXPECT_TRUE(kt::wait_until(
+        [] { return phone_read<std::uint8_t>([] { return irlmp_state.station; }) == IRLMP_ST_DISCONNECTED; },
+        60000));
+    const std::uint32_t down = phone_read<std::uint32_t>([] { return os_hw_time_ms_get(); });
+    EXPECT_GE(down - last, 200u * 5);
     EXPECT_EQ(peer.bad_frames(), 0u);
     peer.detach();
     write_frames(peer);
 }
 
-TEST(IrdaScenario, PeerDiscoversConnectsAndMovesData) { run("primary", primary_scenario); }
 
 // ---- The peer as secondary: the phone's own discovery ----
 
@@ -265,13 +353,12 @@ void secondary_scenario() {
         {"Velto:Zolari", "IrDA:TinyTP:LsapSel"}, {"Velto:Zolari_Games", "IrDA:TinyTP:LsapSel"},
         {"IrDA:IrCOMM", "Parameters"},           {"IrDA:IrCOMM", "IrDA:TinyTP:LsapSel"},
     };
-    ASSERT_TRUE(kt::wait_until([&] { return peer.served().queries.size() >= want.size(); }, 120000));
-    // While the link is up: the peer in the phone's log and the services
-    // its IAS answers gave in the manager's table.
+    // While the link is up: the peer in the phone's discovery log.
+    ASSERT_TRUE(kt::wait_until([&] { return peer.served().queries.size() >= 1; }, 120000));
     struct Seen {
         std::string nickname;
-        std::uint32_t address;
-        irda_mgr_device device;
+        std::uint32_t address = 0;
+        unsigned entry = IRLAP_DISCOVERY_ENTRIES;
     };
     const Seen seen = phone_read<Seen>([] {
         Seen s{};
@@ -280,16 +367,27 @@ void secondary_scenario() {
             if (e.address == 0) continue;
             s.nickname = e.nickname ? e.nickname : "";
             s.address = e.address;
-            s.device = irda_mgr_devices[i];  // the table's entry of the log entry
+            s.entry = i;
             break;
         }
         return s;
     });
     EXPECT_EQ(seen.nickname, kPeerName);
     EXPECT_EQ(seen.address, kPeerAddress);
-    EXPECT_EQ(seen.device.found & (IRDA_FOUND_OBEX | IRDA_FOUND_IRCOMM), IRDA_FOUND_OBEX | IRDA_FOUND_IRCOMM);
-    EXPECT_EQ(seen.device.obex_lsap, 2);
-    EXPECT_EQ(seen.device.ircomm_lsap, 4);
+    ASSERT_LT(seen.entry, IRLAP_DISCOVERY_ENTRIES);
+    // The services the peer's IAS answers gave, in the manager's table at
+    // the log entry's index, once the last answer is in.
+    const unsigned entry = seen.entry;
+    irda_mgr_device device{};
+    EXPECT_TRUE(kt::wait_until(
+        [&] {
+            device = phone_read<irda_mgr_device>([entry] { return irda_mgr_devices[entry]; });
+            return (device.found & IRDA_FOUND_IRCOMM) != 0;
+        },
+        60000));
+    EXPECT_EQ(device.found & (IRDA_FOUND_OBEX | IRDA_FOUND_IRCOMM), IRDA_FOUND_OBEX | IRDA_FOUND_IRCOMM);
+    EXPECT_EQ(device.obex_lsap, 2);
+    EXPECT_EQ(device.ircomm_lsap, 4);
 
     // The idle timer (80 ticks) takes the link down: DISC at least 400 ms of
     // the phone's time after the last answer, within the next poll period.
@@ -305,6 +403,8 @@ void secondary_scenario() {
     EXPECT_EQ(s.snrm, 1u);
     ASSERT_TRUE(s.last_snrm);
     EXPECT_EQ(s.last_snrm->destination, kPeerAddress);
+    EXPECT_EQ(s.last_snrm->params.baud, 0xBE);  // the phone's offer under the full baud mask
+    for (std::uint8_t never : {0x00, 0x7C, 0xC0, 0xFE}) EXPECT_NE(s.last_snrm->conn, never);
     EXPECT_EQ(s.speed, 0x20);
     EXPECT_GE(s.disc_ms - s.last_answer_ms, 80u * 5);
     EXPECT_LT(s.disc_ms - s.last_answer_ms, 80u * 5 + 1500);
@@ -314,6 +414,81 @@ void secondary_scenario() {
     write_frames(peer);
 }
 
-TEST(IrdaScenario, PhoneDiscoversThePeerAndGoesIdle) { run("secondary", secondary_scenario); }
+// ---- The phone's outgoing TinyTP connection ----
+
+// The phone's discovery for the Zolari service of the media module: the
+// peer's IAS gives its LSAP, the manager connects TinyTP from the phone's
+// LSAP 5 as primary, and 2 KiB go from the phone's task to the peer under
+// the peer's credit; cancelling the service takes the link down.
+void service_scenario() {
+    irpeer::Station peer(kPeerAddress, kPeerName, kPeerHints);
+    peer.phone_clock = os_hw_time_ms_get;
+    peer.ias_db = {{"Velto:Zolari", "IrDA:TinyTP:LsapSel", integer(5, 0x21)}};
+    peer.attach();
+    ASSERT_TRUE(irda_scenario::open_stack());
+    peer.serve(2);
+    EXPECT_TRUE(on_phone([] {
+        irda_mm_state.requested_hint = 16;
+        kavo_irda_mm_discovery(KAVO_IRDA_EVENT_START);
+    }));
+    ASSERT_TRUE(kt::wait_until([&] { return peer.served().ttp_connects >= 1; }, 120000));
+    EXPECT_TRUE(kt::wait_until(
+        [] {
+            return phone_read<std::uint8_t>([] { return tinytp.state; }) == 3 &&
+                   phone_read<std::uint8_t>([] { return irda_mgr_mode_get(); }) == 8;
+        },
+        60000));
+    {
+        const irpeer::Station::Served s = peer.served();
+        EXPECT_EQ(s.ttp_lsap, 0x21);
+        EXPECT_EQ(s.ttp_phone_lsap, 5);
+        EXPECT_EQ(s.ttp_credit, 3);  // the phone's initial credit
+    }
+
+    Bytes data(2048);
+    for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<std::uint8_t>(i * 11 + 3);
+    auto sent = std::make_shared<std::size_t>(0);
+    on_phone_repeated([data, sent] {
+        while (*sent < data.size()) {
+            const std::size_t n = std::min<std::size_t>(200, data.size() - *sent);
+            const std::uint8_t r = tinytp_data_request(data.data() + *sent, static_cast<std::uint16_t>(n));
+            if (r == 7) return false;  // no credit yet: again at the next tick
+            EXPECT_EQ(r, 0);
+            if (r != 0) return true;
+            *sent += n;
+        }
+        return true;
+    });
+    ASSERT_TRUE(kt::wait_until([&] { return peer.served().ttp_received.size() >= data.size(); }, 120000));
+    EXPECT_TRUE(kt::wait_until([] { return phone_work_done(); }, 60000));
+    {
+        const irpeer::Station::Served s = peer.served();
+        EXPECT_EQ(s.ttp_received, data);
+        EXPECT_EQ(s.ttp_pdus, 11u);
+        EXPECT_LE(s.ttp_pdus, s.ttp_granted);
+    }
+
+    const unsigned disc_before = peer.served().disc;
+    std::uint8_t cancelled = 0xFF;
+    EXPECT_TRUE(on_phone([&] { cancelled = irda_mgr_service_cancel(8); }));
+    EXPECT_EQ(cancelled, 0);
+    EXPECT_TRUE(kt::wait_until([&] { return peer.served().disc > disc_before; }, 60000));
+    EXPECT_TRUE(kt::wait_until(
+        [] { return phone_read<std::uint8_t>([] { return irda_mgr_mode_get(); }) == IRDA_MGR_MODE_IDLE; }, 60000));
+    peer.stop_serving();
+    EXPECT_EQ(peer.bad_frames(), 0u);
+    peer.detach();
+    write_frames(peer);
+}
+
+// One boot: the peer as primary, then the phone's own discovery of it, then
+// the phone's service connection to it.
+void both_scenarios() {
+    primary_scenario();
+    secondary_scenario();
+    service_scenario();
+}
+
+TEST(IrdaScenario, PeerConnectsThenThePhoneDiscoversIt) { run("peer", both_scenarios); }
 
 }  // namespace

@@ -227,7 +227,8 @@ void primary_script() {
     ua.insert(ua.end(), {0x01, 0x01, 0x02, 0x82, 0x01, 0x01, 0x83, 0x01, 0x01, 0x08, 0x01, 0x01});
     ASSERT_TRUE(put(ua));
     EXPECT_EQ(next_frame(), (Bytes{cmd, 0x15}));  // the first poll: RNR
-    EXPECT_TRUE(lm_seen(147));
+    // The machine gives LM event 147 after sending the RNR: waited for.
+    EXPECT_TRUE(kt::wait_until([] { return lm_seen(147); }));
 
     ASSERT_TRUE(put({conn, 0x11}));
     EXPECT_EQ(next_frame(), (Bytes{cmd, 0x11}));  // RR poll, N(R) 0
