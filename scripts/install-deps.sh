@@ -26,9 +26,10 @@ PACKAGES=(
 # Installed only as comparison oracles for tests; none of their services may
 # keep running afterwards.
 # The MIDI engine's tests render their songs with fluidsynth and its General
-# MIDI soundfont too, and write the songs with python3-mido.
+# MIDI soundfont too, and write the songs with python3-mido. The infrared
+# tests check frame check sums with python3-crcmod.
 ORACLE_PACKAGES=(kannel libjpeg62-turbo-dev openssl python3-cryptography gnutls-bin libical-dev
-  fluidsynth timgm6mb-soundfont python3-mido)
+  fluidsynth timgm6mb-soundfont python3-mido python3-crcmod)
 ORACLE_SERVICES=(kannel)
 
 missing=()

@@ -102,6 +102,18 @@ TSAN_TARGETS+=(srvtone_midi_server_tests)
 TSAN_TARGETS+=(midi_server_road_tests)
 # A MIDI tune through the tone server to the MIDI server's end of song.
 TSAN_TARGETS+=(srvtone_midi_tune_tests)
+# IrLAP's machine as IRDA_TASK with a test primary on the infrared line.
+TSAN_TARGETS+=(irda_lap_line_tests)
+# TinyTP and the IrDA manager in IRDA_MGR_TASK beside their test tasks.
+TSAN_TARGETS+=(irda_ttp_tests)
+# IrLMP and the IAS run as IRDA_TASK beside a recording IRDA_MGR_TASK.
+TSAN_TARGETS+=(irda_lmp_tests)
+# The infrared line, the SIR and MIR drivers and the HAL in IRDA_TASK with a
+# peer thread on the line.
+TSAN_TARGETS+=(irda_line_tests)
+# The infrared stack's tasks with the test peer on the simulated line, and
+# the received-frame fuzz seeds on a running kernel.
+TSAN_TARGETS+=(irda_scenario_tests irda_frame_seed_tests)
 cmake --preset tsan
 phase "tsan build" cmake --build --preset tsan -j "$jobs" --target "${TSAN_TARGETS[@]}"
 labels=$(IFS='|'; echo "${TSAN_TARGETS[*]}")

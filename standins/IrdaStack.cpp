@@ -4,8 +4,10 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <mutex>
 
+#include "irda_mgr.h"
 #include "kavo_irda_simulation.h"
 #include "kmf_msg.h"
 #include "os_mem.h"
@@ -19,6 +21,7 @@ std::condition_variable g_arrived;
 std::vector<std::uint32_t> g_codes;
 std::vector<std::pair<std::string, std::uint16_t>> g_inputs;
 std::vector<std::string> g_calls;
+std::map<std::string, std::vector<std::uint8_t>> g_data;
 
 void record(std::string call) {
     std::lock_guard<std::mutex> g(g_lock);
@@ -28,7 +31,6 @@ void record(std::string call) {
 void reset_state() {
     irda_mm_state = {};
     irda_mm_state.state = IRDA_MM_IDLE;
-    for (auto& s : irda_mm_state.slots) s.sap = IRDA_SAP_NONE;
     irda_mm_connection = {};
     irda_mm_connection.sap = IRDA_SAP_NONE;
 }
@@ -87,7 +89,7 @@ std::uint8_t irda_mm_connection_take(irda_mm_connection_record* c) {
 
 void irda_mm_sap_query(irda_mm_connection_record* c) {
     record("sap_query " + std::to_string(c->slot));
-    const std::uint8_t known = c->slot < IRDA_MM_SLOTS ? irda_mm_state.slots[c->slot].sap : IRDA_SAP_NONE;
+    const std::uint8_t known = c->slot < IRDA_MGR_DEVICES ? irda_mgr_devices[c->slot].key : IRDA_SAP_NONE;
     if (known != IRDA_SAP_NONE) {
         c->sap = known;
     } else {
@@ -115,8 +117,6 @@ void irda_mm_close_hint(std::uint8_t mask) {
     }
 }
 
-void irda_trace(std::uint16_t id) { record("trace " + std::to_string(id)); }
-
 std::vector<std::uint32_t> irda_standin_codes() {
     std::lock_guard<std::mutex> g(g_lock);
     return g_codes;
@@ -138,6 +138,96 @@ void irda_standin_clear() {
     g_codes.clear();
     g_inputs.clear();
     g_calls.clear();
-    for (auto& e : irda_mm_state.log) os_block_dealloc(e.name);
+    g_data.clear();
     reset_state();
+}
+
+namespace {
+void record_data(const char* entry, const std::uint8_t* data, std::uint16_t length) {
+    std::lock_guard<std::mutex> g(g_lock);
+    if (data != nullptr) {
+        auto& kept = g_data[entry];
+        kept.insert(kept.end(), data, data + length);
+    }
+    g_arrived.notify_all();
+}
+std::string numbers(const char* name, std::initializer_list<unsigned long> values) {
+    std::string s = name;
+    for (unsigned long v : values) s += " " + std::to_string(v);
+    return s;
+}
+// A call handing data over: recorded with its numbers, the data kept.
+void record_call(const char* name, std::initializer_list<unsigned long> values, const char* entry,
+                 const std::uint8_t* data, std::uint16_t length) {
+    record(numbers(name, values));
+    record_data(entry, data, length);
+}
+}  // namespace
+
+void irda_mm_status_ind(std::uint8_t status) { record(numbers("status_ind", {status})); }
+void irda_mm_link_down() { record("link_down"); }
+void irda_mm_start_complete() { record("start_complete"); }
+void irda_mm_idle_notice() { record("idle_notice"); }
+void irda_mm_reset() { record("mm_reset"); }
+void irda_mm_open_obex(std::uint16_t sdu, const std::uint8_t* data, std::uint16_t length) {
+    record_call("open_obex", {sdu, length}, "open_obex", data, length);
+}
+void irda_mm_open_games(std::uint16_t sdu, const std::uint8_t* data, std::uint16_t length) {
+    record_call("open_games", {sdu, length}, "open_games", data, length);
+}
+void irda_mm_open_ircomm() { record("open_ircomm"); }
+void irda_mm_open_irdial() { record("open_irdial"); }
+void irda_mm_obex_enabled(std::uint16_t sdu) { record(numbers("obex_enabled", {sdu})); }
+void irda_mm_games_enabled(std::uint16_t sdu) { record(numbers("games_enabled", {sdu})); }
+void irda_mm_obex_data_in(const std::uint8_t* data, std::uint16_t length) {
+    record_call("obex_data_in", {length}, "obex", data, length);
+}
+void irda_mm_games_data_in(const std::uint8_t* data, std::uint16_t length) {
+    record_call("games_data_in", {length}, "games", data, length);
+}
+void irda_mm_pipe_tx() { record("pipe_tx"); }
+void irda_mm_pipe_retry() { record("pipe_retry"); }
+void ircomm_event(char event) { record(numbers("ircomm_event", {static_cast<unsigned char>(event)})); }
+void ircomm_rx(const std::uint8_t* data, std::uint16_t length) {
+    record_call("ircomm_rx", {length}, "ircomm", data, length);
+}
+void ircomm_connect(std::uint32_t peer, std::uint8_t dest, std::uint8_t own, tinytp_capacity*, std::uint32_t extra,
+                    const std::uint8_t* data, std::uint16_t length) {
+    record_call("ircomm_connect", {peer, dest, own, extra, length}, "ircomm_connect", data, length);
+}
+void ircomm_disconnect_indication() { record("ircomm_disconnect"); }
+void ircomm_init() { record("ircomm_init"); }
+void irdial_uplink_send() { record("irdial_uplink"); }
+void irdial_downlink_deliver() { record("irdial_downlink"); }
+void irdial_rx(const std::uint8_t* data, std::uint16_t length) {
+    record_call("irdial_rx", {length}, "irdial", data, length);
+}
+void irdial_connect(std::uint32_t peer, std::uint8_t dest, std::uint8_t own, tinytp_capacity*, std::uint32_t extra,
+                    const std::uint8_t* data, std::uint16_t length) {
+    record_call("irdial_connect", {peer, dest, own, extra, length}, "irdial_connect", data, length);
+}
+void irdial_disconnect_indication() { record("irdial_disconnect"); }
+void irdial_reset() { record("irdial_reset"); }
+void irzn_send_segments() { record("irzn_send_segments"); }
+void irzn_rx(const std::uint8_t* data, std::uint16_t length) {
+    record_call("irzn_rx", {length}, "irzn", data, length);
+}
+void irzn_connected(std::uint16_t segment) { record(numbers("irzn_connected", {segment})); }
+void irzn_connect_confirmed(std::uint16_t segment) { record(numbers("irzn_connect_confirmed", {segment})); }
+void irzn_reset() { record("irzn_reset"); }
+void irzn_forget() { record("irzn_forget"); }
+void ftd_report_send() { record("ftd_report"); }
+
+std::vector<std::uint8_t> irda_standin_data(const std::string& entry) {
+    std::lock_guard<std::mutex> g(g_lock);
+    auto it = g_data.find(entry);
+    return it == g_data.end() ? std::vector<std::uint8_t>{} : it->second;
+}
+
+bool irda_standin_wait_data(const std::string& entry, std::size_t bytes, unsigned ms) {
+    std::unique_lock<std::mutex> g(g_lock);
+    return g_arrived.wait_for(g, std::chrono::milliseconds(ms), [&] {
+        auto it = g_data.find(entry);
+        return it != g_data.end() && it->second.size() >= bytes;
+    });
 }

@@ -4,7 +4,8 @@
 // event blocks freed, other messages dispatched.
 #pragma once
 
-void IRDA_TASK_entry();
-void IRDA_MGR_TASK_entry();
+// The infrared stack's own task entries.
+#include "irda_tasks.h"
+
 void IRDA_ZN_TASK_entry();
 void TERMINAL_ADAPTER_TASK_entry();

@@ -1,4 +1,4 @@
-// The phone software's start, the kernel's start (os_init) and the idle task.
+// The phone software's start and the idle task.
 #include "hw_board.h"
 #include "hw_kbd.h"
 #include "mon_init.h"
@@ -14,9 +14,6 @@
 #include "os.h"
 #include "os_cpu.h"
 #include "os_mem.h"
-
-void os_started_set();
-void os_running_task_set(os_task_id id);
 
 namespace {
 
@@ -43,33 +40,6 @@ void phone_sw_start() {
     mon_init();
     product_start_hook();
     os_init();
-}
-
-void os_init() {
-    os_started_set();
-    // Handed over with the processor; the first task's first os_schedule
-    // (or lock release) gives it back.
-    os_int_lock();
-    os_reschedule_pending_take();
-    kavo_interrupt_context.store(0);
-    os_hw_mode_stacks_init(0);
-
-    const os_kernel_tables& tables = os_kernel_tables_get();
-    os_task_init(tables.tasks);
-    os_msg_init(tables.tasks);
-    os_timer_init(tables.timers);
-    os_block_init(os_block_set_table);
-    os_heap_init();
-    os_heap_b_init();
-    os_sem_init(tables.sems);
-
-    os_hw_start();
-
-    os_running_task_set(OS_IDLE_TASK);
-    const os_task_id from = OS_THREAD_ROWS;  // the start thread has no task id
-    const os_task_id to = OS_IDLE_TASK;
-    os_context_switch(&from, &to);
-    os_eternal_loop();
 }
 
 void os_idle_task() {

@@ -199,3 +199,7 @@ void accif_ybus_rx_drop();
 
 extern const AsicHandlerTable<ACCIF_SLOTS> simulation_accif_table;
 extern const AsicHandlerTable<ACCIF_SLOTS> kavo_accif_table;
+
+// The infrared line outside the infrared UART: receives every value written
+// to the UART's transmit data register ACCIFIRHSR (null: none).
+void accif_irda_tx_hook_set(void (*hook)(std::uint16_t value));

@@ -7,6 +7,7 @@
 #include "accif.h"
 #include "ctsi.h"
 #include "kavo_interrupt.h"
+#include <atomic>
 #include "kavo_ports.h"
 #include "kavo_trace.h"
 
@@ -80,11 +81,47 @@ void accif_trace_rbtxr(std::uint32_t type, AsicCell* address, std::uint32_t* val
     kavo_interrupt_raise(FIQInterruptHandle, 1);
 }
 
+std::atomic<void (*)(std::uint16_t)> irda_tx_hook{nullptr};
+
+// The infrared UART: a write of its transmit data register puts the byte
+// (and a transfer that DMA channel 1 holds for it) on the infrared line; a
+// control write leaves the UART ready at once; the acknowledgement clears
+// the frame-end status. The MIR block's reset completes at once.
+void accif_trace_irtx(std::uint32_t type, AsicCell* address, std::uint32_t* value) {
+    asic_standard_trace<accif::Block>(type, address, value);
+    if (type != ASIC_WRITE) return;
+    if (const auto hook = irda_tx_hook.load()) hook(static_cast<std::uint16_t>(*value));
+}
+
+void accif_trace_ircontrol(std::uint32_t type, AsicCell* address, std::uint32_t* value) {
+    asic_standard_trace<accif::Block>(type, address, value);
+    if (type == ASIC_WRITE) asic_cell_set_bits(accif::ACCIFIRUSR, 0x0040);
+}
+
+void accif_trace_irack(std::uint32_t type, AsicCell* address, std::uint32_t* value) {
+    asic_standard_trace<accif::Block>(type, address, value);
+    if (type == ASIC_WRITE && (*value & 1)) asic_cell_clear_bits(accif::ACCIFIRSR, 0x0001);
+}
+
+void accif_trace_mirreset(std::uint32_t type, AsicCell* address, std::uint32_t* value) {
+    asic_standard_trace<accif::Block>(type, address, value);
+    if (type == ASIC_WRITE && (*value & 1)) {
+        asic_cell_clear_bits(accif::ACCIFFIRSR, 0x0010);
+        asic_cell_set_bits(accif::ACCIFFIRSR, 0x0080);
+    }
+}
+
 }  // namespace
 
 constexpr AsicHandlerTable<ACCIF_SLOTS> kavo_accif_table = [] {
     AsicHandlerTable<ACCIF_SLOTS> table = asic_trace_table<accif::Block>();
     table[asic_entry(0x00)] = accif_trace_ftxr;
     table[asic_entry(0x54)] = accif_trace_rbtxr;
+    table[asic_entry(0x28)] = accif_trace_irtx;
+    table[asic_entry(0x10)] = accif_trace_ircontrol;
+    table[asic_entry(0x2A)] = accif_trace_irack;
+    table[asic_entry(0x30)] = accif_trace_mirreset;
     return table;
 }();
+
+void accif_irda_tx_hook_set(void (*hook)(std::uint16_t value)) { irda_tx_hook.store(hook); }

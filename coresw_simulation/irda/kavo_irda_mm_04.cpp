@@ -5,6 +5,9 @@
 
 #include "IrdaStack.h"
 #include "host/fatal.h"
+#include "irda_mgr.h"
+#include "irda_tasks.h"
+#include "irlap_codec.h"
 #include "kavo_irda_simulation.h"
 #include "kmf_msg.h"
 #include "os.h"
@@ -51,22 +54,24 @@ void connect(unsigned slot, const service& s, kavo_irda_trace trace) {
     c.connect_parameter = s.connect_parameter;
     std::memcpy(c.further, s.further, sizeof c.further);
     irda_mm_sap_query(&c);
-    if (irda_mm_state.slots[slot].sap != IRDA_SAP_NONE) irda_mm_connect_request(&c);
+    if (irda_mgr_devices[slot].key != IRDA_SAP_NONE) irda_mm_connect_request(&c);
 }
 
 void deliver_result() {
-    for (unsigned slot = 0; slot < IRDA_MM_SLOTS; ++slot) {
-        if (irda_mm_state.log[slot].address == 0) continue;
-        const std::uint8_t flags = irda_mm_state.slots[slot].hints[0];
+    for (unsigned slot = 0; slot < IRLAP_DISCOVERY_ENTRIES; ++slot) {
+        if (irlap_discovery_log[slot].address == 0) continue;
+        const std::uint8_t flags = irda_mgr_devices[slot].found;
         const std::uint8_t wanted = irda_mm_state.requested_hint;
-        if ((flags & 0x04) && wanted == 4) {
+        if ((flags & IRDA_FOUND_OBEX) && wanted == 4) {
             connect(slot, kHint4, KAVO_IRDA_TRACE_CONNECT_HINT4);
-        } else if ((flags & 0x10) && wanted == 16) {
+        } else if ((flags & IRDA_FOUND_ZOLARI) && wanted == 16) {
             irda_trace(KAVO_IRDA_TRACE_SERVICE_HINT16);
             irda_mm_state.service_selector = 8;
-            irda_mm_state.hint_buffer[4] = irda_mm_state.slots[slot].hints[4];
+            irda_mm_state.hint_buffer[4] = irda_mgr_devices[slot].zolari_lsap;
+            // The manager's service 8 to the device's Zolari LSAP.
+            irda_mgr_service_select(8, irda_mgr_devices[slot].zolari_lsap);
             post(IRDA_MGR_TASK, KAVO_IRDA_MSG_SERVICE);
-        } else if ((flags & 0x40) && wanted == 64) {
+        } else if ((flags & IRDA_FOUND_GAMES) && wanted == 64) {
             connect(slot, kHint64, KAVO_IRDA_TRACE_CONNECT_HINT64);
         }
     }
@@ -82,9 +87,10 @@ void kavo_irda_mm_discovery(int event) {
     if (event == KAVO_IRDA_EVENT_RESET) {
         irda_trace(KAVO_IRDA_TRACE_RESET);
         irda_mm_state.discovery_active = 0;
-        for (auto& s : irda_mm_state.slots) {
-            s.sap = IRDA_SAP_NONE;
-            std::memset(s.hints, 0, sizeof s.hints);
+        for (auto& d : irda_mgr_devices) {
+            d = {};
+            d.key = IRDA_SAP_NONE;
+            d.obex_lsap = d.irlpt_lsap = d.ircomm_lsap = d.zolari_lsap = d.games_lsap = IRDA_SAP_NONE;
         }
         return;
     }
@@ -147,9 +153,9 @@ void kavo_irda_mm_frame_in(const std::uint8_t* message) {
     irda_mm_frame f;
     std::memcpy(&f, message, sizeof f);
     irda_mm_connection_record& c = irda_mm_connection;
-    if (c.state == IRDA_CONN_CONNECTING && c.ns_request == f.request && c.slot < IRDA_MM_SLOTS) {
+    if (c.state == IRDA_CONN_CONNECTING && c.ns_request == f.request && c.slot < IRDA_MGR_DEVICES) {
         irda_trace(KAVO_IRDA_TRACE_FRAME_SAP);
-        irda_mm_state.slots[c.slot].sap = f.sap;
+        irda_mgr_devices[c.slot].key = f.sap;
         c.sap = f.sap;
         irda_mm_connect_request(&c);
     } else if (c.state == IRDA_CONN_REQUESTED && c.sap == (f.address >> 2)) {

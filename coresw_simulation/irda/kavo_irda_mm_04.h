@@ -20,9 +20,9 @@ constexpr std::uint8_t KAVO_IRDA_REQUEST_TYPE = 20;
 // while the module closes.
 constexpr std::uint8_t KAVO_IRDA_CLOSE_MASK = 125;
 
-// Trace ids of the IrDA trace group, one for every step.
-enum kavo_irda_trace : std::uint16_t {
-    KAVO_IRDA_TRACE_RESET = 0x3E00,
+// Trace ids of the media module's component (0x3E), one for every step.
+enum kavo_irda_trace : std::uint32_t {
+    KAVO_IRDA_TRACE_RESET = 0x3E0000,
     KAVO_IRDA_TRACE_START,
     KAVO_IRDA_TRACE_EVENT_IGNORED,
     KAVO_IRDA_TRACE_CONNECT_HINT4,

@@ -6,24 +6,27 @@
 
 #include "IrdaStack.h"
 #include "host/fatal.h"
+#include "irda_mgr.h"
+#include "irlap_codec.h"
 #include "os_mem.h"
 
 void kavo_irda_peer_setup() {
-    irda_discovery_entry& peer = irda_mm_state.log[0];
-    // The slot's earlier copy of the name is replaced, not left behind.
-    os_block_dealloc(peer.name);
+    irlap_discovery_entry& peer = irlap_discovery_log[0];
+    // The entry's earlier copy of the name is replaced, not left behind.
+    if (peer.nickname) os_block_dealloc(peer.nickname);
     const std::size_t n = std::strlen(KAVO_IRDA_PEER_NAME) + 1;
-    peer.name = static_cast<char*>(os_block_alloc_no_wait(static_cast<std::uint32_t>(n)));
-    if (peer.name) {
-        std::memcpy(peer.name, KAVO_IRDA_PEER_NAME, n);
+    peer.nickname = static_cast<char*>(os_block_alloc_no_wait(static_cast<std::uint32_t>(n)));
+    if (peer.nickname) {
+        std::memcpy(peer.nickname, KAVO_IRDA_PEER_NAME, n);
     } else {
         std::fprintf(stderr, "irda: no phone memory for the peer's name\n");
     }
     peer.address = KAVO_IRDA_PEER_ADDRESS;
-    peer.hints[0] = 0;
-    peer.hints[1] = 0;
-    irda_mm_state.slots[0].sap = 0;
-    irda_mm_state.slots[0].hints[0] = 0x04;
+    peer.hints = 0;
+    irda_mgr_device& d = irda_mgr_devices[0];
+    d.key = 0;
+    d.found = IRDA_FOUND_OBEX;
+    d.obex_lsap = 0;
     irda_mm_state.hint_buffer[4] = 0;
 }
 

@@ -383,6 +383,11 @@ std::vector<const AsicCell*> cells_of_row(const AsicBlockInfo& b, const AsicRegi
     }
     if (own == accif::ACCIFFTXR) cells.insert(cells.end(), {accif::ACCIFFSSR, accif::ACCIFFSCR, CTSIIIDR2});
     if (own == accif::ACCIFRBTXR) cells.push_back(CTSIIIDR2);
+    // The infrared UART: a control write leaves it ready, the acknowledgement
+    // clears the frame-end status, the MIR reset completes at once.
+    if (own == accif::ACCIFIRCSR) cells.push_back(accif::ACCIFIRUSR);
+    if (own == accif::ACCIFIRHAACR) cells.push_back(accif::ACCIFIRSR);
+    if (own == accif::ACCIFFIRSVR) cells.push_back(accif::ACCIFFIRSR);
     return cells;
 }
 

@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "IrdaStack.h"
+#include "irda_mgr.h"
+#include "irlap_codec.h"
 #include "kavo_irda_mm_04.h"
 #include "kavo_irda_simulation.h"
 #include "kernel_harness.h"
@@ -70,14 +72,39 @@ void expect_posts(const std::vector<Post>& want) {
     EXPECT_EQ(posts(), want);
 }
 
+void devices_clear() {
+    for (auto& d : irda_mgr_devices) {
+        d = {};
+        d.key = IRDA_SAP_NONE;
+        d.obex_lsap = d.irlpt_lsap = d.ircomm_lsap = d.zolari_lsap = d.games_lsap = IRDA_SAP_NONE;
+    }
+}
+
+// The media module's records, the discovery log (names freed) and the
+// per-device table back to their start.
 void reset() {
     irda_standin_clear();
+    for (auto& e : irlap_discovery_log) {
+        if (e.nickname) os_block_dealloc(e.nickname);
+        e = {};
+    }
+    devices_clear();
     std::lock_guard<std::mutex> g(g_postsLock);
     g_posts.clear();
 }
 
 std::string T(kavo_irda_trace id) { return "trace " + std::to_string(id); }
 using Calls = std::vector<std::string>;
+
+// The steps' traces go to the monitor, not to the stand-in's record: the
+// calls expected without them.
+Calls untraced(const Calls& calls) {
+    Calls out;
+    for (const std::string& c : calls) {
+        if (c.rfind("trace ", 0) != 0) out.push_back(c);
+    }
+    return out;
+}
 
 void run(void (*scenario)()) {
     kt::Tables t;
@@ -89,12 +116,13 @@ void run(void (*scenario)()) {
     EXPECT_EQ(kt::run_phone(t, 120000), 0);
 }
 
-// A device in `slot` with the hint flags and fifth hint byte given.
-void put_device(unsigned slot, std::uint8_t flags, std::uint8_t sap, std::uint8_t fifth = 0) {
-    irda_mm_state.log[slot].address = 0x100 + slot;
-    irda_mm_state.slots[slot].sap = sap;
-    irda_mm_state.slots[slot].hints[0] = flags;
-    irda_mm_state.slots[slot].hints[4] = fifth;
+// A device in `slot` of the discovery log, with the service access point
+// (the device's key), found flags and Zolari LSAP given.
+void put_device(unsigned slot, std::uint8_t flags, std::uint8_t sap, std::uint8_t zolari = 0) {
+    irlap_discovery_log[slot].address = 0x100 + slot;
+    irda_mgr_devices[slot].key = sap;
+    irda_mgr_devices[slot].found = flags;
+    irda_mgr_devices[slot].zolari_lsap = zolari;
 }
 
 // ---- The state machine's events ----
@@ -126,17 +154,20 @@ void events_scenario() {
         irda_mm_state.discovery_active = c.active;
         kavo_irda_mm_discovery(c.event);
         expect_posts(c.posts);
-        EXPECT_EQ(irda_standin_calls(), c.calls);
+        EXPECT_EQ(irda_standin_calls(), untraced(c.calls));
         EXPECT_EQ(irda_mm_state.discovery_active, c.active_after);
         EXPECT_EQ(irda_mm_state.state, c.state_after);
         EXPECT_EQ(irda_mm_connection.state, IRDA_CONN_FREE);
         if (c.event == KAVO_IRDA_EVENT_RESET) {
-            for (const auto& s : irda_mm_state.slots) {
-                EXPECT_EQ(s.sap, IRDA_SAP_NONE);
-                for (std::uint8_t h : s.hints) EXPECT_EQ(h, 0);
+            for (const auto& d : irda_mgr_devices) {
+                EXPECT_EQ(d.key, IRDA_SAP_NONE);
+                EXPECT_EQ(d.found, 0);
+                for (std::uint8_t l : {d.obex_lsap, d.irlpt_lsap, d.ircomm_lsap, d.zolari_lsap, d.games_lsap}) {
+                    EXPECT_EQ(l, IRDA_SAP_NONE);
+                }
             }
         } else {
-            EXPECT_EQ(irda_mm_state.slots[2].sap, 7) << "slot states are kept";
+            EXPECT_EQ(irda_mgr_devices[2].key, 7) << "slot states are kept";
         }
     }
     kt::finish();
@@ -243,13 +274,13 @@ void results_scenario() {
         kavo_irda_mm_discovery(KAVO_IRDA_EVENT_START);
         kavo_irda_mm_discovery(KAVO_IRDA_EVENT_RESULT);
         expect_posts(c.posts);
-        EXPECT_EQ(irda_standin_calls(), c.calls);
+        EXPECT_EQ(irda_standin_calls(), untraced(c.calls));
         expect_connection(c.connection);
         EXPECT_EQ(irda_mm_state.state, IRDA_MM_IDLE);
         EXPECT_EQ(irda_mm_state.discovery_active, 0);
         if (c.hint == 16) {
             EXPECT_EQ(irda_mm_state.service_selector, 8);
-            EXPECT_EQ(irda_mm_state.hint_buffer[4], 0x5A) << "the slot's fifth hint byte";
+            EXPECT_EQ(irda_mm_state.hint_buffer[4], 0x5A) << "the device's Zolari LSAP";
         } else {
             EXPECT_EQ(irda_mm_state.service_selector, 0);
         }
@@ -270,7 +301,7 @@ void results_scenario() {
         Calls want = {"msg_new 12"};
         if (freed) want.push_back("msg_free");
         want.push_back(T(KAVO_IRDA_TRACE_RESULT));
-        EXPECT_EQ(irda_standin_calls(), want);
+        EXPECT_EQ(irda_standin_calls(), untraced(want));
         EXPECT_EQ(irda_mm_state.state, IRDA_MM_IDLE);
         irda_zn_msg_free(irda_mm_state.pending);
     }
@@ -329,7 +360,7 @@ void requests_scenario() {
         want.insert(want.end(), c.calls_after_new.begin(), c.calls_after_new.end());
 
         kavo_irda_mm_request(from + 0, c.new_state, 14, 0x33);
-        EXPECT_EQ(irda_standin_calls(), want);
+        EXPECT_EQ(irda_standin_calls(), untraced(want));
         EXPECT_EQ(irda_mm_state.state, c.state_after);
         EXPECT_EQ(irda_mm_state.pending != nullptr, c.kept);
         if (c.discovering && c.pending) {
@@ -436,9 +467,9 @@ void frames_scenario() {
         std::uint8_t* m = frame(c.f_sap, c.f_type, c.f_address, c.f_hint, c.f_request);
         ASSERT_NE(m, nullptr);
         kavo_irda_mm_frame_in(m);
-        EXPECT_EQ(irda_standin_calls(), c.calls);
+        EXPECT_EQ(irda_standin_calls(), untraced(c.calls));
         EXPECT_EQ(irda_mm_connection.state, c.state_after);
-        EXPECT_EQ(irda_mm_state.slots[2].sap, c.slot_sap_after);
+        EXPECT_EQ(irda_mgr_devices[2].key, c.slot_sap_after);
         EXPECT_TRUE(os_block_known(m)) << "the caller keeps the reply";
         kmf_block_free(m);
     }
@@ -475,34 +506,33 @@ void peer_and_timer_scenario() {
     kavo_irda_mm_timer(0xC5);
     kavo_irda_mm_timer(0x1234);
     expect_posts({{IRDA_ZN_TASK, 0xC5}, {IRDA_ZN_TASK, 0x1234}});
-    EXPECT_EQ(irda_standin_calls(), (Calls{T(KAVO_IRDA_TRACE_TIMER), T(KAVO_IRDA_TRACE_TIMER)}));
+    EXPECT_EQ(irda_standin_calls(), untraced((Calls{T(KAVO_IRDA_TRACE_TIMER), T(KAVO_IRDA_TRACE_TIMER)})));
 
     reset();
     const std::uint32_t blocks = kt::live_blocks();
     irda_mm_state.hint_buffer[4] = 0x77;
     irda_mm_state.hint_buffer[3] = 0x66;
-    irda_mm_state.log[0].hints[0] = 0x1111;
-    irda_mm_state.log[0].hints[1] = 0x2222;
-    irda_mm_state.slots[0].sap = IRDA_SAP_NONE;
+    irlap_discovery_log[0].hints = 0x1111;
+    irda_mgr_devices[0].key = IRDA_SAP_NONE;
     kavo_irda_peer_setup();
-    const irda_discovery_entry& peer = irda_mm_state.log[0];
+    const irlap_discovery_entry& peer = irlap_discovery_log[0];
     EXPECT_EQ(peer.address, 3745u);
-    EXPECT_EQ(peer.hints[0], 0);
-    EXPECT_EQ(peer.hints[1], 0);
-    ASSERT_NE(peer.name, nullptr);
-    EXPECT_STREQ(peer.name, "Kavo");
-    EXPECT_TRUE(os_block_known(peer.name)) << "a copy in phone memory";
-    EXPECT_EQ(irda_mm_state.slots[0].sap, 0);
-    EXPECT_EQ(irda_mm_state.slots[0].hints[0], 0x04);
+    EXPECT_EQ(peer.hints, 0);
+    ASSERT_NE(peer.nickname, nullptr);
+    EXPECT_STREQ(peer.nickname, "Kavo");
+    EXPECT_TRUE(os_block_known(peer.nickname)) << "a copy in phone memory";
+    EXPECT_EQ(irda_mgr_devices[0].key, 0);
+    EXPECT_EQ(irda_mgr_devices[0].found, IRDA_FOUND_OBEX);
+    EXPECT_EQ(irda_mgr_devices[0].obex_lsap, 0);
     EXPECT_EQ(irda_mm_state.hint_buffer[4], 0);
     EXPECT_EQ(irda_mm_state.hint_buffer[3], 0x66);
-    EXPECT_EQ(irda_mm_state.log[1].address, 0u) << "only slot 0";
+    EXPECT_EQ(irlap_discovery_log[1].address, 0u) << "only entry 0";
     // Every discovery writes the peer again; its name does not pile up.
     EXPECT_EQ(kt::live_blocks(), blocks + 1);
     kavo_irda_peer_setup();
     kavo_irda_peer_setup();
     EXPECT_EQ(kt::live_blocks(), blocks + 1);
-    EXPECT_STREQ(irda_mm_state.log[0].name, "Kavo");
+    EXPECT_STREQ(irlap_discovery_log[0].nickname, "Kavo");
 
     // A whole discovery for hint 4 as the stack runs it: the start posts 359,
     // the manager writes the peer and asks for the result, the connect
@@ -514,8 +544,8 @@ void peer_and_timer_scenario() {
     EXPECT_TRUE(idle_until([] { return irda_mm_state.discovery_active == 0; }));
     g_manager_discovers = false;
     EXPECT_EQ(posts(), (std::vector<Post>{{IRDA_MGR_TASK, 359}}));
-    EXPECT_EQ(irda_standin_calls(), (Calls{T(KAVO_IRDA_TRACE_START), "take", T(KAVO_IRDA_TRACE_CONNECT_HINT4),
-                                           "sap_query 0", "connect 0", T(KAVO_IRDA_TRACE_RESULT)}));
+    EXPECT_EQ(irda_standin_calls(), untraced((Calls{T(KAVO_IRDA_TRACE_START), "take", T(KAVO_IRDA_TRACE_CONNECT_HINT4),
+                                           "sap_query 0", "connect 0", T(KAVO_IRDA_TRACE_RESULT)})));
     EXPECT_EQ(irda_mm_state.state, IRDA_MM_IDLE);
     std::uint8_t* m = frame(0, 0, 0 << 2, 4, 0);
     ASSERT_NE(m, nullptr);
