@@ -99,8 +99,12 @@ std::uint8_t credit_take() {
     return c;
 }
 
-// Builds a data PDU (credit byte, data) in a block of its own and sends it.
-void pdu_send(std::uint8_t credit, const std::uint8_t* data, std::uint16_t length) {
+// Builds a PDU (the credit byte, then the data) in a block of its own under
+// the frame semaphore and hands it to `send`; false when no memory is free
+// (traced as `what`).
+template <class Send>
+bool pdu_build_send(std::uint8_t credit, const std::uint8_t* data, std::uint16_t length, const char* what,
+                    Send send) {
     const std::uint16_t n = static_cast<std::uint16_t>(length + 1);
     os_sem_reserve(IRDA_SEM_FRAME);
     auto* pdu = static_cast<std::uint8_t*>(os_block_alloc(n));
@@ -110,11 +114,18 @@ void pdu_send(std::uint8_t credit, const std::uint8_t* data, std::uint16_t lengt
     }
     os_sem_release(IRDA_SEM_FRAME);
     if (pdu == nullptr) {
-        SimTraceWrite("tinytp: no memory for a PDU");
-        return;
+        SimTraceWritef("tinytp: no memory for a %s", what);
+        return false;
     }
-    irlmp_data_request(pdu, n);
+    send(pdu, n);
     os_block_dealloc(pdu);
+    return true;
+}
+
+// A data PDU (credit byte, data) sent through IrLMP.
+void pdu_send(std::uint8_t credit, const std::uint8_t* data, std::uint16_t length) {
+    pdu_build_send(credit, data, length, "PDU",
+                   [](const std::uint8_t* pdu, std::uint16_t n) { irlmp_data_request(pdu, n); });
 }
 
 void credit_only_send(std::uint8_t credit) { pdu_send(credit, nullptr, 0); }
@@ -133,25 +144,11 @@ bool parked_send_if_possible() {
     return true;
 }
 
-// Copies the connect PDU's credit and user data into a new block and hands
-// it to `send`.
+// The connect PDU (credit, user data) handed to `send`: 0, or 3 when no
+// memory is free.
 template <class Send>
 std::uint8_t connect_pdu_send(std::uint8_t credit, const std::uint8_t* data, std::uint16_t length, Send send) {
-    const std::uint16_t n = static_cast<std::uint16_t>(length + 1);
-    os_sem_reserve(IRDA_SEM_FRAME);
-    auto* pdu = static_cast<std::uint8_t*>(os_block_alloc(n));
-    if (pdu != nullptr) {
-        pdu[0] = static_cast<std::uint8_t>(credit & 0x7F);
-        if (length != 0) std::memcpy(pdu + 1, data, length);
-    }
-    os_sem_release(IRDA_SEM_FRAME);
-    if (pdu == nullptr) {
-        SimTraceWrite("tinytp: no memory for a connect PDU");
-        return 3;
-    }
-    send(pdu, n);
-    os_block_dealloc(pdu);
-    return 0;
+    return pdu_build_send(credit, data, length, "connect PDU", send) ? 0 : 3;
 }
 
 // The maximum SDU and where the user data starts, from a connect PDU:

@@ -16,7 +16,7 @@ if(R740_FUZZ)
   add_executable(tinytp_fuzz ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/tinytp_fuzz.cpp
     ${PROJECT_SOURCE_DIR}/coresw/os/tests/kernel_harness.cpp)
   target_include_directories(tinytp_fuzz PRIVATE ${PROJECT_SOURCE_DIR}/coresw/os/tests
-    ${PROJECT_SOURCE_DIR}/coresw/cl/zn/fuzz ${PROJECT_SOURCE_DIR}/standins)
+    ${PROJECT_SOURCE_DIR}/coresw/cl/zn/fuzz ${PROJECT_SOURCE_DIR}/standins ${CMAKE_CURRENT_SOURCE_DIR}/tests)
   target_compile_options(tinytp_fuzz PRIVATE -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined)
   target_link_options(tinytp_fuzz PRIVATE -fsanitize=fuzzer,address,undefined)
   target_link_libraries(tinytp_fuzz PRIVATE framework phone_start r740_standins GTest::gtest)

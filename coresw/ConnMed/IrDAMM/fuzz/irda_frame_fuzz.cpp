@@ -3,42 +3,11 @@
 // phone task that serves them.
 #include "irda_frame_fuzz.h"
 
-#include "irda_harness.h"
-#include "link_fuzz_boot.h"
-
-namespace {
-
-constexpr os_task_id kServer = 2;
-
-link_fuzz::Handover g_input;
-
-void Server() {
-    for (;;) {
-        g_input.input.wait();
-        irda_frame_fuzz_one(g_input.data, g_input.size);
-        g_input.served.post();
-    }
-}
-
-// The stack's tasks only take what the layers post to them.
-void Sink() {
-    for (;;) (void)os_msg_receive();
-}
-
-bool Boot() {
-    static kt::Tables tables;
-    irda_test::timers(tables);
-    irda_test::tasks(tables, Sink, Sink);
-    tables.task(IRDA_ZN_TASK, "IRDA_ZN_TASK", Sink, 80);
-    tables.task(kServer, "IRDA_FRAME_FUZZ", Server, 90);
-    return link_fuzz::boot(tables, {IRDA_TASK, IRDA_MGR_TASK, IRDA_ZN_TASK, kServer});
-}
-
-}  // namespace
+#include "irda_fuzz_boot.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const bool booted = Boot();
+    static const bool booted = irda_fuzz::boot<irda_frame_fuzz_one>("IRDA_FRAME_FUZZ", 90, true);
     (void)booted;
-    g_input.run(data, size, "the infrared frame was not served");
+    irda_fuzz::g_input.run(data, size, "the infrared frame was not served");
     return 0;
 }
