@@ -442,6 +442,13 @@ TEST(MidiEngineThread, EndCallbacksOnTheEnginesThreadAndOnTheStoppersThread) {
         EXPECT_NE(ends.thread, std::this_thread::get_id());
         EXPECT_EQ(ends.song, song);
     }
+    // The end is reported when it is rendered, while the output still holds
+    // the engine's two buffers: the song's sound may not have been played
+    // yet. Play them before looking at the sound.
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_TRUE(WaitQueued(out, 2));
+        EXPECT_EQ(out->advance(midisynth::kBufferFrames), midisynth::kBufferFrames);
+    }
     EXPECT_FALSE(song->playing());
     EXPECT_GT(Peak(out->played(), 0, out->played().size()), 1000);
     EXPECT_EQ(song->stop_without_fade(), kFailed);  // ended already: no second call-back
