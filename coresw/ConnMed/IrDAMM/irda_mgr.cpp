@@ -5,7 +5,11 @@
 
 #include <cstring>
 
-#include "IrdaStack.h"
+#include "irda_ftd.h"
+#include "irda_mm.h"
+#include "ircomm.h"
+#include "irdial.h"
+#include "irzn.h"
 #include "SimTrace.h"
 #include "host/fatal.h"
 #include "irda_hal.h"
