@@ -219,6 +219,13 @@ void media_control_scenario() {
 
     reset();
     EXPECT_EQ(kt::live_blocks(), blocks);
+
+    // In the field test's state the field test takes every message, the
+    // state query too (what it keeps is its own: no block count here).
+    irda_mm.state = IRDA_MM_FIELD_TEST;
+    dispatch(0xD7, {7, 0x09, 0x14, 14});
+    EXPECT_TRUE(g_out.empty());
+    reset();
     irda_mm_output_capture(nullptr);
     kt::finish();
 }
