@@ -9,6 +9,7 @@
 #include "host/fatal.h"
 #include "irda_mgr.h"
 #include "ircomm.h"
+#include "irlmp.h"
 #include "serial_support.h"
 
 namespace ircomm_test {
@@ -54,7 +55,8 @@ TerminalAdapter* data_phase(std::uint8_t credit = kCredit) {
     EXPECT_NE(ta, nullptr);
     ircomm_port_attach(ta);
     ooc_send1(ta, 0xC00E, 0x02010100);  // line parameters: the adapter is ready
-    EXPECT_EQ(pump(), "+20");
+    // Without credit the block waits in the uplink FIFO for a send ('/').
+    EXPECT_EQ(pump(), credit != 0 ? "+20" : "+20/");
     EXPECT_EQ(ircomm_state(), 2);
     return ta;
 }
@@ -345,6 +347,13 @@ void ends_scenario() {
     EXPECT_EQ(tinytp.state, TINYTP_IDLE);
     EXPECT_EQ(ircomm_state(), 0);
     irlap_txq_flush();
+    if (irda_frame* f = irlap_waiting_frame_take()) irlap_frame_free(f);
+    // IrLMP holds the disconnect with the first uplink entry as its user
+    // data until the link takes it: a copy of its own.
+    ASSERT_NE(irlmp_pending.data, nullptr);
+    os_block_dealloc(irlmp_pending.data);
+    irlmp_pending.data = nullptr;
+    irlmp_pending.length = 0;
     peer_events();
     forget_posts();
     ircomm_init();
