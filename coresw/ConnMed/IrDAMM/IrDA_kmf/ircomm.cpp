@@ -208,7 +208,9 @@ void uplink_send() {
 }
 
 void downlink_deliver() {
-    if (s.down == nullptr || entries(s.down) == 0 || !s.downlink_enabled || !s.port_open) return;
+    // Without a port (it closed, its end not yet handled) nothing is handed
+    // on: the block would have no owner.
+    if (s.down == nullptr || entries(s.down) == 0 || !s.downlink_enabled || !s.port_open || s.port == nullptr) return;
     const std::uint32_t waiting = entries(s.down);
     std::uint16_t n = 0;
     std::uint8_t* block = fifo_buffer_peek(s.down, &n);
