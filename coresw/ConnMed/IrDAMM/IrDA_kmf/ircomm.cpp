@@ -303,6 +303,12 @@ void line_change(unsigned entry, std::uint8_t level) {
 void state_idle(char e) {
     switch (e) {
     case '*': {
+        // Only after a connect (which made the FIFOs): a stray event must not
+        // accept a connection that is not there.
+        if (s.down == nullptr) {
+            SimTraceWrite("ircomm: accept without a connection ignored");
+            return;
+        }
         state_set(1);
         s.service = 4;
         if (s.down != nullptr && entries(s.down) != 0) {
