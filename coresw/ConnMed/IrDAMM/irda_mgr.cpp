@@ -704,6 +704,8 @@ std::int32_t irda_mgr_selected_device() {
     return a == 0 ? -1 : static_cast<std::int32_t>(a);
 }
 
+void irda_mgr_device_select(std::uint8_t entry) { g.entry = entry; }
+
 void irda_mgr_device_name_set(const char* text) {
     std::memset(g.device_name, 0, sizeof g.device_name);
     if (text != nullptr) std::strncpy(g.device_name, text, 20);

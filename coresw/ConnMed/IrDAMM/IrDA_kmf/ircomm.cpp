@@ -106,21 +106,6 @@ void timer_start_unless_running(os_timer_id id, std::uint16_t ticks) {
 
 std::uint32_t entries(const fifo_buffer* b) { return fifo_buffer_count(b, FIFO_COUNT_ENTRIES); }
 
-// Both FIFOs read without copy: removing an entry leaves its block to the
-// reader, so emptying one frees each block here.
-void drain(fifo_buffer* b) {
-    while (b != nullptr && b->head != nullptr) {
-        std::uint16_t n = 0;
-        std::uint8_t* block = fifo_buffer_peek(b, &n);
-        fifo_buffer_remove(b);
-        if (block != nullptr) os_block_dealloc(block);
-    }
-    if (b != nullptr) b->count = 0;
-}
-void destroy(fifo_buffer** cell) {
-    drain(*cell);
-    fifo_buffer_destroy(cell);
-}
 
 // An entry of the uplink FIFO without its header byte (a block that
 // already carries its control length).
@@ -402,7 +387,7 @@ void cb_ta_data(SimWord, std::uint8_t* data, std::uint16_t length) {
 void cb_break(SimWord, std::uint8_t level) { line_change(kBreakEntry, level); }
 void cb_flush(SimWord) {
     os_sem_reserve(kSemUplink);
-    drain(s.up);
+    fifo_buffer_flush(s.up);
     os_sem_release(kSemUplink);
 }
 void cb_ta_ready(SimWord, std::uint8_t, std::uint8_t, std::uint8_t, std::uint8_t) {
@@ -476,9 +461,9 @@ const ta_port_callbacks kCallbacks = {
 void ircomm_init() {
     mon_trace_point(IRCOMM_TRACE_INIT);
     os_sem_reserve(kSemUplink);
-    destroy(&s.up);
+    fifo_buffer_destroy(&s.up);
     os_sem_release(kSemUplink);
-    destroy(&s.down);
+    fifo_buffer_destroy(&s.down);
     s.initialised = 1;
     state_set(0);
     s.service = 0;

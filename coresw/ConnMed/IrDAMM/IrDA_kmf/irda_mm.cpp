@@ -19,10 +19,12 @@
 #include "kavo_irda_mm_04.h"
 #include "kavo_irda_simulation.h"
 #include "kavo_mm_simulation.h"
+#include "kavo_rpc.h"
 #include "kmf_msg.h"
 #include "os.h"
 #include "os_mem.h"
 #include "zn.h"
+#include "../../../../ujx_ui/ujx_ui_gsm/appls/zn_mctrl.h"
 
 irda_mm_module irda_mm{};
 
@@ -235,25 +237,16 @@ void irda_zn_msg_free(std::uint8_t* message) {
     }
 }
 
+// The requests go to the link layer's media control, which hands the media
+// module its part (the start as media-control message 0x03 on byte 2).
 std::uint8_t irda_mm_start_request_send(void* object, std::uint8_t transaction, std::uint8_t media,
-                                        std::uint8_t value) {
-    std::uint8_t* p = CM_KMFMes_Alloc(4);
-    if (!p) return 1;
-    p[0] = transaction;
-    p[1] = IRDA_MC_START;
-    p[2] = media;
-    p[3] = value;
-    return CM_ComMgr_SendToResource(kRes, object, p) >= 0 ? 0 : 1;
+                                        std::uint8_t) {
+    return zn_mctrl_activate(object, transaction, media, ZN_DEV_OWN) == ZN_OK ? 0 : 1;
 }
 
 std::uint8_t irda_mm_command_send(void* object, std::uint8_t transaction, std::uint8_t byte, std::uint8_t device,
                                   std::uint8_t* message) {
-    if (!message) return ZN_FAIL_NO_MEMORY;
-    message[0] = transaction;
-    message[1] = IRDA_MC_COMMAND;
-    message[2] = byte;
-    const int cc = CM_ComMgr_SendToDevice(device, kRes, object, message);
-    return cc >= 0 ? ZN_OK : ZN_FAIL_REFUSED;
+    return zn_mctrl_send9(object, transaction, byte, device, message);
 }
 
 // ---- The task ----
@@ -277,9 +270,12 @@ void irda_zn_task() {
 namespace {
 const zn_media_module kIrdaMedia = {IRDA_MM_MEDIA, 3, irda_mm_init, irda_mm_send,
                                     irda_mm_available, nullptr, sir_rx_restart, sir_rx_restart};
+
+irda_rpc_gateway g_gateway = nullptr;
 }  // namespace
 
-void irda_mm_register() {
+void irda_mm_register(irda_rpc_gateway gateway) {
+    g_gateway = gateway;
     zn_media_register(&kIrdaMedia);
     kavo_mm_irda_rpc_set(irda_kavo_rpc);
 }
@@ -691,17 +687,18 @@ void irda_mm_default_reply(const std::uint8_t* q) {
     if ((zn_rdev(q) & 0xFC) != ZN_DEV_OWN) zn_device_lost(zn_rdev(q), IRDA_MM_MEDIA);
 }
 
-void irda_kavo_rpc(std::uint32_t code) {
+std::uint16_t irda_kavo_hook(KavoNOS_RPCMsg* request) {
+    const auto code = static_cast<std::uint32_t>(request->argument1);
     if (code >= 210) {
         kavo_irda_test_text();
-        return;
+        return 0;
     }
     if (code < 7) {
         irda_mm_status_ind(static_cast<std::uint8_t>(code));
-        return;
+        return 0;
     }
     std::uint8_t* m = plain(14, 0, kRes);
-    if (!m) return;
+    if (!m) return 0;
     zn_length_set(m, 7);
     zn_rdev_set(m, ZN_DEV_OWN);
     zn_sdev_set(m, ZN_DEV_OWN);
@@ -712,6 +709,15 @@ void irda_kavo_rpc(std::uint32_t code) {
     m[10] = IRDA_MM_MEDIA;
     m[11] = static_cast<std::uint8_t>(code);
     out(m, false);
+    return 0;
+}
+
+// The host side's simulation task is no phone task: the hook runs inside
+// the phone OS on the RPC gateway's task.
+void irda_kavo_rpc(std::uint32_t code) {
+    if (g_gateway == nullptr || g_gateway(irda_kavo_hook, code, 0, 0) == KAVO_RPC_FAILED) {
+        SimTraceWritef("irda_mm: simulation hook %u could not run in the phone", static_cast<unsigned>(code));
+    }
 }
 
 void irda_data_input(char* text, std::uint16_t length, std::uint16_t frame_size) {

@@ -120,8 +120,13 @@ std::uint8_t irda_mm_command_send(void* object, std::uint8_t transaction, std::u
 void IRDA_ZN_TASK_entry();  // runs irda_zn_task
 void irda_zn_task();
 // Registers the media module in the link layer's table and the simulation's
-// hooks; called once at start-up before the link layer starts.
-void irda_mm_register();
+// hook, which runs its work inside the phone through `gateway` (the RPC
+// gateway's KavoNOS_RPC; null: the hook's calls are dropped); called once
+// at start-up before the link layer starts.
+struct KavoNOS_RPCMsg;
+using irda_rpc_gateway = std::uint16_t (*)(std::uint16_t (*function)(KavoNOS_RPCMsg*), SimWord argument1,
+                                           SimWord argument2, SimWord argument3);
+void irda_mm_register(irda_rpc_gateway gateway);
 // Takes the message: handles it and frees it unless a handler kept it.
 void irda_mm_dispatch(std::uint8_t* message);
 void irda_mm_init();
@@ -170,8 +175,11 @@ void irda_mm_output_capture(irda_mm_output_fn fn);
 // Tests: the module back to its start (held reply and slot freed, the
 // transaction counter 0).
 void irda_mm_clear_for_test();
-// The simulation's hook: runs inside the phone OS.
+// The simulation's hook, called by the host side: runs irda_kavo_hook with
+// the code inside the phone OS (through the RPC gateway) and waits for it.
 void irda_kavo_rpc(std::uint32_t code);
+// Inside the phone: the request's argument 1 is the code.
+std::uint16_t irda_kavo_hook(KavoNOS_RPCMsg* request);
 // The simulation's test data for an OBEX-type slot (malloc'ed; freed here).
 void irda_data_input(char* text, std::uint16_t length, std::uint16_t frame_size);
 

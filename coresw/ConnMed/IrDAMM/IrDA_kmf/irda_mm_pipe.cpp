@@ -226,6 +226,7 @@ bool irda_mm_pipe_connect(std::uint8_t* message) {
         const std::uint8_t key = irda_mgr_devices[i].key;
         if (i != s.device && key != IRDA_KEY_NONE) irda_mm_device_release(key);
     }
+    irda_mgr_device_select(s.device);
     irda_mm.state = IRDA_MM_ACTIVE;
     std::uint8_t* reply = pipe_msg(s, message, 12, static_cast<std::uint8_t>(PIPE_CONNECT + 1));
     if (reply != nullptr) hold_reply(reply);

@@ -76,17 +76,6 @@ void timer_start_unless_running(os_timer_id id, std::uint16_t ticks) {
 
 std::uint32_t entries(const fifo_buffer* b) { return fifo_buffer_count(b, FIFO_COUNT_ENTRIES); }
 
-// Both FIFOs read without copy: removing an entry leaves its block to the
-// reader, so emptying one frees each block here.
-void drain(fifo_buffer* b) {
-    while (b != nullptr && b->head != nullptr) {
-        std::uint16_t n = 0;
-        std::uint8_t* block = fifo_buffer_peek(b, &n);
-        fifo_buffer_remove(b);
-        if (block != nullptr) os_block_dealloc(block);
-    }
-    if (b != nullptr) b->count = 0;
-}
 
 void ttp_stop() {
     if (s.ttp_flow == 0) return;
@@ -173,9 +162,9 @@ void cb_ta_data(SimWord, std::uint8_t* data, std::uint16_t length) {
 }
 void cb_flush(SimWord) {
     os_sem_reserve(kSemUplink);
-    drain(s.up);
+    fifo_buffer_flush(s.up);
     os_sem_release(kSemUplink);
-    drain(s.down);
+    fifo_buffer_flush(s.down);
 }
 void cb_ta_params(SimWord, std::uint8_t, std::uint8_t, std::uint8_t, std::uint8_t) { initial_command(); }
 void cb_stop(SimWord) { s.can_receive = 0; }
@@ -230,10 +219,8 @@ std::uint8_t irdial_result_find(const std::uint8_t* data, std::uint16_t length, 
 void irdial_reset() {
     mon_trace_point(IRDIAL_TRACE_RESET);
     os_sem_reserve(kSemUplink);
-    drain(s.up);
     fifo_buffer_destroy(&s.up);
     os_sem_release(kSemUplink);
-    drain(s.down);
     fifo_buffer_destroy(&s.down);
     s.mode = IDLE;
     s.ttp_flow = 1;

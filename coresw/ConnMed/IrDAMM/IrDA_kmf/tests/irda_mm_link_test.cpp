@@ -34,7 +34,7 @@ bool idle_until(Pred done) {
 }
 
 void link_task() {
-    irda_mm_register();
+    irda_mm_register(nullptr);
     zn_init();
     // What the link layer keeps from its start is its own.
     const std::uint32_t blocks = kt::live_blocks();

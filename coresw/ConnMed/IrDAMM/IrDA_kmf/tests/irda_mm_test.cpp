@@ -13,6 +13,7 @@
 #include "irda_harness.h"
 #include "irda_mgr.h"
 #include "irda_mm.h"
+#include "kavo_rpc.h"
 #include "irlap_codec.h"
 #include "kavo_irda_mm_04.h"
 #include "kernel_harness.h"
@@ -506,6 +507,13 @@ TEST(IrdaMmSlot, AllocationCloseByStateAndLinkDown) { run(slot_scenario); }
 
 // ---- The simulation's hooks ----
 
+// The hook as the RPC gateway runs it, on this phone task.
+void hook(std::uint32_t code) {
+    KavoNOS_RPCMsg request{};
+    request.argument1 = code;
+    irda_kavo_hook(&request);
+}
+
 void hooks_scenario() {
     irda_mm_output_capture(capture);
     const std::uint32_t blocks = kt::live_blocks();
@@ -513,14 +521,14 @@ void hooks_scenario() {
     // Below 7: a status indication.
     for (const std::uint32_t code : {0u, 6u}) {
         reset();
-        irda_kavo_rpc(code);
+        hook(code);
         ASSERT_EQ(g_out.size(), 1u);
         EXPECT_EQ(g_out[0].bytes, (Bytes{0, 0, 0, 0xD7, 8, 0, 0, 0, 0, 0x0B, 0x14, 0, static_cast<std::uint8_t>(code), 0}));
     }
     // Between: the 14-byte command from the control application's object.
     for (const std::uint32_t code : {7u, 202u, 209u}) {
         reset();
-        irda_kavo_rpc(code);
+        hook(code);
         ASSERT_EQ(g_out.size(), 1u);
         EXPECT_EQ(g_out[0].bytes, (Bytes{0, 0, 0, 0xD7, 7, 0, 0, 0x7A, 1, 0x09, 0x14, static_cast<std::uint8_t>(code), 0, 0}));
         EXPECT_EQ(zn_size(g_out[0].bytes.data()), 13u) << "the length field counts 7";
@@ -530,7 +538,7 @@ void hooks_scenario() {
     for (const std::uint32_t code : {210u, 255u}) {
         reset();
         irda_mm.state = IRDA_MM_STARTED;
-        irda_kavo_rpc(code);
+        hook(code);
         EXPECT_EQ(irda_mm.state, IRDA_MM_ACTIVE);
         EXPECT_EQ(irda_mm.slot.object_type, IRDA_OBJ_OBEX);
         EXPECT_EQ(irda_mm.slot.frame_size, 1024);
