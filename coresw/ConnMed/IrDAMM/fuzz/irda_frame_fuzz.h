@@ -14,7 +14,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "IrdaStack.h"
 #include "irda_hal.h"
 #include "irda_ias.h"
 #include "irlap.h"
@@ -32,7 +31,6 @@ inline int irda_frame_fuzz_one(const std::uint8_t* data, std::size_t size) {
     if (size == 0 || size > 1 + IRLAP_FRAME_MAX + 8) return 0;
     static const std::uint8_t kServiceStates[] = {1, 2, 3, 4, 5, 5, 5, 5};
     const std::uint8_t setup = data[0];
-    irda_standin_clear();
 
     // A connected link, set up directly: 115200 bit/s with 256-byte frames;
     // the transmit gate shut, so that answers wait there instead of going
@@ -86,6 +84,5 @@ inline int irda_frame_fuzz_one(const std::uint8_t* data, std::size_t size) {
     irlap_discovery_log_clear();
     ias_value_release();
     tinytp_reset();
-    irda_standin_clear();
     return code != 0 ? 1 : 0;
 }

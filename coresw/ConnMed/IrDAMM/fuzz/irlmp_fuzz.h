@@ -17,7 +17,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "IrdaStack.h"
 #include "irda_ias.h"
 #include "irlap.h"
 #include "irlap_codec.h"
@@ -88,6 +87,5 @@ inline unsigned irlmp_fuzz_one(const std::uint8_t* data, std::size_t size) {
     irlmp_lsap_disconnect_request(0, nullptr, 0, 10);  // lets the pending user data go
     ias_value_release();
     tinytp_reset();
-    irda_standin_clear();
     return steps;
 }
