@@ -80,10 +80,10 @@ void BM_IrdaTinyTp64KiB(benchmark::State& state) {
     std::uint64_t ticks = 0;
     for (auto _ : state) {
         irda_users::clear();
-        // Delivered: the media module handed every byte (its trace), or,
-        // while its entries do not trace, nothing left in TinyTP's queue once
+        // Delivered: every byte handed to the OBEX pipe end point (its trace),
+        // or, while its entries do not trace, nothing left in TinyTP's queue once
         // the peer's frames were all acknowledged.
-        const bool traced = irda_users::traced(irda_users::User::media);
+        const bool traced = irda_users::traced(irda_users::User::pipe);
         const std::uint32_t from = irda_scenario::phone_read<std::uint32_t>([] { return os_hw_time_ms_get(); });
         if (!l.peer.ttp_send(data, kChunk) || !l.peer.poll_until([&] {
                 return traced ? irda_users::data("obex").size() >= data.size()

@@ -381,7 +381,7 @@ void events_and_timer_messages() {
         return std::any_of(calls.begin(), calls.end(), [&](const std::string& c) { return c.rfind(prefix, 0) == 0; });
     };
     EXPECT_EQ(has("ircomm_event"), irda_users::traced(irda_users::User::serial));
-    EXPECT_EQ(has("irzn_send_segments"), irda_users::traced(irda_users::User::link_msg));
+    EXPECT_EQ(has("irzn_send_segments"), irda_users::traced(irda_users::User::pipe));
     // Timers that IRDA_TASK owns and this layer never starts still reach
     // the machine as event 0 when they run out.
     os_timer_start(IRDA_GENERAL_TIMER, 1);
@@ -391,10 +391,8 @@ void events_and_timer_messages() {
     // The field-test report runs and restarts its 100-tick timer.
     irda_users::clear();
     EXPECT_EQ(irda_timer_to_event(IRDA_TIMER_MSG_BASE + IRDA_FTD_TIMER), 0u);
-    if (irda_users::traced(irda_users::User::link_msg)) {
-        EXPECT_EQ(irda_users::calls(), std::vector<std::string>{"ftd_report"});
-        EXPECT_EQ(os_timer_read(IRDA_FTD_TIMER), 100);
-    }
+    EXPECT_EQ(irda_users::calls(), irda_users::expect({"ftd_report"}));
+    EXPECT_EQ(os_timer_read(IRDA_FTD_TIMER), 100);
     os_timer_stop(IRDA_FTD_TIMER);
 }
 

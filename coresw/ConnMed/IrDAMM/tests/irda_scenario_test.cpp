@@ -198,7 +198,7 @@ void primary_scenario() {
         for (std::size_t i = 0; i < up.size(); ++i) up[i] = static_cast<std::uint8_t>(i * 7 + 1);
         ASSERT_TRUE(peer.ttp_send(up, 200));
         // What TinyTP handed the media module, in order, through its trace.
-        if (irda_users::traced(irda_users::User::media)) {
+        if (irda_users::traced(irda_users::User::pipe)) {
             EXPECT_TRUE(peer.poll_until([&] { return irda_users::data("obex").size() >= up.size(); }));
             EXPECT_EQ(irda_users::data("obex"), up);
         }
@@ -245,10 +245,10 @@ void primary_scenario() {
         const auto repeated = peer.repeat_acknowledged();
         ASSERT_TRUE(repeated);
         EXPECT_NE(repeated->kind, irpeer::LapKind::U);
-        if (irda_users::traced(irda_users::User::media))
+        if (irda_users::traced(irda_users::User::pipe))
             EXPECT_TRUE(peer.poll_until([] { return irda_users::data("obex").size() >= 3; }));
         for (int i = 0; i < 10; ++i) peer.poll();
-        EXPECT_EQ(irda_users::data("obex"), irda_users::expect_data(irda_users::User::media, once));
+        EXPECT_EQ(irda_users::data("obex"), irda_users::expect_data(irda_users::User::pipe, once));
 
         // While we poll with RNR the phone holds its data back; our RR
         // lets it go.

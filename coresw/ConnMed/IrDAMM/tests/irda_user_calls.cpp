@@ -146,7 +146,7 @@ void clear() {
         irzn_forget();
         irdial_reset();
         g_traced[static_cast<int>(User::media)] = seen(IRDA_MM_TRACE_CLOSE_TYPES);
-        g_traced[static_cast<int>(User::link_msg)] = seen(IRZN_TRACE_FORGET);
+        g_traced[static_cast<int>(User::pipe)] = seen(IRZN_TRACE_FORGET);
         g_traced[static_cast<int>(User::serial)] = seen(IRDIAL_TRACE_RESET);
         drop();
     }
@@ -184,7 +184,8 @@ bool traced(User user) { return g_traced[static_cast<int>(user)]; }
 
 User owner(const std::string& call) {
     if (call.rfind("ircomm_", 0) == 0 || call.rfind("irdial_", 0) == 0) return User::serial;
-    if (call.rfind("irzn_", 0) == 0 || call.rfind("ftd_", 0) == 0) return User::link_msg;
+    if (call.rfind("irzn_", 0) == 0 || call.rfind("ftd_", 0) == 0) return User::pipe;
+    if (call.find("_data_in") != std::string::npos) return User::pipe;
     return User::media;
 }
 

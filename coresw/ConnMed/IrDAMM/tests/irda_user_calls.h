@@ -14,8 +14,8 @@ namespace irda_users {
 
 // The users by the code that emits their traces.
 enum class User : std::uint8_t {
-    media,     // the media module: status, link down, start, reset, opens, data
-    link_msg,  // the link messages over IrDA and the field test
+    media,  // the media module: status, link down, start, reset, opens, closes
+    pipe,   // its pipe end points (the data handed up), the link messages, the field test
     serial,    // IrCOMM and IrDIAL
 };
 

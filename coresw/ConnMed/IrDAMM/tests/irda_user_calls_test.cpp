@@ -56,13 +56,14 @@ TEST(IrdaUserCalls, ExpectationsLeaveOutUsersThatDoNotTraceYet) {
     irda_users::clear();
     EXPECT_EQ(irda_users::owner("ircomm_connect"), irda_users::User::serial);
     EXPECT_EQ(irda_users::owner("irdial_reset"), irda_users::User::serial);
-    EXPECT_EQ(irda_users::owner("irzn_forget"), irda_users::User::link_msg);
-    EXPECT_EQ(irda_users::owner("ftd_report"), irda_users::User::link_msg);
+    EXPECT_EQ(irda_users::owner("irzn_forget"), irda_users::User::pipe);
+    EXPECT_EQ(irda_users::owner("ftd_report"), irda_users::User::pipe);
     EXPECT_EQ(irda_users::owner("open_ircomm"), irda_users::User::media);
+    EXPECT_EQ(irda_users::owner("obex_data_in 3"), irda_users::User::pipe);
     Calls want;
     if (irda_users::traced(irda_users::User::media)) want.push_back("open_ircomm");
     if (irda_users::traced(irda_users::User::serial)) want.push_back("ircomm_connect");
-    if (irda_users::traced(irda_users::User::link_msg)) want.push_back("irzn_forget");
+    if (irda_users::traced(irda_users::User::pipe)) want.push_back("irzn_forget");
     EXPECT_EQ(irda_users::expect({"open_ircomm", "ircomm_connect", "irzn_forget"}), want);
 }
 

@@ -82,6 +82,13 @@ Frame one_frame() {
 // What the stack handed its users, through their entries' traces.
 std::vector<std::string> user_calls() { return irda_users::calls(); }
 std::vector<std::string> expected(std::vector<std::string> calls) { return irda_users::expect(std::move(calls)); }
+// A link's end reaches IrCOMM, which posts its end event to IRDA_TASK ahead
+// of the station's own messages (none while IrCOMM does not trace).
+Words after_ircomm_end(Words words) {
+    if (!irda_users::traced(irda_users::User::serial)) return words;
+    words.insert(words.begin(), static_cast<SimWord>('.'));
+    return words;
+}
 
 // ---- Station ----
 
@@ -105,7 +112,7 @@ IRLMP_PHONE_TEST(IrlmpStation, LinkUpAsSecondaryAndDown) {
     irlap_txq_put(irlap_frame_alloc());
     irlmp_station_event(IRLMP_DISCONNECT_IND);
     EXPECT_EQ(manager_messages(), (Words{IRDA_MGR_LINK_DISCONNECTED}));
-    EXPECT_EQ(own_messages(), Words{});
+    EXPECT_EQ(own_messages(), after_ircomm_end({}));
     EXPECT_EQ(irlmp_state.station, IRLMP_ST_DISCONNECTED);
     EXPECT_EQ(irlmp_state.service, 1);
     EXPECT_EQ(irlmp_state.ias_server, 1);
@@ -214,7 +221,7 @@ IRLMP_PHONE_TEST(IrlmpStation, UnservedLsapsAndAccessModes) {
             EXPECT_EQ(irlmp_state.service, 1) << c.name;
             EXPECT_EQ(irlmp_state.ias_server, 1) << c.name;
             EXPECT_EQ(manager_messages(), (Words{IRDA_MGR_LINK_DISCONNECTED})) << c.name;
-            EXPECT_EQ(own_messages(), (Words{IRDA_EV_DISCONNECT})) << c.name;
+            EXPECT_EQ(own_messages(), after_ircomm_end({IRDA_EV_DISCONNECT})) << c.name;
             EXPECT_EQ(queued_frames().size(), 0u) << c.name;
         } else {
             EXPECT_EQ(irlmp_state.station, IRLMP_ST_CONNECTED) << c.name;
@@ -424,7 +431,7 @@ IRLMP_PHONE_TEST(IrlmpService, IncomingTinyTpConnectionAndData) {
     EXPECT_EQ(user_calls(), expected({"open_obex"}));
 
     receive({0x02, 0x15, 0x01, 'a', 'b', 'c'});
-    EXPECT_EQ(irda_users::data("obex"), irda_users::expect_data(irda_users::User::media, {'a', 'b', 'c'}));
+    EXPECT_EQ(irda_users::data("obex"), irda_users::expect_data(irda_users::User::pipe, {'a', 'b', 'c'}));
     EXPECT_EQ(tinytp.send_credit, 4);
 
     // Our end: the disconnect goes on the service pair (link mode 2).

@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "ircomm.h"
 #include "irda_harness.h"
 #include "kernel_harness.h"
 #include "seed_replay.h"
@@ -34,6 +35,9 @@ std::vector<Bytes> Seeds() {
 void replay_task() {
     const std::uint32_t blocks = kt::live_blocks();
     EXPECT_EQ(fuzz_seeds_replay(Seeds(), "tinytp", tinytp_fuzz_one), 4u) << "connected at the end";
+    // IrCOMM keeps the buffers of its last connection until its end event
+    // runs in IRDA_TASK (a sink here); its start state frees them.
+    ircomm_init();
     EXPECT_EQ(kt::live_blocks(), blocks);
     kt::finish();
 }

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "ircomm.h"
 #include "irda_harness.h"
 #include "irda_mm.h"
 #include "irda_mgr.h"
@@ -148,7 +149,18 @@ void parameters_scenario() {
 
 // ---- Incoming connections by LSAP, confirms by service ----
 
+// The messages the real users post as well: IrCOMM its connect event to
+// IRDA_TASK, IrDIAL the manager's connect indication (beside TinyTP's own),
+// the link messages the Zolari connection; none while they do not trace.
+std::vector<Post> with_users(std::vector<Post> posts, irda_users::User user, std::vector<Post> theirs) {
+    if (!irda_users::traced(user)) return posts;
+    theirs.insert(theirs.end(), posts.begin(), posts.end());
+    return theirs;
+}
+
 void services_scenario() {
+    using irda_users::User;
+    irda_users::clear();  // the users asked whether they trace, before the tables
     const struct {
         std::uint8_t own;
         std::uint8_t result;
@@ -158,12 +170,16 @@ void services_scenario() {
         std::uint16_t capacity_after;
     } in[] = {
         {IRLMP_LSAP_OBEX, 0, TINYTP_SVC_OBEX, {"open_obex"}, {}, 100},
-        {IRLMP_LSAP_IRCOMM, 0, TINYTP_SVC_IRCOMM, {"open_ircomm", "ircomm_connect"},
-         {{IRDA_MGR_TASK, IRDA_MGR_IRCOMM_IN}}, 99},
-        {IRLMP_LSAP_LINK_MSG, 0, TINYTP_SVC_LINK_MSG, {"irzn_connected 99"}, {}, 100},
+        // IrCOMM starts afresh on a connection.
+        {IRLMP_LSAP_IRCOMM, 0, TINYTP_SVC_IRCOMM, {"open_ircomm", "ircomm_connect", "ircomm_init"},
+         with_users({{IRDA_MGR_TASK, IRDA_MGR_IRCOMM_IN}}, User::serial, {{IRDA_TASK, '*'}}), 99},
+        {IRLMP_LSAP_LINK_MSG, 0, TINYTP_SVC_LINK_MSG, {"irzn_connected 99"},
+         with_users({}, User::pipe, {{IRDA_MGR_TASK, IRDA_MGR_ZOLARI_IN}}), 100},
         {IRLMP_LSAP_GAMES, 0, TINYTP_SVC_GAMES, {"open_games"}, {{IRDA_MGR_TASK, IRDA_MGR_OTHER_IN}}, 100},
-        {IRLMP_LSAP_IRDIAL, 0, TINYTP_SVC_IRDIAL, {"open_irdial", "irdial_connect"},
-         {{IRDA_MGR_TASK, IRDA_MGR_IRMODEM_IN}}, 99},
+        // IrDIAL resets itself and tells the manager of the connection too.
+        {IRLMP_LSAP_IRDIAL, 0, TINYTP_SVC_IRDIAL, {"open_irdial", "irdial_connect", "irdial_reset"},
+         with_users({{IRDA_MGR_TASK, IRDA_MGR_IRMODEM_IN}}, User::serial, {{IRDA_MGR_TASK, IRDA_MGR_IRMODEM_IN}}),
+         99},
         {3, 4, TINYTP_SVC_NONE, {}, {}, 100},
     };
     for (const auto& c : in) {
@@ -257,7 +273,7 @@ void credits_scenario() {
     data_in({0x00, 'a'});
     EXPECT_EQ(tinytp.peer_credit, 3) << "2 left: the one owed went out at once";
     EXPECT_EQ(tinytp.credit_owed, 0);
-    EXPECT_EQ(irda_users::data("obex"), irda_users::expect_data(irda_users::User::media, {'a'}));
+    EXPECT_EQ(irda_users::data("obex"), irda_users::expect_data(irda_users::User::pipe, {'a'}));
 
     // More than 127 owed: one PDU grants 127, the next the rest.
     connected_obex(5);
@@ -415,7 +431,7 @@ void flow_scenario() {
     EXPECT_EQ(tinytp.stats.rxq_drops, 2);
     tinytp_rxq_drain();
     EXPECT_EQ(tinytp_rxq_count(), 0u);
-    EXPECT_EQ(irda_users::data("obex"), irda_users::expect_data(irda_users::User::media, {1, 2, 3, 4}));
+    EXPECT_EQ(irda_users::data("obex"), irda_users::expect_data(irda_users::User::pipe, {1, 2, 3, 4}));
     EXPECT_EQ(tinytp.credit_owed + tinytp.peer_credit, 3) << "every credit is the peer's or owed to it";
     tinytp_flow_start();
     EXPECT_EQ(tinytp.stats.starts_while_running, 1);
@@ -465,9 +481,12 @@ void ends_scenario() {
         std::vector<Post> posts;
     } ind[] = {
         {IRLMP_LSAP_OBEX, {}, {}},
-        {IRLMP_LSAP_IRCOMM, {"ircomm_disconnect"}, {}},
+        // IrCOMM's end is its event in IRDA_TASK; IrDIAL closes its pipe,
+        // tells the manager and resets.
+        {IRLMP_LSAP_IRCOMM, {"ircomm_disconnect"}, with_users({}, irda_users::User::serial, {{IRDA_TASK, '.'}})},
         {IRLMP_LSAP_LINK_MSG, {"irzn_reset"}, {{IRDA_MGR_TASK, IRDA_MGR_LSAP_ENDED}}},
-        {IRLMP_LSAP_IRDIAL, {"irdial_disconnect"}, {}},
+        {IRLMP_LSAP_IRDIAL, {"irdial_disconnect", "close_types 32", "irdial_reset"},
+         with_users({}, irda_users::User::serial, {{IRDA_MGR_TASK, IRDA_MGR_IRDIAL_ENDED}})},
     };
     for (const auto& c : ind) {
         fresh();
@@ -494,6 +513,9 @@ void ends_scenario() {
     if (irlmp_pending.data != nullptr) os_block_dealloc(irlmp_pending.data);
     irlmp_pending.data = nullptr;
     irlmp_pending.length = 0;
+    // IrCOMM keeps its two buffers until its end event runs in IRDA_TASK (a
+    // recorder here); its start state frees them.
+    ircomm_init();
     EXPECT_EQ(kt::live_blocks(), blocks);
     kt::finish();
 }
