@@ -152,6 +152,12 @@ void clear() {
     }
 }
 
+void release() {
+    irda_mm_init();
+    ircomm_init();
+    irdial_reset();
+}
+
 std::vector<std::string> calls() {
     std::vector<Trace> traces;
     {

@@ -25,6 +25,11 @@ enum class User : std::uint8_t {
 // types, forget no device, reset the idle IrDIAL).
 void clear();
 
+// The users back in their start state, which frees what they hold while
+// the tasks that would end their connections do not run: the media
+// module's slot buffers and held message, IrCOMM's and IrDIAL's buffers.
+void release();
+
 // The calls since clear(), in order:
 // "status_ind <s>", "link_down", "start_complete", "mm_reset", "idle_notice",
 // "open_obex", "open_games", "open_ircomm", "open_irdial", "open_connless",

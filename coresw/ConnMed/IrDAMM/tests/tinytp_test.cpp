@@ -10,7 +10,6 @@
 #include <utility>
 #include <vector>
 
-#include "ircomm.h"
 #include "irda_harness.h"
 #include "irda_mm.h"
 #include "irda_mgr.h"
@@ -513,9 +512,10 @@ void ends_scenario() {
     if (irlmp_pending.data != nullptr) os_block_dealloc(irlmp_pending.data);
     irlmp_pending.data = nullptr;
     irlmp_pending.length = 0;
-    // IrCOMM keeps its two buffers until its end event runs in IRDA_TASK (a
-    // recorder here); its start state frees them.
-    ircomm_init();
+    // The users keep their buffers until their end events run in IRDA_TASK
+    // and IRDA_ZN_TASK (recorders or absent here); their start states free
+    // them.
+    irda_users::release();
     EXPECT_EQ(kt::live_blocks(), blocks);
     kt::finish();
 }
