@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "irda_ias.h"
+#include "irda_mm.h"
 #include "irda_mgr.h"
 #include "irda_user_calls.h"
 #include "irlmp.h"
@@ -41,6 +42,7 @@ void fresh(std::uint8_t role, std::uint8_t link_mode = 2) {
     own_messages();
     manager_messages();
     queued_frames();
+    irda_users::release();
     irda_users::clear();
 }
 
@@ -427,8 +429,12 @@ IRLMP_PHONE_TEST(IrlmpService, IncomingTinyTpConnectionAndData) {
     Frame f = one_frame();
     EXPECT_EQ(f.kind, IRLAP_LM_SECONDARY);
     EXPECT_EQ(f.bytes, (Bytes{kConn, 0x10, 0x95, 0x02, 0x81, 0x00, 0x03}));
-    // The slot opened for OBEX (frame size 509: max_sdu - 1).
+    // The slot opened for OBEX with frame size 509 (max_sdu - 1), no user data.
     EXPECT_EQ(user_calls(), expected({"open_obex"}));
+    if (irda_users::traced(irda_users::User::media)) {
+        EXPECT_EQ(irda_mm.slot.frame_size, 509);
+        EXPECT_EQ(irda_mm.slot.stored_length, 0);
+    }
 
     receive({0x02, 0x15, 0x01, 'a', 'b', 'c'});
     EXPECT_EQ(irda_users::data("obex"), irda_users::expect_data(irda_users::User::pipe, {'a', 'b', 'c'}));

@@ -55,6 +55,7 @@ void settle() {
 }
 
 void fresh() {
+    irda_users::release();
     irda_users::clear();
     tinytp_init();
     std::lock_guard<std::mutex> g(g_lock);
@@ -93,7 +94,7 @@ void parameters_scenario() {
         Bytes pdu;
         std::uint8_t result;
         std::uint16_t max_sdu;  // when taken
-        Bytes user;             // handed to the slot (its trace carries the type alone)
+        Bytes user;             // handed to the slot
     } cases[] = {
         {"no parameters: the capacity", {0x03, 'a', 'b'}, 0, kCapacity, {'a', 'b'}},
         {"maximum SDU 100", {0x83, 3, 0x01, 1, 100, 'u'}, 0, 100, {'u'}},
@@ -125,9 +126,13 @@ void parameters_scenario() {
         }
         EXPECT_EQ(tinytp.max_sdu, c.max_sdu);
         EXPECT_EQ(tinytp.service, TINYTP_SVC_OBEX);
-        // The slot's opening as the module traces it: by object type (the
-        // frame size handed with it is max_sdu - 1, checked above).
+        // The slot opened with the frame size and the user data handed up.
         EXPECT_EQ(calls(), irda_users::expect({"open_obex"}));
+        if (irda_users::traced(irda_users::User::media)) {
+            EXPECT_EQ(irda_mm.slot.object_type, IRDA_OBJ_OBEX);
+            EXPECT_EQ(irda_mm.slot.frame_size, c.max_sdu - 1);
+            EXPECT_EQ(Bytes(irda_mm.slot.stored, irda_mm.slot.stored + irda_mm.slot.stored_length), c.user);
+        }
     }
 
     // The confirm takes the parameters alike; 6 leaves it waiting.
@@ -190,6 +195,11 @@ void services_scenario() {
         settle();
         EXPECT_EQ(tinytp.service, c.service);
         EXPECT_EQ(calls(), irda_users::expect(c.calls));
+        if ((c.service == TINYTP_SVC_OBEX || c.service == TINYTP_SVC_GAMES) && irda_users::traced(User::media)) {
+            // Opened with the frame size 99 and the user data 'z'.
+            EXPECT_EQ(irda_mm.slot.frame_size, 99);
+            EXPECT_EQ(Bytes(irda_mm.slot.stored, irda_mm.slot.stored + irda_mm.slot.stored_length), Bytes{'z'});
+        }
         EXPECT_EQ(posts(), c.posts);
         EXPECT_EQ(cap.max_sdu, c.capacity_after);
         EXPECT_EQ(tinytp.max_sdu, 100);
