@@ -208,7 +208,9 @@ void uplink_send() {
 }
 
 void downlink_deliver() {
-    if (s.down == nullptr || entries(s.down) == 0 || !s.downlink_enabled || !s.port_open) return;
+    // Without a port (it closed, its end not yet handled) nothing is handed
+    // on: the block would have no owner.
+    if (s.down == nullptr || entries(s.down) == 0 || !s.downlink_enabled || !s.port_open || s.port == nullptr) return;
     const std::uint32_t waiting = entries(s.down);
     std::uint16_t n = 0;
     std::uint8_t* block = fifo_buffer_peek(s.down, &n);
@@ -301,6 +303,12 @@ void line_change(unsigned entry, std::uint8_t level) {
 void state_idle(char e) {
     switch (e) {
     case '*': {
+        // Only after a connect (which made the FIFOs): a stray event must not
+        // accept a connection that is not there.
+        if (s.down == nullptr) {
+            SimTraceWrite("ircomm: accept without a connection ignored");
+            return;
+        }
         state_set(1);
         s.service = 4;
         if (s.down != nullptr && entries(s.down) != 0) {

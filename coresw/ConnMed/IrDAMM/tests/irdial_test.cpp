@@ -39,6 +39,8 @@ unsigned pump() {
 TerminalAdapter* connected() {
     tinytp_up(TINYTP_SVC_IRDIAL, kCredit);
     tinytp_capacity cap{200};
+    // Three bytes of user data: the manager keeps 12, which must not be read
+    // past these (the sanitizer run sees it).
     const std::uint8_t user[] = {1, 2, 3};
     irdial_connect(0x1234, 0x11, 9, &cap, 0, user, sizeof user);
     EXPECT_EQ(irdial_mode(), 1);
