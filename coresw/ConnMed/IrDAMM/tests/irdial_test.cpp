@@ -141,7 +141,8 @@ void command_mode_scenario() {
     } cases[] = {
         {"no result code: dropped", "ATD123\r", {}, 2},
         {"CARRIER alone: dropped", "ATD1\r\r\nCARRIER 9600\r\n", {}, 2},
-        {"NO CARRIER passed from its text, not read as CARRIER", "ATD1\r\r\nNO CARRIER\r\n", {text("\r\nNO CARRIER\r\n")}, 2},
+        {"NO CARRIER passed from its text, not read as CARRIER", "ATD1\r\r\nNO CARRIER\r\n",
+         {text("\r\nNO CARRIER\r\n")}, 2},
         {"ERROR passed", "AT+X\r\r\nERROR\r\n", {text("\r\nERROR\r\n")}, 2},
         {"BUSY passed", "\r\nBUSY\r\n", {text("\r\nBUSY\r\n")}, 2},
         {"OK passed", "ATE0\r\r\nOK\r\n", {text("\r\nOK\r\n")}, 2},
