@@ -275,6 +275,9 @@ void irctrlappApplication_create(std::uint16_t object) {
     std::memset(static_cast<void*>(&g_app), 0, sizeof g_app);
     g_app.app.base.app_index = COMMMGR_NOT_REGISTERED_INDEX;
     ooc_new(&irctrlappApplication_Class, &g_app, object, 0);
+    // It takes messages from now on; its start comes from its start-up
+    // group.
+    CM_ComMgr_SetReady(&g_app);
     g_created = true;
 }
 

@@ -32,7 +32,9 @@ namespace {
 using namespace dialog_test;
 using Bytes = std::vector<std::uint8_t>;
 
-constexpr std::uint16_t kAccObject = 0xF4, kMediaObject = 0xF5, kMenuObject = 0xF6, kEditorObject = 0xF7;
+// The accessory server and the menu server at the objects the name service
+// fixes for their resources.
+constexpr std::uint16_t kAccObject = 0x1F, kMediaObject = 0xF5, kMenuObject = 0x3F, kEditorObject = 0xF7;
 
 StandinServer g_acc, g_media, g_menu, g_editor;
 std::vector<Bytes> g_acc_got, g_menu_got;
@@ -84,11 +86,11 @@ std::uint16_t Status() {
 // From the media module: a reply to the application, or an indication to
 // its subscribers.
 void MediaReply(const Bytes& bytes) {
-    InUi([bytes] { standin_server_answer(&g_media, App(), Message(bytes)); });
+    InUi([bytes] { ConnLayer_SendWithResource(App(), &g_media, IRCTRL_MEDIA_RESOURCE, Message(bytes)); });
     Settle();
 }
 void MediaInd(const Bytes& bytes) {
-    InUi([bytes] { CM_ComMgr_SendInd(&g_media, Message(bytes)); });
+    InUi([bytes] { CM_ComMgr_SendIndWithResource(&g_media, IRCTRL_MEDIA_RESOURCE, Message(bytes)); });
     Settle();
 }
 void StartReply(std::uint8_t result) { MediaReply({1, 0x04, 0x14, result}); }
@@ -380,7 +382,7 @@ void ShortMessagesDropped() {
     EXPECT_EQ(Notes(), (std::vector<std::uint16_t>{IRCTRL_TXT_STARTED}));
 }
 
-void Run(void (*scenario)()) {
+void RunApp(void (*scenario)()) {
     static void (*g_scenario)() = nullptr;
     g_scenario = scenario;
     PhoneExtras extras;
@@ -394,11 +396,12 @@ void Run(void (*scenario)()) {
         InUi([] {
             standin_server_create(&g_acc, kAccObject, IRCTRL_ACC_RESOURCE, AccHandle);
             CM_ComMgr_SetReady(&g_acc);
-            standin_server_create(&g_media, kMediaObject, IRCTRL_MEDIA_RESOURCE, nullptr);
+            // The link layer names resource 0xD7: the test object sends with it.
+            standin_server_create(&g_media, kMediaObject, 0, nullptr);
             CM_ComMgr_SetReady(&g_media);
             standin_server_create(&g_menu, kMenuObject, IRCTRL_MENU_RESOURCE, MenuHandle);
             CM_ComMgr_SetReady(&g_menu);
-            standin_server_create(&g_editor, kEditorObject, 0x0E, nullptr);
+            standin_server_create(&g_editor, kEditorObject, 0, nullptr);
             CM_ComMgr_SetReady(&g_editor);
         });
         if (!::testing::Test::HasFatalFailure()) g_scenario();
@@ -409,16 +412,16 @@ void Run(void (*scenario)()) {
     });
 }
 
-TEST(IrctrlApp, StartAsksTheAccessoryServerAndWaitsForItsAnswer) { Run(StartAsksTheAccessoryServer); }
-TEST(IrctrlApp, StartRepliesGiveTheirNotes) { Run(StartReplies); }
-TEST(IrctrlApp, RefusedStartWhileTheCableTookThePort) { Run(RefusedWhileBlocked); }
-TEST(IrctrlApp, SwitchOnWhileTheReplyIsAwaitedIsIgnored) { Run(SwitchOnWhileAwaitedIsIgnored); }
-TEST(IrctrlApp, StartRequestNotSent) { Run(RequestNotSent); }
-TEST(IrctrlApp, UseValueEightBlocksSwitchingOn) { Run(UseValueEightBlocks); }
-TEST(IrctrlApp, MenuAndValueTwelveSwitchOn) { Run(OtherSwitchOnRequests); }
-TEST(IrctrlApp, LinkStatusKeepsTheIndicator) { Run(LinkStatusKeepsTheIndicator); }
-TEST(IrctrlApp, LinkStatusWhileTheReplyIsAwaitedIsNotTaken) { Run(LinkStatusWhileAwaited); }
-TEST(IrctrlApp, MessagesTooShortAreDropped) { Run(ShortMessagesDropped); }
+TEST(IrctrlApp, StartAsksTheAccessoryServerAndWaitsForItsAnswer) { RunApp(StartAsksTheAccessoryServer); }
+TEST(IrctrlApp, StartRepliesGiveTheirNotes) { RunApp(StartReplies); }
+TEST(IrctrlApp, RefusedStartWhileTheCableTookThePort) { RunApp(RefusedWhileBlocked); }
+TEST(IrctrlApp, SwitchOnWhileTheReplyIsAwaitedIsIgnored) { RunApp(SwitchOnWhileAwaitedIsIgnored); }
+TEST(IrctrlApp, StartRequestNotSent) { RunApp(RequestNotSent); }
+TEST(IrctrlApp, UseValueEightBlocksSwitchingOn) { RunApp(UseValueEightBlocks); }
+TEST(IrctrlApp, MenuAndValueTwelveSwitchOn) { RunApp(OtherSwitchOnRequests); }
+TEST(IrctrlApp, LinkStatusKeepsTheIndicator) { RunApp(LinkStatusKeepsTheIndicator); }
+TEST(IrctrlApp, LinkStatusWhileTheReplyIsAwaitedIsNotTaken) { RunApp(LinkStatusWhileAwaited); }
+TEST(IrctrlApp, MessagesTooShortAreDropped) { RunApp(ShortMessagesDropped); }
 
 }  // namespace
 }  // namespace irctrlapp_test
