@@ -35,12 +35,29 @@ void Note(A* a, std::uint16_t text) {
     ooc_send(a, PANELAPP_NOTE_1, ooc_ptr(kind), ooc_ptr(&a->note), 0);
 }
 
-// The label "IR" in the bar's left group, steady or blinking.
+// The label "IR" in the bar's right group, left of the alarm clock's bell
+// (the group fills from the right edge by place: the clock's time has 3,
+// its am/pm mark 2, the bell 4), a small gap after it; steady or blinking.
 const ucs2_char kIndicatorText[] = {'I', 'R', 0};
-const AttrWord kLinkUp[] = {6, attr_short(ATTR_BLINK, 0), attr_long(ATTR_TEXT), ooc_ptr(kIndicatorText),
-                            attr_long(ATTR_TEXT_FONTSPEC), reinterpret_cast<AttrWord>(&indicator_bar_font)};
-const AttrWord kLinkDown[] = {6, attr_short(ATTR_BLINK, 1), attr_long(ATTR_TEXT), ooc_ptr(kIndicatorText),
-                              attr_long(ATTR_TEXT_FONTSPEC), reinterpret_cast<AttrWord>(&indicator_bar_font)};
+constexpr std::uint16_t kGroupAttr = 0xC006, kOrderAttr = 0xC02D, kRightGroup = 2, kOrder = 5, kGap = 2;
+const AttrWord kLinkUp[] = {9,
+                            attr_short(ATTR_BLINK, 0),
+                            attr_short(kGroupAttr, kRightGroup),
+                            attr_short(kOrderAttr, kOrder),
+                            attr_short(ATTR_MARGIN_RIGHT, kGap),
+                            attr_long(ATTR_TEXT),
+                            ooc_ptr(kIndicatorText),
+                            attr_long(ATTR_TEXT_FONTSPEC),
+                            reinterpret_cast<AttrWord>(&indicator_bar_font)};
+const AttrWord kLinkDown[] = {9,
+                              attr_short(ATTR_BLINK, 1),
+                              attr_short(kGroupAttr, kRightGroup),
+                              attr_short(kOrderAttr, kOrder),
+                              attr_short(ATTR_MARGIN_RIGHT, kGap),
+                              attr_long(ATTR_TEXT),
+                              ooc_ptr(kIndicatorText),
+                              attr_long(ATTR_TEXT_FONTSPEC),
+                              reinterpret_cast<AttrWord>(&indicator_bar_font)};
 
 void IndicatorShow(A* a, bool link_up) {
     ooc_send(a, PANELAPP_INDICATOR_1, ooc_ptr(irctrl_indicator()), ooc_ptr(irctrl_indicator_value(link_up)), 0);
