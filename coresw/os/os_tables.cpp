@@ -6,6 +6,7 @@
 #include "gpds_stub.h"
 #include "TaskEntries.h"
 #include "irda_tasks.h"
+#include "irda_mm.h"
 #include "em_srv.h"
 #include "kavo_lcd_color.h"
 #include "kavo_rpc.h"
