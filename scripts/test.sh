@@ -116,6 +116,9 @@ TSAN_TARGETS+=(irda_line_tests)
 TSAN_TARGETS+=(irda_scenario_tests irda_frame_seed_tests)
 # The IrDA control application on a running UI task.
 TSAN_TARGETS+=(irctrlapp_tests)
+# The IrDA media module beside recording stack tasks, and with the link
+# layer's ZN_TASK and IRDA_ZN_TASK.
+TSAN_TARGETS+=(irda_mm_tests irda_mm_link_tests)
 cmake --preset tsan
 phase "tsan build" cmake --build --preset tsan -j "$jobs" --target "${TSAN_TARGETS[@]}"
 labels=$(IFS='|'; echo "${TSAN_TARGETS[*]}")
