@@ -25,3 +25,5 @@ target_include_directories(jvm_irda_booted_test PRIVATE ${PROJECT_SOURCE_DIR}/ja
 set_property(TEST javahost_irda_booted_test APPEND PROPERTY ENVIRONMENT
   "R740_IRDA_GOLDEN_DIR=${irctrl_dir}/tests/golden"
   "R740_IRDA_IDLE=${PROJECT_SOURCE_DIR}/ui_platform/servers/menu/tests/golden/boot_idle_registered.png")
+target_include_directories(jvm_irda_booted_test PRIVATE ${PROJECT_SOURCE_DIR}/coresw_simulation/kavo/hw_simulation ${PROJECT_SOURCE_DIR}/coresw_simulation/kavo/ext_simulation_if
+  ${PROJECT_SOURCE_DIR}/ph_sim/SimLib)

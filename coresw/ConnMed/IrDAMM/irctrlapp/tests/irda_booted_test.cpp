@@ -1,12 +1,15 @@
 // The infrared side of the booted phone: one boot through the Java host in
 // a Java VM of its own, on fresh folders and without the window. On the
 // registered idle screen a key sequence's match (0x0E66) reaches the IrDA
-// control application as the idle editor sends it; the start reply and the
-// link status indications come from a test object in the UI task in the
-// media module's place (resource 0xD7), as the module sends them. The note
-// of the start, the steady infrared indicator of a link that is up on the
-// idle screen, its blinking form when the link goes down and its removal
-// at a media reset, the display against golden pictures.
+// control application as the idle editor sends it; its start request goes
+// to the real media module in IRDA_ZN_TASK through the link layer's media
+// control (resource 0xD7 of this device, as the link layer's clients send
+// it), which opens the stack and answers; the note of the start shows. The
+// link status comes from the simulation's infrared state port as a tester
+// writes it ("ZN_MEDIA_IND_CONNECTED", "..._CONNECTING", "..._DISCONNECTED"):
+// the media module indicates status 1, 0 and 4 to its subscribers, and the
+// idle screen shows the steady infrared indicator, its blinking form, and
+// no indicator after the media reset. The display against golden pictures.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -21,6 +24,10 @@
 #include "host_probe.h"
 #include "indicator_app.h"
 #include "irctrlapp.h"
+#include "irda_mm.h"
+#include "kavo_mm_simulation.h"
+#include "kavo_rpc.h"
+#include "zn.h"
 #include "jvm_driver.h"
 #include "jvm_notes.h"
 #include "keyseq_msgs.h"
@@ -28,6 +35,11 @@
 #include "ooc.h"
 #include "text.h"
 #include "ui_task_runner.h"
+
+// The link layer's media control client request (the GSM applications'
+// media control helpers, in the emulator library; its header shares its
+// name with the link layer's own).
+std::uint8_t zn_mctrl_activate(void* requester, std::uint8_t transaction, std::uint8_t media, std::uint8_t device);
 
 namespace {
 
@@ -55,23 +67,13 @@ bool ShowsIdle(std::ostringstream& problems) {
 // before (the task rests between the runner's calls).
 bool OnUi(std::function<void()> call) { return jvm_ui_runner::OnUiTask(std::move(call), kWaitMs); }
 
-// ---- The media module's place ----
+// ---- The start request's road ----
 
-// A framework object of the UI task that sends what the media module sends
-// the application; what it is sent (the application's messages to it) it
-// frees.
-ConnLayer g_media{nullptr, 0, 0, COMMMGR_NOT_REGISTERED_INDEX};
-OocWord MediaIn(void*, std::uint16_t, OocWord, OocWord a2, OocWord) {
-    CM_KMFMes_Free(ooc_as<std::uint8_t>(a2));
-    return 0;
-}
-const OocEvent kMediaEvents[] = {{CL_MESSAGE_IN, MediaIn}, {0, nullptr}};
-const OocClass kMediaClass = {&kMediaClass, &ConnLayer_Class, kMediaEvents, 1, sizeof(ConnLayer), "IrdaMediaPlace"};
 
-std::uint8_t* Message(const Bytes& bytes) {
-    std::uint8_t* m = CM_KMFMes_Alloc(static_cast<std::uint32_t>(bytes.size()));
-    if (m) std::memcpy(m, bytes.data(), bytes.size());
-    return m;
+// The link layer's media control request 0x03 for the media: the bytes the
+// application gives, sent as the link layer's clients send them.
+std::uint8_t LinkLayerStart(void* object, std::uint8_t transaction, std::uint8_t media, std::uint8_t) {
+    return zn_mctrl_activate(object, transaction, media, ZN_DEV_OWN) == ZN_OK ? 0 : 1;
 }
 
 struct AppView {
@@ -97,23 +99,31 @@ std::string Told(const AppView& v) {
     s << "application " << (v.made ? "made" : "not made") << ", state " << int{v.state} << ", status " << v.status;
     return s.str();
 }
+int NoteId(const AppView& v) {
+    return v.note ? static_cast<int>(static_cast<const ucs2_char*>(v.note) - TEXT_ID(0)) : -1;
+}
 OocWord IndicatorValue() {
     auto v = std::make_shared<OocWord>(0);
     OnUi([v] { *v = IndicatorApp_top_value(IRCTRL_INDICATOR_ID); });
     return *v;
 }
 
-void LinkStatus(std::uint8_t status) {
-    OnUi([status] {
-        if (std::uint8_t* m = Message({0, 0x0B, 0x14, 0, status}))
-            CM_ComMgr_SendIndWithResource(&g_media, IRCTRL_MEDIA_RESOURCE, m);
-    });
+// The simulation's infrared state indication (the code a text on its
+// state port names: 1 connected, 0 connecting, 4 disconnected), handed to
+// the media module's hook inside the phone OS through the RPC gateway.
+std::uint16_t StateIn(KavoNOS_RPCMsg* m) {
+    irda_kavo_rpc(static_cast<std::uint32_t>(m->argument1));
+    return 1;
+}
+void StatePort(const char* text) {
+    const int code = kavo_irda_indication_code(text, static_cast<std::uint32_t>(std::strlen(text)));
+    KavoNOS_RPC(StateIn, static_cast<SimWord>(code), 0, 0);
 }
 
 // ---- Checks ----
 
 // The registered idle screen; the application started (its accessory
-// server answered) and the media module's place registered.
+// server answered), its start request sent on the link layer's road.
 void CheckReady(std::ostringstream& problems) {
     host_probe::Listen(problems);
     if (!ShowsIdle(problems)) return;
@@ -121,35 +131,21 @@ void CheckReady(std::ostringstream& problems) {
         problems << "not ready after the boot: " << Told(App()) << "\n";
         return;
     }
-    auto ok = std::make_shared<bool>(false);
-    OnUi([ok] {
-        g_media.cls = &kMediaClass;
-        *ok = CM_ComMgr_Register(&g_media, 0, 0) != 0;
-        if (*ok) CM_ComMgr_SetReady(&g_media);
-    });
-    if (!*ok) problems << "the media module's place could not be registered\n";
+    OnUi([] { irctrl_start_sender_set(LinkLayerStart); });
 }
 
-// A key sequence's match switches infrared on; the start reply 0 shows
-// note 2162 until its time runs out.
+// A key sequence's match switches infrared on; the media module's start
+// reply 0 shows note 2162 until its time runs out.
 void CheckSwitchOn(std::ostringstream& problems) {
     OnUi([] {
         EDITOR_KEYSEQ_MATCH_IND(EditorApp_object(), zn_address_make(ZN_DEV_OWN, IRCTRLAPP_OBJECT), 0, 1);
-    });
-    if (!JvmWaitFor([] { return App().state == IRCTRL_WAIT_START; }, kWaitMs)) {
-        problems << "the match did not start infrared: " << Told(App()) << "\n";
-        return;
-    }
-    OnUi([] {
-        if (std::uint8_t* m = Message({1, 0x04, 0x14, 0}))
-            ConnLayer_SendWithResource(irctrlappApplication_get(), &g_media, IRCTRL_MEDIA_RESOURCE, m);
     });
     const void* want = TEXT_ID(IRCTRL_TXT_STARTED);
     if (!jvm_notes::Hold(kWaitMs, [want] {
             irctrlappApplication* a = irctrlappApplication_get();
             return a && a->state == IRCTRL_READY && reinterpret_cast<const void*>(a->note.text) == want;
         })) {
-        problems << "no note 2162 after the start reply: " << Told(App()) << "\n";
+        problems << "no note 2162 after the start: " << Told(App()) << " note " << NoteId(App()) << " module state " << int{irda_mm.state} << "\n";
         return;
     }
     Shows(problems, "irda_started.png");
@@ -160,18 +156,18 @@ void CheckSwitchOn(std::ostringstream& problems) {
 // The link up: the steady indicator on the idle screen; down: the same
 // indicator blinking; the media reset removes it.
 void CheckIndicator(std::ostringstream& problems) {
-    LinkStatus(1);
+    StatePort("ZN_MEDIA_IND_CONNECTED");
     const OocWord up = ooc_ptr(irctrl_indicator_value(true)), down = ooc_ptr(irctrl_indicator_value(false));
     if (!JvmWaitFor([up] { return IndicatorValue() == up; }, kWaitMs)) {
         problems << "the indicator service does not hold the steady indicator: " << Told(App()) << "\n";
         return;
     }
     Shows(problems, "irda_link_up.png");
-    LinkStatus(0);
+    StatePort("ZN_MEDIA_IND_CONNECTING");
     if (!JvmWaitFor([down] { return IndicatorValue() == down; }, kWaitMs))
         problems << "the indicator service does not hold the blinking indicator: " << Told(App()) << "\n";
     if (App().status != IRCTRL_STATUS_LINK_DOWN) problems << "after the link down: " << Told(App()) << "\n";
-    LinkStatus(4);
+    StatePort("ZN_MEDIA_IND_DISCONNECTED");
     if (!JvmWaitFor([] { return IndicatorValue() == 0; }, kWaitMs))
         problems << "the indicator was not removed at the media reset: " << Told(App()) << "\n";
     ShowsIdle(problems);
