@@ -179,54 +179,33 @@ OocWord Start(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3) {
     return ooc_send_super(&irctrlappApplication_Class, o, id, a1, a2, a3);
 }
 
-// The shortest message of each key that is read; shorter ones are logged
-// and dropped.
-std::uint32_t Needed(std::uint16_t key) {
-    switch (key) {
-    case IRCTRL_KEY_MENU:
-    case IRCTRL_KEY_LINK_STATUS: return 5;
-    case IRCTRL_KEY_START_REPLY:
-    case IRCTRL_KEY_4A06: return 4;
-    case IRCTRL_KEY_ACC_MODE: return 3;
-    default: return 2;
-    }
-}
-
 OocWord MessageIn(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3) {
     A* a = Self(o);
     auto* p = ooc_as<std::uint8_t>(a2);
     const auto key = static_cast<std::uint16_t>(a3);
     const std::uint32_t n = p ? kmf_payload_available(p) : 0;
-    const bool known = key == IRCTRL_KEY_SEQUENCE_IND || key == IRCTRL_KEY_MENU || key == IRCTRL_KEY_ACC_READ ||
-                       key == IRCTRL_KEY_ACC_MODE || key == IRCTRL_KEY_4A06 || key == IRCTRL_KEY_START_REPLY ||
-                       key == IRCTRL_KEY_LINK_STATUS;
-    if (known && n < Needed(key)) {
+    const IrctrlMessage m = irctrl_message_read(key, p, n);
+    if (m.too_short) {
         SimTraceWritef("IRCTRL : message %04X of %u bytes too short, dropped\n", key, static_cast<unsigned>(n));
-    } else if (known) {
+    } else {
         a->message = p;
-        switch (key) {
-        case IRCTRL_KEY_SEQUENCE_IND: ooc_send0(o, IRCTRL_EV_SWITCH_ON); break;
-        case IRCTRL_KEY_MENU:
-            if (p[4] == 3) ooc_send0(o, IRCTRL_EV_MENU_ON);
-            break;
-        case IRCTRL_KEY_ACC_READ:
-            if (a->state == IRCTRL_WAIT_ACC) {
-                // The answer carries the current use value as the
-                // indication does: a cable already on the port blocks.
-                if (n >= 3) a->use_record[2] = p[2];
-                a->state = IRCTRL_READY;
-            }
-            break;
-        case IRCTRL_KEY_ACC_MODE: {
-            const std::uint8_t record[4] = {0, 0, p[2], 0};
-            ooc_send1(o, IRCTRL_EV_USE_VALUE, ooc_ptr(record));
+        if (m.acc_answer && a->state == IRCTRL_WAIT_ACC) {
+            // A cable already on the port at the start blocks as one
+            // plugged in later does.
+            a->use_record[2] = m.use_value;
+            a->state = IRCTRL_READY;
+        }
+        switch (m.event) {
+        case IRCTRL_EV_SWITCH_ON:
+        case IRCTRL_EV_MENU_ON: ooc_send0(o, m.event); break;
+        case IRCTRL_EV_USE_VALUE: {
+            const std::uint8_t record[4] = {0, 0, m.use_value, 0};
+            ooc_send1(o, m.event, ooc_ptr(record));
             break;
         }
-        case IRCTRL_KEY_4A06:
-            ooc_send1(o, IRCTRL_EV_VALUE_4A, static_cast<OocWord>(p[2] << 8 | p[3]));
-            break;
-        case IRCTRL_KEY_START_REPLY: ooc_send1(o, IRCTRL_EV_START_REPLY, a2); break;
-        case IRCTRL_KEY_LINK_STATUS: ooc_send1(o, IRCTRL_EV_LINK_STATUS, a2); break;
+        case IRCTRL_EV_VALUE_4A: ooc_send1(o, m.event, m.value); break;
+        case IRCTRL_EV_START_REPLY:
+        case IRCTRL_EV_LINK_STATUS: ooc_send1(o, m.event, a2); break;
         default: break;
         }
         a->message = nullptr;  // PanelApp's handling frees it
