@@ -117,6 +117,8 @@ TSAN_TARGETS+=(irda_serial_tests)
 # The infrared stack's tasks with the test peer on the simulated line, and
 # the received-frame fuzz seeds on a running kernel.
 TSAN_TARGETS+=(irda_scenario_tests irda_frame_seed_tests)
+# The IrDA control application on a running UI task.
+TSAN_TARGETS+=(irctrlapp_tests)
 # The IrDA media module beside recording stack tasks, and with the link
 # layer's ZN_TASK and IRDA_ZN_TASK.
 TSAN_TARGETS+=(irda_mm_tests irda_mm_link_tests)
