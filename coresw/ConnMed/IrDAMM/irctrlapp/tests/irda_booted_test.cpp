@@ -26,7 +26,7 @@
 #include "irctrlapp.h"
 #include "irda_mm.h"
 #include "kavo_mm_simulation.h"
-#include "kavo_rpc.h"
+#include "SimOS.h"
 #include "zn.h"
 #include "jvm_driver.h"
 #include "jvm_notes.h"
@@ -35,11 +35,6 @@
 #include "ooc.h"
 #include "text.h"
 #include "ui_task_runner.h"
-
-// The link layer's media control client request (the GSM applications'
-// media control helpers, in the emulator library; its header shares its
-// name with the link layer's own).
-std::uint8_t zn_mctrl_activate(void* requester, std::uint8_t transaction, std::uint8_t media, std::uint8_t device);
 
 namespace {
 
@@ -72,10 +67,6 @@ bool OnUi(std::function<void()> call) { return jvm_ui_runner::OnUiTask(std::move
 
 // The link layer's media control request 0x03 for the media: the bytes the
 // application gives, sent as the link layer's clients send them.
-std::uint8_t LinkLayerStart(void* object, std::uint8_t transaction, std::uint8_t media, std::uint8_t) {
-    return zn_mctrl_activate(object, transaction, media, ZN_DEV_OWN) == ZN_OK ? 0 : 1;
-}
-
 struct AppView {
     bool made = false;
     std::uint8_t state = 0xFF;
@@ -108,22 +99,17 @@ OocWord IndicatorValue() {
     return *v;
 }
 
-// The simulation's infrared state indication (the code a text on its
-// state port names: 1 connected, 0 connecting, 4 disconnected), handed to
-// the media module's hook inside the phone OS through the RPC gateway.
-std::uint16_t StateIn(KavoNOS_RPCMsg* m) {
-    irda_kavo_rpc(static_cast<std::uint32_t>(m->argument1));
-    return 1;
-}
+// The simulation's infrared state indication as an outside tool gives it:
+// a text on its state port (1 connected, 0 connecting, 4 disconnected),
+// which the simulation hands to the media module's hook.
 void StatePort(const char* text) {
-    const int code = kavo_irda_indication_code(text, static_cast<std::uint32_t>(std::strlen(text)));
-    KavoNOS_RPC(StateIn, static_cast<SimWord>(code), 0, 0);
+    HWOutput(PortComIrdaStateIn, static_cast<std::uint32_t>(std::strlen(text)), text);
 }
 
 // ---- Checks ----
 
 // The registered idle screen; the application started (its accessory
-// server answered), its start request sent on the link layer's road.
+// server answered).
 void CheckReady(std::ostringstream& problems) {
     host_probe::Listen(problems);
     if (!ShowsIdle(problems)) return;
@@ -131,7 +117,6 @@ void CheckReady(std::ostringstream& problems) {
         problems << "not ready after the boot: " << Told(App()) << "\n";
         return;
     }
-    OnUi([] { irctrl_start_sender_set(LinkLayerStart); });
 }
 
 // A key sequence's match switches infrared on; the media module's start
