@@ -8,4 +8,3 @@
 #include "irda_tasks.h"
 
 void IRDA_ZN_TASK_entry();
-void TERMINAL_ADAPTER_TASK_entry();

@@ -5,6 +5,7 @@
 #include "cs_main_task.h"
 #include "gpds_stub.h"
 #include "TaskEntries.h"
+#include "terminal_adapter.h"
 #include "irda_tasks.h"
 #include "em_srv.h"
 #include "kavo_lcd_color.h"

@@ -7,7 +7,6 @@ target_sources(irda_stack PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/irlmp_cc.cpp)
 # machines with the frames they queue.
 r740_test(NAME irda_lmp_tests SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/irlmp_parse_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/irlmp_machine_test.cpp ${CMAKE_CURRENT_SOURCE_DIR}/tests/irlmp_fuzz_seed_test.cpp
-  ${PROJECT_SOURCE_DIR}/standins/TerminalAdapterPort.cpp
   ${PROJECT_SOURCE_DIR}/coresw/os/tests/kernel_harness.cpp 
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/irda_kernel_start.cpp LIBS irda_stack)
 if(TARGET irda_lmp_tests)
@@ -24,7 +23,6 @@ endif()
 #   build/fuzz/coresw/ConnMed/IrDAMM/irlmp_fuzz irlmp-corpus -max_total_time=60
 if(R740_FUZZ)
   add_executable(irlmp_fuzz ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/irlmp_fuzz.cpp
-    ${PROJECT_SOURCE_DIR}/standins/TerminalAdapterPort.cpp
     ${PROJECT_SOURCE_DIR}/coresw/os/tests/kernel_harness.cpp ${CMAKE_CURRENT_SOURCE_DIR}/tests/irda_kernel_start.cpp)
   target_include_directories(irlmp_fuzz PRIVATE ${PROJECT_SOURCE_DIR}/coresw/os/tests
     ${PROJECT_SOURCE_DIR}/coresw_simulation/kavo ${PROJECT_SOURCE_DIR}/coresw/cl/zn/fuzz
