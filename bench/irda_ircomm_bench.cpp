@@ -1,0 +1,132 @@
+// 64 KiB from the infrared test peer into the phone at 115200 bit/s, in the
+// phone's ticks, two ways in one run: through the IrCOMM pipe (IrCOMM data
+// PDUs on LSAP 4, the terminal adapter in data mode, CommPep's pipe data to
+// the far-end test object), and through the stack's raw TinyTP connection
+// (LSAP 2, the same chunks) as the reference; the ratio of the two.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "irda_link_support.h"
+#include "irda_peer.h"
+#include "irda_scenario_support.h"
+#include "kernel_harness.h"
+#include "os_hw.h"
+
+namespace {
+
+using irpeer::Bytes;
+namespace pe = irpipe_end;
+constexpr std::size_t kBytes = 64 * 1024;
+constexpr unsigned kChunk = 249;  // an IrCOMM PDU's control-length byte beside it stays under 256
+
+Bytes payload() {
+    Bytes b(kBytes);
+    for (std::size_t i = 0; i < b.size(); ++i) b[i] = static_cast<std::uint8_t>(i * 13 + 5);
+    return b;
+}
+
+std::uint32_t phone_ms() {
+    return irda_scenario::phone_read<std::uint32_t>([] { return os_hw_time_ms_get(); });
+}
+
+struct Link {
+    irpeer::Station peer{0x5EE1BE4C, "BenchPeer", {0x84, 0x20}};
+    bool up = false;
+    double ircomm_ticks = 0, tinytp_ticks = 0;
+    unsigned runs = 0;
+};
+
+Link& link() {
+    static Link* l = [] {
+        static kt::Tables t;
+        irlink::tables(t, nullptr);
+        kt::boot(t);
+        auto* x = new Link;
+        x->peer.phone_clock = os_hw_time_ms_get;
+        x->peer.attach();
+        irlink::peer = &x->peer;
+        irda_scenario::before_work_set([x] { x->peer.release(); });
+        irlink::link_start();
+        if (!irda_scenario::open_stack()) return x;
+        std::vector<irpeer::Found> found;
+        for (int i = 0; i < 3 && found.empty(); ++i) found = x->peer.discover(6);
+        x->up = found.size() == 1 && x->peer.connect(found[0].address, 0x3E).has_value();
+        return x;
+    }();
+    return *l;
+}
+
+// The IrCOMM way: connect, pipe to the IrCOMM end point (data mode, the
+// adapter's default), the payload in PDUs of control length 0; the phone's
+// ticks from the first PDU until the far end has every byte. 0 on failure.
+std::uint64_t ircomm_run(Link& l, const Bytes& data) {
+    const auto c = l.peer.ttp_connect_with(4, 0x13, 8, {0x03, 0x00, 0x01, 0x04});
+    if (!c || c->opcode != irpeer::LM_CONNECT_CONFIRM) return 0;
+    std::uint64_t ticks = 0;
+    if (irlink::wait_polling([] { return irlink::slot().state == IRDA_SLOT_EP_CREATED; })) {
+        const irlink::EndPoint ep = irlink::end_point(0xD9010100);
+        const std::uint8_t h = ep.found ? irlink::pipe_create(pe::kTerminal, 0x71, ep, 1) : 255;
+        if (h != 255 && irlink::wait_polling([] { return irlink::adapter().found; })) {
+            pe::clear();
+            const std::uint32_t from = phone_ms();
+            bool sent = true;
+            for (std::size_t at = 0; sent && at < data.size(); at += kChunk) {
+                const std::size_t n = std::min<std::size_t>(kChunk, data.size() - at);
+                Bytes pdu{0x00};
+                pdu.insert(pdu.end(), data.begin() + static_cast<std::ptrdiff_t>(at),
+                           data.begin() + static_cast<std::ptrdiff_t>(at + n));
+                sent = l.peer.ttp_send_sdu(pdu);
+            }
+            const Bytes got = sent ? irlink::pipe_data_until({}, data.size(), 120000) : Bytes{};
+            if (got == data) ticks = (phone_ms() - from) / OS_TICK_MS;
+            irlink::pipe_remove(pe::kTerminal, 0x72, h);
+        }
+    }
+    l.peer.ttp_disconnect();
+    irlink::wait_polling([] { return irlink::slot().state == IRDA_SLOT_FREE; });
+    return ticks;
+}
+
+// The raw TinyTP way: the same chunks as TinyTP SDUs on LSAP 2 (the media
+// module's OBEX-type slot takes them without a pipe); the phone's ticks
+// until the peer's last PDU is acknowledged.
+std::uint64_t tinytp_run(Link& l, const Bytes& data) {
+    const auto c = l.peer.ttp_connect_to(2, 0x12, 8);
+    if (!c || c->opcode != irpeer::LM_CONNECT_CONFIRM) return 0;
+    const std::uint32_t from = phone_ms();
+    const bool sent = l.peer.ttp_send(data, kChunk + 1);
+    const std::uint64_t ticks = sent ? (phone_ms() - from) / OS_TICK_MS : 0;
+    l.peer.ttp_disconnect();
+    irlink::wait_polling([] { return irlink::slot().state == IRDA_SLOT_FREE; });
+    return ticks;
+}
+
+void BM_IrdaIrcommPipe64KiB(benchmark::State& state) {
+    Link& l = link();
+    if (!l.up) {
+        state.SkipWithError("no infrared link to the phone");
+        return;
+    }
+    const Bytes data = payload();
+    std::uint64_t ircomm = 0, tinytp = 0;
+    for (auto _ : state) {
+        const std::uint64_t a = ircomm_run(l, data);
+        const std::uint64_t b = tinytp_run(l, data);
+        if (a == 0 || b == 0) {
+            state.SkipWithError(a == 0 ? "the IrCOMM transfer did not complete" : "the TinyTP transfer did not complete");
+            return;
+        }
+        ircomm += a;
+        tinytp += b;
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["ircomm_ticks"] = static_cast<double>(ircomm) / n;
+    state.counters["tinytp_ticks"] = static_cast<double>(tinytp) / n;
+    state.counters["ratio"] = static_cast<double>(ircomm) / static_cast<double>(tinytp);
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(kBytes));
+}
+BENCHMARK(BM_IrdaIrcommPipe64KiB)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+}  // namespace
