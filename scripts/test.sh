@@ -114,6 +114,8 @@ TSAN_TARGETS+=(irda_line_tests)
 # The infrared stack's tasks with the test peer on the simulated line, and
 # the received-frame fuzz seeds on a running kernel.
 TSAN_TARGETS+=(irda_scenario_tests irda_frame_seed_tests)
+# The infrared link services end to end: link layer, media module, terminal
+# adapter and the test object tasks with the test peer on the line.
 TSAN_TARGETS+=(irda_link_scenario_tests)
 cmake --preset tsan
 phase "tsan build" cmake --build --preset tsan -j "$jobs" --target "${TSAN_TARGETS[@]}"
