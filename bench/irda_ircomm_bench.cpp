@@ -68,7 +68,7 @@ std::uint64_t ircomm_run(Link& l, const Bytes& data) {
     if (irlink::wait_polling([] { return irlink::slot().state == IRDA_SLOT_EP_CREATED; })) {
         const irlink::EndPoint ep = irlink::end_point(0xD9010100);
         const std::uint8_t h = ep.found ? irlink::pipe_create(pe::kTerminal, 0x71, ep, 1) : 255;
-        if (h != 255 && irlink::wait_polling([] { return irlink::adapter().found; })) {
+        if (h != 255 && irlink::pipe_enable(pe::kTerminal, 0x73, h) && irlink::wait_polling([] { return irlink::adapter().found; })) {
             pe::clear();
             const std::uint32_t from = phone_ms();
             bool sent = true;

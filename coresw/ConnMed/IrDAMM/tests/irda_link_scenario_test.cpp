@@ -92,6 +92,7 @@ void obex_type_pipe() {
 
     const std::uint8_t h = pipe_create(pe::kObex, 0x21, ep, 5);
     ASSERT_NE(h, 255);
+    ASSERT_TRUE(pipe_enable(pe::kObex, 0x31, h));
     ASSERT_TRUE(wait_polling([] { return slot().state == IRDA_SLOT_CONNECTED; }));
     EXPECT_EQ(slot().pipe_handle, h);
 
@@ -123,6 +124,7 @@ void simulation_test_slot() {
     ASSERT_TRUE(ep.found);
     const std::uint8_t h = pipe_create(pe::kObex, 0x23, ep, 5);
     ASSERT_NE(h, 255);
+    ASSERT_TRUE(pipe_enable(pe::kObex, 0x33, h));
     // The stored text goes to the pipe once it is connected and enabled.
     EXPECT_EQ(pipe_data_until(text("TESTI")), text("TESTI"));
     pipe_remove(pe::kObex, 0x24, h);
@@ -142,6 +144,7 @@ void ircomm() {
     ASSERT_TRUE(ep.found);
     const std::uint8_t h = pipe_create(pe::kTerminal, 0x25, ep, 1);
     ASSERT_NE(h, 255);
+    ASSERT_TRUE(pipe_enable(pe::kTerminal, 0x35, h));
     ASSERT_TRUE(wait_polling([] { return adapter().found; })) << "no CommPep with a terminal adapter";
     const Adapter a = adapter();
 
@@ -220,6 +223,7 @@ void irdial() {
     ASSERT_TRUE(ep.found);
     const std::uint8_t h = pipe_create(pe::kTerminal, 0x27, ep, 1);
     ASSERT_NE(h, 255);
+    ASSERT_TRUE(pipe_enable(pe::kTerminal, 0x37, h));
     // Once the adapter is there, the modem initialisation reaches the far end.
     const Bytes init = pipe_data_until(text("\r\nAT&f&k3\r\n"));
     EXPECT_TRUE(contains(init, text("\r\nAT&f&k3\r\n")));
@@ -228,7 +232,7 @@ void irdial() {
     ASSERT_TRUE(irlink::peer->ttp_send_sdu(text("ATD123\r")));
     EXPECT_TRUE(contains(pipe_data_until(text("ATD123\r")), text("ATD123\r")));
     pipe_data(pe::kTerminal, h, text("ATD123\r\r\nCONNECT 9600\r\n"));
-    ASSERT_TRUE(irlink::peer->ttp_receive(15));
+    ASSERT_TRUE(irlink::peer->ttp_receive(16));
     EXPECT_EQ(irlink::peer->ttp.received, text("\r\nCONNECT 9600\r\n"));
 
     pipe_remove(pe::kTerminal, 0x28, h);

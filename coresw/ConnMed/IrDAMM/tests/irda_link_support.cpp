@@ -109,7 +109,7 @@ std::uint8_t pipe_create(std::uint8_t own, std::uint8_t tid, const EndPoint& ep,
     on_phone([&] {
         const cm_pipe_pep far{ep.device, ep.object, ep_kind};
         const cm_pipe_pep me{0, own, 0x3A};
-        cc = cm_pipe_req_00(own, tid, 1, &me, &far);
+        cc = cm_pipe_req_00(own, tid, 0, &me, &far);
     });
     EXPECT_EQ(cc, ZN_OK);
     const auto answer = pe::take(
@@ -121,6 +121,19 @@ std::uint8_t pipe_create(std::uint8_t own, std::uint8_t tid, const EndPoint& ep,
     }
     EXPECT_EQ(answer->bytes[11], 0) << "the pipe was not created";
     return answer->bytes[11] == 0 ? answer->bytes[10] : 255;
+}
+
+bool pipe_enable(std::uint8_t own, std::uint8_t tid, std::uint8_t handle) {
+    std::uint8_t cc = 0xFF;
+    on_phone([&] { cc = cm_pipe_req_04(own, tid, handle, 1); });
+    EXPECT_EQ(cc, ZN_OK);
+    const auto answer = pe::take(
+        [tid](const Bytes& m) { return pe::resource(m) == ZN_RES_PIPE && pe::id(m) == 0x05 && m[8] == tid; }, poll,
+        30000);
+    EXPECT_TRUE(answer) << "no answer to the pipe's enabling";
+    if (!answer) return false;
+    EXPECT_EQ(answer->bytes[11], 0) << "the pipe was not enabled";
+    return answer->bytes[11] == 0;
 }
 
 void pipe_remove(std::uint8_t own, std::uint8_t tid, std::uint8_t handle) {

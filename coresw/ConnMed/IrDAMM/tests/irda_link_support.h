@@ -55,8 +55,10 @@ struct EndPoint {
 EndPoint end_point(std::uint32_t name);
 
 // The test object `own` has the pipe controller make a pipe between itself
-// and the end point (enabled); the pipe handle, or 255 (a failed check).
+// and the end point (disabled); the pipe handle, or 255 (a failed check).
+// Then it enables it, as the OBEX server does with its pipes.
 std::uint8_t pipe_create(std::uint8_t own, std::uint8_t tid, const EndPoint& ep, std::uint8_t ep_kind);
+bool pipe_enable(std::uint8_t own, std::uint8_t tid, std::uint8_t handle);
 void pipe_remove(std::uint8_t own, std::uint8_t tid, std::uint8_t handle);
 // Pipe data (0x20) from the test object.
 void pipe_data(std::uint8_t own, std::uint8_t handle, const Bytes& data);
