@@ -7,4 +7,3 @@
 // The infrared stack's own task entries.
 #include "irda_tasks.h"
 
-void IRDA_ZN_TASK_entry();

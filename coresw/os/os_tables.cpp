@@ -7,6 +7,7 @@
 #include "TaskEntries.h"
 #include "terminal_adapter.h"
 #include "irda_tasks.h"
+#include "irda_mm.h"
 #include "em_srv.h"
 #include "kavo_lcd_color.h"
 #include "kavo_rpc.h"

@@ -720,6 +720,8 @@ void irda_mgr_connectionless_start() { SimTraceWrite("irda_mgr: connectionless m
 void irda_mgr_connectionless_failed() { SimTraceWrite("irda_mgr: connectionless message lost"); }
 void irda_mgr_connectionless_deliver(std::uint8_t* buffer, std::uint16_t length) {
     if (buffer == nullptr) return;
+    // The received message opens a type-8 slot that carries it to the link.
+    irda_mm_open_connectionless(buffer, length);
     irda_mgr_connectionless_data(length, buffer);
     os_block_dealloc(buffer);
 }

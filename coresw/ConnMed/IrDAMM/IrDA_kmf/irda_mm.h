@@ -154,6 +154,22 @@ void irda_mm_endpoint_remove(irda_mm_slot* slot);
 void irda_mm_device_release(std::uint8_t key);
 // The default reply to a request the state does not serve (takes nothing).
 void irda_mm_default_reply(const std::uint8_t* request);
+// Opens a slot of `type` for the device of that per-device entry (the
+// simulation's discovery control).
+void irda_mm_open_slot_for_device(std::uint8_t type, std::uint16_t frame_size, std::uint8_t device);
+// Holds a reply back; one held already is sent first, never overwritten.
+void irda_mm_pending_hold(std::uint8_t* reply);
+// Stopping with no slot in use: the stack is reset (at once when it is not
+// open), which answers the held stop reply.
+void irda_mm_stop_check();
+// Tests: every message the module hands to the link layer goes to `fn`
+// instead (it takes the message; `checked` when it would have gone through
+// zn_send_checked); null restores the link layer.
+using irda_mm_output_fn = void (*)(std::uint8_t* message, bool checked);
+void irda_mm_output_capture(irda_mm_output_fn fn);
+// Tests: the module back to its start (held reply and slot freed, the
+// transaction counter 0).
+void irda_mm_clear_for_test();
 // The simulation's hook: runs inside the phone OS.
 void irda_kavo_rpc(std::uint32_t code);
 // The simulation's test data for an OBEX-type slot (malloc'ed; freed here).
