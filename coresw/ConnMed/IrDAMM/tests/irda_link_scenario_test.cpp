@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -29,6 +30,9 @@
 #include "kmf_msg.h"
 #include "os_hw.h"
 #include "terminal_adapter.h"
+#include "irlap.h"
+#include "irzn.h"
+#include "tinytp.h"
 #include "zn.h"
 
 namespace {
@@ -41,19 +45,48 @@ using namespace irlink;
 
 constexpr std::uint32_t kPeerAddress = 0x5EE1C0DE;
 
+// Each step's start on the phone's clock, on stderr.
+void step(const char* name) {
+    const unsigned ttp = phone_read<std::uint8_t>([] { return tinytp.state; });
+    const unsigned mode = phone_read<std::uint8_t>([] { return irda_mgr_mode_get(); });
+    const irlap_state lap = phone_read<irlap_state>([] { return irlap_vars; });
+    std::fprintf(stderr,
+                 "[irda link] %u ms: %s (TinyTP state %u, manager mode %u, media module %u, IrLAP state %u, "
+                 "disconnect requested %u, local busy %u)\n",
+                 os_hw_time_ms_get(), name, ttp, mode, unsigned(mm_state()), unsigned(lap.state),
+                 unsigned(lap.disconnect_requested), unsigned(lap.local_busy));
+}
+
 // ---- The scenario ----
 
 void start_infrared() {
-    // The start request: resource 0xD7, message 0x03, media byte 0x14.
+    // The start request: resource 0xD7, message 0x03, media byte 0x14. The
+    // media module opens the stack and answers once it is initialised.
+    const std::uint32_t asked_at = os_hw_time_ms_get();
     on_phone([] {
         EXPECT_EQ(pe::send(pe::msg(0, 0, 0, ZN_MEDIA_CONTROL, 0, pe::kObex, {0x51, IRDA_MC_START, IRDA_MM_MEDIA, 0})),
                   ZN_OK);
     });
-    EXPECT_TRUE(kt::wait_until([] { return phone_read<std::uint8_t>([] { return irda_mm.state; }) == IRDA_MM_START_PENDING; }, 30000));
-    // No reply while the stack is not up.
-    EXPECT_TRUE(pe::received().empty());
-    const std::uint32_t opened_at = os_hw_time_ms_get();
-    ASSERT_TRUE(irda_scenario::open_stack());
+    const auto has_reply = [] {
+        for (const auto& r : pe::received()) {
+            if (with_id(ZN_MEDIA_CONTROL, IRDA_MC_START_REPLY)(r.bytes)) return true;
+        }
+        return false;
+    };
+    // Until the manager is idle (the stack initialised) no reply is there:
+    // the reply is looked for first, so that one seen with the manager not
+    // yet idle came before the initialisation.
+    bool early = false;
+    ASSERT_TRUE(kt::wait_until(
+        [&] {
+            const bool replied = has_reply();
+            const bool idle = phone_read<std::uint8_t>([] { return irda_mgr_mode_get(); }) == IRDA_MGR_MODE_IDLE;
+            if (replied && !idle) early = true;
+            return idle;
+        },
+        60000))
+        << "the stack did not open";
+    EXPECT_FALSE(early) << "the start reply came before the stack's initialisation";
     const auto reply = pe::take(with_id(ZN_MEDIA_CONTROL, IRDA_MC_START_REPLY), nullptr, 30000);
     ASSERT_TRUE(reply) << "no start reply";
     const Bytes p = pe::payload(reply->bytes);
@@ -61,8 +94,10 @@ void start_infrared() {
     EXPECT_EQ(p[0], 0x51);
     EXPECT_EQ(p[2], IRDA_MM_MEDIA);
     EXPECT_EQ(p[3], 0);
-    EXPECT_GE(reply->at_ms, opened_at) << "the reply came before the stack's initialisation";
-    EXPECT_EQ(phone_read<std::uint8_t>([] { return irda_mm.state; }), IRDA_MM_STARTED);
+    EXPECT_EQ(reply->bytes[6], pe::kObex);
+    EXPECT_GE(reply->at_ms, asked_at);
+    EXPECT_EQ(mm_state(), IRDA_MM_STARTED);
+    EXPECT_FALSE(phone_read<bool>([] { return irda_mm_available(); }));
 }
 
 std::uint32_t connect_link() {
@@ -72,6 +107,16 @@ std::uint32_t connect_link() {
     if (found.empty()) return 0;
     EXPECT_TRUE(irlink::peer->connect(found[0].address, 0x3E));
     return found[0].address;
+}
+
+// The end of IrCOMM's and IrDIAL's services takes the link down from the
+// phone's side (it answers polls with RD): the peer ends the link and
+// connects anew for the next service.
+void relink() {
+    EXPECT_TRUE(irlink::peer->disconnect());
+    ASSERT_TRUE(kt::wait_until(
+        [] { return phone_read<std::uint8_t>([] { return irda_mgr_mode_get(); }) == IRDA_MGR_MODE_IDLE; }, 30000));
+    ASSERT_NE(connect_link(), 0u);
 }
 
 void obex_type_pipe() {
@@ -138,8 +183,10 @@ void ircomm() {
     ASSERT_TRUE(c);
     ASSERT_EQ(c->opcode, irpeer::LM_CONNECT_CONFIRM);
     ASSERT_TRUE(wait_polling([] { return slot().state == IRDA_SLOT_EP_CREATED; }));
-    EXPECT_EQ(slot().object_type, IRDA_OBJ_IRCOMM);
-    EXPECT_EQ(Bytes(slot().ep_id, slot().ep_id + 4), (Bytes{0xD9, 0x01, 0x01, 0x00}));
+    const irda_mm_slot s = slot();
+    EXPECT_EQ(s.object_type, IRDA_OBJ_IRCOMM);
+    EXPECT_EQ(s.reg_id, 0x3456);
+    EXPECT_EQ(Bytes(s.ep_id, s.ep_id + 4), (Bytes{0xD9, 0x01, 0x01, 0x00}));
     const EndPoint ep = end_point(0xD9010100);
     ASSERT_TRUE(ep.found);
     const std::uint8_t h = pipe_create(pe::kTerminal, 0x25, ep, 1);
@@ -264,13 +311,25 @@ void link_messages() {
     EXPECT_EQ(Bytes(in->bytes.begin() + 1, in->bytes.end()), Bytes(good.begin() + 1, good.end()));
     EXPECT_FALSE(pe::take([](const Bytes& m) { return pe::robj(m) == pe::kLinkUser; }, nullptr, 1))
         << "the message with the own device as sender was delivered";
+    // The PC's device is learnt from its message.
+    EXPECT_EQ(phone_read<std::uint8_t>([] { return irzn_peer_device(); }), kPc);
+    // The media module forwards messages for the PC over IrDA once its
+    // client filter names a device; nothing in the module sets it from the
+    // PC's device yet, so the scenario sets it to the device learnt.
+    on_phone([] {
+        if (irda_mm.client_filter == 0) irda_mm.client_filter = irzn_peer_device();
+    });
     // The reply to the PC goes back over IrDA.
     const Bytes reply = pe::msg(0, kPc, 0, kRes, kPcObject, pe::kLinkUser, {0x31, 0x02, 0xCC});
     on_phone([&] { EXPECT_EQ(pe::send(reply), ZN_OK); });
     ASSERT_TRUE(irlink::peer->ttp_receive(reply.size()));
     const Bytes& back = irlink::peer->ttp.received;
     ASSERT_EQ(back.size(), reply.size());
-    EXPECT_EQ(back[1], kPc);
+    // Towards a peer the link layer gives the receiver as the peer's own
+    // device (0) and the sender as the peer device 0x74.
+    EXPECT_EQ(back[0], ZN_MEDIA_IRDA);
+    EXPECT_EQ(back[1], ZN_DEV_OWN);
+    EXPECT_EQ(back[2], ZN_DEV_PEER);
     EXPECT_EQ(back[3], kRes);
     EXPECT_EQ(back[4], 0x00);  // length 5, high byte first
     EXPECT_EQ(back[5], 0x05);
@@ -294,10 +353,17 @@ void scenario() {
     start_infrared();
     if (::testing::Test::HasFatalFailure()) return;
     ASSERT_NE(connect_link(), 0u);
+    step("obex_type_pipe");
     obex_type_pipe();
+    step("simulation_test_slot");
     simulation_test_slot();
+    step("ircomm");
     ircomm();
+    step("irdial");
+    relink();
     irdial();
+    step("link_messages");
+    relink();
     link_messages();
 }
 

@@ -8,6 +8,7 @@
 #include "cm_pipe.h"
 #include "kernel_harness.h"
 #include "kmf_msg.h"
+#include "SimTrace.h"
 #include "os_hw.h"
 #include "zn.h"
 
@@ -23,8 +24,14 @@ std::array<std::uint8_t, 1024> g_routes;
 
 void task() {
     for (;;) {
-        auto* m = reinterpret_cast<std::uint8_t*>(os_msg_receive());
-        if (m == nullptr) continue;
+        const SimWord w = os_msg_receive();
+        // Only link messages are expected here: small values are event
+        // words (a start or timer message), which carry nothing.
+        if (w < 0x10000) {
+            SimTraceWritef("irda_pipe_end: event word %u ignored", static_cast<unsigned>(w));
+            continue;
+        }
+        auto* m = reinterpret_cast<std::uint8_t*>(w);
         const std::uint32_t size = zn_size(m);
         {
             std::lock_guard<std::mutex> g(g_lock);
