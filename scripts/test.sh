@@ -117,6 +117,9 @@ TSAN_TARGETS+=(irda_scenario_tests irda_frame_seed_tests)
 # The infrared link services end to end: link layer, media module, terminal
 # adapter and the test object tasks with the test peer on the line.
 TSAN_TARGETS+=(irda_link_scenario_tests)
+# The IrDA media module beside recording stack tasks, and with the link
+# layer's ZN_TASK and IRDA_ZN_TASK.
+TSAN_TARGETS+=(irda_mm_tests irda_mm_link_tests)
 cmake --preset tsan
 phase "tsan build" cmake --build --preset tsan -j "$jobs" --target "${TSAN_TARGETS[@]}"
 labels=$(IFS='|'; echo "${TSAN_TARGETS[*]}")

@@ -146,6 +146,11 @@ void kavo_irda_mm_request(const std::uint8_t* message, std::uint8_t new_state, s
 
 void kavo_irda_mm_frame_in(const std::uint8_t* m) {
     if (!m) return;
+    const std::uint32_t block = kmf_block_size(m);
+    if (block != 0 && block < KMF_HEADER_SIZE) {
+        std::fprintf(stderr, "irda: link-service answer of %u bytes dropped\n", static_cast<unsigned>(block));
+        return;
+    }
     const std::uint32_t n = payload_of(m);
     irda_mm_slot& s = irda_mm.slot;
     const std::uint8_t* p = m + KMF_HEADER_SIZE;

@@ -286,7 +286,9 @@ void irda_mm_register() {
 
 void irda_mm_dispatch(std::uint8_t* m) {
     if (!m) return;
-    if (zn_length(m) < 4 || kmf_payload_available(m + KMF_HEADER_SIZE) < 2) {
+    const std::uint32_t block = kmf_block_size(m);
+    if ((block != 0 && block < KMF_HEADER_SIZE + 2) || zn_length(m) < 4 ||
+        kmf_payload_available(m + KMF_HEADER_SIZE) < 2) {
         SimTraceWrite("irda_mm: message too short for its ids; dropped");
         kmf_block_free(m);
         return;
