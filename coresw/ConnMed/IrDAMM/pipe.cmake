@@ -6,7 +6,6 @@ set(IRPIPE_DIR ${CMAKE_CURRENT_SOURCE_DIR}/IrDA_kmf)
 r740_test(NAME irda_pipe_tests
   SOURCES ${IRPIPE_DIR}/tests/irzn_test.cpp ${IRPIPE_DIR}/tests/irda_mm_pipe_test.cpp
     ${IRPIPE_DIR}/tests/irda_ftd_test.cpp ${IRPIPE_DIR}/tests/irzn_seed_test.cpp ${IRPIPE_DIR}/fuzz/irzn_fuzz.cpp
-    ${PROJECT_SOURCE_DIR}/standins/TerminalAdapterPort.cpp
   LIBS irda_stack)
 if(TARGET irda_pipe_tests)
   target_include_directories(irda_pipe_tests PRIVATE ${IRPIPE_DIR}/tests ${IRPIPE_DIR}/fuzz
@@ -19,6 +18,5 @@ endif()
 #   build/fuzz/coresw/ConnMed/IrDAMM/irzn_fuzz coresw/ConnMed/IrDAMM/IrDA_kmf/fuzz/seeds -max_total_time=60
 r740_fuzz_target(NAME irzn_fuzz
   SOURCES ${IRPIPE_DIR}/fuzz/irzn_fuzz_main.cpp ${IRPIPE_DIR}/fuzz/irzn_fuzz.cpp
-    ${PROJECT_SOURCE_DIR}/standins/TerminalAdapterPort.cpp
-  INCLUDES ${IRPIPE_DIR}/fuzz ${IRPIPE_DIR}/tests ${PROJECT_SOURCE_DIR}/standins
+  INCLUDES ${IRPIPE_DIR}/fuzz ${IRPIPE_DIR}/tests
   LIBS irda_stack COVERAGE irda_stack)

@@ -259,7 +259,7 @@ void params_apply() {
     if (!s.port_open) return;
     if (s.format_changed) {
         s.format_changed = 0;
-        ta_port_ind_c021(s.port, s.char_length, s.stop_bits, s.parity, s.rate);
+        ta_port_ind_c021(s.port, s.char_length, s.stop_bits, s.rate, s.parity);  // packed p1 p2 p4 p3
     }
     if (s.flow_changed) {
         s.flow_changed = 0;
@@ -643,3 +643,5 @@ void ircomm_port_ready(std::uint8_t flag) {
 }
 
 bool ircomm_active() { return s.state == 1 || s.state == 2; }
+std::uint8_t ircomm_state() { return s.state; }
+std::uint32_t ircomm_fifo_entries(std::uint8_t downlink) { return entries(downlink ? s.down : s.up); }

@@ -19,6 +19,10 @@ void ircomm_params_parse(std::uint8_t length, const std::uint8_t* params);
 // True while a connection is up (state 1 or 2): the pipe end point of
 // object type 1 has an IrCOMM object to hand its pipe to.
 bool ircomm_active();
+// The state (0 idle, 1 connected, 2 data phase) and the entries waiting in
+// the uplink (0) or downlink (1) FIFO: for the field test and tests.
+std::uint8_t ircomm_state();
+std::uint32_t ircomm_fifo_entries(std::uint8_t downlink);
 
 constexpr std::uint32_t IRCOMM_TRACE_CONNECT = 0x3E0300;
 constexpr std::uint32_t IRCOMM_TRACE_DISCONNECT_IND = 0x3E0301;

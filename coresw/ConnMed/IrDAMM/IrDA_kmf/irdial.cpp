@@ -339,3 +339,5 @@ void irdial_port_attach(TerminalAdapter* port) {
 }
 
 bool irdial_active() { return s.mode != IDLE; }
+std::uint8_t irdial_mode() { return s.mode; }
+std::uint32_t irdial_fifo_entries(std::uint8_t downlink) { return entries(downlink ? s.down : s.up); }

@@ -21,6 +21,10 @@ std::uint8_t irdial_result_find(const std::uint8_t* data, std::uint16_t length, 
 // True while not idle: the pipe end point of object type 32 has an IrDIAL
 // object to hand its pipe to.
 bool irdial_active();
+// The mode (0 idle, 1 connected, 2 command, 3 data) and the entries waiting
+// in the uplink (0) or downlink (1) FIFO: for the field test and tests.
+std::uint8_t irdial_mode();
+std::uint32_t irdial_fifo_entries(std::uint8_t downlink);
 
 constexpr std::uint32_t IRDIAL_TRACE_CONNECT = 0x3E0400;
 constexpr std::uint32_t IRDIAL_TRACE_RX = 0x3E0401;  // the SDU

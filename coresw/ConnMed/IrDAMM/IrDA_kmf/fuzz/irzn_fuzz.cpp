@@ -14,6 +14,7 @@ std::uint8_t take(std::uint8_t* message) {
     // Every byte of the rebuilt message is read, as the link layer would.
     volatile std::uint8_t sum = 0;
     const std::uint32_t size = zn_size(message);
+    if (size < 12) __builtin_trap();  // a message the checks should have dropped
     for (std::uint32_t i = 0; i < size; ++i) sum = static_cast<std::uint8_t>(sum + message[i]);
     (void)sum;
     ++g_delivered;
@@ -60,6 +61,10 @@ unsigned irzn_fuzz_one(const std::uint8_t* data, std::size_t size) {
         if (n > size - at) n = size - at;
         irzn_rx(data + at, static_cast<std::uint16_t>(n));
         at += n;
+        // The phone's block pools are not the sanitizer's: the rebuilder's
+        // own bounds are checked here after every SDU.
+        if (irzn.rx_header_count > 6) __builtin_trap();
+        if (irzn.rx != nullptr && (irzn.rx_count > irzn.rx_total || irzn.rx_total < 12)) __builtin_trap();
     }
     // What is left half-built is released, without the media module.
     if (irzn.rx != nullptr) os_block_dealloc(irzn.rx);

@@ -24,7 +24,22 @@ constexpr std::uint8_t kClient = 0x00;  // the pipe's peer: an object of this ph
 constexpr std::uint8_t kClientObj = 0x2A;
 constexpr std::uint8_t kHandle = 7;
 
-class Pipe : public ::testing::Test {
+// How the two frame queues store and read their entries: {store without
+// copy, read without copy} for the retry queue, then the outgoing queue.
+struct QueueModes {
+    const char* name;
+    std::uint8_t retry_store_ref, retry_read_ref, out_store_ref, out_read_ref;
+};
+
+fifo_buffer* queue(std::uint8_t store_ref, std::uint8_t read_ref) {
+    fifo_buffer* q = fifo_buffer_create(0);
+    fifo_buffer_configure(q, FIFO_OPT_REMOVED, 0);
+    fifo_buffer_configure(q, FIFO_OPT_STORE_NO_COPY, store_ref);
+    fifo_buffer_configure(q, FIFO_OPT_READ_NO_COPY, read_ref);
+    return q;
+}
+
+class Pipe : public ::testing::TestWithParam<QueueModes> {
 protected:
     void SetUp() override {
         edges_fake::install();
@@ -40,20 +55,23 @@ protected:
         s.device = 0;
         s.own_device = kKey;
         s.own_object = IRDA_OBJ_OBEX;
-        // As the media module makes them: the first stores copies and is
-        // read without a further copy.
-        s.retry_q = fifo_buffer_create(0);
-        fifo_buffer_configure(s.retry_q, FIFO_OPT_REMOVED, 0);
-        fifo_buffer_configure(s.retry_q, FIFO_OPT_STORE_NO_COPY, 0);
-        fifo_buffer_configure(s.retry_q, FIFO_OPT_READ_NO_COPY, 1);
-        s.out_q = fifo_buffer_create(0);
+        const QueueModes& q = GetParam();
+        s.retry_q = queue(q.retry_store_ref, q.retry_read_ref);
+        s.out_q = queue(q.out_store_ref, q.out_read_ref);
         for (irda_mgr_device& d : irda_mgr_devices) d = irda_mgr_device{IRDA_KEY_NONE, 0, 0, 0, 0, 0, 0};
         irda_mgr_devices[0] = irda_mgr_device{kKey, IRDA_FOUND_OBEX, 3, 0, 0, 0, 0};
     }
     void TearDown() override {
         irda_mm_slot& s = irda_mm.slot;
-        fifo_buffer_flush(s.retry_q);
-        fifo_buffer_flush(s.out_q);
+        // A queue read without copy leaves its entries' blocks to the
+        // reader, also when flushed: taken out one by one here.
+        for (fifo_buffer* q : {s.retry_q, s.out_q}) {
+            std::uint16_t n = 0;
+            while (std::uint8_t* b = fifo_buffer_peek(q, &n)) {
+                fifo_buffer_remove(q);
+                os_block_dealloc(b);
+            }
+        }
         fifo_buffer_destroy(&s.retry_q);
         fifo_buffer_destroy(&s.out_q);
         if (s.stored != nullptr) os_block_dealloc(s.stored);
@@ -86,7 +104,7 @@ protected:
     std::uint32_t blocks_ = 0;
 };
 
-TEST_F(Pipe, ConnectOnTheSlot) {
+TEST_P(Pipe, ConnectOnTheSlot) {
     struct Case {
         const char* name;
         std::uint8_t slot_state, robj;
@@ -121,7 +139,7 @@ TEST_F(Pipe, ConnectOnTheSlot) {
     EXPECT_EQ(irda_mm.slot.peer_object, kClientObj);
 }
 
-TEST_F(Pipe, ConnectOfIrcommWithoutItsObjectIsRefused) {
+TEST_P(Pipe, ConnectOfIrcommWithoutItsObjectIsRefused) {
     irda_mm.slot.object_type = IRDA_OBJ_IRCOMM;
     EXPECT_FALSE(handle(irda_mm_pipe_connect, pipe(0x40, {1})));
     ASSERT_EQ(rec().sent.size(), 1u);
@@ -129,7 +147,7 @@ TEST_F(Pipe, ConnectOfIrcommWithoutItsObjectIsRefused) {
     EXPECT_EQ(rec().sent[0][11], 9);
 }
 
-TEST_F(Pipe, FirstConnectOfAStartedModuleWaitsForTinyTP) {
+TEST_P(Pipe, FirstConnectOfAStartedModuleWaitsForTinyTP) {
     irda_mm.state = IRDA_MM_STARTED;
     irda_mm.pending = edges_fake::message(0, 0, 0, 0xD7, 0, 0, {1, 0x0A, 0x14, 13});  // an older held reply
     EXPECT_FALSE(handle(irda_mm_pipe_connect, pipe(0x40, {1})));
@@ -142,7 +160,7 @@ TEST_F(Pipe, FirstConnectOfAStartedModuleWaitsForTinyTP) {
     EXPECT_EQ(rec().posts, (std::vector<std::pair<int, SimWord>>{{IRDA_MGR_TASK, IRDA_MGR_SERVICE}}));
 }
 
-TEST_F(Pipe, FirstConnectWithoutADeviceEntryIsNotAnswered) {
+TEST_P(Pipe, FirstConnectWithoutADeviceEntryIsNotAnswered) {
     irda_mm.state = IRDA_MM_STARTED;
     irda_mm.slot.device = IRDA_DEVICE_NONE;
     EXPECT_FALSE(handle(irda_mm_pipe_connect, pipe(0x40, {1})));
@@ -150,7 +168,7 @@ TEST_F(Pipe, FirstConnectWithoutADeviceEntryIsNotAnswered) {
     EXPECT_EQ(irda_mm.pending, nullptr);
 }
 
-TEST_F(Pipe, TheThirtyFirstQueuedMessageIsDropped) {
+TEST_P(Pipe, TheThirtyFirstQueuedMessageIsDropped) {
     connect();
     for (int i = 1; i <= 31; ++i) {
         SCOPED_TRACE(i);
@@ -165,7 +183,7 @@ TEST_F(Pipe, TheThirtyFirstQueuedMessageIsDropped) {
     EXPECT_EQ(rec().ttp[0], Bytes{1}) << "data from payload byte 3, in order";
 }
 
-TEST_F(Pipe, StopAndGoAroundATinyTPRefusal) {
+TEST_P(Pipe, StopAndGoAroundATinyTPRefusal) {
     connect();
     rec().ttp_refusals = 1;
     handle(irda_mm_pipe_message, pipe(0x20, {'a', 'b'}));
@@ -195,7 +213,7 @@ TEST_F(Pipe, StopAndGoAroundATinyTPRefusal) {
     EXPECT_TRUE(rec().calls.empty()) << "an empty retry queue: no offer, no timer";
 }
 
-TEST_F(Pipe, DataFromIrdaHeldWhileThePipeCannotTakeIt) {
+TEST_P(Pipe, DataFromIrdaHeldWhileThePipeCannotTakeIt) {
     struct Case {
         const char* name;
         std::uint8_t enabled;
@@ -229,7 +247,7 @@ TEST_F(Pipe, DataFromIrdaHeldWhileThePipeCannotTakeIt) {
     }
 }
 
-TEST_F(Pipe, DataFromIrdaPassesStraightThroughAnOpenPipe) {
+TEST_P(Pipe, DataFromIrdaPassesStraightThroughAnOpenPipe) {
     connect();
     const Bytes d{1, 2, 3, 4};
     irda_mm_data_in(d.data(), 4, IRDA_OBJ_OBEX);
@@ -241,7 +259,7 @@ TEST_F(Pipe, DataFromIrdaPassesStraightThroughAnOpenPipe) {
     EXPECT_EQ(rec().sent[0][2], kKey) << "from the slot's own device";
 }
 
-TEST_F(Pipe, GamesDataCarriesItsHeaderOverIrda) {
+TEST_P(Pipe, GamesDataCarriesItsHeaderOverIrda) {
     irda_mm.slot.object_type = IRDA_OBJ_GAMES;
     irda_mm.slot.own_object = IRDA_OBJ_GAMES;
     irda_mm.slot.service = 9;
@@ -263,7 +281,7 @@ TEST_F(Pipe, GamesDataCarriesItsHeaderOverIrda) {
     EXPECT_EQ(data_of(rec().sent[0]), (Bytes{'o', 'k'}));
 }
 
-TEST_F(Pipe, StatusQueryAndControlAnswers) {
+TEST_P(Pipe, StatusQueryAndControlAnswers) {
     connect();
     struct Case {
         std::uint8_t id;
@@ -310,7 +328,7 @@ TEST_F(Pipe, StatusQueryAndControlAnswers) {
     EXPECT_EQ(rec().sent[0][16], 0x00);
 }
 
-TEST_F(Pipe, CloseOfAConnectedPipeEndsTheService) {
+TEST_P(Pipe, CloseOfAConnectedPipeEndsTheService) {
     connect();
     EXPECT_FALSE(handle(irda_mm_pipe_message, pipe(0x42, {})));
     ASSERT_EQ(rec().sent.size(), 1u);
@@ -320,7 +338,7 @@ TEST_F(Pipe, CloseOfAConnectedPipeEndsTheService) {
     EXPECT_EQ(irda_mm.slot.state, IRDA_SLOT_CLOSING_ENDED);
 }
 
-TEST_F(Pipe, MessagesForNoSlotAndShortMessagesAreDropped) {
+TEST_P(Pipe, MessagesForNoSlotAndShortMessagesAreDropped) {
     connect();
     std::uint8_t* other = pipe(0x20, {1});
     other[10] = kHandle + 1;  // another pipe
@@ -333,5 +351,14 @@ TEST_F(Pipe, MessagesForNoSlotAndShortMessagesAreDropped) {
     EXPECT_TRUE(rec().calls.empty());
     EXPECT_EQ(fifo_buffer_count(irda_mm.slot.out_q, FIFO_COUNT_ENTRIES), 0u);
 }
+
+// The media module's queues (the first stores copies and is read without a
+// further copy), and the other ways a queue may hold its entries: the end
+// point owns and frees the blocks right in each.
+INSTANTIATE_TEST_SUITE_P(Queues, Pipe,
+                         ::testing::Values(QueueModes{"ModuleQueues", 0, 1, 0, 0}, QueueModes{"Swapped", 0, 0, 0, 1},
+                                           QueueModes{"ByReference", 1, 1, 1, 1},
+                                           QueueModes{"StoredByReferenceReadCopied", 1, 0, 1, 0}),
+                         [](const ::testing::TestParamInfo<QueueModes>& i) { return std::string(i.param.name); });
 
 }  // namespace pipe_test
