@@ -81,8 +81,12 @@ std::uint8_t* NewMessage(const CommPep* p, std::uint32_t size, std::uint8_t id) 
     return m;
 }
 
+// Out through the router as this phone's own message (the router fills in
+// our device). The checked entry is for messages arriving from other
+// devices and refuses our own device as sender. A refused send releases the
+// message; nothing is retried.
 void Send(std::uint8_t* m) {
-    if (zn_send_checked(m) != ZN_OK) kmf_block_free(m);
+    if (!kmf_length_valid(m) || zn_send(m) != ZN_OK) kmf_block_free(m);
 }
 
 void Response(const CommPep* p, std::uint8_t id, std::uint8_t code) {
