@@ -111,6 +111,9 @@ TSAN_TARGETS+=(irda_lmp_tests)
 # The infrared line, the SIR and MIR drivers and the HAL in IRDA_TASK with a
 # peer thread on the line.
 TSAN_TARGETS+=(irda_line_tests)
+# IrCOMM and IrDIAL driven from a test task beside recording IRDA_TASK and
+# IRDA_MGR_TASK, with a real terminal adapter.
+TSAN_TARGETS+=(irda_serial_tests)
 # The infrared stack's tasks with the test peer on the simulated line, and
 # the received-frame fuzz seeds on a running kernel.
 TSAN_TARGETS+=(irda_scenario_tests irda_frame_seed_tests)

@@ -208,7 +208,10 @@ void uplink_send() {
 }
 
 void downlink_deliver() {
+    // Without a port (it closed, its end not yet handled) nothing is handed
+    // on: the block would have no owner.
     if (s.down == nullptr || entries(s.down) == 0 || !s.downlink_enabled || !s.port_open) return;
+    if (s.port == nullptr) return;
     const std::uint32_t waiting = entries(s.down);
     std::uint16_t n = 0;
     std::uint8_t* block = fifo_buffer_peek(s.down, &n);
@@ -301,6 +304,12 @@ void line_change(unsigned entry, std::uint8_t level) {
 void state_idle(char e) {
     switch (e) {
     case '*': {
+        // Only after a connect (which made the FIFOs): a stray event must not
+        // accept a connection that is not there.
+        if (s.down == nullptr) {
+            SimTraceWrite("ircomm: accept without a connection ignored");
+            return;
+        }
         state_set(1);
         s.service = 4;
         if (s.down != nullptr && entries(s.down) != 0) {
@@ -309,7 +318,9 @@ void state_idle(char e) {
             fifo_buffer_remove(s.down);
             if (block != nullptr && n > 0) {
                 const std::uint16_t left = static_cast<std::uint16_t>(n - 1);
-                const std::uint8_t length = block[0] <= left ? block[0] : static_cast<std::uint8_t>(left > 255 ? 255 : left);
+                // A control length past the entry reads what is there.
+                const std::uint16_t have = left > 255 ? 255 : left;
+                const std::uint8_t length = block[0] <= have ? block[0] : static_cast<std::uint8_t>(have);
                 if (length != 0) ircomm_params_parse(length, block + 1);
             }
             if (block != nullptr) os_block_dealloc(block);

@@ -297,7 +297,9 @@ void irdial_uplink_send() {
     const std::uint8_t result = ready == 0 ? tinytp_data_request(first, n) : ready;
     if (result != 0) {
         os_sem_release(kSemUplink);
-        if (result == 7 || result == 9 || result == 10) timer_start_unless_running(IRDA_IRDIAL_TTP_TX_TIMER, kRetryTicks);
+        if (result == 7 || result == 9 || result == 10) {
+            timer_start_unless_running(IRDA_IRDIAL_TTP_TX_TIMER, kRetryTicks);
+        }
         return;
     }
     fifo_buffer_remove(s.up);

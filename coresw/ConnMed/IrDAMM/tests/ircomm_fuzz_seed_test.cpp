@@ -32,6 +32,8 @@ std::vector<Bytes> Seeds() {
         Join({Bytes{2}, Step(2, {0x10, 0x04, 0, 0, 0x4B, 0, 0x11, 0x01, 0x1E, 0x12, 0x01, 0x0F, 0x16, 0x01, 0x01,
                                  0x20, 0x01, 0x0F, 0x22, 0x00, 0x00}),
               Step(2, {0x20})}),
+        // Events without a connection: the accept finds none.
+        Join({Bytes{1}, Step(3, {'*' - 41, '+' - 41, '/' - 41})}),
         // Downlink pressure, then the disconnect.
         Join({Bytes{5}, Step(0, {0}), Step(1, {0, 1}), Step(1, {0, 2}), Step(1, {0, 3}), Step(1, {0, 4}),
               Step(1, {0, 5}), Step(1, {0, 6}), Step(1, {0, 7}), Step(1, {0, 8}), Step(1, {0, 9}), Step(1, {0, 10}),

@@ -39,6 +39,8 @@ unsigned pump() {
 TerminalAdapter* connected() {
     tinytp_up(TINYTP_SVC_IRDIAL, kCredit);
     tinytp_capacity cap{200};
+    // Three bytes of user data: the manager keeps 12, which must not be read
+    // past these (the sanitizer run sees it).
     const std::uint8_t user[] = {1, 2, 3};
     irdial_connect(0x1234, 0x11, 9, &cap, 0, user, sizeof user);
     EXPECT_EQ(irdial_mode(), 1);
@@ -139,7 +141,8 @@ void command_mode_scenario() {
     } cases[] = {
         {"no result code: dropped", "ATD123\r", {}, 2},
         {"CARRIER alone: dropped", "ATD1\r\r\nCARRIER 9600\r\n", {}, 2},
-        {"NO CARRIER passed from its text, not read as CARRIER", "ATD1\r\r\nNO CARRIER\r\n", {text("\r\nNO CARRIER\r\n")}, 2},
+        {"NO CARRIER passed from its text, not read as CARRIER", "ATD1\r\r\nNO CARRIER\r\n",
+         {text("\r\nNO CARRIER\r\n")}, 2},
         {"ERROR passed", "AT+X\r\r\nERROR\r\n", {text("\r\nERROR\r\n")}, 2},
         {"BUSY passed", "\r\nBUSY\r\n", {text("\r\nBUSY\r\n")}, 2},
         {"OK passed", "ATE0\r\r\nOK\r\n", {text("\r\nOK\r\n")}, 2},
