@@ -14,10 +14,11 @@ endif()
 # The line, the SIR and MIR drivers, the HAL and IRDA_TASK's events in a
 # started phone OS (kernel harness).
 r740_test(NAME irda_line_tests SOURCES tests/irda_line_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/irda_user_calls.cpp ${PROJECT_SOURCE_DIR}/coresw/servers/monitor/tests/mon_trace_capture.cpp
   ${PROJECT_SOURCE_DIR}/coresw/os/tests/kernel_harness.cpp tests/irda_kernel_start.cpp
   LIBS irda_stack)
 if(TARGET irda_line_tests)
-  target_include_directories(irda_line_tests PRIVATE ${PROJECT_SOURCE_DIR}/coresw/os/tests
+  target_include_directories(irda_line_tests PRIVATE ${PROJECT_SOURCE_DIR}/coresw/os/tests ${PROJECT_SOURCE_DIR}/coresw/servers/monitor/tests
     ${PROJECT_SOURCE_DIR}/standins ${CMAKE_CURRENT_SOURCE_DIR}/tests)
 endif()
 
