@@ -119,7 +119,7 @@ std::uint8_t pipe_create(std::uint8_t own, std::uint8_t tid, const EndPoint& ep,
         ADD_FAILURE() << "no answer to the pipe's creation";
         return 255;
     }
-    EXPECT_EQ(answer->bytes[11], 0) << "the pipe was not created";
+    EXPECT_EQ(answer->bytes[11], 0) << "the pipe was not created (cause " << int(answer->bytes[11]) << ")";
     return answer->bytes[11] == 0 ? answer->bytes[10] : 255;
 }
 
