@@ -134,6 +134,12 @@ void obex_type_pipe() {
     EXPECT_EQ(phone_read<std::uint8_t>([] { return irda_mm.state; }), IRDA_MM_ACTIVE);
     const EndPoint ep = end_point(0xD9050000);
     ASSERT_TRUE(ep.found) << "the end point is not in the name service";
+    // The end point lives at the device the link layer registered for the
+    // peer (held in the slot's own device until the pipe connects), as the
+    // OBEX-type object.
+    EXPECT_NE(s.own_device, IRDA_KEY_NONE);
+    EXPECT_EQ(ep.device, s.own_device);
+    EXPECT_EQ(ep.object, IRDA_OBJ_OBEX);
 
     const std::uint8_t h = pipe_create(pe::kObex, 0x21, ep, 5);
     ASSERT_NE(h, 255);
