@@ -233,7 +233,7 @@ void ircomm() {
     pipe_control(ep, h, 9, {});
     const auto nine = pe::take(with_id(ZN_RES_PIPE, 0x49), poll);
     ASSERT_TRUE(nine);
-    EXPECT_EQ(nine->bytes[13], 3) << "type 9 is not handled";
+    EXPECT_EQ(nine->bytes[13], 3) << "a control request of an unknown type is answered with result 3";
     const auto early = pe::take(
         [](const Bytes& m) { return pe::resource(m) == ZN_RES_PIPE && pe::id(m) == 0x60 && m[11] == 1 && m[12] == 7; },
         nullptr, 1);
