@@ -17,6 +17,7 @@
 
 #include "irda_mgr.h"
 #include "irda_mm.h"
+#include "irda_tasks.h"
 #include "irlap_codec.h"
 #include "os_mem.h"
 #include "kavo_irda_mm_04.h"

@@ -131,6 +131,13 @@ void put_slot(std::uint8_t slot_state, std::uint8_t type = IRDA_OBJ_OBEX) {
     irda_mgr_devices[0].key = 0x80;
 }
 
+// A held start reply.
+std::uint8_t* reply_for_test() {
+    std::uint8_t* r = irda_zn_msg_new(nullptr, 12);
+    zn_msg_id_set(r, IRDA_MC_START_REPLY);
+    return r;
+}
+
 // ---- Media control by state ----
 
 void media_control_scenario() {
@@ -212,6 +219,13 @@ void media_control_scenario() {
 
     reset();
     EXPECT_EQ(kt::live_blocks(), blocks);
+
+    // In the field test's state the field test takes every message, the
+    // state query too (what it keeps is its own: no block count here).
+    irda_mm.state = IRDA_MM_FIELD_TEST;
+    dispatch(0xD7, {7, 0x09, 0x14, 14});
+    EXPECT_TRUE(g_out.empty());
+    reset();
     irda_mm_output_capture(nullptr);
     kt::finish();
 }
@@ -532,5 +546,100 @@ void hooks_scenario() {
 }
 
 TEST(IrdaMmHooks, SimulationCodes) { run(hooks_scenario); }
+
+// ---- Commands by state, the idle notice, pipe enabled, release ----
+
+void commands_scenario() {
+    irda_mm_output_capture(capture);
+    const std::uint32_t blocks = kt::live_blocks();
+
+    // Command 203 in state 3 is the discovery command for OBEX: reply 0x0A
+    // 13 held, discovery started.
+    reset();
+    irda_mm.state = IRDA_MM_STARTED;
+    dispatch(0xD7, {1, 0x09, 0x14, 203, 0});
+    EXPECT_EQ(irda_mm.requested_kind, 4);
+    EXPECT_EQ(irda_mm.state, IRDA_MM_DISCOVERY);
+    EXPECT_EQ(irda_mm.discovery_active, 1);
+    ASSERT_NE(irda_mm.pending, nullptr);
+    EXPECT_EQ(irda_mm.pending[KMF_HEADER_SIZE + 3], 13);
+    EXPECT_TRUE(g_out.empty());
+    // 201 while discovering: the simulated peer is entered and the result
+    // delivered: the OBEX slot for it, the held reply sent.
+    dispatch(0xD7, {2, 0x09, 0x14, 201});
+    EXPECT_EQ(irlap_discovery_log[0].address, 3745u);
+    EXPECT_EQ(irda_mm.discovery_active, 0);
+    EXPECT_EQ(irda_mm.slot.object_type, IRDA_OBJ_OBEX);
+    EXPECT_EQ(irda_mm.state, IRDA_MM_ACTIVE);
+    // The peer's key (0) is known: the end point at once, then the reply.
+    EXPECT_EQ(show(g_out), "DB: 05 00 00 D9 05 00 00 00 04 00 00; D7: 0A 14 0D; ");
+
+    // A peer's device message while started: held for the link-message
+    // service, kind 16, discovery started.
+    reset();
+    irda_mm.state = IRDA_MM_STARTED;
+    {
+        std::uint8_t* m = request(ZN_RES_DEVICE, {0, 1}, IRDA_MM_MEDIA);
+        zn_sdev_set(m, ZN_DEV_PEER);
+        irda_mm_dispatch(m);
+        EXPECT_EQ(irda_mm.pending, m);
+    }
+    EXPECT_EQ(irda_mm.requested_kind, 16);
+    EXPECT_EQ(irda_mm.state, IRDA_MM_DISCOVERY);
+
+    // 202 completes a pending start, in the states that wait.
+    for (const std::uint8_t state : {IRDA_MM_START_PENDING, IRDA_MM_DISCOVERY}) {
+        SCOPED_TRACE(int(state));
+        reset();
+        irda_mm.state = state;
+        irda_mm.pending = reply_for_test();
+        dispatch(0xD7, {3, 0x09, 0x14, 202});
+        const bool completes = state == IRDA_MM_START_PENDING;
+        EXPECT_EQ(irda_mm.state, completes ? IRDA_MM_STARTED : state);
+        EXPECT_EQ(g_out.size(), completes ? 2u : 0u);
+    }
+
+    // 206 while active: the OBEX frame size 1024, link up indicated.
+    reset();
+    irda_mm.state = IRDA_MM_ACTIVE;
+    put_slot(IRDA_SLOT_CONNECTED);
+    dispatch(0xD7, {4, 0x09, 0x14, 206});
+    EXPECT_EQ(irda_mm.slot.frame_size, 1024);
+    EXPECT_EQ(show(g_out), "D7: 0B 14 00 01 00; ");
+
+    // The pipe enabled for the connected slot of its type only.
+    reset();
+    irda_mm.state = IRDA_MM_STOPPING;
+    put_slot(IRDA_SLOT_CONNECTED);
+    irda_mm_pipe_enabled(300, IRDA_OBJ_GAMES);
+    EXPECT_EQ(irda_mm.state, IRDA_MM_STOPPING);
+    irda_mm_pipe_enabled(300, IRDA_OBJ_OBEX);
+    EXPECT_EQ(irda_mm.state, IRDA_MM_ACTIVE);
+    EXPECT_EQ(irda_mm.slot.frame_size, 300);
+
+    // Release: the slot freed at once, its device released.
+    reset();
+    irda_mm.state = IRDA_MM_ACTIVE;
+    put_slot(IRDA_SLOT_CONNECTED);
+    irda_mm_release_types(IRDA_OBJ_GAMES);
+    EXPECT_EQ(irda_mm.slot.state, IRDA_SLOT_CONNECTED);
+    irda_mm_release_types(IRDA_OBJ_OBEX);
+    EXPECT_EQ(irda_mm.slot.state, IRDA_SLOT_FREE);
+    EXPECT_EQ(show(g_out), "D0:; ");
+    EXPECT_EQ(irda_mgr_devices[0].key, IRDA_KEY_NONE);
+
+    // The idle notice: 11 bytes, media 0, message 0x05 for media 0x14.
+    reset();
+    irda_mm_idle_notice();
+    ASSERT_EQ(g_out.size(), 1u);
+    EXPECT_EQ(g_out[0].bytes, (Bytes{0, 0, 0, 0xD7, 5, 0, 0, 0, 0, 0x05, 0x14}));
+
+    reset();
+    EXPECT_EQ(kt::live_blocks(), blocks);
+    irda_mm_output_capture(nullptr);
+    kt::finish();
+}
+
+TEST(IrdaMmCommands, ByStateAndTheModulesOwnMessages) { run(commands_scenario); }
 
 }  // namespace
