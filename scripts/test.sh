@@ -123,6 +123,9 @@ TSAN_TARGETS+=(irda_link_scenario_tests)
 # The IrDA media module beside recording stack tasks, and with the link
 # layer's ZN_TASK and IRDA_ZN_TASK.
 TSAN_TARGETS+=(irda_mm_tests irda_mm_link_tests)
+# The terminal adapter and CommPep beside TERMINAL_ADAPTER_TASK, and the
+# adapter's fuzz seeds replayed there.
+TSAN_TARGETS+=(terminal_adapter_tests terminal_adapter_fuzz_seed_tests)
 cmake --preset tsan
 phase "tsan build" cmake --build --preset tsan -j "$jobs" --target "${TSAN_TARGETS[@]}"
 labels=$(IFS='|'; echo "${TSAN_TARGETS[*]}")

@@ -466,6 +466,33 @@ void ReceiveScenario() {
 
 TEST(Rs232Medium, ReceivedBytesAndLineFormat) { Boot(ReceiveScenario); }
 
+// A pipe the terminal adapter cannot serve (its handle past the adapter
+// table): the connect is answered with failure code 1 and the medium gets
+// no port; a later connect opens one.
+void RefusedPortScenario() {
+    Setup();
+    const std::uint32_t live = fwt::live_blocks();
+    Control(3);
+    zn_device_learn(0x0C, ZN_MEDIA_RS232);
+    TakeSent();
+    Handle(Msg(ZN_MEDIA_RS232, 0, 0x0C, ZN_RES_PIPE, 2, kSelf, {0x11, 0x40, 12, 1}));
+    const auto refused = Sent(TakeSent(), ZN_RES_PIPE, 0x41);
+    ASSERT_EQ(refused.size(), 1u);
+    EXPECT_EQ(refused[0][10], 12);
+    EXPECT_EQ(refused[0][11], 1);
+    EXPECT_FALSE(rs232_media_state_get().port);
+    EXPECT_EQ(commpep_route_entry(0), nullptr);
+    OpenPort();
+    Handle(PortPipe(0x42));
+    Control(5);
+    while (os_msg_count_read() > 0) rs232_task_msg(os_msg_receive());
+    EXPECT_EQ(fwt::live_blocks(), live);
+    zn_set_trace_hook(nullptr);
+    kt::finish();
+}
+
+TEST(Rs232Medium, PortRefusedWhenTheAdapterCannotServeThePipe) { Boot(RefusedPortScenario); }
+
 // ---- Sending ----
 
 void SendScenario() {
