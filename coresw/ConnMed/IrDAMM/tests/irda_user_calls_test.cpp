@@ -52,6 +52,14 @@ TEST(IrdaUserCalls, EntryTracesBecomeCallsAndDataInOrder) {
     EXPECT_EQ(irda_users::data("obex"), Bytes{});
 }
 
+// Every user's entries trace: the stack's tests leave out nothing of them.
+TEST(IrdaUserCalls, EveryUserTraces) {
+    irda_users::clear();
+    EXPECT_TRUE(irda_users::traced(irda_users::User::media));
+    EXPECT_TRUE(irda_users::traced(irda_users::User::pipe));
+    EXPECT_TRUE(irda_users::traced(irda_users::User::serial));
+}
+
 TEST(IrdaUserCalls, ExpectationsLeaveOutUsersThatDoNotTraceYet) {
     irda_users::clear();
     EXPECT_EQ(irda_users::owner("ircomm_connect"), irda_users::User::serial);
