@@ -1,8 +1,9 @@
-// 64 KiB from the infrared test peer into the phone at 115200 bit/s, in the
-// phone's ticks, two ways in one run: through the IrCOMM pipe (IrCOMM data
-// PDUs on LSAP 4, the terminal adapter in data mode, CommPep's pipe data to
-// the far-end test object), and through the stack's raw TinyTP connection
-// (LSAP 2, the same chunks) as the reference; the ratio of the two.
+// 64 KiB from the infrared test peer into the phone at 115200 bit/s, two
+// ways in one run: through the IrCOMM pipe (IrCOMM data PDUs on LSAP 4, the
+// terminal adapter in data mode, CommPep's pipe data to the far-end test
+// object), and through the stack's raw TinyTP connection (LSAP 2, the same
+// chunks) as the reference. Counted: the phone's ticks of each way and
+// their ratio, and the host time of each way.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -159,12 +160,22 @@ void BM_IrdaIrcommPipe64KiB(benchmark::State& state) {
     }
     const Bytes data = payload();
     std::uint64_t ircomm = 0, tinytp = 0;
+    std::int64_t ircomm_us = 0, tinytp_us = 0;
     for (auto _ : state) {
         // Each way on a link of its own: the end of each service leaves the
         // link to be taken down (IrCOMM's by the phone, the OBEX-type slot
         // with the link).
+        const std::int64_t t0 = kt::now_us();
         const std::uint64_t a = ircomm_run(l, data);
-        const std::uint64_t b = relink(l) ? tinytp_run(l, data) : 0;
+        const std::int64_t t1 = kt::now_us();
+        if (!relink(l)) {
+            state.SkipWithError("the link could not be made again");
+            return;
+        }
+        const std::int64_t t2 = kt::now_us();
+        const std::uint64_t b = tinytp_run(l, data);
+        ircomm_us += t1 - t0;
+        tinytp_us += kt::now_us() - t2;
         if (!relink(l)) {
             state.SkipWithError("the link could not be made again");
             return;
@@ -180,6 +191,11 @@ void BM_IrdaIrcommPipe64KiB(benchmark::State& state) {
     state.counters["ircomm_ticks"] = static_cast<double>(ircomm) / n;
     state.counters["tinytp_ticks"] = static_cast<double>(tinytp) / n;
     state.counters["ratio"] = static_cast<double>(ircomm) / static_cast<double>(tinytp);
+    // Host time of each way, connect and pipe set-up included: the peer holds
+    // the phone's clock while it handles a frame, so the phone's ticks count
+    // only the phone's own turns.
+    state.counters["ircomm_host_ms"] = static_cast<double>(ircomm_us) / 1000 / n;
+    state.counters["tinytp_host_ms"] = static_cast<double>(tinytp_us) / 1000 / n;
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(kBytes));
 }
 BENCHMARK(BM_IrdaIrcommPipe64KiB)->Unit(benchmark::kMillisecond)->Iterations(2);
