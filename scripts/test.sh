@@ -119,6 +119,9 @@ TSAN_TARGETS+=(irda_serial_tests)
 TSAN_TARGETS+=(irda_scenario_tests irda_frame_seed_tests)
 # The IrDA control application on a running UI task.
 TSAN_TARGETS+=(irctrlapp_tests)
+# The infrared link services end to end: link layer, media module, terminal
+# adapter and the test object tasks with the test peer on the line.
+TSAN_TARGETS+=(irda_link_scenario_tests)
 # The IrDA media module beside recording stack tasks, and with the link
 # layer's ZN_TASK and IRDA_ZN_TASK.
 TSAN_TARGETS+=(irda_mm_tests irda_mm_link_tests)

@@ -83,10 +83,18 @@ std::uint8_t* NewMessage(const CommPep* p, std::uint32_t size, std::uint8_t id) 
 
 // Out through the router as this phone's own message (the router fills in
 // our device). The checked entry is for messages arriving from other
-// devices and refuses our own device as sender. A refused send releases the
-// message; nothing is retried.
+// devices and refuses our own device as sender. An end point that stands
+// for another device (the IrDA media module's end point of an infrared
+// peer, whose address is the peer's device key) keeps that device as
+// sender: media bit 7 tells the router that the sender is filled. A refused
+// send releases the message; nothing is retried.
 void Send(std::uint8_t* m) {
-    if (!kmf_length_valid(m) || zn_send(m) != ZN_OK) kmf_block_free(m);
+    if (!kmf_length_valid(m)) {
+        kmf_block_free(m);
+        return;
+    }
+    if ((zn_sdev(m) & 0xFC) != ZN_DEV_OWN) zn_media_set(m, static_cast<std::uint8_t>(zn_media(m) | 0x80));
+    if (zn_send(m) != ZN_OK) kmf_block_free(m);
 }
 
 void Response(const CommPep* p, std::uint8_t id, std::uint8_t code) {
