@@ -197,9 +197,14 @@ void stack_reset() {
     }
 }
 
+// Messages for the PC behind the link-message service go over IrDA: the
+// client filter's device, or without one the PC's device learnt from its
+// messages (nothing else sets the filter, so without this no reply to the
+// PC would ever leave).
 bool forward_over_irda(const std::uint8_t* m) {
-    if (irda_mm.client_filter == 0) return false;
-    return zn_rdev(m) == irda_mm.client_filter || zn_sdev(m) == ZN_DEV_PEER;
+    const std::uint8_t filter = irda_mm.client_filter != 0 ? irda_mm.client_filter : irzn_peer_device();
+    if (filter == 0 || filter == 0xFF) return false;
+    return zn_rdev(m) == filter || zn_sdev(m) == ZN_DEV_PEER;
 }
 
 bool pipe_or_common(std::uint8_t* m) {
@@ -716,7 +721,7 @@ std::uint16_t irda_kavo_hook(KavoNOS_RPCMsg* request) {
 // the phone OS on the RPC gateway's task.
 void irda_kavo_rpc(std::uint32_t code) {
     if (g_gateway == nullptr || g_gateway(irda_kavo_hook, code, 0, 0) == KAVO_RPC_FAILED) {
-        SimTraceWritef("irda_mm: simulation hook %u could not run in the phone", static_cast<unsigned>(code));
+        std::fprintf(stderr, "irda_mm: simulation hook %u could not run in the phone; dropped\n", static_cast<unsigned>(code));
     }
 }
 

@@ -10,6 +10,8 @@
 // a PC (LSAP 5) to a local object and back.
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -165,9 +167,12 @@ void obex_type_pipe() {
 
 void simulation_test_slot() {
     SCOPED_TRACE("the simulation's test call");
-    kavo_rpc_init();
-    irda_kavo_rpc(210);
-    ASSERT_TRUE(wait_polling([] { return slot().state == IRDA_SLOT_EP_CREATED; }));
+    // The call comes from the host side's simulation, outside the phone OS:
+    // it waits for the hook to have run inside the phone.
+    std::thread host([] { irda_kavo_rpc(210); });
+    const bool created = wait_polling([] { return slot().state == IRDA_SLOT_EP_CREATED; });
+    host.join();
+    ASSERT_TRUE(created);
     const irda_mm_slot s = slot();
     EXPECT_EQ(s.object_type, IRDA_OBJ_OBEX);
     EXPECT_EQ(s.frame_size, 1024);
@@ -319,12 +324,6 @@ void link_messages() {
         << "the message with the own device as sender was delivered";
     // The PC's device is learnt from its message.
     EXPECT_EQ(phone_read<std::uint8_t>([] { return irzn_peer_device(); }), kPc);
-    // The media module forwards messages for the PC over IrDA once its
-    // client filter names a device; nothing in the module sets it from the
-    // PC's device yet, so the scenario sets it to the device learnt.
-    on_phone([] {
-        if (irda_mm.client_filter == 0) irda_mm.client_filter = irzn_peer_device();
-    });
     // The reply to the PC goes back over IrDA.
     const Bytes reply = pe::msg(0, kPc, 0, kRes, kPcObject, pe::kLinkUser, {0x31, 0x02, 0xCC});
     on_phone([&] { EXPECT_EQ(pe::send(reply), ZN_OK); });

@@ -53,9 +53,16 @@ void tables(kt::Tables& t, void (*body)()) {
                       irda_scenario::kDriver});
 }
 
+// The RPC gateway as the harness has it: the function runs on the
+// scenario's phone task and the caller waits for it.
+std::uint16_t harness_gateway(KavoNOS_RPCFunction function, SimWord a1, SimWord a2, SimWord a3) {
+    KavoNOS_RPCMsg request{KAVO_RPC_KIND_CALL, function, a1, a2, a3, 0};
+    return on_phone([&] { request.result = function(&request); }) ? request.result : KAVO_RPC_FAILED;
+}
+
 void link_start() {
     on_phone([] {
-        irda_mm_register();
+        irda_mm_register(harness_gateway);
         zn_init();
         pe::routes_install();
     });
