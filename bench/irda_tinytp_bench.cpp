@@ -9,11 +9,12 @@
 #include <cstdint>
 #include <vector>
 
-#include "IrdaStack.h"
 #include "irda_peer.h"
 #include "irda_scenario_support.h"
+#include "irda_user_calls.h"
 #include "kernel_harness.h"
 #include "os_hw.h"
+#include "tinytp.h"
 
 namespace {
 
@@ -78,10 +79,16 @@ void BM_IrdaTinyTp64KiB(benchmark::State& state) {
     for (const Bytes& f : frames_of(data)) line_bytes += irpeer::sir_wrap(f).size();
     std::uint64_t ticks = 0;
     for (auto _ : state) {
-        irda_standin_clear();
+        irda_users::clear();
+        // Delivered: every byte handed to the OBEX pipe end point (its trace),
+        // or, while its entries do not trace, nothing left in TinyTP's queue once
+        // the peer's frames were all acknowledged.
+        const bool traced = irda_users::traced(irda_users::User::pipe);
         const std::uint32_t from = irda_scenario::phone_read<std::uint32_t>([] { return os_hw_time_ms_get(); });
-        if (!l.peer.ttp_send(data, kChunk) ||
-            !l.peer.poll_until([&] { return irda_standin_data("obex").size() >= data.size(); }, 4000)) {
+        if (!l.peer.ttp_send(data, kChunk) || !l.peer.poll_until([&] {
+                return traced ? irda_users::data("obex").size() >= data.size()
+                              : irda_scenario::phone_read<unsigned>([] { return tinytp_rxq_count(); }) == 0;
+            }, 4000)) {
             state.SkipWithError("the transfer did not complete");
             return;
         }

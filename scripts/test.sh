@@ -111,9 +111,23 @@ TSAN_TARGETS+=(irda_lmp_tests)
 # The infrared line, the SIR and MIR drivers and the HAL in IRDA_TASK with a
 # peer thread on the line.
 TSAN_TARGETS+=(irda_line_tests)
+# IrCOMM and IrDIAL driven from a test task beside recording IRDA_TASK and
+# IRDA_MGR_TASK, with a real terminal adapter.
+TSAN_TARGETS+=(irda_serial_tests)
 # The infrared stack's tasks with the test peer on the simulated line, and
 # the received-frame fuzz seeds on a running kernel.
 TSAN_TARGETS+=(irda_scenario_tests irda_frame_seed_tests)
+# The IrDA control application on a running UI task.
+TSAN_TARGETS+=(irctrlapp_tests)
+# The infrared link services end to end: link layer, media module, terminal
+# adapter and the test object tasks with the test peer on the line.
+TSAN_TARGETS+=(irda_link_scenario_tests)
+# The IrDA media module beside recording stack tasks, and with the link
+# layer's ZN_TASK and IRDA_ZN_TASK.
+TSAN_TARGETS+=(irda_mm_tests irda_mm_link_tests)
+# The terminal adapter and CommPep beside TERMINAL_ADAPTER_TASK, and the
+# adapter's fuzz seeds replayed there.
+TSAN_TARGETS+=(terminal_adapter_tests terminal_adapter_fuzz_seed_tests)
 cmake --preset tsan
 phase "tsan build" cmake --build --preset tsan -j "$jobs" --target "${TSAN_TARGETS[@]}"
 labels=$(IFS='|'; echo "${TSAN_TARGETS[*]}")

@@ -28,5 +28,3 @@ int DropTimer(std::uint16_t) { return 1; }
 #define STANDIN_TASK(task, cm_name, cm_obj, cm_max, ...) \
     STANDIN_TASK_START(task, cm_name, cm_obj, cm_max, kNoStart, __VA_ARGS__)
 
-STANDIN_TASK(IRDA_ZN_TASK, "CM_IRDA_ZN", 0, 1, 0)
-STANDIN_TASK(TERMINAL_ADAPTER_TASK, "CM_TERMINAL_ADAPTER", 0, 1, 0)

@@ -7,5 +7,3 @@
 // The infrared stack's own task entries.
 #include "irda_tasks.h"
 
-void IRDA_ZN_TASK_entry();
-void TERMINAL_ADAPTER_TASK_entry();

@@ -9,6 +9,8 @@
 #include "product_config.h"
 #include "st_server.h"
 #include "zn.h"
+#include "irda_mm.h"
+#include "kavo_rpc.h"
 #include "host/thread.h"
 #include "kavo_interrupt.h"
 #include "os.h"
@@ -53,6 +55,7 @@ void os_idle_task() {
     hw_idle_task_hook();
     hw_init(1);
     os_timer_sleep_mode_set();
+    irda_mm_register(KavoNOS_RPC);  // the IrDA media module joins the link layer's table
     zn_init();
     product_service_start();
     product_start_steps();

@@ -1,6 +1,7 @@
-// The IrDA media module's discovery in the emulator: with no infrared port,
-// a discovery always finds the simulated peer and opens the connection for
-// the service the stack asked for. Runs in the IrDA stack's task.
+// The IrDA media module's discovery control in the emulator: the client's
+// discovery asks the manager to discover, and the result opens the media
+// module's slot for the service the client asked for on every device found
+// with it. Works on the media module's records (irda_mm and its slot).
 #pragma once
 
 #include <cstdint>
@@ -16,8 +17,8 @@ constexpr std::uintptr_t KAVO_IRDA_MSG_DISCOVERY = 359;  // continue the discove
 
 // Type (byte 10) of the media module's requests.
 constexpr std::uint8_t KAVO_IRDA_REQUEST_TYPE = 20;
-// Connections whose hint has a bit of this mask close when the stack asks
-// while the module closes.
+// The object types whose slots close when the module stops or closes
+// its connections.
 constexpr std::uint8_t KAVO_IRDA_CLOSE_MASK = 125;
 
 // Trace ids of the media module's component (0x3E), one for every step.
@@ -39,16 +40,23 @@ enum kavo_irda_trace : std::uint32_t {
     KAVO_IRDA_TRACE_TIMER,
 };
 
-// The discovery control state machine: events 0 reset, 1 deliver the
-// result, 4 start.
+// The discovery control state machine: events 0 reset (the per-device
+// table cleared), 1 deliver the result, 4 start (state 4, message 359 to
+// the manager).
 void kavo_irda_mm_discovery(int event);
-// A request of the stack: a new link message of `size` bytes from
-// `message`, with `value` as its message id; the media module's state
-// follows `new_state`.
+// The reply to a stop (new state 8) or close (new state 9) request: a link
+// message of `size` bytes answering `message`, with `value` as its message
+// id, media 0x14, status 0. From state 6 it is held and the slots close;
+// from state 4 the held reply goes first and the discovery resets; a close
+// then returns to state 3 and answers at once, a stop holds it in state 8
+// until the stack reset. A reply held already is sent first, never lost.
 void kavo_irda_mm_request(const std::uint8_t* message, std::uint8_t new_state, std::uint32_t size,
                           std::uint8_t value);
-// A link-service reply for the connection (header pointer, an irda_mm_frame);
-// the caller keeps it.
+// A link-layer answer for the slot (header pointer): the device service's
+// registration answer (0xD0, our registration id in payload bytes 0 and 1,
+// low byte first, the device key in byte 3) and the name service's end-point
+// answers (0xDB 0x06 created, result in payload byte 2; 0x08 removed).
+// The caller keeps it; one too short for its fields is dropped.
 void kavo_irda_mm_frame_in(const std::uint8_t* message);
 // A timer expiry of the media module: the value goes to the stack's link
 // adapter task.

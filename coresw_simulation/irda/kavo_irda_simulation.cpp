@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "IrdaStack.h"
+#include "irda_mm.h"
 #include "host/fatal.h"
 #include "irda_mgr.h"
 #include "irlap_codec.h"
@@ -27,7 +27,6 @@ void kavo_irda_peer_setup() {
     d.key = 0;
     d.found = IRDA_FOUND_OBEX;
     d.obex_lsap = 0;
-    irda_mm_state.hint_buffer[4] = 0;
 }
 
 void kavo_irda_test_text() {

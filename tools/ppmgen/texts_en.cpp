@@ -1528,6 +1528,7 @@ std::vector<std::u16string> english_texts() {
     add_todo_sably_texts(texts);
     add_ack_texts(texts);
     add_stw_texts(texts);
+    add_irctrl_texts(texts);
     add_cdtimer_texts(texts);
     add_smshist_texts(texts);
     add_contacts_erase_texts(texts);

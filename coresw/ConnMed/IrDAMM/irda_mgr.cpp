@@ -5,7 +5,11 @@
 
 #include <cstring>
 
-#include "IrdaStack.h"
+#include "irda_ftd.h"
+#include "irda_mm.h"
+#include "ircomm.h"
+#include "irdial.h"
+#include "irzn.h"
 #include "SimTrace.h"
 #include "host/fatal.h"
 #include "irda_hal.h"
@@ -700,6 +704,8 @@ std::int32_t irda_mgr_selected_device() {
     return a == 0 ? -1 : static_cast<std::int32_t>(a);
 }
 
+void irda_mgr_device_select(std::uint8_t entry) { g.entry = entry; }
+
 void irda_mgr_device_name_set(const char* text) {
     std::memset(g.device_name, 0, sizeof g.device_name);
     if (text != nullptr) std::strncpy(g.device_name, text, 20);
@@ -716,6 +722,8 @@ void irda_mgr_connectionless_start() { SimTraceWrite("irda_mgr: connectionless m
 void irda_mgr_connectionless_failed() { SimTraceWrite("irda_mgr: connectionless message lost"); }
 void irda_mgr_connectionless_deliver(std::uint8_t* buffer, std::uint16_t length) {
     if (buffer == nullptr) return;
+    // The received message opens a type-8 slot that carries it to the link.
+    irda_mm_open_connectionless(buffer, length);
     irda_mgr_connectionless_data(length, buffer);
     os_block_dealloc(buffer);
 }

@@ -86,6 +86,8 @@ std::uint8_t irda_mgr_serves_comm();
 void irda_mgr_idle_restart();
 std::uint8_t irda_mgr_discovery_attempts_set(std::uint8_t n);
 std::int32_t irda_mgr_selected_device();
+// Makes the discovery entry the selected device (an index past the log: none).
+void irda_mgr_device_select(std::uint8_t entry);
 void irda_mgr_device_name_set(const char* text);
 
 // The connectionless user: a message starts, fails, or arrives whole (the

@@ -9,7 +9,11 @@
 // the machine where the transition leads.
 #include <cstring>
 
-#include "IrdaStack.h"
+#include "irda_ftd.h"
+#include "irda_mm.h"
+#include "ircomm.h"
+#include "irdial.h"
+#include "irzn.h"
 #include "SimTrace.h"
 #include "irda_ias.h"
 #include "irda_mgr.h"

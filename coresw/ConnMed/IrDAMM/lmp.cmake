@@ -7,11 +7,11 @@ target_sources(irda_stack PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/irlmp_cc.cpp)
 # machines with the frames they queue.
 r740_test(NAME irda_lmp_tests SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/irlmp_parse_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/irlmp_machine_test.cpp ${CMAKE_CURRENT_SOURCE_DIR}/tests/irlmp_fuzz_seed_test.cpp
-  ${PROJECT_SOURCE_DIR}/standins/IrdaStack.cpp ${PROJECT_SOURCE_DIR}/standins/TerminalAdapterPort.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/irda_user_calls.cpp ${PROJECT_SOURCE_DIR}/coresw/servers/monitor/tests/mon_trace_capture.cpp
   ${PROJECT_SOURCE_DIR}/coresw/os/tests/kernel_harness.cpp 
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/irda_kernel_start.cpp LIBS irda_stack)
 if(TARGET irda_lmp_tests)
-  target_include_directories(irda_lmp_tests PRIVATE ${PROJECT_SOURCE_DIR}/coresw/os/tests
+  target_include_directories(irda_lmp_tests PRIVATE ${PROJECT_SOURCE_DIR}/coresw/os/tests ${PROJECT_SOURCE_DIR}/coresw/servers/monitor/tests
     ${PROJECT_SOURCE_DIR}/coresw_simulation/kavo
     ${PROJECT_SOURCE_DIR}/standins ${CMAKE_CURRENT_SOURCE_DIR}/tests ${CMAKE_CURRENT_SOURCE_DIR}/fuzz)
 endif()
@@ -24,7 +24,6 @@ endif()
 #   build/fuzz/coresw/ConnMed/IrDAMM/irlmp_fuzz irlmp-corpus -max_total_time=60
 if(R740_FUZZ)
   add_executable(irlmp_fuzz ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/irlmp_fuzz.cpp
-    ${PROJECT_SOURCE_DIR}/standins/IrdaStack.cpp ${PROJECT_SOURCE_DIR}/standins/TerminalAdapterPort.cpp
     ${PROJECT_SOURCE_DIR}/coresw/os/tests/kernel_harness.cpp ${CMAKE_CURRENT_SOURCE_DIR}/tests/irda_kernel_start.cpp)
   target_include_directories(irlmp_fuzz PRIVATE ${PROJECT_SOURCE_DIR}/coresw/os/tests
     ${PROJECT_SOURCE_DIR}/coresw_simulation/kavo ${PROJECT_SOURCE_DIR}/coresw/cl/zn/fuzz

@@ -5,7 +5,6 @@ target_sources(irda_stack PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/IrDA_phy/sir_frami
 # Framing, FIFO buffers, speed table and frame checks, without a running
 # kernel; the FCS is checked against Debian's python3-crcmod.
 r740_test(NAME irda_phy_tests SOURCES tests/irda_phy_test.cpp tests/sir_decode_seed_test.cpp
-  ${PROJECT_SOURCE_DIR}/standins/IrdaStack.cpp ${PROJECT_SOURCE_DIR}/standins/TerminalAdapterPort.cpp
   LIBS irda_stack)
 if(TARGET irda_phy_tests)
   target_include_directories(irda_phy_tests PRIVATE ${PROJECT_SOURCE_DIR}/coresw/os/tests
@@ -15,11 +14,11 @@ endif()
 # The line, the SIR and MIR drivers, the HAL and IRDA_TASK's events in a
 # started phone OS (kernel harness).
 r740_test(NAME irda_line_tests SOURCES tests/irda_line_test.cpp
-  ${PROJECT_SOURCE_DIR}/standins/IrdaStack.cpp ${PROJECT_SOURCE_DIR}/standins/TerminalAdapterPort.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/irda_user_calls.cpp ${PROJECT_SOURCE_DIR}/coresw/servers/monitor/tests/mon_trace_capture.cpp
   ${PROJECT_SOURCE_DIR}/coresw/os/tests/kernel_harness.cpp tests/irda_kernel_start.cpp
   LIBS irda_stack)
 if(TARGET irda_line_tests)
-  target_include_directories(irda_line_tests PRIVATE ${PROJECT_SOURCE_DIR}/coresw/os/tests
+  target_include_directories(irda_line_tests PRIVATE ${PROJECT_SOURCE_DIR}/coresw/os/tests ${PROJECT_SOURCE_DIR}/coresw/servers/monitor/tests
     ${PROJECT_SOURCE_DIR}/standins ${CMAKE_CURRENT_SOURCE_DIR}/tests)
 endif()
 

@@ -11,11 +11,11 @@ endif()
 # The scenarios: the phone OS started in a child process with the stack's
 # tasks, the peer on the simulated line.
 r740_test(NAME irda_scenario_tests SOURCES tests/irda_scenario_test.cpp tests/irda_peer.cpp
-  tests/irda_peer_station.cpp tests/irda_scenario_support.cpp
+  tests/irda_peer_station.cpp tests/irda_scenario_support.cpp ${CMAKE_CURRENT_SOURCE_DIR}/tests/irda_user_calls.cpp ${PROJECT_SOURCE_DIR}/coresw/servers/monitor/tests/mon_trace_capture.cpp
   ${PROJECT_SOURCE_DIR}/coresw/os/tests/kernel_harness.cpp
   LIBS phone_start r740_standins)
 if(TARGET irda_scenario_tests)
-  target_include_directories(irda_scenario_tests PRIVATE ${PROJECT_SOURCE_DIR}/coresw/os/tests
+  target_include_directories(irda_scenario_tests PRIVATE ${PROJECT_SOURCE_DIR}/coresw/os/tests ${PROJECT_SOURCE_DIR}/coresw/servers/monitor/tests
     ${PROJECT_SOURCE_DIR}/standins ${PROJECT_SOURCE_DIR}/coresw_simulation/kavo ${CMAKE_CURRENT_SOURCE_DIR}/tests)
 endif()
 

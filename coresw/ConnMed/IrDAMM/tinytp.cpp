@@ -4,7 +4,11 @@
 
 #include <cstring>
 
-#include "IrdaStack.h"
+#include "irda_ftd.h"
+#include "irda_mm.h"
+#include "ircomm.h"
+#include "irdial.h"
+#include "irzn.h"
 #include "SimTrace.h"
 #include "irda_mgr.h"
 #include "irda_tasks.h"
@@ -195,11 +199,11 @@ void deliver(const std::uint8_t* pdu, std::uint16_t length) {
         const std::uint8_t* data = pdu + 1;
         const std::uint16_t n = static_cast<std::uint16_t>(length - 1);
         switch (tinytp.service) {
-        case TINYTP_SVC_OBEX: irda_mm_obex_data_in(data, n); break;
+        case TINYTP_SVC_OBEX: irda_mm_data_in(data, n, IRDA_OBJ_OBEX); break;
         case TINYTP_SVC_IRCOMM: ircomm_rx(data, n); break;
         case TINYTP_SVC_LINK_MSG: irzn_rx(data, n); break;
         case TINYTP_SVC_IRDIAL: irdial_rx(data, n); break;
-        case TINYTP_SVC_GAMES: irda_mm_games_data_in(data, n); break;
+        case TINYTP_SVC_GAMES: irda_mm_data_in(data, n, IRDA_OBJ_GAMES); break;
         default: break;
         }
     }
@@ -353,7 +357,7 @@ std::uint8_t tinytp_connect_confirm(tinytp_capacity* capacity, const std::uint8_
     const std::uint16_t sdu = static_cast<std::uint16_t>(max_sdu - 1);
     switch (tinytp.service) {
     case TINYTP_SVC_OBEX:
-        irda_mm_obex_enabled(sdu);
+        irda_mm_pipe_enabled(sdu, IRDA_OBJ_OBEX);
         post(IRDA_MGR_TASK, IRDA_MGR_TTP_CONFIRMED);
         return 0;
     case TINYTP_SVC_LINK_MSG:
@@ -362,7 +366,7 @@ std::uint8_t tinytp_connect_confirm(tinytp_capacity* capacity, const std::uint8_
         return 0;
     case TINYTP_SVC_GAMES:
         post(IRDA_MGR_TASK, IRDA_MGR_LSAP7_CONFIRMED);
-        irda_mm_games_enabled(sdu);
+        irda_mm_pipe_enabled(sdu, IRDA_OBJ_GAMES);
         return 0;
     case TINYTP_SVC_IRCOMM:
     case TINYTP_SVC_IRDIAL: return 0;

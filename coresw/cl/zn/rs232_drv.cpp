@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "prod_info.h"
-#include "TerminalAdapterPort.h"
+#include "terminal_adapter.h"
 #include "ctsi.h"
 #include "host/fatal.h"
 #include "hw_accif.h"
@@ -317,7 +317,7 @@ void rs232_rx_process() {
     os_block_dealloc(taken);
     if (g_at_armed.exchange(false)) AtDetect(data, count);
     g_last_byte = data[count - 1];
-    if (rs232_media_strip_wanted()) ta_port_strip_parity(data, count);
+    if (rs232_media_strip_wanted()) ta_strip_bit7(data, count);
     rs232_media_rx_data(data, count);
 }
 

@@ -5,12 +5,13 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "TerminalAdapterPort.h"
 #include "host/fatal.h"
 #include "kmf_msg.h"
 #include "os.h"
 #include "os_mem.h"
 #include "rs232_drv.h"
+#include "commpep.h"
+#include "terminal_adapter.h"
 
 namespace {
 
@@ -23,7 +24,7 @@ constexpr std::uint16_t kRxTicks = 4, kMmTicks = 400, kBusyTicks = 2, kModeChang
 struct Medium {
     bool active = false;
     std::uint8_t host = 0;
-    std::atomic<ta_port*> port{nullptr};
+    std::atomic<TerminalAdapter*> port{nullptr};
     bool tx_idle = true;
     struct {
         bool set = false;
@@ -155,10 +156,10 @@ void Deactivate(const std::uint8_t* r) {
 void Query(const std::uint8_t* r) {
     std::uint8_t status = 1;
     if (g.active) {
-        ta_port* port = g.port.load();
+        TerminalAdapter* port = g.port.load();
         if (Has(r, 13) && r[11] == 1 && r[12] == 5 && port) {
             std::uint8_t first = 0, second = 0;
-            ta_port_flow_get(port, &first, &second);
+            ta_port_flow_modes_get(port, &first, &second);
             if (first == 1 || first == 3) {
                 std::uint8_t* block = kmf_block_alloc(RS232_HEADER_ROOM + 1, false);
                 if (block) {
@@ -166,7 +167,7 @@ void Query(const std::uint8_t* r) {
                     ta_port_data_ind(port, block + RS232_HEADER_ROOM, 1);
                 }
             }
-            if ((first == 2 || first == 3) && rs232_tx_suspended()) ta_port_ind_c025(port, 0);
+            if ((first == 2 || first == 3) && rs232_tx_suspended()) ta_port_flow_ind(port, 0);
         }
         NameAdd(RS232_NAME_LINK, 3, 3);
         status = 0;
@@ -205,19 +206,19 @@ void InputSignals(const std::uint8_t* m) {
     std::memcpy(&value, m + 16, 2);
     const std::uint8_t a = (mask & value & kSignalA) ? 0 : 1;
     const std::uint8_t b = (mask & value & kSignalB) ? 0 : 1;
-    ta_port* port = g.port.load();
+    TerminalAdapter* port = g.port.load();
     if (!g.first_answer) {
         g.signal_a = a;
         g.signal_b = b;
-        ta_port_ind_c025(port, a);
+        ta_port_flow_ind(port, a);
         ta_port_ind_c022(port, b);
         return;
     }
     if (a != g.signal_a && port) {
         g.signal_a = a;
-        ta_port_ind_c025(port, a);
+        ta_port_flow_ind(port, a);
     } else if (a == g.signal_a && a == 1) {
-        ta_port_ind_c025(port, 1);
+        ta_port_flow_ind(port, 1);
     }
     if (b != g.signal_b && port) {
         g.signal_b = b;
@@ -254,7 +255,7 @@ void LineState(const std::uint8_t* m) {
 
 void Queued(std::int32_t delta) {
     const std::uint32_t now = g.queued.fetch_add(static_cast<std::uint32_t>(delta)) + static_cast<std::uint32_t>(delta);
-    ta_port* port = g.port.load();
+    TerminalAdapter* port = g.port.load();
     if (!port) return;
     if (delta > 0 && now >= RS232_THROTTLE_ON && !g.throttled.exchange(true)) ta_port_ind_c023(port, 1);
     if (delta < 0 && now < RS232_THROTTLE_OFF && g.throttled.exchange(false)) ta_port_ind_c023(port, 0);
@@ -406,9 +407,9 @@ bool PipeMessage(std::uint8_t* r) {
 
 // ---- Terminal adapter call-backs ----
 
-void TaDataSend(ta_port*, const std::uint8_t* data, std::uint16_t count);
+void TaDataSend(SimWord, std::uint8_t* data, std::uint16_t count);
 
-void TaLineParams(ta_port*, std::uint8_t data_bits, std::uint8_t stop_bits, std::uint8_t speed, std::uint8_t parity) {
+void TaLineParams(SimWord, std::uint8_t data_bits, std::uint8_t stop_bits, std::uint8_t speed, std::uint8_t parity) {
     if (!g.active) return;
     if (g.tx_idle) {
         LineParamsApply(data_bits, stop_bits, speed, parity);
@@ -417,22 +418,22 @@ void TaLineParams(ta_port*, std::uint8_t data_bits, std::uint8_t stop_bits, std:
     g.deferred = {true, data_bits, stop_bits, speed, parity};
 }
 
-void TaTxSuspend(ta_port*) { rs232_tx_suspend(); }
+void TaTxSuspend(SimWord) { rs232_tx_suspend(); }
 
-void TaTxResume(ta_port*) {
+void TaTxResume(SimWord) {
     os_msg_send_no_wait(OS_TASK_ID_RS232, rs232_local_word(RS232_LOCAL_TX_RESUME));
 }
 
-void TaCharSend(ta_port* port, std::uint8_t c) {
+void TaCharSend(SimWord user, std::uint8_t c) {
     if (!g.active) return;
     if (rs232_tx_char_hold(c)) return;
     std::uint8_t* block = kmf_block_alloc(RS232_HEADER_ROOM + 1, false);
     if (!block) return;
     block[RS232_HEADER_ROOM] = c;
-    TaDataSend(port, block + RS232_HEADER_ROOM, 1);
+    TaDataSend(user, block + RS232_HEADER_ROOM, 1);
 }
 
-void TaPnpIdSend(ta_port* port) {
+void TaPnpIdSend(SimWord) {
     std::uint8_t* block = kmf_block_alloc(98, false);
     if (!block) return;
     char* text = reinterpret_cast<char*>(block + RS232_HEADER_ROOM);
@@ -441,46 +442,46 @@ void TaPnpIdSend(ta_port* port) {
     text[RS232_PNP_TEXT_LENGTH - 1] = ')';
     text[RS232_PNP_TEXT_LENGTH] = 0;
     rs232_tx_enqueue(block + RS232_HEADER_ROOM, RS232_PNP_TEXT_LENGTH);
-    ta_port_ind_c024(port);
+    ta_port_ind_c024(g.port.load());
 }
 
-void TaRxMode(ta_port*, std::uint8_t type, std::uint8_t mode) {
+void TaRxMode(SimWord, std::uint8_t type, std::uint8_t mode) {
     g.rx_mode = mode;
     if (!g.active) return;
     if (type == 1) rs232_line_output_off();
     if (type == 2) rs232_line_output_on();
 }
 
-void TaRxReset(ta_port*) { rs232_rx_reset(); }
+void TaRxReset(SimWord) { rs232_rx_reset(); }
 
 void Signal(std::uint16_t bit, std::uint8_t on) {
     if (g.active) rs232_signal_set(bit, on != 0);
 }
-void TaSignal100(ta_port*, std::uint8_t on) { Signal(0x100, on); }
-void TaSignal20(ta_port*, std::uint8_t on) { Signal(0x20, on); }
-void TaSignal80(ta_port*, std::uint8_t on) { Signal(0x80, on); }
-void TaSignal40(ta_port*, std::uint8_t on) { Signal(0x40, on); }
+void TaSignal100(SimWord, std::uint8_t on) { Signal(0x100, on); }
+void TaSignal20(SimWord, std::uint8_t on) { Signal(0x20, on); }
+void TaSignal80(SimWord, std::uint8_t on) { Signal(0x80, on); }
+void TaSignal40(SimWord, std::uint8_t on) { Signal(0x40, on); }
 
-void TaPortClosed(ta_port*) {
+void TaPortClosed(SimWord) {
     g.port.store(nullptr);
     zn_device_lost(g.host, kMedia);
 }
 
-std::uint8_t TaSignalBGet(ta_port*) { return g.signal_b; }
+std::uint8_t TaSignalBGet(SimWord) { return g.signal_b; }
 
-void TaDataSend(ta_port*, const std::uint8_t* data, std::uint16_t count) {
-    auto* bytes = const_cast<std::uint8_t*>(data);
+void TaDataSend(SimWord, std::uint8_t* data, std::uint16_t count) {
+    std::uint8_t* bytes = data;
     if (!g.active) {
         kmf_block_free(bytes - RS232_HEADER_ROOM);
         return;
     }
-    if (g.data_bits == 1) ta_port_parity_apply(bytes, count, g.stop_bits, g.parity);
+    if (g.data_bits == 1) ta_parity_apply(bytes, count, g.stop_bits, g.parity);
     rs232_tx_enqueue(bytes, count);
 }
 
 const ta_port_callbacks kCallbacks = {TaDataSend, nullptr,    TaRxReset,  TaLineParams, TaTxSuspend,  TaTxResume,
                                       TaCharSend, TaPnpIdSend, TaRxMode,  TaSignal100,  TaSignal20,   TaSignal80,
-                                      TaSignal40, nullptr,    TaPortClosed, TaSignalBGet, 0};
+                                      TaSignal40, nullptr,    TaPortClosed, TaSignalBGet};
 
 // ---- Task ----
 
@@ -524,9 +525,9 @@ void Local(const std::uint8_t* record) {
             os_timer_start(RS232_RX_TIMER, kRxTicks);
             break;
         case RS232_LOCAL_ACCESSORY:
-            if (ta_port* port = g.port.load()) {
+            if (TerminalAdapter* port = g.port.load()) {
                 LineStateRequest();
-                ta_port_ind_c025(port, 0);
+                ta_port_flow_ind(port, 0);
             }
             break;
         default: HOST_ASSERT(0 && "rs232_t: local message type"); break;
@@ -544,10 +545,10 @@ bool Link(std::uint8_t* m) {
         case ZN_MEDIA_CONTROL: MediaControl(m); break;
         case ZN_RES_PIPE:
             if (m[6] == 2 && Has(m, 10)) {
-                ta_port* port = ircomm_msg_route(m);
+                TerminalAdapter* port = ircomm_msg_route(m);
                 if (port && !g.port.load()) {
                     g.port.store(port);
-                    ta_port_init(port, &kCallbacks);
+                    ta_port_init(port, &kCallbacks, 0);
                 }
                 return false;
             }
@@ -570,12 +571,12 @@ std::uint8_t rs232_media_send(std::uint8_t* m) {
 bool rs232_media_ready() { return !g.active; }
 
 void rs232_media_hook_a() {
-    ta_port* port = g.port.load();
+    TerminalAdapter* port = g.port.load();
     if (g.active && port) {
         rs232_tx_suspend();
         std::uint8_t first = 0, second = 0;
-        ta_port_flow_get(port, &first, &second);
-        if (second == 1 || second == 3) TaCharSend(port, kXoff);
+        ta_port_flow_modes_get(port, &first, &second);
+        if (second == 1 || second == 3) TaCharSend(0, kXoff);
         if (second == 2 || second == 3) rs232_signal_set(kSignalFlow, false);
     }
     os_timer_start(RS232_MODE_CHANGE_TIMER, kModeChangeTicks);
@@ -588,12 +589,12 @@ void rs232_media_hook_a() {
 void rs232_media_hook_b() {
     if (!g.active) return;
     LineParamsApply(g.data_bits, g.stop_bits, g.speed_code, g.parity);
-    ta_port* port = g.port.load();
+    TerminalAdapter* port = g.port.load();
     if (!port) return;
-    TaTxResume(port);
+    TaTxResume(0);
     std::uint8_t first = 0, second = 0;
-    ta_port_flow_get(port, &first, &second);
-    if (second == 1 || second == 3) TaCharSend(port, kXon);
+    ta_port_flow_modes_get(port, &first, &second);
+    if (second == 1 || second == 3) TaCharSend(0, kXon);
     if (second == 2 || second == 3) rs232_signal_set(kSignalFlow, true);
 }
 
@@ -715,7 +716,7 @@ void rs232_media_rx_data(std::uint8_t* data, std::uint16_t count) {
         }
         return;
     }
-    if (ta_port* port = g.port.load()) {
+    if (TerminalAdapter* port = g.port.load()) {
         ta_port_data_ind(port, data, count);
         return;
     }

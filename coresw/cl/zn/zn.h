@@ -77,6 +77,10 @@ constexpr unsigned ZN_MEDIA_COUNT = 6;
 // The media modules, in table order (YBUS, IrDA, MDI, STI, RS232, socket);
 // a slot is null while its module is not part of the program.
 extern const zn_media_module* zn_media_table[ZN_MEDIA_COUNT];
+// Enters a media module of the program into the table (IrDA into its own
+// slot); called at start-up before zn_init, which runs its init hook. A
+// module of the same media replaces the earlier one.
+void zn_media_register(const zn_media_module* module);
 
 // ---- Router ----
 

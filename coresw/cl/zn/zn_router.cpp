@@ -157,6 +157,29 @@ extern const zn_media_module zn_media_socket;
 const zn_media_module* zn_media_table[ZN_MEDIA_COUNT] = {&ybus_media_module, nullptr, &zn_media_mdi, &zn_media_sti,
                                                          &rs232_media_module, &zn_media_socket};
 
+void zn_media_register(const zn_media_module* module) {
+    if (!module) return;
+    for (unsigned i = 0; i < ZN_MEDIA_COUNT; ++i) {
+        if (zn_media_table[i] && zn_media_table[i]->media_id == module->media_id) {
+            zn_media_table[i] = module;
+            return;
+        }
+    }
+    // IrDA has its own slot; any other module takes the first free one.
+    const unsigned irda = 1;
+    if (module->media_id == ZN_MEDIA_IRDA && !zn_media_table[irda]) {
+        zn_media_table[irda] = module;
+        return;
+    }
+    for (const zn_media_module*& slot : zn_media_table) {
+        if (!slot) {
+            slot = module;
+            return;
+        }
+    }
+    HOST_ASSERT(!"zn_media_register: the media table is full");
+}
+
 void zn_object_table_use(const std::uint8_t* table, std::uint16_t size) {
     g_object_table = table ? table : kObjectTable.data();
     g_object_table_size = table ? size : kObjectTableSize;

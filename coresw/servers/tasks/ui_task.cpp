@@ -94,6 +94,7 @@
 #include "engine_app.h"
 #include "imode_extns.h"
 #include "indicator_app.h"
+#include "irctrlapp.h"
 #include "help_app.h"
 #include "http_ui_app.h"
 #include "ssl_ui.h"
@@ -228,7 +229,11 @@ const CM_StartEntry kUiStart[] = {
     {LA_INCALL_ENDKEY_APP_OBJECT, 0, la_incall_endkey_app_create},
     // The crypto layer's random seed keeper (0x75).
     {CRYPTOLIB_APPL_OBJECT, 0, CryptolibAppl_create}, M(118), M(119),
-    M(120), M(122), M(123), M(124), M(126), M(127), M(128), M(129), M(130), M(131), M(132),
+    M(120),
+    // The IrDA control application (0x7A): switching infrared on and its
+    // indicator.
+    {IRCTRLAPP_OBJECT, 0, irctrlappApplication_create},
+    M(123), M(124), M(126), M(127), M(128), M(129), M(130), M(131), M(132),
     M(133), M(134), M(135), M(137), M(138), M(139), M(140), M(141), M(142), M(143),
     {UWNAPPL_OBJECT, 1, uwnapplApplication_create}, {WRM_OBJECT, 1, wrmApplication_create},
     {WUTAPPL_OBJECT, 0, wutapplApplication_create}, {WAPSHORTCUT_OBJECT, 0, wapshortcut_appApplication_create},

@@ -20,10 +20,16 @@ void Server() {
     }
 }
 
+// Takes the messages the module's requests post to the stack.
+void Idle() {
+    for (;;) (void)os_msg_receive();
+}
+
 bool Boot() {
     static kt::Tables tables;
     tables.task(kServer, "IRDA_MGR_TASK", Server, 20);
-    return link_fuzz::boot(tables, {kServer});
+    tables.task(IRDA_TASK, "IRDA_TASK", Idle, 26);
+    return link_fuzz::boot(tables, {IRDA_TASK, kServer});
 }
 
 }  // namespace

@@ -1,8 +1,9 @@
-// The IrDA media module's discovery on a running kernel: the state machine's
-// events, the connections it opens for each service, the stack's requests,
-// the link-service replies, the timer values, the simulated peer, and a
-// whole discovery that ends connected. The IrDA stack's stand-in records the
-// calls; its manager and link adapter tasks here record the OS messages.
+// The IrDA media module's discovery control on a running kernel: the state
+// machine's events, the slots it opens for each service, the stop and close
+// replies, the link layer's answers, the timer values, the simulated peer,
+// and a whole discovery that ends with the end point created. What the
+// module hands to the link layer is captured; the manager's and the media
+// module's tasks record their OS messages.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -11,8 +12,9 @@
 #include <utility>
 #include <vector>
 
-#include "IrdaStack.h"
 #include "irda_mgr.h"
+#include "irda_mm.h"
+#include "irda_tasks.h"
 #include "irlap_codec.h"
 #include "kavo_irda_mm_04.h"
 #include "kavo_irda_simulation.h"
@@ -26,12 +28,29 @@ constexpr os_task_id kDriver = 2;
 constexpr os_timer_id kWait = 2;
 constexpr std::int64_t kMinuteUs = 60'000'000;
 
+using Bytes = std::vector<std::uint8_t>;
 using Post = std::pair<os_task_id, SimWord>;
 std::mutex g_postsLock;
 std::vector<Post> g_posts;
 // While set, the manager task answers the discovery's message 359 as the
 // stack does: the simulated peer, then the result.
 bool g_manager_discovers = false;
+
+// What the module sent: resource and message id of each.
+std::vector<Bytes> g_out;
+void capture(std::uint8_t* m, bool) {
+    g_out.push_back(Bytes(m, m + kmf_block_size(m)));
+    kmf_block_free(m);
+}
+std::string sent() {
+    std::string s;
+    for (const Bytes& b : g_out) {
+        char t[16];
+        std::snprintf(t, sizeof t, "%02X/%02X ", b[3], b.size() > 9 ? b[9] : 0);
+        s += t;
+    }
+    return s;
+}
 
 std::vector<Post> posts() {
     std::lock_guard<std::mutex> g(g_postsLock);
@@ -53,6 +72,9 @@ void record_posts(os_task_id self) {
 }
 void manager_task() { record_posts(IRDA_MGR_TASK); }
 void link_adapter_task() { record_posts(IRDA_ZN_TASK); }
+void stack_task() {
+    for (;;) (void)os_msg_receive();
+}
 
 // Lets simulated time pass until `done` holds or a minute has gone by.
 template <class Pred>
@@ -66,44 +88,24 @@ bool idle_until(Pred done) {
     return true;
 }
 
-// Waits until the tasks have taken `n` posts in all.
 void expect_posts(const std::vector<Post>& want) {
     EXPECT_TRUE(idle_until([&] { return posts().size() >= want.size(); }));
     EXPECT_EQ(posts(), want);
 }
 
-void devices_clear() {
-    for (auto& d : irda_mgr_devices) {
-        d = {};
-        d.key = IRDA_SAP_NONE;
-        d.obex_lsap = d.irlpt_lsap = d.ircomm_lsap = d.zolari_lsap = d.games_lsap = IRDA_SAP_NONE;
-    }
-}
-
-// The media module's records, the discovery log (names freed) and the
-// per-device table back to their start.
+// The module, the discovery log (names freed) and the per-device table
+// back to their start.
 void reset() {
-    irda_standin_clear();
+    irda_mm_output_capture(capture);
+    irda_mm_clear_for_test();
     for (auto& e : irlap_discovery_log) {
         if (e.nickname) os_block_dealloc(e.nickname);
         e = {};
     }
-    devices_clear();
+    kavo_irda_mm_discovery(KAVO_IRDA_EVENT_RESET);
+    g_out.clear();
     std::lock_guard<std::mutex> g(g_postsLock);
     g_posts.clear();
-}
-
-std::string T(kavo_irda_trace id) { return "trace " + std::to_string(id); }
-using Calls = std::vector<std::string>;
-
-// The steps' traces go to the monitor, not to the stand-in's record: the
-// calls expected without them.
-Calls untraced(const Calls& calls) {
-    Calls out;
-    for (const std::string& c : calls) {
-        if (c.rfind("trace ", 0) != 0) out.push_back(c);
-    }
-    return out;
 }
 
 void run(void (*scenario)()) {
@@ -111,18 +113,19 @@ void run(void (*scenario)()) {
     t.task(kDriver, "IRDA_TEST_TASK", scenario, 20);
     t.task(IRDA_MGR_TASK, "IRDA_MGR_TASK", manager_task, 5);
     t.task(IRDA_ZN_TASK, "IRDA_ZN_TASK", link_adapter_task, 5);
+    t.task(IRDA_TASK, "IRDA_TASK", stack_task, 5);
     t.timer(kWait, "WAIT_TIMER", kDriver);
-    kt::resume_order({IRDA_MGR_TASK, IRDA_ZN_TASK, kDriver});
+    kt::resume_order({IRDA_TASK, IRDA_MGR_TASK, IRDA_ZN_TASK, kDriver});
     EXPECT_EQ(kt::run_phone(t, 120000), 0);
 }
 
-// A device in `slot` of the discovery log, with the service access point
-// (the device's key), found flags and Zolari LSAP given.
-void put_device(unsigned slot, std::uint8_t flags, std::uint8_t sap, std::uint8_t zolari = 0) {
-    irlap_discovery_log[slot].address = 0x100 + slot;
-    irda_mgr_devices[slot].key = sap;
-    irda_mgr_devices[slot].found = flags;
-    irda_mgr_devices[slot].zolari_lsap = zolari;
+// A device in entry `i` of the discovery log, with the device key, found
+// flags and Zolari LSAP given.
+void put_device(unsigned i, std::uint8_t flags, std::uint8_t key, std::uint8_t zolari = 0) {
+    irlap_discovery_log[i].address = 0x100 + i;
+    irda_mgr_devices[i].key = key;
+    irda_mgr_devices[i].found = flags;
+    irda_mgr_devices[i].zolari_lsap = zolari;
 }
 
 // ---- The state machine's events ----
@@ -132,42 +135,41 @@ void events_scenario() {
         const char* name;
         std::uint8_t active;
         int event;
-        Calls calls;
         std::vector<Post> posts;
         std::uint8_t active_after;
         std::uint8_t state_after;
     } cases[] = {
-        {"start while idle", 0, KAVO_IRDA_EVENT_START, {T(KAVO_IRDA_TRACE_START)}, {{IRDA_MGR_TASK, 359}}, 1,
-         IRDA_MM_DISCOVERING},
-        {"start while active", 1, KAVO_IRDA_EVENT_START, {T(KAVO_IRDA_TRACE_EVENT_IGNORED)}, {}, 1, IRDA_MM_IDLE},
-        {"result while idle", 0, KAVO_IRDA_EVENT_RESULT, {T(KAVO_IRDA_TRACE_EVENT_IGNORED)}, {}, 0, IRDA_MM_IDLE},
-        {"unknown event while idle", 0, 2, {T(KAVO_IRDA_TRACE_EVENT_IGNORED)}, {}, 0, IRDA_MM_IDLE},
-        {"unknown event while active", 1, 3, {T(KAVO_IRDA_TRACE_EVENT_IGNORED)}, {}, 1, IRDA_MM_IDLE},
-        {"reset while active", 1, KAVO_IRDA_EVENT_RESET, {T(KAVO_IRDA_TRACE_RESET)}, {}, 0, IRDA_MM_IDLE},
+        {"start while idle", 0, KAVO_IRDA_EVENT_START, {{IRDA_MGR_TASK, 359}}, 1, IRDA_MM_DISCOVERY},
+        {"start while active", 1, KAVO_IRDA_EVENT_START, {}, 1, IRDA_MM_STARTED},
+        {"result while idle", 0, KAVO_IRDA_EVENT_RESULT, {}, 0, IRDA_MM_STARTED},
+        {"unknown event while idle", 0, 2, {}, 0, IRDA_MM_STARTED},
+        {"unknown event while active", 1, 3, {}, 1, IRDA_MM_STARTED},
+        {"reset while active", 1, KAVO_IRDA_EVENT_RESET, {}, 0, IRDA_MM_STARTED},
         // A reset recovers a lost state.
-        {"reset of a lost state", 7, KAVO_IRDA_EVENT_RESET, {T(KAVO_IRDA_TRACE_RESET)}, {}, 0, IRDA_MM_IDLE},
+        {"reset of a lost state", 7, KAVO_IRDA_EVENT_RESET, {}, 0, IRDA_MM_STARTED},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         reset();
+        irda_mm.state = IRDA_MM_STARTED;
         put_device(2, 0x44, 7, 9);
-        irda_mm_state.discovery_active = c.active;
+        irda_mm.discovery_active = c.active;
         kavo_irda_mm_discovery(c.event);
         expect_posts(c.posts);
-        EXPECT_EQ(irda_standin_calls(), untraced(c.calls));
-        EXPECT_EQ(irda_mm_state.discovery_active, c.active_after);
-        EXPECT_EQ(irda_mm_state.state, c.state_after);
-        EXPECT_EQ(irda_mm_connection.state, IRDA_CONN_FREE);
+        EXPECT_TRUE(g_out.empty());
+        EXPECT_EQ(irda_mm.discovery_active, c.active_after);
+        EXPECT_EQ(irda_mm.state, c.state_after);
+        EXPECT_EQ(irda_mm.slot.state, IRDA_SLOT_FREE);
         if (c.event == KAVO_IRDA_EVENT_RESET) {
             for (const auto& d : irda_mgr_devices) {
-                EXPECT_EQ(d.key, IRDA_SAP_NONE);
+                EXPECT_EQ(d.key, IRDA_KEY_NONE);
                 EXPECT_EQ(d.found, 0);
                 for (std::uint8_t l : {d.obex_lsap, d.irlpt_lsap, d.ircomm_lsap, d.zolari_lsap, d.games_lsap}) {
-                    EXPECT_EQ(l, IRDA_SAP_NONE);
+                    EXPECT_EQ(l, IRDA_KEY_NONE);
                 }
             }
         } else {
-            EXPECT_EQ(irda_mgr_devices[2].key, 7) << "slot states are kept";
+            EXPECT_EQ(irda_mgr_devices[2].key, 7) << "the device entries are kept";
         }
     }
     kt::finish();
@@ -177,133 +179,76 @@ TEST(IrdaDiscovery, EventsTable) { run(events_scenario); }
 
 // ---- The result, by requested service ----
 
-struct expected_connection {
-    std::uint8_t state, kind, slot, hint;
-    std::uint16_t ns_request, connect_parameter;
-    std::uint8_t sap;
-    std::uint8_t further[6];
-};
-
-void expect_connection(const expected_connection& e) {
-    const irda_mm_connection_record& c = irda_mm_connection;
-    EXPECT_EQ(c.state, e.state);
-    EXPECT_EQ(c.kind, e.kind);
-    EXPECT_EQ(c.slot, e.slot);
-    EXPECT_EQ(c.hint, e.hint);
-    EXPECT_EQ(c.ns_request, e.ns_request);
-    EXPECT_EQ(c.connect_parameter, e.connect_parameter);
-    EXPECT_EQ(c.sap, e.sap);
-    EXPECT_EQ(0, std::memcmp(c.further, e.further, sizeof e.further));
-}
-
-const expected_connection kFree = {IRDA_CONN_FREE, 0, 0, 0, 0, 0, IRDA_SAP_NONE, {}};
-
 void results_scenario() {
     const std::uint32_t blocks = kt::live_blocks();
     const struct {
         const char* name;
-        std::uint8_t hint;
-        std::vector<std::pair<std::uint8_t, std::uint8_t>> devices;  // per slot from 0: flags, sap
-        bool busy;  // the connection record is taken already
-        Calls calls;
+        std::uint8_t kind;
+        std::vector<std::pair<std::uint8_t, std::uint8_t>> devices;  // per entry from 0: flags, key
+        bool busy;  // the slot is taken already
+        std::string sent;
         std::vector<Post> posts;
-        expected_connection connection;
+        std::uint8_t slot_state, type, device;
+        std::uint16_t reg_id;
+        std::uint8_t state_after;
     } cases[] = {
-        {"hint 4, service access point known: connect at once",
-         4,
-         {{0x04, 0}},
-         false,
-         {T(KAVO_IRDA_TRACE_START), "take", T(KAVO_IRDA_TRACE_CONNECT_HINT4), "sap_query 0", "connect 0",
-          T(KAVO_IRDA_TRACE_RESULT)},
-         {{IRDA_MGR_TASK, 359}},
-         {IRDA_CONN_REQUESTED, 5, 0, 4, 9029, 1497, 0, {2, 128, 0, 0, 255, 0}}},
-        {"hint 4, service access point unknown: the name service is asked",
-         4,
-         {{0, 0}, {0x05, IRDA_SAP_NONE}},
-         false,
-         {T(KAVO_IRDA_TRACE_START), "take", T(KAVO_IRDA_TRACE_CONNECT_HINT4), "sap_query 1", "name_request 1",
-          T(KAVO_IRDA_TRACE_RESULT)},
-         {{IRDA_MGR_TASK, 359}},
-         {IRDA_CONN_CONNECTING, 5, 1, 4, 9029, 1497, IRDA_SAP_NONE, {2, 128, 0, 0, 255, 0}}},
-        {"hint 64",
-         64,
-         {{0x40, 3}},
-         false,
-         {T(KAVO_IRDA_TRACE_START), "take", T(KAVO_IRDA_TRACE_CONNECT_HINT64), "sap_query 0", "connect 3",
-          T(KAVO_IRDA_TRACE_RESULT)},
-         {{IRDA_MGR_TASK, 359}},
-         {IRDA_CONN_REQUESTED, 8, 0, 64, 30864, 2265, 3, {2, 128, 0, 0, 255, 9}}},
-        {"hint 16: message 357, no connection",
-         16,
-         {{0x10, 2}},
-         false,
-         {T(KAVO_IRDA_TRACE_START), T(KAVO_IRDA_TRACE_SERVICE_HINT16), T(KAVO_IRDA_TRACE_RESULT)},
-         {{IRDA_MGR_TASK, 359}, {IRDA_MGR_TASK, 357}},
-         kFree},
-        {"a device without the requested service",
-         4,
-         {{0x40, 0}, {0x10, 0}},
-         false,
-         {T(KAVO_IRDA_TRACE_START), T(KAVO_IRDA_TRACE_RESULT)},
-         {{IRDA_MGR_TASK, 359}},
-         kFree},
-        {"two devices, one connection record: the first takes it",
-         4,
-         {{0x04, 0}, {0x04, 1}},
-         false,
-         {T(KAVO_IRDA_TRACE_START), "take", T(KAVO_IRDA_TRACE_CONNECT_HINT4), "sap_query 0", "connect 0", "take",
-          T(KAVO_IRDA_TRACE_CONNECTION_BUSY), T(KAVO_IRDA_TRACE_RESULT)},
-         {{IRDA_MGR_TASK, 359}},
-         {IRDA_CONN_REQUESTED, 5, 0, 4, 9029, 1497, 0, {2, 128, 0, 0, 255, 0}}},
-        {"the connection record is in use",
-         4,
-         {{0x04, 0}},
-         true,
-         {T(KAVO_IRDA_TRACE_START), "take", T(KAVO_IRDA_TRACE_CONNECTION_BUSY), T(KAVO_IRDA_TRACE_RESULT)},
-         {{IRDA_MGR_TASK, 359}},
-         {IRDA_CONN_CONNECTED, 0, 0, 0, 0, 0, IRDA_SAP_NONE, {}}},
+        {"kind 4, device key known: the end point at once", 4, {{0x04, 0x80}}, false, "DB/05 ",
+         {{IRDA_MGR_TASK, 359}}, IRDA_SLOT_EP_REQUESTED, IRDA_OBJ_OBEX, 0, 0x2345, IRDA_MM_ACTIVE},
+        {"kind 4, device not registered: the registration", 4, {{0, 0}, {0x05, IRDA_KEY_NONE}}, false, "D0/23 ",
+         {{IRDA_MGR_TASK, 359}}, IRDA_SLOT_REGISTERING, IRDA_OBJ_OBEX, 1, 0x2345, IRDA_MM_ACTIVE},
+        {"kind 64", 64, {{0x40, 0x8C}}, false, "DB/05 ", {{IRDA_MGR_TASK, 359}}, IRDA_SLOT_EP_REQUESTED,
+         IRDA_OBJ_GAMES, 0, 0x7890, IRDA_MM_ACTIVE},
+        {"kind 16: message 357, no slot", 16, {{0x10, 2}}, false, "", {{IRDA_MGR_TASK, 359}, {IRDA_MGR_TASK, 357}},
+         IRDA_SLOT_FREE, 0, IRDA_DEVICE_NONE, 0, IRDA_MM_STARTED},
+        {"a device without the requested service", 4, {{0x40, 0x80}, {0x10, 0x84}}, false, "",
+         {{IRDA_MGR_TASK, 359}}, IRDA_SLOT_FREE, 0, IRDA_DEVICE_NONE, 0, IRDA_MM_STARTED},
+        {"two devices, one slot: the first takes it", 4, {{0x04, 0x80}, {0x04, 0x84}}, false, "DB/05 ",
+         {{IRDA_MGR_TASK, 359}}, IRDA_SLOT_EP_REQUESTED, IRDA_OBJ_OBEX, 0, 0x2345, IRDA_MM_ACTIVE},
+        {"the slot is in use", 4, {{0x04, 0x80}}, true, "", {{IRDA_MGR_TASK, 359}}, IRDA_SLOT_CONNECTED,
+         IRDA_OBJ_IRCOMM, IRDA_DEVICE_NONE, 0, IRDA_MM_ACTIVE},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         reset();
-        for (unsigned slot = 0; slot < c.devices.size(); ++slot) {
-            if (c.devices[slot].first) put_device(slot, c.devices[slot].first, c.devices[slot].second, 0x5A);
+        irda_mm.state = IRDA_MM_STARTED;
+        for (unsigned i = 0; i < c.devices.size(); ++i) {
+            if (c.devices[i].first) put_device(i, c.devices[i].first, c.devices[i].second, 0x5A);
         }
-        if (c.busy) irda_mm_connection.state = IRDA_CONN_CONNECTED;
-        irda_mm_state.requested_hint = c.hint;
+        if (c.busy) {
+            ASSERT_EQ(irda_mm_slot_alloc(), 0);
+            irda_mm.slot.state = IRDA_SLOT_CONNECTED;
+            irda_mm.slot.object_type = IRDA_OBJ_IRCOMM;
+        }
+        irda_mm.requested_kind = c.kind;
         kavo_irda_mm_discovery(KAVO_IRDA_EVENT_START);
         kavo_irda_mm_discovery(KAVO_IRDA_EVENT_RESULT);
         expect_posts(c.posts);
-        EXPECT_EQ(irda_standin_calls(), untraced(c.calls));
-        expect_connection(c.connection);
-        EXPECT_EQ(irda_mm_state.state, IRDA_MM_IDLE);
-        EXPECT_EQ(irda_mm_state.discovery_active, 0);
-        if (c.hint == 16) {
-            EXPECT_EQ(irda_mm_state.service_selector, 8);
-            EXPECT_EQ(irda_mm_state.hint_buffer[4], 0x5A) << "the device's Zolari LSAP";
-        } else {
-            EXPECT_EQ(irda_mm_state.service_selector, 0);
-        }
+        EXPECT_EQ(sent(), c.sent);
+        EXPECT_EQ(irda_mm.slot.state, c.slot_state);
+        EXPECT_EQ(irda_mm.slot.object_type, c.type);
+        EXPECT_EQ(irda_mm.slot.device, c.device);
+        EXPECT_EQ(irda_mm.slot.reg_id, c.reg_id);
+        if (c.slot_state != IRDA_SLOT_FREE && !c.busy) EXPECT_EQ(irda_mm.slot.frame_size, 255);
+        EXPECT_EQ(irda_mm.state, c.state_after);
+        EXPECT_EQ(irda_mm.discovery_active, 0);
     }
 
-    // A request pending while discovering is freed with the result; one
-    // pending in another state is kept.
-    for (const std::uint8_t state : {IRDA_MM_DISCOVERING, IRDA_MM_REQUESTED}) {
-        SCOPED_TRACE(state);
+    // The client's command reply held while discovering goes out with the
+    // result; a peer's message held for the link-message service stays.
+    for (const std::uint8_t id : {IRDA_MC_COMMAND_REPLY, std::uint8_t{0x02}}) {
+        SCOPED_TRACE(int(id));
         reset();
-        irda_mm_state.discovery_active = 1;
-        irda_mm_state.state = state;
-        irda_mm_state.pending = irda_zn_msg_new(nullptr, 12);
-        ASSERT_NE(irda_mm_state.pending, nullptr);
+        irda_mm.state = IRDA_MM_STARTED;
+        irda_mm.requested_kind = 16;
+        kavo_irda_mm_discovery(KAVO_IRDA_EVENT_START);
+        irda_mm.pending = irda_zn_msg_new(nullptr, 12);
+        ASSERT_NE(irda_mm.pending, nullptr);
+        zn_msg_id_set(irda_mm.pending, id);
         kavo_irda_mm_discovery(KAVO_IRDA_EVENT_RESULT);
-        const bool freed = state == IRDA_MM_DISCOVERING;
-        EXPECT_EQ(irda_mm_state.pending == nullptr, freed);
-        Calls want = {"msg_new 12"};
-        if (freed) want.push_back("msg_free");
-        want.push_back(T(KAVO_IRDA_TRACE_RESULT));
-        EXPECT_EQ(irda_standin_calls(), untraced(want));
-        EXPECT_EQ(irda_mm_state.state, IRDA_MM_IDLE);
-        irda_zn_msg_free(irda_mm_state.pending);
+        const bool sent_now = id == IRDA_MC_COMMAND_REPLY;
+        EXPECT_EQ(irda_mm.pending == nullptr, sent_now);
+        EXPECT_EQ(g_out.size(), sent_now ? 1u : 0u);
+        EXPECT_EQ(irda_mm.state, IRDA_MM_STARTED);
     }
     reset();
     EXPECT_EQ(kt::live_blocks(), blocks);
@@ -312,95 +257,77 @@ void results_scenario() {
 
 TEST(IrdaDiscovery, ResultsByServiceTable) { run(results_scenario); }
 
-// ---- Requests of the stack ----
+// ---- Stop and close replies ----
 
 void requests_scenario() {
     const std::uint32_t blocks = kt::live_blocks();
-    // The request the new message is made from: its addressing is copied.
+    // The request the reply is made from: its addressing is swapped.
     std::uint8_t* from = irda_zn_msg_new(nullptr, 12);
     ASSERT_NE(from, nullptr);
     zn_receiver_set(from, 0x1234);
-    zn_sender_set(from, 0x5678);
+    zn_sender_set(from, 0x0078);
+    zn_tid_set(from, 0x44);
 
     const struct {
         const char* name;
         std::uint8_t state;
-        bool pending;  // a request is pending before
-        bool discovering;
+        bool pending;  // a reply is held before
         std::uint8_t new_state;
         std::uint8_t state_after;
-        bool kept;  // the new message is the pending one afterwards
-        Calls calls_after_new;  // after "trace request", "msg_new 14"
+        bool held;         // the new reply is the held one afterwards
+        std::string sent;  // what went out
     } cases[] = {
-        {"closing: the new state, the message kept, connections closed", IRDA_MM_CLOSING, false, false,
-         IRDA_MM_REQUESTED, IRDA_MM_REQUESTED, true, {"close_hint 125", "close"}},
-        {"closing, new state 9", IRDA_MM_CLOSING, false, false, IRDA_MM_STOPPED, IRDA_MM_STOPPED, true,
-         {"close_hint 125", "close"}},
-        {"discovering with a request: freed, discovery reset", IRDA_MM_DISCOVERING, true, true, IRDA_MM_REQUESTED,
-         IRDA_MM_REQUESTED, true, {"msg_free", T(KAVO_IRDA_TRACE_RESET)}},
-        {"discovering with a request, new state 9", IRDA_MM_DISCOVERING, true, true, IRDA_MM_STOPPED, IRDA_MM_IDLE,
-         false, {"msg_free", T(KAVO_IRDA_TRACE_RESET), "msg_free"}},
-        {"discovering without a request", IRDA_MM_DISCOVERING, false, true, IRDA_MM_REQUESTED, IRDA_MM_REQUESTED,
-         true, {}},
-        {"idle, new state 9: the message is freed", IRDA_MM_IDLE, false, false, IRDA_MM_STOPPED, IRDA_MM_IDLE, false,
-         {"msg_free"}},
-        {"idle", IRDA_MM_IDLE, false, false, IRDA_MM_REQUESTED, IRDA_MM_REQUESTED, true, {}},
-        {"idle, any other new state", IRDA_MM_IDLE, false, false, 5, IRDA_MM_REQUESTED, true, {}},
+        {"active, stop: held, the slot closed", IRDA_MM_ACTIVE, false, IRDA_MM_STOPPING, IRDA_MM_STOPPING, true,
+         "DB/07 "},
+        {"active, close: held, the slot closed", IRDA_MM_ACTIVE, false, IRDA_MM_CLOSING, IRDA_MM_CLOSING, true,
+         "DB/07 "},
+        {"discovering with a reply held: it goes first, the stop waits", IRDA_MM_DISCOVERY, true, IRDA_MM_STOPPING,
+         IRDA_MM_STOPPING, true, "D7/0A "},
+        {"discovering with a reply held, close: both go", IRDA_MM_DISCOVERY, true, IRDA_MM_CLOSING,
+         IRDA_MM_STARTED, false, "D7/0A D7/08 "},
+        {"started, close: at once", IRDA_MM_STARTED, false, IRDA_MM_CLOSING, IRDA_MM_STARTED, false, "D7/08 "},
+        {"stopping with a reply held: the older one goes first", IRDA_MM_STOPPING, true, IRDA_MM_STOPPING,
+         IRDA_MM_STOPPING, true, "D7/0A "},
+        {"pending start, stop: held", IRDA_MM_START_PENDING, false, IRDA_MM_STOPPING, IRDA_MM_STOPPING, true, ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         reset();
-        irda_mm_state.state = c.state;
-        irda_mm_state.discovery_active = c.discovering ? 1 : 0;
-        irda_mm_connection.state = IRDA_CONN_CONNECTED;
-        irda_mm_connection.hint = 4;
-        if (c.pending) irda_mm_state.pending = irda_zn_msg_new(nullptr, 12);
-        Calls want = c.pending ? Calls{"msg_new 12"} : Calls{};
-        want.insert(want.end(), {T(KAVO_IRDA_TRACE_REQUEST), "msg_new 14"});
-        want.insert(want.end(), c.calls_after_new.begin(), c.calls_after_new.end());
-
-        kavo_irda_mm_request(from + 0, c.new_state, 14, 0x33);
-        EXPECT_EQ(irda_standin_calls(), untraced(want));
-        EXPECT_EQ(irda_mm_state.state, c.state_after);
-        EXPECT_EQ(irda_mm_state.pending != nullptr, c.kept);
-        if (c.discovering && c.pending) {
-            EXPECT_EQ(irda_mm_state.discovery_active, 0);
+        irda_mm.state = c.state;
+        irda_mm.discovery_active = c.state == IRDA_MM_DISCOVERY ? 1 : 0;
+        ASSERT_EQ(irda_mm_slot_alloc(), 0);
+        irda_mm.slot.state = IRDA_SLOT_EP_CREATED;
+        irda_mm.slot.object_type = IRDA_OBJ_OBEX;
+        if (c.pending) {
+            irda_mm.pending = irda_zn_msg_new(nullptr, 12);
+            zn_msg_id_set(irda_mm.pending, IRDA_MC_COMMAND_REPLY);
         }
-        const bool closes = c.state == IRDA_MM_CLOSING;
-        EXPECT_EQ(irda_mm_connection.state, closes ? IRDA_CONN_FREE : IRDA_CONN_CONNECTED);
-        if (std::uint8_t* m = irda_mm_state.pending) {
-            const std::uint8_t want_bytes[14] = {2, 0x12, 0x56, 0xD7, 8, 0, 0x34, 0x78, 0, 0x33, 20, 0, 0, 0};
-            EXPECT_EQ(0, std::memcmp(m, want_bytes, sizeof want_bytes));
-            irda_zn_msg_free(m);
-            irda_mm_state.pending = nullptr;
+        kavo_irda_mm_request(from, c.new_state, 12, c.new_state == IRDA_MM_CLOSING ? 0x08 : 0x06);
+        EXPECT_EQ(sent(), c.sent);
+        EXPECT_EQ(irda_mm.state, c.state_after);
+        EXPECT_EQ(irda_mm.pending != nullptr, c.held);
+        if (c.state == IRDA_MM_DISCOVERY) EXPECT_EQ(irda_mm.discovery_active, 0);
+        EXPECT_EQ(irda_mm.slot.state, c.state == IRDA_MM_ACTIVE ? IRDA_SLOT_CLOSING : IRDA_SLOT_EP_CREATED);
+        if (std::uint8_t* m = irda_mm.pending) {
+            const std::uint8_t want[12] = {0x14, 0x00, 0x12, 0xD7, 6, 0, 0x78, 0x34, 0x44,
+                                           c.new_state == IRDA_MM_CLOSING ? std::uint8_t{8} : std::uint8_t{6}, 0x14, 0};
+            EXPECT_EQ(0, std::memcmp(m, want, sizeof want));
         }
     }
 
-    // The mask closes connections of the hints 4, 16 and 64, not of 2.
-    for (const std::uint8_t hint : {2, 4, 16, 64}) {
-        reset();
-        irda_mm_state.state = IRDA_MM_CLOSING;
-        irda_mm_connection.state = IRDA_CONN_CONNECTED;
-        irda_mm_connection.hint = hint;
-        kavo_irda_mm_request(nullptr, IRDA_MM_IDLE, 12, 1);
-        EXPECT_EQ(irda_mm_connection.state, hint == 2 ? IRDA_CONN_CONNECTED : IRDA_CONN_FREE) << int(hint);
-        irda_zn_msg_free(irda_mm_state.pending);
-    }
-
-    // Too small a size for the fields: the stack gets no message, the state
-    // follows all the same.
+    // Too small a size for the fields: no message, the state follows all
+    // the same; one with room for its id only.
     reset();
-    kavo_irda_mm_request(from, IRDA_MM_REQUESTED, 4, 1);
-    EXPECT_EQ(irda_mm_state.pending, nullptr);
-    EXPECT_EQ(irda_mm_state.state, IRDA_MM_REQUESTED);
-    // A message with room for its id only.
-    kavo_irda_mm_request(from, IRDA_MM_REQUESTED, 10, 0x21);
-    ASSERT_NE(irda_mm_state.pending, nullptr);
-    EXPECT_EQ(irda_mm_state.pending[9], 0x21);
-    EXPECT_EQ(kmf_block_size(irda_mm_state.pending), 10u);
-    irda_zn_msg_free(irda_mm_state.pending);
+    irda_mm.state = IRDA_MM_STARTED;
+    kavo_irda_mm_request(from, IRDA_MM_CLOSING, 4, 1);
+    EXPECT_TRUE(g_out.empty());
+    EXPECT_EQ(irda_mm.state, IRDA_MM_STARTED);
+    kavo_irda_mm_request(from, IRDA_MM_CLOSING, 10, 0x21);
+    ASSERT_EQ(g_out.size(), 1u);
+    EXPECT_EQ(g_out[0].size(), 10u);
+    EXPECT_EQ(g_out[0][9], 0x21);
 
-    irda_zn_msg_free(from);
+    kmf_block_free(from);
     reset();
     EXPECT_EQ(kt::live_blocks(), blocks);
     kt::finish();
@@ -408,20 +335,19 @@ void requests_scenario() {
 
 TEST(IrdaRequests, StateTable) { run(requests_scenario); }
 
-// ---- Link-service replies ----
+// ---- The link layer's answers ----
 
-std::uint8_t* frame(std::uint8_t sap, std::uint8_t type, std::uint8_t address, std::uint8_t hint,
-                    std::uint16_t request) {
-    auto* m = kmf_block_alloc(sizeof(irda_mm_frame), false);
+// An answer of `resource` with the payload given, addressed to (device, object).
+std::uint8_t* answer(std::uint8_t resource, Bytes payload, std::uint8_t device, std::uint8_t object) {
+    const auto size = static_cast<std::uint32_t>(KMF_HEADER_SIZE + payload.size());
+    auto* m = kmf_block_alloc(size, false);
     if (!m) return nullptr;
-    irda_mm_frame f{};
-    f.sap = sap;
-    f.type = type;
-    f.address = address;
-    f.hint = hint;
-    f.request = request;
-    std::memcpy(m, &f, sizeof f);
-    zn_size_set(m, sizeof f);
+    std::memset(m, 0, size);
+    zn_media_set(m, 0x14);
+    zn_resource_set(m, resource);
+    zn_size_set(m, size);
+    zn_receiver_set(m, zn_address_make(device, object));
+    std::memcpy(m + KMF_HEADER_SIZE, payload.data(), payload.size());
     return m;
 }
 
@@ -429,68 +355,76 @@ void frames_scenario() {
     const std::uint32_t blocks = kt::live_blocks();
     const struct {
         const char* name;
-        std::uint8_t state;
-        std::uint8_t sap;  // the record's
-        std::uint8_t f_sap, f_type, f_address, f_hint;
-        std::uint16_t f_request;
-        Calls calls;
+        std::uint8_t slot_state;
+        std::uint8_t resource;
+        Bytes payload;
+        std::uint8_t device, object;
+        std::string sent;
         std::uint8_t state_after;
-        std::uint8_t slot_sap_after;  // slot 2's
+        std::uint8_t key_after;  // entry 2's
     } cases[] = {
-        {"connecting, the request answered: connect", IRDA_CONN_CONNECTING, IRDA_SAP_NONE, 9, 0, 0, 0, 0x2345,
-         {T(KAVO_IRDA_TRACE_FRAME_SAP), "connect 9"}, IRDA_CONN_REQUESTED, 9},
-        {"connecting, another request", IRDA_CONN_CONNECTING, IRDA_SAP_NONE, 9, 0, 0, 0, 0x2346,
-         {T(KAVO_IRDA_TRACE_FRAME_IGNORED)}, IRDA_CONN_CONNECTING, IRDA_SAP_NONE},
-        {"requested, success from the peer's access point", IRDA_CONN_REQUESTED, 5, 0, 0, 5 << 2 | 3, 0, 0,
-         {T(KAVO_IRDA_TRACE_FRAME_CONNECTED)}, IRDA_CONN_CONNECTED, IRDA_SAP_NONE},
-        {"requested, refused", IRDA_CONN_REQUESTED, 5, 0, 1, 5 << 2, 0, 0,
-         {T(KAVO_IRDA_TRACE_FRAME_REFUSED), "close", "release 5"}, IRDA_CONN_FREE, IRDA_SAP_NONE},
-        {"requested, another access point", IRDA_CONN_REQUESTED, 5, 0, 0, 6 << 2, 0, 0,
-         {T(KAVO_IRDA_TRACE_FRAME_IGNORED)}, IRDA_CONN_REQUESTED, IRDA_SAP_NONE},
-        {"closing, the hint matches", IRDA_CONN_CLOSING, 5, 0, 0, 0, 4, 0,
-         {T(KAVO_IRDA_TRACE_FRAME_CLOSED), "close", "release 5"}, IRDA_CONN_FREE, IRDA_SAP_NONE},
-        {"closing, another hint", IRDA_CONN_CLOSING, 5, 0, 0, 0, 64, 0, {T(KAVO_IRDA_TRACE_FRAME_IGNORED)},
-         IRDA_CONN_CLOSING, IRDA_SAP_NONE},
-        {"connected", IRDA_CONN_CONNECTED, 5, 5, 0, 5 << 2, 4, 0x2345, {T(KAVO_IRDA_TRACE_FRAME_IGNORED)},
-         IRDA_CONN_CONNECTED, IRDA_SAP_NONE},
-        {"free", IRDA_CONN_FREE, 5, 5, 0, 5 << 2, 4, 0x2345, {T(KAVO_IRDA_TRACE_FRAME_IGNORED)}, IRDA_CONN_FREE,
-         IRDA_SAP_NONE},
+        {"registering, our identifier: the end point", IRDA_SLOT_REGISTERING, 0xD0, {0x45, 0x23, 2, 0x88}, 0xFE, 3,
+         "DB/05 ", IRDA_SLOT_EP_REQUESTED, 0x88},
+        {"registering, another identifier", IRDA_SLOT_REGISTERING, 0xD0, {0x46, 0x23, 2, 0x88}, 0xFE, 3, "",
+         IRDA_SLOT_REGISTERING, IRDA_KEY_NONE},
+        {"registering, the identifier high byte first", IRDA_SLOT_REGISTERING, 0xD0, {0x23, 0x45, 2, 0x88}, 0xFE, 3,
+         "", IRDA_SLOT_REGISTERING, IRDA_KEY_NONE},
+        {"requested, created for the slot's device", IRDA_SLOT_EP_REQUESTED, 0xDB, {0, 6, 0}, 0x84, 4, "",
+         IRDA_SLOT_EP_CREATED, 0x84},
+        {"requested, refused: freed, the device released", IRDA_SLOT_EP_REQUESTED, 0xDB, {0, 6, 3}, 0x84, 4, "D0/00 ",
+         IRDA_SLOT_FREE, IRDA_KEY_NONE},
+        {"requested, another device", IRDA_SLOT_EP_REQUESTED, 0xDB, {0, 6, 0}, 0x88, 4, "", IRDA_SLOT_EP_REQUESTED,
+         0x84},
+        {"closing, removed for the slot's object", IRDA_SLOT_CLOSING, 0xDB, {0, 8, 0}, 0x84, 4, "D0/00 ",
+         IRDA_SLOT_FREE, IRDA_KEY_NONE},
+        {"closing after the service, removed", IRDA_SLOT_CLOSING_ENDED, 0xDB, {0, 8, 0}, 0x84, 4, "D0/00 ",
+         IRDA_SLOT_FREE, IRDA_KEY_NONE},
+        {"closing, another object", IRDA_SLOT_CLOSING, 0xDB, {0, 8, 0}, 0x84, 64, "", IRDA_SLOT_CLOSING, 0x84},
+        {"created: nothing awaited", IRDA_SLOT_EP_CREATED, 0xDB, {0, 6, 0}, 0x84, 4, "", IRDA_SLOT_EP_CREATED, 0x84},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         reset();
-        irda_mm_connection.state = c.state;
-        irda_mm_connection.sap = c.sap;
-        irda_mm_connection.slot = 2;
-        irda_mm_connection.hint = 4;
-        irda_mm_connection.ns_request = 0x2345;
-        std::uint8_t* m = frame(c.f_sap, c.f_type, c.f_address, c.f_hint, c.f_request);
+        irda_mm.state = IRDA_MM_ACTIVE;
+        ASSERT_EQ(irda_mm_slot_alloc(), 0);
+        irda_mm_slot& s = irda_mm.slot;
+        s.state = c.slot_state;
+        s.object_type = IRDA_OBJ_OBEX;
+        s.reg_id = 0x2345;
+        s.device = 2;
+        if (c.slot_state != IRDA_SLOT_REGISTERING) {
+            s.own_device = 0x84;
+            irda_mgr_devices[2].key = 0x84;
+        }
+        std::uint8_t* m = answer(c.resource, c.payload, c.device, c.object);
         ASSERT_NE(m, nullptr);
         kavo_irda_mm_frame_in(m);
-        EXPECT_EQ(irda_standin_calls(), untraced(c.calls));
-        EXPECT_EQ(irda_mm_connection.state, c.state_after);
-        EXPECT_EQ(irda_mgr_devices[2].key, c.slot_sap_after);
-        EXPECT_TRUE(os_block_known(m)) << "the caller keeps the reply";
+        EXPECT_EQ(sent(), c.sent);
+        EXPECT_EQ(s.state, c.state_after);
+        EXPECT_EQ(irda_mgr_devices[2].key, c.key_after);
+        EXPECT_TRUE(os_block_known(m)) << "the caller keeps the answer";
         kmf_block_free(m);
     }
 
-    // Replies from the peer too short for their fields are dropped, whatever
-    // their length field claims.
-    for (const std::uint32_t bytes : {8u, 10u, 13u}) {
+    // Answers too short for their fields are dropped, whatever their length
+    // field claims.
+    for (const std::uint32_t bytes : {8u, 10u, 11u}) {
+        SCOPED_TRACE(bytes);
         reset();
-        irda_mm_connection.state = IRDA_CONN_CONNECTING;
-        irda_mm_connection.ns_request = 0;
+        ASSERT_EQ(irda_mm_slot_alloc(), 0);
+        irda_mm.slot.state = IRDA_SLOT_REGISTERING;
         auto* m = kmf_block_alloc(bytes, false);
         ASSERT_NE(m, nullptr);
         std::memset(m, 0, bytes);
+        zn_resource_set(m, 0xD0);
         zn_size_set(m, 200);
         kavo_irda_mm_frame_in(m);
-        EXPECT_EQ(irda_standin_calls(), Calls{}) << bytes;
-        EXPECT_EQ(irda_mm_connection.state, IRDA_CONN_CONNECTING);
+        EXPECT_TRUE(g_out.empty());
+        EXPECT_EQ(irda_mm.slot.state, IRDA_SLOT_REGISTERING);
         kmf_block_free(m);
     }
     kavo_irda_mm_frame_in(nullptr);
-    EXPECT_EQ(irda_standin_calls(), Calls{});
+    EXPECT_TRUE(g_out.empty());
 
     reset();
     EXPECT_EQ(kt::live_blocks(), blocks);
@@ -506,14 +440,10 @@ void peer_and_timer_scenario() {
     kavo_irda_mm_timer(0xC5);
     kavo_irda_mm_timer(0x1234);
     expect_posts({{IRDA_ZN_TASK, 0xC5}, {IRDA_ZN_TASK, 0x1234}});
-    EXPECT_EQ(irda_standin_calls(), untraced((Calls{T(KAVO_IRDA_TRACE_TIMER), T(KAVO_IRDA_TRACE_TIMER)})));
 
     reset();
     const std::uint32_t blocks = kt::live_blocks();
-    irda_mm_state.hint_buffer[4] = 0x77;
-    irda_mm_state.hint_buffer[3] = 0x66;
     irlap_discovery_log[0].hints = 0x1111;
-    irda_mgr_devices[0].key = IRDA_SAP_NONE;
     kavo_irda_peer_setup();
     const irlap_discovery_entry& peer = irlap_discovery_log[0];
     EXPECT_EQ(peer.address, 3745u);
@@ -524,38 +454,47 @@ void peer_and_timer_scenario() {
     EXPECT_EQ(irda_mgr_devices[0].key, 0);
     EXPECT_EQ(irda_mgr_devices[0].found, IRDA_FOUND_OBEX);
     EXPECT_EQ(irda_mgr_devices[0].obex_lsap, 0);
-    EXPECT_EQ(irda_mm_state.hint_buffer[4], 0);
-    EXPECT_EQ(irda_mm_state.hint_buffer[3], 0x66);
     EXPECT_EQ(irlap_discovery_log[1].address, 0u) << "only entry 0";
     // Every discovery writes the peer again; its name does not pile up.
     EXPECT_EQ(kt::live_blocks(), blocks + 1);
     kavo_irda_peer_setup();
     kavo_irda_peer_setup();
     EXPECT_EQ(kt::live_blocks(), blocks + 1);
-    EXPECT_STREQ(irlap_discovery_log[0].nickname, "Kavo");
 
-    // A whole discovery for hint 4 as the stack runs it: the start posts 359,
-    // the manager writes the peer and asks for the result, the connect
-    // request goes out at once, and the peer's success reply connects.
+    // A whole discovery for kind 4 as the stack runs it: the client's command
+    // 12 posts 359, the manager writes the peer and asks for the result, the
+    // peer's device is known, the end point is asked for at once, the
+    // client's reply goes out, and the link layer's answer creates it.
     reset();
     g_manager_discovers = true;
-    irda_mm_state.requested_hint = 4;
-    kavo_irda_mm_discovery(KAVO_IRDA_EVENT_START);
-    EXPECT_TRUE(idle_until([] { return irda_mm_state.discovery_active == 0; }));
+    irda_mm.state = IRDA_MM_STARTED;
+    {
+        std::uint8_t* cmd = irda_zn_msg_new(nullptr, 13);
+        ASSERT_NE(cmd, nullptr);
+        zn_sender_set(cmd, 0x7A);
+        zn_msg_id_set(cmd, IRDA_MC_COMMAND);
+        cmd[10] = 0x14;
+        cmd[11] = 12;
+        cmd[12] = 4;
+        irda_mm_dispatch(cmd);
+    }
+    EXPECT_TRUE(idle_until([] { return irda_mm.discovery_active == 0 && irda_mm.state != IRDA_MM_DISCOVERY; }));
     g_manager_discovers = false;
     EXPECT_EQ(posts(), (std::vector<Post>{{IRDA_MGR_TASK, 359}}));
-    EXPECT_EQ(irda_standin_calls(), untraced((Calls{T(KAVO_IRDA_TRACE_START), "take", T(KAVO_IRDA_TRACE_CONNECT_HINT4),
-                                           "sap_query 0", "connect 0", T(KAVO_IRDA_TRACE_RESULT)})));
-    EXPECT_EQ(irda_mm_state.state, IRDA_MM_IDLE);
-    std::uint8_t* m = frame(0, 0, 0 << 2, 4, 0);
+    EXPECT_EQ(sent(), "DB/05 D7/0A ");
+    EXPECT_EQ(g_out[1][11], 13) << "the reply to command 12";
+    EXPECT_EQ(irda_mm.state, IRDA_MM_ACTIVE);
+    EXPECT_EQ(irda_mm.slot.state, IRDA_SLOT_EP_REQUESTED);
+    std::uint8_t* m = answer(0xDB, {0, 6, 0}, 0, IRDA_OBJ_OBEX);
     ASSERT_NE(m, nullptr);
     kavo_irda_mm_frame_in(m);
     kmf_block_free(m);
-    EXPECT_EQ(irda_mm_connection.state, IRDA_CONN_CONNECTED);
-    EXPECT_EQ(irda_mm_connection.kind, 5);
-    EXPECT_EQ(irda_mm_connection.sap, 0);
+    EXPECT_EQ(irda_mm.slot.state, IRDA_SLOT_EP_CREATED);
+    EXPECT_EQ(irda_mm.slot.object_type, IRDA_OBJ_OBEX);
+    EXPECT_EQ(irda_mm.slot.ep_kind, 5);
 
     reset();
+    irda_mm_output_capture(nullptr);
     EXPECT_EQ(kt::live_blocks(), blocks);
     kt::finish();
 }
@@ -569,7 +508,7 @@ TEST(IrdaDiscoveryDeathTest, ALostActiveFlagIsReported) {
     for (const int event : {KAVO_IRDA_EVENT_RESULT, KAVO_IRDA_EVENT_START, 2}) {
         EXPECT_DEATH(
             {
-                irda_mm_state.discovery_active = 2;
+                irda_mm.discovery_active = 2;
                 kavo_irda_mm_discovery(event);
             },
             "!\"IRDA_MM_04: loss of state in discovery control state machine\"")

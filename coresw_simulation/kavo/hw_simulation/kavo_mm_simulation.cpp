@@ -1,13 +1,13 @@
 #include "kavo_mm_simulation.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <string_view>
 
-#include "IrdaStack.h"
 #include "SimOS.h"
 #include "host/fatal.h"
 
@@ -63,6 +63,12 @@ void kavo_mm_simulation_interrupt(SimWord) {
     }
 }
 
+namespace {
+std::atomic<kavo_irda_rpc_fn> g_irda_rpc{nullptr};
+}  // namespace
+
+void kavo_mm_irda_rpc_set(kavo_irda_rpc_fn fn) { g_irda_rpc.store(fn); }
+
 void kavo_media_module_simulation_task(SimWord) {
     for (;;) {
         SimWord location = 0;
@@ -72,7 +78,14 @@ void kavo_media_module_simulation_task(SimWord) {
         }
         auto* indication = reinterpret_cast<kavo_irda_indication*>(location);
         if (!indication) continue;
-        if (indication->words[0] == 0) irda_kavo_rpc(indication->words[2]);
+        if (indication->words[0] == 0) {
+            if (kavo_irda_rpc_fn rpc = g_irda_rpc.load()) {
+                rpc(indication->words[2]);
+            } else {
+                std::fprintf(stderr, "irda: indication %u with no IrDA stack; dropped\n",
+                             static_cast<unsigned>(indication->words[2]));
+            }
+        }
         std::free(indication);
     }
 }

@@ -31,3 +31,7 @@ void kavo_mm_simulation_interrupt(SimWord port);
 void kavo_media_module_simulation_task(SimWord);
 // Writes the byte, length 1, to the port.
 void kavo_port_write_byte(SimHandle port, std::uint8_t byte);
+// The phone's IrDA indication dispatcher, registered by the phone at
+// start-up; until then indications are logged and dropped.
+using kavo_irda_rpc_fn = void (*)(std::uint32_t code);
+void kavo_mm_irda_rpc_set(kavo_irda_rpc_fn fn);

@@ -1,21 +1,36 @@
 // The IrDA media module simulation's outside side: texts on the state port
-// become indication codes for the IrDA stack (its stand-in records them),
-// the test text goes to the stack's data input, and a byte written to a
-// port is exactly one byte.
+// become indication codes for the phone's registered dispatcher (here one
+// that records them), and a byte written to a port is exactly one byte.
+// What the phone's dispatcher does with the codes is the media module's
+// test (irda_mm_tests).
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 
-#include "IrdaStack.h"
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <vector>
+
 #include "SimOS.h"
 #include "SimulationStart.h"
-#include "kavo_irda_simulation.h"
 #include "kavo_mm_simulation.h"
 
 namespace {
 
 constexpr unsigned kLimitMs = 60000;
+
+std::mutex g_irdaCodesLock;
+std::condition_variable g_irdaCodesArrived;
+std::vector<std::uint32_t> g_irdaCodes;
+
+void record_code(std::uint32_t code) {
+    // Notified under the lock: a waiter that returns has seen the notify end.
+    std::lock_guard<std::mutex> g(g_irdaCodesLock);
+    g_irdaCodes.push_back(code);
+    g_irdaCodesArrived.notify_all();
+}
 
 TEST(IrdaIndications, TextToCode) {
     const struct {
@@ -46,15 +61,16 @@ TEST(IrdaIndications, TextToCode) {
 TEST(IrdaIndications, PortTextReachesTheStackThroughTheTask) {
     SimStartupRun();  // the simulation task's thread starts with its creation
     kavo_media_module_init();
-    irda_standin_clear();
+    kavo_mm_irda_rpc_set(record_code);
     for (const char* text : {"abcZN_MEDIA_IND_DISCONNECTEDxyz", "nothing known", "KAVO_IRDA_DEACTIVATE"}) {
         ASSERT_EQ(HWOutput(PortComIrdaStateIn, static_cast<std::uint32_t>(std::strlen(text)), text), SIM_OK);
     }
-    ASSERT_TRUE(irda_standin_wait_codes(2, kLimitMs));
-    EXPECT_EQ(irda_standin_codes(), (std::vector<std::uint32_t>{4, 200}));
-
-    kavo_irda_test_text();
-    EXPECT_EQ(irda_standin_inputs(), (std::vector<std::pair<std::string, std::uint16_t>>{{"TESTI", 1024}}));
+    {
+        std::unique_lock<std::mutex> g(g_irdaCodesLock);
+        ASSERT_TRUE(g_irdaCodesArrived.wait_for(g, std::chrono::milliseconds(kLimitMs), [] { return g_irdaCodes.size() >= 2; }));
+        EXPECT_EQ(g_irdaCodes, (std::vector<std::uint32_t>{4, 200}));
+    }
+    kavo_mm_irda_rpc_set(nullptr);
 
     kavo_port_write_byte(PortComIrdaStateOut, 1);
     std::uint8_t buffer[8] = {};

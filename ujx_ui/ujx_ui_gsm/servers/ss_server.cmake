@@ -22,8 +22,6 @@ r740_test(NAME gsm_ss_server_tests SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/ss_
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/ss_server_fuzz_replay_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/ss_server_fuzz_entry.cpp
   ${PROJECT_SOURCE_DIR}/coresw/libraries/tests/phone_memory_env.cpp
-  # The framework's serial medium reaches the terminal adapter port by name.
-  ${PROJECT_SOURCE_DIR}/standins/TerminalAdapterPort.cpp
   LIBS gsm_ss_server gsm_ss_net cs_kavo gsm_dial_parse gsm_ss_msg gsm_lib corelibs framework phone_os)
 if(TARGET gsm_ss_server_tests)
   target_include_directories(gsm_ss_server_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/fuzz
@@ -41,7 +39,7 @@ endif()
 #   build/fuzz/ujx_ui/ujx_ui_gsm/servers/gsm_ss_server_fuzz ss-server-corpus -max_total_time=600 -max_len=600
 if(R740_FUZZ)
   r740_fuzz_target(NAME gsm_ss_server_fuzz SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/ss_server_fuzz.cpp
-    ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/ss_server_fuzz_entry.cpp ${PROJECT_SOURCE_DIR}/standins/TerminalAdapterPort.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/ss_server_fuzz_entry.cpp
     INCLUDES ${PROJECT_SOURCE_DIR}/standins
     LIBS gsm_ss_server gsm_ss_net cs_kavo gsm_lib corelibs framework phone_os COVERAGE gsm_ss_server)
   target_include_directories(gsm_ss_server_fuzz PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/fuzz)

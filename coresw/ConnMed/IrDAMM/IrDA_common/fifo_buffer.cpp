@@ -20,6 +20,7 @@ void validate(const fifo_buffer* b) {
 
 void link(fifo_buffer* b, fifo_entry* e) {
     e->next = nullptr;
+    e->handed_out = 0;
     if (b->tail == nullptr) {
         b->head = e;
     } else {
@@ -105,7 +106,10 @@ std::uint8_t* fifo_buffer_peek(fifo_buffer* buffer, std::uint16_t* length) {
     if (buffer == nullptr || buffer->head == nullptr) return nullptr;
     const fifo_entry* e = buffer->head;
     if (length != nullptr) *length = e->length;
-    if (buffer->read_no_copy) return e->data;
+    if (buffer->read_no_copy) {
+        buffer->head->handed_out = 1;
+        return e->data;
+    }
     auto* copy = static_cast<std::uint8_t*>(os_block_alloc(e->length == 0 ? 1 : e->length));
     if (copy == nullptr) {
         if (length != nullptr) *length = 0;
@@ -123,8 +127,10 @@ void fifo_buffer_remove(fifo_buffer* buffer) {
         return;
     }
     // Read without copy, the block belongs to whoever peeked it; a block
-    // stored without copy was handed over with the append.
-    if (!buffer->read_no_copy) os_block_dealloc(e->data);
+    // stored without copy was handed over with the append. A block that no
+    // reader was given is the buffer's still: removed or flushed unread, it
+    // is released here, or nobody would.
+    if (!buffer->read_no_copy || !e->handed_out) os_block_dealloc(e->data);
     buffer->head = e->next;
     if (buffer->head == nullptr) buffer->tail = nullptr;
     os_block_dealloc(e);

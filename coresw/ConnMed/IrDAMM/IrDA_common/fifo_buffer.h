@@ -10,6 +10,7 @@
 struct fifo_entry {
     std::uint8_t* data;     // owned block, or the caller's when stored without copy
     std::uint16_t length;   // header space + data
+    std::uint8_t handed_out;  // read without copy: the block was given to a reader
     fifo_entry* next;
 };
 

@@ -6,7 +6,11 @@
 // the common handler and leaves the state as it is.
 #include "irlap.h"
 
-#include "IrdaStack.h"
+#include "irda_ftd.h"
+#include "irda_mm.h"
+#include "ircomm.h"
+#include "irdial.h"
+#include "irzn.h"
 #include "SimTrace.h"
 #include "irda_hal.h"
 #include "irda_sir.h"

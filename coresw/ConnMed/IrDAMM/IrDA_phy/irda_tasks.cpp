@@ -3,7 +3,11 @@
 // stack's monitor traces.
 #include "irda_tasks.h"
 
-#include "IrdaStack.h"
+#include "irda_ftd.h"
+#include "irda_mm.h"
+#include "ircomm.h"
+#include "irdial.h"
+#include "irzn.h"
 #include "irda_hal.h"
 #include "irlap.h"
 #include "irlap_codec.h"

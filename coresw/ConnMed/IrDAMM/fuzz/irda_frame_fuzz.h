@@ -14,9 +14,11 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "IrdaStack.h"
 #include "irda_hal.h"
 #include "irda_ias.h"
+#include "irda_mm.h"
+#include "ircomm.h"
+#include "irdial.h"
 #include "irlap.h"
 #include "irlap_codec.h"
 #include "irlmp.h"
@@ -28,11 +30,19 @@ constexpr std::uint32_t IRDA_FUZZ_OWN = 0x11223344;
 constexpr std::uint32_t IRDA_FUZZ_PEER = 0x5EE12345;
 
 // The event code the classifier gave (0 ignored).
+// The users the input reached back in their start state, so that what they
+// hold (the media module's slot and held message, IrCOMM's and IrDIAL's
+// buffers) goes with the input.
+inline void irda_frame_fuzz_users_release() {
+    irda_mm_init();
+    ircomm_init();
+    irdial_reset();
+}
+
 inline int irda_frame_fuzz_one(const std::uint8_t* data, std::size_t size) {
     if (size == 0 || size > 1 + IRLAP_FRAME_MAX + 8) return 0;
     static const std::uint8_t kServiceStates[] = {1, 2, 3, 4, 5, 5, 5, 5};
     const std::uint8_t setup = data[0];
-    irda_standin_clear();
 
     // A connected link, set up directly: 115200 bit/s with 256-byte frames;
     // the transmit gate shut, so that answers wait there instead of going
@@ -86,6 +96,6 @@ inline int irda_frame_fuzz_one(const std::uint8_t* data, std::size_t size) {
     irlap_discovery_log_clear();
     ias_value_release();
     tinytp_reset();
-    irda_standin_clear();
+    irda_frame_fuzz_users_release();
     return code != 0 ? 1 : 0;
 }

@@ -17,14 +17,25 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "IrdaStack.h"
 #include "irda_ias.h"
+#include "irda_mm.h"
+#include "ircomm.h"
+#include "irdial.h"
 #include "irlap.h"
 #include "irlap_codec.h"
 #include "irlmp.h"
 #include "tinytp.h"
 
 // How many steps were read.
+// The users the input reached back in their start state, so that what they
+// hold (the media module's slot and held message, IrCOMM's and IrDIAL's
+// buffers) goes with the input.
+inline void irlmp_fuzz_users_release() {
+    irda_mm_init();
+    ircomm_init();
+    irdial_reset();
+}
+
 inline unsigned irlmp_fuzz_one(const std::uint8_t* data, std::size_t size) {
     if (size == 0) return 0;
     static const std::uint8_t kService[] = {1, 2, 3, 4, 5, 5, 5, 5};
@@ -88,6 +99,6 @@ inline unsigned irlmp_fuzz_one(const std::uint8_t* data, std::size_t size) {
     irlmp_lsap_disconnect_request(0, nullptr, 0, 10);  // lets the pending user data go
     ias_value_release();
     tinytp_reset();
-    irda_standin_clear();
+    irlmp_fuzz_users_release();
     return steps;
 }

@@ -10,12 +10,12 @@
 #include <thread>
 #include <vector>
 
-#include "IrdaStack.h"
 #include "host/fatal.h"
 #include "irda_hal.h"
 #include "irda_harness.h"
 #include "irda_sir.h"
 #include "irda_tasks.h"
+#include "irda_user_calls.h"
 #include "irlap.h"
 #include "irlap_codec.h"
 #include "ctsi.h"
@@ -354,7 +354,7 @@ void held_rr_replaced_by_queued_frame() {
 
 void events_and_timer_messages() {
     EXPECT_EQ(os_msg_receive(), IRDA_MSG_START);
-    irda_standin_clear();
+    irda_users::clear();
     struct Case {
         std::uint32_t message;
         std::uint32_t event;
@@ -374,15 +374,14 @@ void events_and_timer_messages() {
         ASSERT_TRUE(os_msg_send_no_wait(IRDA_TASK, w));
         EXPECT_EQ(irda_event_get(), 0u) << w;
     }
-    const auto calls = irda_standin_calls();
+    // Of these users' entries IrCOMM's event and the link messages' sending
+    // trace; IrDIAL's two directions and the pipe's transmit do not.
+    const auto calls = irda_users::calls();
     auto has = [&](const std::string& prefix) {
         return std::any_of(calls.begin(), calls.end(), [&](const std::string& c) { return c.rfind(prefix, 0) == 0; });
     };
-    EXPECT_TRUE(has("ircomm_event"));
-    EXPECT_TRUE(has("irdial_uplink"));
-    EXPECT_TRUE(has("irdial_downlink"));
-    EXPECT_TRUE(has("irzn_send_segments"));
-    EXPECT_TRUE(has("pipe_tx"));
+    EXPECT_EQ(has("ircomm_event"), irda_users::traced(irda_users::User::serial));
+    EXPECT_EQ(has("irzn_send_segments"), irda_users::traced(irda_users::User::pipe));
     // Timers that IRDA_TASK owns and this layer never starts still reach
     // the machine as event 0 when they run out.
     os_timer_start(IRDA_GENERAL_TIMER, 1);
@@ -390,7 +389,9 @@ void events_and_timer_messages() {
     EXPECT_EQ(irda_event_get(), 0u);
     EXPECT_EQ(irda_event_get(), 0u);
     // The field-test report runs and restarts its 100-tick timer.
+    irda_users::clear();
     EXPECT_EQ(irda_timer_to_event(IRDA_TIMER_MSG_BASE + IRDA_FTD_TIMER), 0u);
+    EXPECT_EQ(irda_users::calls(), irda_users::expect({"ftd_report"}));
     EXPECT_EQ(os_timer_read(IRDA_FTD_TIMER), 100);
     os_timer_stop(IRDA_FTD_TIMER);
 }

@@ -321,6 +321,14 @@ public:
     // Takes the TinyTP PDUs of the connection out of the inbox.
     void ttp_absorb();
     std::optional<Lm> ttp_connect_to(std::uint8_t lsap, std::uint8_t own, std::uint8_t credit);
+    // As ttp_connect_to, with connect user data after the TinyTP parameters
+    // (an IrCOMM peer's control parameters, for one).
+    std::optional<Lm> ttp_connect_with(std::uint8_t lsap, std::uint8_t own, std::uint8_t credit, const Bytes& user);
+    // Ends the TinyTP connection with an IrLMP disconnect (reason 1, user
+    // request); the connection record is cleared.
+    bool ttp_disconnect();
+    // Sends one SDU of `data` under the phone's credit (polling for it).
+    bool ttp_send_sdu(const Bytes& data) { return ttp_send(data, static_cast<unsigned>(data.size())); }
     // Sends `data` in PDUs of `chunk` bytes under the phone's credit.
     bool ttp_send(const Bytes& data, unsigned chunk);
     // Polls (granting credit) until `n` bytes arrived.

@@ -375,8 +375,20 @@ std::optional<IasAnswer> Station::ias_get(std::uint8_t own, const std::string& c
 }
 
 std::optional<Lm> Station::ttp_connect_to(std::uint8_t lsap, std::uint8_t own, std::uint8_t credit) {
+    return ttp_connect_with(lsap, own, credit, {});
+}
+
+bool Station::ttp_disconnect() {
+    if (ttp.lsap == 0 && ttp.own == 0) return false;
+    const bool sent = send_iframe(lm_control(ttp.lsap, ttp.own, LM_DISCONNECT, 1));
     ttp = Ttp{};
-    auto m = lm_connect(lsap, own, ttp_connect(credit));
+    return sent;
+}
+
+std::optional<Lm> Station::ttp_connect_with(std::uint8_t lsap, std::uint8_t own, std::uint8_t credit,
+                                            const Bytes& user) {
+    ttp = Ttp{};
+    auto m = lm_connect(lsap, own, ttp_connect(credit, std::nullopt, user));
     if (!m || m->opcode != LM_CONNECT_CONFIRM) return m;
     const auto c = ttp_connect_parse(m->data);
     if (!c) return std::nullopt;

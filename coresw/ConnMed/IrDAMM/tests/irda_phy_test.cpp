@@ -273,6 +273,27 @@ TEST(IrdaFifo, PeekCopiesUnlessReadWithoutCopy) {
     fifo_buffer_destroy(&b);
 }
 
+// Read without copy, an entry's block is the reader's once peeked; entries
+// nobody read are the buffer's, and flushing or destroying it releases them.
+TEST(IrdaFifo, UnreadEntriesAreReleasedWithTheBuffer) {
+    const std::uint32_t before = os_block_set_stats_get(0).allocated;
+    fifo_buffer* b = fifo_buffer_create(0);
+    fifo_buffer_configure(b, FIFO_OPT_READ_NO_COPY, 1);
+    std::uint8_t data[3] = {1, 2, 3};
+    for (int i = 0; i < 3; ++i) fifo_buffer_append(b, data, 3);
+    std::uint16_t n = 0;
+    std::uint8_t* read = fifo_buffer_peek(b, &n);  // the head is handed out
+    fifo_buffer_flush(b);
+    EXPECT_EQ(fifo_buffer_count(b, FIFO_COUNT_ENTRIES), 0u);
+    EXPECT_EQ(read[1], 2) << "the peeked block is left to its reader";
+    os_block_dealloc(read);
+    fifo_buffer_append(b, data, 3);
+    fifo_buffer_remove(b);  // removed unread
+    fifo_buffer_append(b, data, 3);
+    fifo_buffer_destroy(&b);  // destroyed unread
+    EXPECT_EQ(os_block_set_stats_get(0).allocated, before);
+}
+
 TEST(IrdaFifo, StoreWithoutCopyKeepsThePointer) {
     fifo_buffer* b = fifo_buffer_create(0);
     fifo_buffer_configure(b, FIFO_OPT_STORE_NO_COPY, 1);

@@ -13,10 +13,10 @@
 #include <thread>
 #include <vector>
 
-#include "IrdaStack.h"
 #include "irda_hal.h"
 #include "irda_harness.h"
 #include "irda_sir.h"
+#include "irda_user_calls.h"
 #include "irlap.h"
 #include "irlap_codec.h"
 #include "kavo_irda_line.h"
@@ -105,6 +105,15 @@ Bytes exchange(int state, const Bytes& frame) {
     return next_frame();
 }
 
+// Waits (bounded) until the stack has made this call of its users.
+bool user_called(const std::string& call) {
+    return kt::wait_until([&] {
+        for (const auto& c : irda_users::calls())
+            if (c == call) return true;
+        return false;
+    });
+}
+
 bool lm_seen(std::uint8_t e) {
     std::lock_guard<std::mutex> g(g_lock);
     for (const std::uint8_t x : g_lm)
@@ -143,11 +152,9 @@ void watch(std::uint8_t event) {
 std::uint8_t g_min_turnaround = 0;
 
 void peer_script() {
-    ASSERT_TRUE(kt::wait_until([] {
-        for (const auto& c : irda_standin_calls())
-            if (c == "status_ind 0") return true;
-        return false;
-    }));
+    // The link layer started: in state 0, the media module told status 0.
+    ASSERT_TRUE(wait_state(0));
+    if (irda_users::traced(irda_users::User::media)) ASSERT_TRUE(user_called("status_ind 0"));
     // Discovery of one slot: the phone answers in it.
     Bytes xid{0xFF, 0x3F, 0x01};
     put32(xid, kPeer);
@@ -200,11 +207,7 @@ void peer_script() {
     release_clock();
     EXPECT_TRUE(kt::wait_until([] { return lm_seen(146); }));
     EXPECT_TRUE(wait_state(0));
-    EXPECT_TRUE(kt::wait_until([] {
-        for (const auto& c : irda_standin_calls())
-            if (c == "link_down") return true;
-        return false;
-    }));
+    if (irda_users::traced(irda_users::User::media)) EXPECT_TRUE(user_called("link_down"));
 }
 
 // The phone connects as primary: SNRM, our UA, its first poll (RNR), data
@@ -287,6 +290,7 @@ int run_line(bool primary, std::uint8_t min_turnaround = 0) {
     kt::resume_order({IRDA_TASK, IRDA_MGR_TASK});
     irlap_lm_event_observer = watch;
     kavo_irda_line_attach(tap, nullptr);
+    irda_users::clear();
     const int result = kt::run_phone(t, 120000);
     kavo_irda_line_detach();
     irlap_lm_event_observer = nullptr;

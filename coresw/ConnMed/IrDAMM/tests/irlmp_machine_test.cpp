@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "IrdaStack.h"
 #include "irda_ias.h"
+#include "irda_mm.h"
 #include "irda_mgr.h"
+#include "irda_user_calls.h"
 #include "irlmp.h"
 #include "irlmp_phone.h"
 #include "tinytp.h"
@@ -40,7 +42,8 @@ void fresh(std::uint8_t role, std::uint8_t link_mode = 2) {
     own_messages();
     manager_messages();
     queued_frames();
-    irda_standin_clear();
+    irda_users::release();
+    irda_users::clear();
 }
 
 // The link up as secondary (the peer connected) or as primary.
@@ -78,7 +81,16 @@ Frame one_frame() {
     return f.empty() ? Frame{0, 0, {}} : f[0];
 }
 
-std::vector<std::string> standin_calls() { return irda_standin_calls(); }
+// What the stack handed its users, through their entries' traces.
+std::vector<std::string> user_calls() { return irda_users::calls(); }
+std::vector<std::string> expected(std::vector<std::string> calls) { return irda_users::expect(std::move(calls)); }
+// A link's end reaches IrCOMM, which posts its end event to IRDA_TASK ahead
+// of the station's own messages (none while IrCOMM does not trace).
+Words after_ircomm_end(Words words) {
+    if (!irda_users::traced(irda_users::User::serial)) return words;
+    words.insert(words.begin(), static_cast<SimWord>('.'));
+    return words;
+}
 
 // ---- Station ----
 
@@ -102,7 +114,7 @@ IRLMP_PHONE_TEST(IrlmpStation, LinkUpAsSecondaryAndDown) {
     irlap_txq_put(irlap_frame_alloc());
     irlmp_station_event(IRLMP_DISCONNECT_IND);
     EXPECT_EQ(manager_messages(), (Words{IRDA_MGR_LINK_DISCONNECTED}));
-    EXPECT_EQ(own_messages(), Words{});
+    EXPECT_EQ(own_messages(), after_ircomm_end({}));
     EXPECT_EQ(irlmp_state.station, IRLMP_ST_DISCONNECTED);
     EXPECT_EQ(irlmp_state.service, 1);
     EXPECT_EQ(irlmp_state.ias_server, 1);
@@ -111,7 +123,7 @@ IRLMP_PHONE_TEST(IrlmpStation, LinkUpAsSecondaryAndDown) {
     EXPECT_EQ(irlap_discovery_log[0].address, 0u);
     EXPECT_EQ(irlap_txq_count(), 0);
     // The end of the service connection went to TinyTP and IrCOMM.
-    EXPECT_EQ(standin_calls(), (std::vector<std::string>{"ircomm_disconnect"}));
+    EXPECT_EQ(user_calls(), expected({"ircomm_disconnect"}));
 }
 
 IRLMP_PHONE_TEST(IrlmpStation, LinkConnectAsPrimaryTestAndDisconnect) {
@@ -211,7 +223,7 @@ IRLMP_PHONE_TEST(IrlmpStation, UnservedLsapsAndAccessModes) {
             EXPECT_EQ(irlmp_state.service, 1) << c.name;
             EXPECT_EQ(irlmp_state.ias_server, 1) << c.name;
             EXPECT_EQ(manager_messages(), (Words{IRDA_MGR_LINK_DISCONNECTED})) << c.name;
-            EXPECT_EQ(own_messages(), (Words{IRDA_EV_DISCONNECT})) << c.name;
+            EXPECT_EQ(own_messages(), after_ircomm_end({IRDA_EV_DISCONNECT})) << c.name;
             EXPECT_EQ(queued_frames().size(), 0u) << c.name;
         } else {
             EXPECT_EQ(irlmp_state.station, IRLMP_ST_CONNECTED) << c.name;
@@ -404,7 +416,7 @@ IRLMP_PHONE_TEST(IrlmpService, EchoOnLsap8) {
     receive({0x88, 0x13, 0x02, 0x01});
     EXPECT_EQ(irlmp_state.service, 2);
     EXPECT_EQ(manager_messages(), (Words{IRDA_MGR_LSAP_ENDED}));
-    EXPECT_EQ(standin_calls(), std::vector<std::string>{});
+    EXPECT_EQ(user_calls(), std::vector<std::string>{});
 }
 
 IRLMP_PHONE_TEST(IrlmpService, IncomingTinyTpConnectionAndData) {
@@ -417,10 +429,15 @@ IRLMP_PHONE_TEST(IrlmpService, IncomingTinyTpConnectionAndData) {
     Frame f = one_frame();
     EXPECT_EQ(f.kind, IRLAP_LM_SECONDARY);
     EXPECT_EQ(f.bytes, (Bytes{kConn, 0x10, 0x95, 0x02, 0x81, 0x00, 0x03}));
-    EXPECT_EQ(standin_calls(), (std::vector<std::string>{"open_obex 509 0"}));
+    // The slot opened for OBEX with frame size 509 (max_sdu - 1), no user data.
+    EXPECT_EQ(user_calls(), expected({"open_obex"}));
+    if (irda_users::traced(irda_users::User::media)) {
+        EXPECT_EQ(irda_mm.slot.frame_size, 509);
+        EXPECT_EQ(irda_mm.slot.stored_length, 0);
+    }
 
     receive({0x02, 0x15, 0x01, 'a', 'b', 'c'});
-    EXPECT_EQ(irda_standin_data("obex"), (Bytes{'a', 'b', 'c'}));
+    EXPECT_EQ(irda_users::data("obex"), irda_users::expect_data(irda_users::User::pipe, {'a', 'b', 'c'}));
     EXPECT_EQ(tinytp.send_credit, 4);
 
     // Our end: the disconnect goes on the service pair (link mode 2).

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "irda_harness.h"
+#include "irda_user_calls.h"
 #include "kernel_harness.h"
 #include "seed_replay.h"
 #include "tinytp_fuzz.h"
@@ -34,6 +35,9 @@ std::vector<Bytes> Seeds() {
 void replay_task() {
     const std::uint32_t blocks = kt::live_blocks();
     EXPECT_EQ(fuzz_seeds_replay(Seeds(), "tinytp", tinytp_fuzz_one), 4u) << "connected at the end";
+    // The users keep the buffers of the last connection until their end
+    // events run in IRDA_TASK (a sink here); their start states free them.
+    irda_users::release();
     EXPECT_EQ(kt::live_blocks(), blocks);
     kt::finish();
 }

@@ -1,8 +1,8 @@
 // TinyTP on a running kernel: connections in and out, the parameters of a
 // connect PDU, credits both ways, parking, the receive queue under flow
-// control and the ends of a connection. The service users are the
-// stand-ins, which record their calls; IRDA_TASK and IRDA_MGR_TASK here
-// record the messages TinyTP posts them.
+// control and the ends of a connection. The service users are the real
+// ones, watched through their entries' traces (irda_user_calls.h);
+// IRDA_TASK and IRDA_MGR_TASK here record the messages TinyTP posts them.
 #include <gtest/gtest.h>
 
 #include <mutex>
@@ -10,12 +10,13 @@
 #include <utility>
 #include <vector>
 
-#include "IrdaStack.h"
 #include "irda_harness.h"
+#include "irda_mm.h"
 #include "irda_mgr.h"
 #include "irlap_codec.h"
 #include "irlmp.h"
 #include "kernel_harness.h"
+#include "irda_user_calls.h"
 #include "tinytp.h"
 
 namespace ttp_test {
@@ -54,7 +55,8 @@ void settle() {
 }
 
 void fresh() {
-    irda_standin_clear();
+    irda_users::release();
+    irda_users::clear();
     tinytp_init();
     std::lock_guard<std::mutex> g(g_lock);
     g_posts.clear();
@@ -63,7 +65,7 @@ void fresh() {
 // Calls of the service users, without the reset's own.
 Calls calls() {
     Calls out;
-    for (const std::string& c : irda_standin_calls()) {
+    for (const std::string& c : irda_users::calls()) {
         if (c != "irzn_forget") out.push_back(c);
     }
     return out;
@@ -79,7 +81,7 @@ void connected_obex(std::uint8_t credit, std::uint16_t capacity = kCapacity) {
     fresh();
     ASSERT_EQ(indicate(IRLMP_LSAP_OBEX, {credit}, capacity), 0);
     ASSERT_EQ(tinytp.state, TINYTP_CONNECTED);
-    irda_standin_clear();
+    irda_users::clear();
 }
 
 void data_in(const Bytes& pdu) { tinytp_data_indication(pdu.data(), static_cast<std::uint16_t>(pdu.size())); }
@@ -124,8 +126,13 @@ void parameters_scenario() {
         }
         EXPECT_EQ(tinytp.max_sdu, c.max_sdu);
         EXPECT_EQ(tinytp.service, TINYTP_SVC_OBEX);
-        EXPECT_EQ(calls(), (Calls{"open_obex " + std::to_string(c.max_sdu - 1) + " " + std::to_string(c.user.size())}));
-        EXPECT_EQ(irda_standin_data("open_obex"), c.user);
+        // The slot opened with the frame size and the user data handed up.
+        EXPECT_EQ(calls(), irda_users::expect({"open_obex"}));
+        if (irda_users::traced(irda_users::User::media)) {
+            EXPECT_EQ(irda_mm.slot.object_type, IRDA_OBJ_OBEX);
+            EXPECT_EQ(irda_mm.slot.frame_size, c.max_sdu - 1);
+            EXPECT_EQ(Bytes(irda_mm.slot.stored, irda_mm.slot.stored + irda_mm.slot.stored_length), c.user);
+        }
     }
 
     // The confirm takes the parameters alike; 6 leaves it waiting.
@@ -146,7 +153,18 @@ void parameters_scenario() {
 
 // ---- Incoming connections by LSAP, confirms by service ----
 
+// The messages the real users post as well: IrCOMM its connect event to
+// IRDA_TASK, IrDIAL the manager's connect indication (beside TinyTP's own),
+// the link messages the Zolari connection; none while they do not trace.
+std::vector<Post> with_users(std::vector<Post> posts, irda_users::User user, std::vector<Post> theirs) {
+    if (!irda_users::traced(user)) return posts;
+    theirs.insert(theirs.end(), posts.begin(), posts.end());
+    return theirs;
+}
+
 void services_scenario() {
+    using irda_users::User;
+    irda_users::clear();  // the users asked whether they trace, before the tables
     const struct {
         std::uint8_t own;
         std::uint8_t result;
@@ -155,13 +173,17 @@ void services_scenario() {
         std::vector<Post> posts;
         std::uint16_t capacity_after;
     } in[] = {
-        {IRLMP_LSAP_OBEX, 0, TINYTP_SVC_OBEX, {"open_obex 99 1"}, {}, 100},
-        {IRLMP_LSAP_IRCOMM, 0, TINYTP_SVC_IRCOMM, {"open_ircomm", "ircomm_connect 4660 17 4 0 1"},
-         {{IRDA_MGR_TASK, IRDA_MGR_IRCOMM_IN}}, 99},
-        {IRLMP_LSAP_LINK_MSG, 0, TINYTP_SVC_LINK_MSG, {"irzn_connected 99"}, {}, 100},
-        {IRLMP_LSAP_GAMES, 0, TINYTP_SVC_GAMES, {"open_games 99 1"}, {{IRDA_MGR_TASK, IRDA_MGR_OTHER_IN}}, 100},
-        {IRLMP_LSAP_IRDIAL, 0, TINYTP_SVC_IRDIAL, {"open_irdial", "irdial_connect 4660 17 9 0 1"},
-         {{IRDA_MGR_TASK, IRDA_MGR_IRMODEM_IN}}, 99},
+        {IRLMP_LSAP_OBEX, 0, TINYTP_SVC_OBEX, {"open_obex"}, {}, 100},
+        // IrCOMM starts afresh on a connection.
+        {IRLMP_LSAP_IRCOMM, 0, TINYTP_SVC_IRCOMM, {"open_ircomm", "ircomm_connect", "ircomm_init"},
+         with_users({{IRDA_MGR_TASK, IRDA_MGR_IRCOMM_IN}}, User::serial, {{IRDA_TASK, '*'}}), 99},
+        {IRLMP_LSAP_LINK_MSG, 0, TINYTP_SVC_LINK_MSG, {"irzn_connected 99"},
+         with_users({}, User::pipe, {{IRDA_MGR_TASK, IRDA_MGR_ZOLARI_IN}}), 100},
+        {IRLMP_LSAP_GAMES, 0, TINYTP_SVC_GAMES, {"open_games"}, {{IRDA_MGR_TASK, IRDA_MGR_OTHER_IN}}, 100},
+        // IrDIAL resets itself and tells the manager of the connection too.
+        {IRLMP_LSAP_IRDIAL, 0, TINYTP_SVC_IRDIAL, {"open_irdial", "irdial_connect", "irdial_reset"},
+         with_users({{IRDA_MGR_TASK, IRDA_MGR_IRMODEM_IN}}, User::serial, {{IRDA_MGR_TASK, IRDA_MGR_IRMODEM_IN}}),
+         99},
         {3, 4, TINYTP_SVC_NONE, {}, {}, 100},
     };
     for (const auto& c : in) {
@@ -172,7 +194,12 @@ void services_scenario() {
         EXPECT_EQ(tinytp_connect_indication(0x1234, 0x11, c.own, &cap, pdu.data(), 2), c.result);
         settle();
         EXPECT_EQ(tinytp.service, c.service);
-        EXPECT_EQ(calls(), c.calls);
+        EXPECT_EQ(calls(), irda_users::expect(c.calls));
+        if ((c.service == TINYTP_SVC_OBEX || c.service == TINYTP_SVC_GAMES) && irda_users::traced(User::media)) {
+            // Opened with the frame size 99 and the user data 'z'.
+            EXPECT_EQ(irda_mm.slot.frame_size, 99);
+            EXPECT_EQ(Bytes(irda_mm.slot.stored, irda_mm.slot.stored + irda_mm.slot.stored_length), Bytes{'z'});
+        }
         EXPECT_EQ(posts(), c.posts);
         EXPECT_EQ(cap.max_sdu, c.capacity_after);
         EXPECT_EQ(tinytp.max_sdu, 100);
@@ -197,10 +224,10 @@ void services_scenario() {
         Calls calls;
         std::vector<Post> posts;
     } out[] = {
-        {tinytp_connect_svc1, 0, {"obex_enabled 99"}, {{IRDA_MGR_TASK, IRDA_MGR_TTP_CONFIRMED}}},
+        {tinytp_connect_svc1, 0, {"obex_enabled"}, {{IRDA_MGR_TASK, IRDA_MGR_TTP_CONFIRMED}}},
         {tinytp_connect_svc2, 0, {}, {}},
         {tinytp_connect_svc4, 0, {"irzn_connect_confirmed 99"}, {{IRDA_MGR_TASK, IRDA_MGR_LSAP5_CONFIRMED}}},
-        {tinytp_connect_svc6, 0, {"games_enabled 99"}, {{IRDA_MGR_TASK, IRDA_MGR_LSAP7_CONFIRMED}}},
+        {tinytp_connect_svc6, 0, {"games_enabled"}, {{IRDA_MGR_TASK, IRDA_MGR_LSAP7_CONFIRMED}}},
         {tinytp_connect_request, 5, {}, {}},
     };
     for (const auto& c : out) {
@@ -211,7 +238,7 @@ void services_scenario() {
         const Bytes pdu = {0x04};
         EXPECT_EQ(tinytp_connect_confirm(&cap2, pdu.data(), 1), c.result);
         settle();
-        EXPECT_EQ(calls(), c.calls);
+        EXPECT_EQ(calls(), irda_users::expect(c.calls));
         EXPECT_EQ(posts(), c.posts);
         EXPECT_EQ(tinytp.send_credit, 4);
     }
@@ -255,7 +282,7 @@ void credits_scenario() {
     data_in({0x00, 'a'});
     EXPECT_EQ(tinytp.peer_credit, 3) << "2 left: the one owed went out at once";
     EXPECT_EQ(tinytp.credit_owed, 0);
-    EXPECT_EQ(irda_standin_data("obex"), (Bytes{'a'}));
+    EXPECT_EQ(irda_users::data("obex"), irda_users::expect_data(irda_users::User::pipe, {'a'}));
 
     // More than 127 owed: one PDU grants 127, the next the rest.
     connected_obex(5);
@@ -339,10 +366,10 @@ void credits_scenario() {
 
     fresh();
     ASSERT_EQ(indicate(IRLMP_LSAP_LINK_MSG, {0x00}), 0);
-    irda_standin_clear();
+    irda_users::clear();
     data_in({0x01});
     data_in({0x00});
-    EXPECT_EQ(calls(), Calls{"irzn_send_segments"}) << "only when credit came";
+    EXPECT_EQ(calls(), irda_users::expect({"irzn_send_segments"})) << "only when credit came";
     kt::finish();
 }
 
@@ -394,7 +421,7 @@ void flow_scenario() {
     for (std::uint8_t i = 1; i <= 5; ++i) data_in({0x00, i});
     EXPECT_EQ(tinytp_rxq_count(), 4u);
     EXPECT_EQ(tinytp.stats.rxq_drops, 1) << "the 5th PDU while stopped";
-    EXPECT_EQ(irda_standin_data("obex"), Bytes{});
+    EXPECT_EQ(irda_users::data("obex"), Bytes{});
     tinytp_rxq_drain();
     EXPECT_EQ(tinytp.stats.drains_refused, 1);
     EXPECT_EQ(tinytp_rxq_count(), 4u);
@@ -413,7 +440,7 @@ void flow_scenario() {
     EXPECT_EQ(tinytp.stats.rxq_drops, 2);
     tinytp_rxq_drain();
     EXPECT_EQ(tinytp_rxq_count(), 0u);
-    EXPECT_EQ(irda_standin_data("obex"), (Bytes{1, 2, 3, 4}));
+    EXPECT_EQ(irda_users::data("obex"), irda_users::expect_data(irda_users::User::pipe, {1, 2, 3, 4}));
     EXPECT_EQ(tinytp.credit_owed + tinytp.peer_credit, 3) << "every credit is the peer's or owed to it";
     tinytp_flow_start();
     EXPECT_EQ(tinytp.stats.starts_while_running, 1);
@@ -453,7 +480,7 @@ void ends_scenario() {
         EXPECT_EQ(tinytp.parked, 0);
         EXPECT_EQ(tinytp_flow_open(), 1);
         EXPECT_EQ(tinytp_rxq_count(), 0u);
-        EXPECT_EQ(irda_standin_calls(), Calls{"irzn_forget"});
+        EXPECT_EQ(irda_users::calls(), irda_users::expect({"irzn_forget"}));
     }
     EXPECT_EQ(tinytp_disconnect_request(nullptr, 0), 1);
 
@@ -463,9 +490,12 @@ void ends_scenario() {
         std::vector<Post> posts;
     } ind[] = {
         {IRLMP_LSAP_OBEX, {}, {}},
-        {IRLMP_LSAP_IRCOMM, {"ircomm_disconnect"}, {}},
+        // IrCOMM's end is its event in IRDA_TASK; IrDIAL closes its pipe,
+        // tells the manager and resets.
+        {IRLMP_LSAP_IRCOMM, {"ircomm_disconnect"}, with_users({}, irda_users::User::serial, {{IRDA_TASK, '.'}})},
         {IRLMP_LSAP_LINK_MSG, {"irzn_reset"}, {{IRDA_MGR_TASK, IRDA_MGR_LSAP_ENDED}}},
-        {IRLMP_LSAP_IRDIAL, {"irdial_disconnect"}, {}},
+        {IRLMP_LSAP_IRDIAL, {"irdial_disconnect", "close_types 32", "irdial_reset"},
+         with_users({}, irda_users::User::serial, {{IRDA_MGR_TASK, IRDA_MGR_IRDIAL_ENDED}})},
     };
     for (const auto& c : ind) {
         fresh();
@@ -475,16 +505,16 @@ void ends_scenario() {
             std::lock_guard<std::mutex> g(g_lock);
             g_posts.clear();
         }
-        irda_standin_clear();
+        irda_users::clear();
         tinytp_disconnect_indication(nullptr, 0);
         settle();
-        EXPECT_EQ(calls(), c.calls) << int(c.own);
+        EXPECT_EQ(calls(), irda_users::expect(c.calls)) << int(c.own);
         EXPECT_EQ(posts(), c.posts);
         EXPECT_EQ(tinytp.state, TINYTP_IDLE);
     }
-    irda_standin_clear();
+    irda_users::clear();
     tinytp_disconnect_indication(nullptr, 0);
-    EXPECT_EQ(irda_standin_calls(), Calls{}) << "refused while idle";
+    EXPECT_EQ(irda_users::calls(), Calls{}) << "refused while idle";
     fresh();
     // The PDUs wait in the layers below, IRDA_TASK not sending them here.
     irlap_txq_flush();
@@ -492,6 +522,10 @@ void ends_scenario() {
     if (irlmp_pending.data != nullptr) os_block_dealloc(irlmp_pending.data);
     irlmp_pending.data = nullptr;
     irlmp_pending.length = 0;
+    // The users keep their buffers until their end events run in IRDA_TASK
+    // and IRDA_ZN_TASK (recorders or absent here); their start states free
+    // them.
+    irda_users::release();
     EXPECT_EQ(kt::live_blocks(), blocks);
     kt::finish();
 }

@@ -1,8 +1,9 @@
 // The RS232 medium and its serial driver on a booted kernel: the test task
 // is RS232_TASK and serves its own queue; a test UART stands in for the
 // accessory interface's FIFO, line status and transmit register; the
-// terminal adapter is its stand-in port; what the medium sends to the link
-// is seen through the router's trace hook. Transmit interrupts are raised
+// terminal adapter and its pipe end point (CommPep) serve the port for a
+// pipe opened on object 2, and what they and the medium send to the link is
+// seen through the router's trace hook. Transmit interrupts are raised
 // by calling the handler, as the hardware simulation raises none.
 #include <algorithm>
 #include <atomic>
@@ -11,9 +12,9 @@
 #include <mutex>
 #include <string>
 
-#include "TerminalAdapterPort.h"
 #include "ctsi.h"
 #include "accif.h"
+#include "commpep.h"
 #include "hw_accif.h"
 #include "hw_kxp.h"
 #include "kavo_interrupt.h"
@@ -24,6 +25,7 @@
 #include "rs232_drv.h"
 #include "rs232_media.h"
 #include "simulation.h"
+#include "terminal_adapter.h"
 
 namespace rs232_test {
 
@@ -121,13 +123,26 @@ std::vector<Bytes> Sent(const std::vector<Bytes>& all, std::uint8_t resource, st
     return r;
 }
 
-std::vector<TaPortEvent> Events(std::uint16_t event) {
-    std::vector<TaPortEvent> r;
-    for (const TaPortEvent& e : ta_port_standin_events()) {
-        if (e.event == event) r.push_back(e);
+// The serial port's pipe (handle 3, opened on object 2): what its end point
+// sent so far, without taking it.
+constexpr std::uint8_t kPortPipe = 3;
+std::vector<Bytes> PortSent(std::uint8_t id) {
+    std::lock_guard<std::mutex> g(g_lock);
+    std::vector<Bytes> r;
+    for (const Bytes& m : g_sent) {
+        if (m.size() > 10 && m[3] == ZN_RES_PIPE && m[9] == id && m[10] == kPortPipe) r.push_back(m);
     }
     return r;
 }
+// Pipe statuses (0x60) of the port with class and kind.
+std::vector<Bytes> PortStatus(std::uint8_t cls, std::uint8_t kind) {
+    std::vector<Bytes> r;
+    for (const Bytes& m : PortSent(0x60)) {
+        if (m.size() > 15 && m[11] == cls && m[12] == kind) r.push_back(m);
+    }
+    return r;
+}
+void PortSentClear() { TakeSent(); }
 
 // ---- Serving RS232_TASK's queue ----
 
@@ -185,11 +200,11 @@ void Setup() {
     zn_set_trace_hook(Trace);
     zn_init();
     rs232_uart_access_use(&kTestUart);
-    ta_port_standin_reset();
-    ta_port_standin_clear();
-    ta_port_standin_flow_set(0, 0);
     asic_cell_put(CTSISSSR, 0x08);  // clock mode 4
 }
+
+constexpr os_task_id kTaTask = 11;
+constexpr os_timer_id kTaTimer0 = 36;
 
 void Boot(void (*scenario)()) {
     kt::Tables t;
@@ -198,7 +213,10 @@ void Boot(void (*scenario)()) {
     for (os_timer_id id : {RS232_MM_TIMER, RS232_RX_TIMER, RS232_ACI_BUSY_TIMER}) {
         t.timer(id, "RS232_TIMER", OS_TASK_ID_RS232);
     }
-    kt::resume_order({kZnTask, kMonitorTask, OS_TASK_ID_RS232});
+    // The terminal adapter's task with its guard timers.
+    t.task(kTaTask, "TERMINAL_ADAPTER_TASK", TERMINAL_ADAPTER_TASK_entry, 75, 40, 20);
+    for (os_timer_id id = kTaTimer0; id < kTaTimer0 + 2 * TA_SLOTS; ++id) t.timer(id, "TA_TIMER", kTaTask);
+    kt::resume_order({kZnTask, kMonitorTask, OS_TASK_ID_RS232, kTaTask});
     EXPECT_EQ(kt::run_phone(t, kLimitMs), 0);
 }
 
@@ -297,16 +315,44 @@ TEST(Rs232Medium, MediaControlAndLineSignals) { Boot(MediaControlScenario); }
 
 // ---- Receiving ----
 
-ta_port* OpenPort() {
-    Handle(Msg(ZN_MEDIA_RS232, 0, 0x0C, ZN_RES_PIPE, 2, kSelf, {0x11, 0x40, 3, 1}));
-    EXPECT_TRUE(rs232_media_state_get().port);
-    EXPECT_EQ(Events(TA_EVENT_INIT).size(), 1u);
-    return ta_port_standin_port();
+// A pipe message for the port's end point (object 2, handle 3).
+Bytes PortPipe(std::uint8_t id, std::initializer_list<std::uint8_t> tail = {}) {
+    Bytes m = Msg(ZN_MEDIA_RS232, 0, 0x0C, ZN_RES_PIPE, 2, kSelf, {0x11, id, kPortPipe});
+    m.insert(m.end(), tail);
+    zn_length_set(m.data(), static_cast<std::uint16_t>(m.size() - 6));
+    return m;
 }
 
+// The PC opens the port's pipe (enabled from the start): CommPep and its
+// adapter are made, the medium installs its callbacks and the end point
+// answers the connect.
+TerminalAdapter* OpenPort() {
+    // The PC's device as its first message through the checked entry
+    // makes it known: the end point's answers go back over this medium.
+    zn_device_learn(0x0C, ZN_MEDIA_RS232);
+    PortSentClear();
+    Handle(PortPipe(0x40, {1}));
+    EXPECT_TRUE(rs232_media_state_get().port);
+    const auto connect = PortSent(0x41);
+    EXPECT_EQ(connect.size(), 1u);
+    if (!connect.empty()) {
+        EXPECT_EQ(connect[0][11], 0);
+        EXPECT_EQ(connect[0][8], 0x11);
+        // Back to the PC: its device and object as receiver, object 2 as sender.
+        EXPECT_EQ(connect[0][1], 0x0C);
+        EXPECT_EQ(connect[0][6], kSelf);
+        EXPECT_EQ(connect[0][7], 2);
+    }
+    TerminalAdapter* port = ta_table_entry(2 * kPortPipe);
+    EXPECT_NE(port, nullptr);
+    EXPECT_TRUE(port && port->callbacks_set);
+    return port;
+}
+
+// The port's data as the PC receives them: the 0x20 messages of its pipe.
 std::string Received() {
     std::string all;
-    for (const TaPortEvent& e : Events(TA_EVENT_DATA)) all += Text(e.data);
+    for (const Bytes& m : PortSent(0x20)) all += Text(Bytes(m.begin() + 11, m.end()));
     return all;
 }
 
@@ -321,7 +367,7 @@ void ReceiveScenario() {
     for (unsigned i = 0; i < big.size(); ++i) big[i] = static_cast<std::uint8_t>('0' + i % 10);
     Line(Bytes(big.begin(), big.begin() + 915));
     Receive();
-    Pump([] { return Events(TA_EVENT_DATA).size() >= 1; });
+    Pump([] { return PortSent(0x20).size() >= 1; });
     Line(Bytes(big.begin() + 915, big.end()));
     Receive();
     rs232_rx_process();
@@ -330,7 +376,7 @@ void ReceiveScenario() {
 
     // Without the task draining it, the block keeps 1200; the rest are
     // dropped and counted as line errors.
-    ta_port_standin_clear();
+    PortSentClear();
     Line(big);
     Receive();
     EXPECT_EQ(rs232_drv_counters_get().rx_count, RS232_RX_DATA_SIZE);
@@ -364,7 +410,7 @@ void ReceiveScenario() {
     };
     for (const At& c : cases) {
         rs232_line_format_set(2, 1, 1);
-        ta_port_standin_clear();
+        PortSentClear();
         asic_cell_put(accif_uart::kAtTerminator, 0);
         Line(c.first);
         Receive();
@@ -375,7 +421,9 @@ void ReceiveScenario() {
         Receive();
         rs232_rx_process();
         EXPECT_FALSE(rs232_drv_counters_get().at_armed);
-        const auto formats = Events(TA_EVENT_LINE_FORMAT);
+        // The line parameters reach the PC as status 1, 1 with the bytes
+        // character length, stop bits, rate, parity.
+        const auto formats = PortStatus(1, 1);
         const rs232_media_state st = rs232_media_state_get();
         if (!c.changes) {
             EXPECT_TRUE(formats.empty());
@@ -383,22 +431,30 @@ void ReceiveScenario() {
             continue;
         }
         ASSERT_EQ(formats.size(), 1u) << int(c.second[0]);
-        EXPECT_EQ(formats[0].value, std::uint32_t(c.data_bits) << 24 | 1u << 16 | 13u << 8 | c.parity);
+        ASSERT_EQ(formats[0].size(), 19u);
+        EXPECT_EQ(Bytes(formats[0].begin() + 15, formats[0].end()), (Bytes{c.data_bits, 1, 13, c.parity}));
         EXPECT_EQ(st.data_bits, c.data_bits);
         EXPECT_EQ(st.parity, c.parity);
         EXPECT_EQ(asic_cell_get(accif_uart::kAtTerminator), c.terminator);
         EXPECT_EQ(uart_speed_get(0), 115200u);
         // Seven data bits in receive mode 2: the top bits are stripped.
-        const auto data = Events(TA_EVENT_DATA);
+        const auto data = PortSent(0x20);
         ASSERT_FALSE(data.empty());
-        for (std::uint8_t b : data.back().data) EXPECT_LT(b, 0x80) << int(c.second[0]);
+        for (auto b = data.back().begin() + 11; b != data.back().end(); ++b) EXPECT_LT(*b, 0x80) << int(c.second[0]);
     }
     rs232_line_format_set(2, 1, 1);
 
-    // Without a port the data go nowhere; the blocks are freed.
+    // The PC closes the pipe: the end point answers, the adapter goes and
+    // tells the medium; without a port the data go nowhere, the blocks are freed.
+    PortSentClear();
+    Handle(PortPipe(0x42));
+    ASSERT_EQ(PortSent(0x43).size(), 1u);
+    EXPECT_EQ(PortSent(0x43)[0][11], 0);
+    EXPECT_FALSE(rs232_media_state_get().port);
+    EXPECT_EQ(ta_table_entry(2 * kPortPipe), nullptr);
+    EXPECT_EQ(commpep_route_entry(0), nullptr);
     Control(5);
     Control(3);
-    ta_port_standin_reset();
     Line({'q'});
     Receive();
     Control(5);
@@ -410,76 +466,114 @@ void ReceiveScenario() {
 
 TEST(Rs232Medium, ReceivedBytesAndLineFormat) { Boot(ReceiveScenario); }
 
+// A pipe the terminal adapter cannot serve (its handle past the adapter
+// table): the connect is answered with failure code 1 and the medium gets
+// no port; a later connect opens one.
+void RefusedPortScenario() {
+    Setup();
+    const std::uint32_t live = fwt::live_blocks();
+    Control(3);
+    zn_device_learn(0x0C, ZN_MEDIA_RS232);
+    TakeSent();
+    Handle(Msg(ZN_MEDIA_RS232, 0, 0x0C, ZN_RES_PIPE, 2, kSelf, {0x11, 0x40, 12, 1}));
+    const auto refused = Sent(TakeSent(), ZN_RES_PIPE, 0x41);
+    ASSERT_EQ(refused.size(), 1u);
+    EXPECT_EQ(refused[0][10], 12);
+    EXPECT_EQ(refused[0][11], 1);
+    EXPECT_FALSE(rs232_media_state_get().port);
+    EXPECT_EQ(commpep_route_entry(0), nullptr);
+    OpenPort();
+    Handle(PortPipe(0x42));
+    Control(5);
+    while (os_msg_count_read() > 0) rs232_task_msg(os_msg_receive());
+    EXPECT_EQ(fwt::live_blocks(), live);
+    zn_set_trace_hook(nullptr);
+    kt::finish();
+}
+
+TEST(Rs232Medium, PortRefusedWhenTheAdapterCannotServeThePipe) { Boot(RefusedPortScenario); }
+
 // ---- Sending ----
 
 void SendScenario() {
     Setup();
     const std::uint32_t live = fwt::live_blocks();
     Control(3);
-    ta_port* port = OpenPort();
-    const ta_port_callbacks* cb = ta_port_standin_callbacks();
-    ASSERT_NE(cb, nullptr);
+    TerminalAdapter* port = OpenPort();
+    ASSERT_NE(port, nullptr);
+    const ta_port_callbacks* cb = &port->callbacks;
+    const SimWord user = port->user;
 
     // The identification: 65 characters on the line, then event 0xC024.
-    cb->pnp_id_send(port);
+    cb->callback8(user);
     Pump([] { return rs232_tx_busy(); });
     TxRun();
     // The product name "Velto R740" has three characters from its first
     // digit: the template's XXXX stay.
     EXPECT_EQ(Text(TakeTx()), "(1.00OXQXXXX\\XXXXXXXX\\MODEM\\MDMGEN\\Velto Mobile Phones XXXX Data)");
-    EXPECT_EQ(Events(TA_EVENT_ID_SENT).size(), 1u);
+    // The adapter tells the PC: status 1, 8.
+    EXPECT_EQ(PortStatus(1, 8).size(), 1u);
+
+    // Pipe data from the PC go through the adapter to the line.
+    Handle(PortPipe(0x20, {'p', 'c'}));
+    Pump([] { return rs232_tx_busy(); });
+    TxRun();
+    EXPECT_EQ(Text(TakeTx()), "pc");
 
     // A single character while a block is in progress goes out before the rest.
-    cb->data_send(port, Data(std::string(40, 'b')), 40);
+    cb->data_to_port(user, Data(std::string(40, 'b')), 40);
     Pump([] { return rs232_tx_busy(); });
     EXPECT_EQ(TakeTx(), Bytes(16, 'b'));
-    cb->char_send(port, 'C');
+    cb->flow_char(user, 'C');
     TxRun();
     EXPECT_EQ(Text(TakeTx()), "C" + std::string(24, 'b'));
 
     // Line parameters while a block is being sent take effect after it.
-    cb->data_send(port, Data(std::string(20, 'p')), 20);
+    cb->data_to_port(user, Data(std::string(20, 'p')), 20);
     Pump([] { return rs232_tx_busy(); });
-    cb->line_params(port, 2, 1, 7, 1);
+    cb->line_params(user, 2, 1, 7, 1);
     EXPECT_EQ(uart_speed_get(0), 115200u);
     TxRun();
     EXPECT_EQ(uart_speed_get(0), 9600u);
     EXPECT_EQ(rs232_media_state_get().speed_code, 7);
-    cb->line_params(port, 2, 1, 13, 1);
+    cb->line_params(user, 2, 1, 13, 1);
     EXPECT_EQ(uart_speed_get(0), 115200u);
     TakeTx();
 
     // Seven data bits, even parity: the top bit carries the parity.
-    cb->line_params(port, 1, 1, 13, 3);
-    cb->data_send(port, Data("AC"), 2);
+    cb->line_params(user, 1, 1, 13, 3);
+    cb->data_to_port(user, Data("AC"), 2);
     Pump([] { return rs232_tx_busy(); });
     TxRun();
     EXPECT_EQ(TakeTx(), (Bytes{'A' | 0x00, 'C' | 0x80}));
-    cb->line_params(port, 2, 1, 13, 1);
+    cb->line_params(user, 2, 1, 13, 1);
 
-    // 4800 bytes queued throttle the port; sent, they release it.
-    ta_port_standin_clear();
-    for (int i = 0; i < 4; ++i) cb->data_send(port, Data(std::string(1200, 't')), 1200);
+    // 4800 bytes queued throttle the port; sent, they release it: the PC
+    // sees stop (status 0, 0, 1), then go (0, 0, 2).
+    PortSentClear();
+    for (int i = 0; i < 4; ++i) cb->data_to_port(user, Data(std::string(1200, 't')), 1200);
     EXPECT_TRUE(rs232_media_state_get().throttled);
     Pump([] { return rs232_tx_busy(); });
     TxRun();
     EXPECT_EQ(TakeTx().size(), 4800u);
-    const auto throttle = Events(TA_EVENT_THROTTLE);
+    const auto throttle = PortStatus(0, 0);
     ASSERT_EQ(throttle.size(), 2u);
-    EXPECT_EQ(throttle[0].value, 1u);
-    EXPECT_EQ(throttle[1].value, 0u);
+    EXPECT_EQ(throttle[0][15], 1);
+    EXPECT_EQ(throttle[1][15], 2);
     EXPECT_EQ(rs232_media_state_get().queued, 0u);
 
     // Suspended, the fill stalls until the adapter resumes.
-    cb->tx_suspend(port);
-    cb->data_send(port, Data("xyz"), 3);
+    cb->flow_stopped(user);
+    cb->data_to_port(user, Data("xyz"), 3);
     Pump([] { return rs232_tx_busy(); });
     EXPECT_TRUE(TakeTx().empty());
-    cb->tx_resume(port);
+    cb->flow_resumed(user);
     Pump([] { return rs232_drv_counters_get().tx_sent == 3; });
     TxRun();
     EXPECT_EQ(Text(TakeTx()), "xyz");
 
+    Handle(PortPipe(0x42));
+    EXPECT_FALSE(rs232_media_state_get().port);
     Control(5);
     while (os_msg_count_read() > 0) rs232_task_msg(os_msg_receive());
     EXPECT_EQ(fwt::live_blocks(), live);
@@ -499,22 +593,24 @@ void SimulatedUartScenario() {
     rs232_uart_access_use(nullptr);
     const std::uint32_t live = fwt::live_blocks();
     Control(3);
-    ta_port* port = OpenPort();
-    const ta_port_callbacks* cb = ta_port_standin_callbacks();
-    ASSERT_NE(cb, nullptr);
+    TerminalAdapter* port = OpenPort();
+    ASSERT_NE(port, nullptr);
+    const ta_port_callbacks* cb = &port->callbacks;
+    const SimWord user = port->user;
     const unsigned long fiqs = kavo_interrupt_raise_count(FIQInterruptHandle);
-    cb->pnp_id_send(port);
+    cb->callback8(user);
     Pump([] { return rs232_tx_busy(); });
     Pump([] { return !rs232_tx_busy(); });
-    EXPECT_EQ(Events(TA_EVENT_ID_SENT).size(), 1u);
+    EXPECT_EQ(PortStatus(1, 8).size(), 1u);
     EXPECT_EQ(asic_cell_get(accif::ACCIFRBTXR), ')' << 8);
-    cb->data_send(port, Data(std::string(99, 'd') + "e"), 100);
+    cb->data_to_port(user, Data(std::string(99, 'd') + "e"), 100);
     Pump([] { return rs232_tx_busy(); });
     Pump([] { return !rs232_tx_busy(); });
     EXPECT_EQ(asic_cell_get(accif::ACCIFRBTXR), 'e' << 8);
     EXPECT_EQ(rs232_media_state_get().queued, 0u);
     // One interrupt per byte: 65 of the identification, 100 of the block.
     EXPECT_GE(kavo_interrupt_raise_count(FIQInterruptHandle) - fiqs, 165u);
+    Handle(PortPipe(0x42));
     Control(5);
     while (os_msg_count_read() > 0) rs232_task_msg(os_msg_receive());
     EXPECT_EQ(fwt::live_blocks(), live);
@@ -535,9 +631,11 @@ void AccessoryInterruptScenario() {
     OpenPort();
     const unsigned long served = acc_interrupt_count();
     kavo_accessory_toggle();
-    Pump([] { return !Events(TA_EVENT_SIGNAL_A).empty(); });
+    // The hook's flow stop reaches the PC as status 0, 0, 1.
+    Pump([] { return !PortStatus(0, 0).empty(); });
     EXPECT_EQ(acc_interrupt_count(), served + 1);
-    EXPECT_EQ(Events(TA_EVENT_SIGNAL_A).size(), 1u);
+    ASSERT_EQ(PortStatus(0, 0).size(), 1u);
+    EXPECT_EQ(PortStatus(0, 0)[0][15], 1);
     Control(5);
     while (os_msg_count_read() > 0) rs232_task_msg(os_msg_receive());
     kavo_accessory_toggle();
@@ -546,7 +644,7 @@ void AccessoryInterruptScenario() {
         return acc_interrupt_count() == served + 2;
     }));
     while (os_msg_count_read() > 0) rs232_task_msg(os_msg_receive());
-    EXPECT_EQ(Events(TA_EVENT_SIGNAL_A).size(), 1u);
+    EXPECT_EQ(PortStatus(0, 0).size(), 1u);
     zn_set_trace_hook(nullptr);
     kt::finish();
 }

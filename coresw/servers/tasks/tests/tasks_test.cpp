@@ -10,6 +10,7 @@
 
 #include "SimConfig.h"
 #include "TaskEntries.h"
+#include "terminal_adapter.h"
 #include "srvtone_tuneplayer.h"
 #include "acc_server.h"
 #include "cm_commgr.h"

@@ -1,0 +1,29 @@
+# The infrared side of the booted phone (one boot through the Java host,
+# javahost's boot programs' function): read at the end of the top directory,
+# once the Java host's directory has defined it. The booted scenarios of the
+# infrared issues join this program.
+if(NOT COMMAND r740_jvm_boot_test OR NOT TARGET R740_host_test)
+  return()
+endif()
+# What the function reads in the Java host's directory.
+get_target_property(R740_HOST_JAR R740_host JAR_FILE)
+get_target_property(R740_HOST_TEST_JAR R740_host_test JAR_FILE)
+get_filename_component(R740_JVM_DIR ${JAVA_JVM_LIBRARY} DIRECTORY)
+set(R740_JVM_TEST_ENV "R740_HOME=${R740_RUN_DIR}")
+if(R740_SANITIZE)
+  list(APPEND R740_JVM_TEST_ENV
+    "ASAN_OPTIONS=detect_leaks=1:fast_unwind_on_malloc=0:handle_segv=0:allow_user_segv_handler=1:detect_stack_use_after_return=0")
+endif()
+set(irctrl_dir ${PROJECT_SOURCE_DIR}/coresw/ConnMed/IrDAMM/irctrlapp)
+r740_jvm_boot_test(jvm_irda_booted_test ${irctrl_dir}/tests/irda_booted_test.cpp 300)
+target_sources(jvm_irda_booted_test PRIVATE ${PROJECT_SOURCE_DIR}/javahost/test/jvm_notes.cpp)
+target_link_libraries(jvm_irda_booted_test PRIVATE jvm_ui_task_runner)
+add_dependencies(jvm_irda_booted_test R740_host language_pack)
+target_include_directories(jvm_irda_booted_test PRIVATE ${PROJECT_SOURCE_DIR}/javahost/test ${irctrl_dir}
+  $<TARGET_PROPERTY:irctrlapp,INTERFACE_INCLUDE_DIRECTORIES>
+  $<TARGET_PROPERTY:ui_services,INTERFACE_INCLUDE_DIRECTORIES>)
+set_property(TEST javahost_irda_booted_test APPEND PROPERTY ENVIRONMENT
+  "R740_IRDA_GOLDEN_DIR=${irctrl_dir}/tests/golden"
+  "R740_IRDA_IDLE=${PROJECT_SOURCE_DIR}/ui_platform/servers/menu/tests/golden/boot_idle_registered.png")
+target_include_directories(jvm_irda_booted_test PRIVATE ${PROJECT_SOURCE_DIR}/coresw_simulation/kavo/hw_simulation ${PROJECT_SOURCE_DIR}/coresw_simulation/kavo/ext_simulation_if
+  ${PROJECT_SOURCE_DIR}/ph_sim/SimLib)
