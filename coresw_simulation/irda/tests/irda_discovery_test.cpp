@@ -75,7 +75,6 @@ void stack_task() {
     for (;;) (void)os_msg_receive();
 }
 
-
 void expect_posts(const std::vector<Post>& want) {
     EXPECT_TRUE(kt::idle_until(kWait, [&] { return posts().size() >= want.size(); }));
     EXPECT_EQ(posts(), want);

@@ -44,7 +44,6 @@ std::uint8_t on_done() {
     return 1;
 }
 
-
 const hw_lcd_image kInFrame = {HW_LCD_IMAGE_IN_FRAME, 128, nullptr};
 
 // The whole frame: two DMA starts; the first completes (source 1033), the

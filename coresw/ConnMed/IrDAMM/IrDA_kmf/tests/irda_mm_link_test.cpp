@@ -20,7 +20,6 @@ constexpr os_task_id kZnTask = 12;
 constexpr os_task_id kTest = 13;
 constexpr os_timer_id kWait = 2;
 
-
 void link_task() {
     irda_mm_register(nullptr);
     zn_init();

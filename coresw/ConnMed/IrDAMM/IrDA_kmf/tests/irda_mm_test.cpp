@@ -51,7 +51,6 @@ void stack_task() { record(IRDA_TASK); }
 
 constexpr os_timer_id kWait = 2;
 
-
 void reset() {
     irda_mm_clear_for_test();
     for (auto& e : irlap_discovery_log) {
