@@ -38,6 +38,7 @@
 #include "zn.h"
 #include "jvm_driver.h"
 #include "jvm_notes.h"
+#include "kernel_harness.h"
 #include "keyseq_msgs.h"
 #include "kmf_msg.h"
 #include "ooc.h"
@@ -225,6 +226,14 @@ void CheckIndicator(std::ostringstream& problems) {
         problems << "the indicator service does not hold the blinking indicator: " << Told(App()) << "; "
                  << Told(peer) << "\n";
     if (App().status != IRCTRL_STATUS_LINK_DOWN) problems << "after the link down: " << Told(App()) << "\n";
+    // The blinking form: the display shows the idle screen without the
+    // indicator in one phase and the indicator again in the other. (A
+    // picture cannot tell the steady indicator from the blinking one in its
+    // shown phase; the indicator service's value does.) The indicator is
+    // then removed in either phase: in the shown one a new frame of the idle
+    // screen follows, in the other the frame after the shown phase is it.
+    ShowsIdle(problems);
+    Shows(problems, "irda_link_up.png");
     OnUi([] {
         if (zn_mctrl_deactivate(irctrlappApplication_get(), 0x52, IRDA_MM_MEDIA, ZN_DEV_OWN) != ZN_MCTRL_OK)
             SimTraceWrite("irda booted test: the stop request was not sent");
@@ -238,10 +247,40 @@ void CheckIndicator(std::ostringstream& problems) {
     ShowsIdle(problems);
 }
 
+std::uint32_t RuntimeMs() {
+    std::uint32_t ms = 0;
+    OSQueryCurrentTime(&ms);
+    return ms;
+}
+
+// The peer's hold on the phone's clock in the booted phone: the phone's
+// milliseconds stand while it lives, however much runtime passes, and go
+// on from where they stood once it ends.
+void CheckClockHold(std::ostringstream& problems) {
+    std::uint32_t at = 0, still = 0, released = 0;
+    {
+        kt::ClockHold hold;
+        at = os_hw_time_ms_get();
+        const std::uint32_t from = RuntimeMs();
+        if (!JvmWaitFor([from] { return RuntimeMs() - from >= 40; }, kWaitMs)) problems << "the runtime stood\n";
+        still = os_hw_time_ms_get();
+        released = RuntimeMs();
+    }
+    const std::uint32_t after = os_hw_time_ms_get();
+    const std::uint32_t since = RuntimeMs() - released;
+    if (still != at) problems << "the phone's clock went on while held: " << at << " to " << still << " ms\n";
+    if (after - at > since)
+        problems << "the phone's clock jumped at the release: " << at << " to " << after << " ms within " << since
+                 << " ms\n";
+    if (!JvmWaitFor([after] { return os_hw_time_ms_get() > after; }, kWaitMs))
+        problems << "the phone's clock stands after the release\n";
+}
+
 void CheckAll(std::ostringstream& problems) {
     JvmTold<CheckReady>(problems);
     if (!problems.str().empty()) return;
-    static const JvmNamedCheck kSteps[] = {{"switch_on", CheckSwitchOn}, {"indicator", CheckIndicator}};
+    static const JvmNamedCheck kSteps[] = {{"clock_hold", CheckClockHold}, {"switch_on", CheckSwitchOn},
+                                             {"indicator", CheckIndicator}};
     JvmToldChecks(problems, kSteps, "R740_IRDA_ONLY");
 }
 
