@@ -87,6 +87,12 @@ inline std::uint32_t live_blocks() {
 template <class Pred>
 bool wait_until(Pred done, std::uint32_t limit_ms = 120000);
 
+// On a phone task: lets phone time pass in steps of two ticks of the task's
+// own `timer` (the other tasks run meanwhile) until `done` holds; false when
+// a minute of host time has gone by first.
+template <class Pred>
+bool idle_until(os_timer_id timer, Pred done);
+
 }  // namespace kt
 
 #include "kernel_harness_impl.h"

@@ -26,4 +26,15 @@ bool wait_until(Pred done, std::uint32_t limit_ms) {
     return true;
 }
 
+template <class Pred>
+bool idle_until(os_timer_id timer, Pred done) {
+    const std::int64_t from = now_us();
+    while (!done()) {
+        if (now_us() - from > 60'000'000) return false;
+        os_timer_start(timer, 2);
+        EXPECT_EQ(os_msg_receive(), OS_TIMER_MSG_BASE + timer);
+    }
+    return true;
+}
+
 }  // namespace kt

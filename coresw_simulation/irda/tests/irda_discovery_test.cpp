@@ -26,7 +26,6 @@ namespace {
 
 constexpr os_task_id kDriver = 2;
 constexpr os_timer_id kWait = 2;
-constexpr std::int64_t kMinuteUs = 60'000'000;
 
 using Bytes = std::vector<std::uint8_t>;
 using Post = std::pair<os_task_id, SimWord>;
@@ -76,20 +75,8 @@ void stack_task() {
     for (;;) (void)os_msg_receive();
 }
 
-// Lets simulated time pass until `done` holds or a minute has gone by.
-template <class Pred>
-bool idle_until(Pred done) {
-    const std::int64_t from = kt::now_us();
-    while (!done()) {
-        if (kt::now_us() - from > kMinuteUs) return false;
-        os_timer_start(kWait, 2);
-        EXPECT_EQ(os_msg_receive(), OS_TIMER_MSG_BASE + kWait);
-    }
-    return true;
-}
-
 void expect_posts(const std::vector<Post>& want) {
-    EXPECT_TRUE(idle_until([&] { return posts().size() >= want.size(); }));
+    EXPECT_TRUE(kt::idle_until(kWait, [&] { return posts().size() >= want.size(); }));
     EXPECT_EQ(posts(), want);
 }
 
@@ -478,7 +465,7 @@ void peer_and_timer_scenario() {
         cmd[12] = 4;
         irda_mm_dispatch(cmd);
     }
-    EXPECT_TRUE(idle_until([] { return irda_mm.discovery_active == 0 && irda_mm.state != IRDA_MM_DISCOVERY; }));
+    EXPECT_TRUE(kt::idle_until(kWait, [] { return irda_mm.discovery_active == 0 && irda_mm.state != IRDA_MM_DISCOVERY; }));
     g_manager_discovers = false;
     EXPECT_EQ(posts(), (std::vector<Post>{{IRDA_MGR_TASK, 359}}));
     EXPECT_EQ(sent(), "DB/05 D7/0A ");

@@ -24,7 +24,6 @@ namespace {
 constexpr os_task_id kClient = 2;
 constexpr os_task_id kLcdLibrary = 3;
 constexpr os_timer_id kWait = 2;
-constexpr std::int64_t kMinuteUs = 60'000'000;
 
 std::mutex g_textsLock;
 std::vector<std::string> g_texts;
@@ -43,19 +42,6 @@ std::atomic<int> g_done{0};
 std::uint8_t on_done() {
     g_done.fetch_add(1);
     return 1;
-}
-
-// Lets simulated time pass in the idle task until `done` holds or a minute
-// has gone by.
-template <class Pred>
-bool idle_until(Pred done) {
-    const std::int64_t from = kt::now_us();
-    while (!done()) {
-        if (kt::now_us() - from > kMinuteUs) return false;
-        os_timer_start(kWait, 2);
-        EXPECT_EQ(os_msg_receive(), OS_TIMER_MSG_BASE + kWait);
-    }
-    return true;
 }
 
 const hw_lcd_image kInFrame = {HW_LCD_IMAGE_IN_FRAME, 128, nullptr};
@@ -79,7 +65,7 @@ void timeout_task() {
     EXPECT_EQ(asic_cell_get(kestle::MIfCh0SizeR), 0x1FFF) << "the second start";
     hw_int_enable();
 
-    EXPECT_TRUE(idle_until([] { return text_seen("LCD DMA TIMEOUT!!!"); }));
+    EXPECT_TRUE(kt::idle_until(kWait, [] { return text_seen("LCD DMA TIMEOUT!!!"); }));
     EXPECT_EQ(hw_sleep_forbid_bits_get() & HW_LCD_SLEEP_FORBID, 0u);
     EXPECT_EQ(g_done.load(), 1);
     EXPECT_FALSE(lcd_if_busy());
@@ -102,7 +88,7 @@ void library_client_task() {
     ASSERT_NE(block, nullptr);
     EXPECT_TRUE(os_msg_send_no_wait(kLcdLibrary, 5));
     EXPECT_TRUE(os_msg_send_no_wait(kLcdLibrary, reinterpret_cast<SimWord>(block)));
-    EXPECT_TRUE(idle_until([block] { return !os_block_known(block); })) << "the library task freed the block";
+    EXPECT_TRUE(kt::idle_until(kWait, [block] { return !os_block_known(block); })) << "the library task freed the block";
     kt::finish();
 }
 

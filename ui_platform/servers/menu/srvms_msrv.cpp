@@ -2202,9 +2202,8 @@ constexpr std::uint8_t kRefreshKind = 14;
 std::uint32_t NeededLength(std::uint8_t id) {
     switch (id) {
         case MENU_REQ_ITEM_VALUE: return offsetof(MENU_ITEM_VALUE_REQ, value_type) + 1;
-        // The close, the highlighted item's query and the back step read
-        // nothing past the id: their senders send two bytes.
-        case 0x06:
+        // The highlighted item's query and the back step read nothing past
+        // the id: their senders send two bytes.
         case 0x0F:
         case 0x13: return 2;
         case 0x05: return 5;

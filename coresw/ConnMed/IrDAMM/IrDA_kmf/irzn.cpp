@@ -160,12 +160,15 @@ void irzn_reset() {
     irda_mm_slots_empty();
 }
 
+// TinyTP's reset: the PC is forgotten. A message still being sent or
+// rebuilt is this service's own copy, handed to nobody: it goes with it.
 void irzn_forget() {
     irda_trace(IRZN_TRACE_FORGET);
     irzn.peer_device = 0xFF;
+    if (irzn.tx != nullptr) os_block_dealloc(irzn.tx);
     irzn.tx = nullptr;
     irzn.tx_total = irzn.tx_sent = 0;
-    rx_clear();
+    rx_drop();
 }
 
 std::uint8_t irzn_peer_device() { return irzn.peer_device; }

@@ -11,8 +11,7 @@
 #include <cstdlib>
 
 #include "ircomm.h"
-#include "irlap_codec.h"
-#include "irlmp.h"
+#include "irda_fuzz_steps.h"
 #include "os_mem.h"
 #include "tinytp.h"
 
@@ -25,43 +24,30 @@ inline int ircomm_fuzz_one(const std::uint8_t* data, std::size_t size) {
     tinytp.send_credit = data[0];
     tinytp.max_sdu = 64;
     ircomm_init();
-    std::size_t at = 1;
-    while (at + 2 <= size) {
-        const std::uint8_t selector = data[at];
-        std::size_t n = data[at + 1];
-        at += 2;
-        if (n > size - at) n = size - at;
-        // The payload in a block of exactly its length, as TinyTP hands it.
-        std::uint8_t* p = n ? static_cast<std::uint8_t*>(os_block_alloc(static_cast<std::uint32_t>(n))) : nullptr;
-        if (p) {
-            for (std::size_t i = 0; i < n; ++i) p[i] = data[at + i];
-        }
-        const std::uint16_t len = p ? static_cast<std::uint16_t>(n) : 0;
-        switch (selector % 4) {
-        case 0: {
-            tinytp_capacity capacity{63};
-            ircomm_connect(0x1234, 4, 4, &capacity, 0, p, len);
-            ircomm_event('*');
-            break;
-        }
-        case 1: ircomm_rx(p, len); break;
-        case 2: ircomm_params_parse(static_cast<std::uint8_t>(len), p); break;
-        default:
-            for (std::uint16_t i = 0; i < len; ++i) ircomm_event(static_cast<char>(41 + p[i] % 11));
-            break;
-        }
-        if (p) os_block_dealloc(p);
-        at += n;
-        if (ircomm_state() > 2) std::abort();
-    }
+    irda_fuzz_steps(
+        data, size, 1,
+        [&](std::uint8_t selector, std::uint8_t* p, std::uint16_t len) {
+            switch (selector % 4) {
+            case 0: {
+                tinytp_capacity capacity{63};
+                ircomm_connect(0x1234, 4, 4, &capacity, 0, p, len);
+                ircomm_event('*');
+                break;
+            }
+            case 1: ircomm_rx(p, len); break;
+            case 2: ircomm_params_parse(static_cast<std::uint8_t>(len), p); break;
+            default:
+                for (std::uint16_t i = 0; i < len; ++i) ircomm_event(static_cast<char>(41 + p[i] % 11));
+                break;
+            }
+        },
+        [] {
+            if (ircomm_state() > 2) std::abort();
+        });
     const int up = ircomm_active() ? 1 : 0;
     ircomm_init();
     if (ircomm_fifo_entries(0) != 0 || ircomm_fifo_entries(1) != 0) std::abort();
     tinytp_init();
-    irlap_txq_flush();
-    if (irda_frame* f = irlap_waiting_frame_take()) irlap_frame_free(f);
-    if (irlmp_pending.data != nullptr) os_block_dealloc(irlmp_pending.data);
-    irlmp_pending.data = nullptr;
-    irlmp_pending.length = 0;
+    irda_fuzz_lower_reset();
     return up;
 }

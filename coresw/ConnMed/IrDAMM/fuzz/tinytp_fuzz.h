@@ -11,8 +11,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "irlap_codec.h"
-#include "irlmp.h"
+#include "irda_fuzz_steps.h"
 #include "os_mem.h"
 #include "tinytp.h"
 
@@ -22,47 +21,34 @@ inline int tinytp_fuzz_one(const std::uint8_t* data, std::size_t size) {
     if (size == 0) return 0;
     tinytp_init();
     const std::uint8_t own = kLsaps[data[0] % sizeof kLsaps];
-    std::size_t at = 1;
-    while (at + 2 <= size) {
-        const std::uint8_t selector = data[at];
-        std::size_t n = data[at + 1];
-        at += 2;
-        if (n > size - at) n = size - at;
-        // The payload in a block of exactly its length, as IrLMP hands it.
-        std::uint8_t* p = n ? static_cast<std::uint8_t*>(os_block_alloc(static_cast<std::uint32_t>(n))) : nullptr;
-        if (p) {
-            for (std::size_t i = 0; i < n; ++i) p[i] = data[at + i];
-        }
-        const std::uint16_t len = p ? static_cast<std::uint16_t>(n) : 0;
-        tinytp_capacity capacity{static_cast<std::uint16_t>(64 + data[0])};
-        switch (selector % 7) {
-        case 0: tinytp_connect_indication(0x1234, 3, own, &capacity, p, len); break;
-        case 1: tinytp_data_indication(p, len); break;
-        case 2:
-            tinytp_connect_svc1(0x1234, 3, own, nullptr, 0);
-            tinytp_connect_confirm(&capacity, p, len);
-            break;
-        case 3: tinytp_flow_stop(); break;
-        case 4:
-            tinytp_flow_start();
-            tinytp_rxq_drain();
-            break;
-        case 5: tinytp_data_request(p, len); break;
-        default: tinytp_disconnect_indication(p, len); break;
-        }
-        if (p) os_block_dealloc(p);
-        at += n;
-        if (tinytp_rxq_count() > TINYTP_RXQ_SIZE) std::abort();
-        if (tinytp.state > TINYTP_CONNECTED) std::abort();
-    }
+    irda_fuzz_steps(
+        data, size, 1,
+        [&](std::uint8_t selector, std::uint8_t* p, std::uint16_t len) {
+            tinytp_capacity capacity{static_cast<std::uint16_t>(64 + data[0])};
+            switch (selector % 7) {
+            case 0: tinytp_connect_indication(0x1234, 3, own, &capacity, p, len); break;
+            case 1: tinytp_data_indication(p, len); break;
+            case 2:
+                tinytp_connect_svc1(0x1234, 3, own, nullptr, 0);
+                tinytp_connect_confirm(&capacity, p, len);
+                break;
+            case 3: tinytp_flow_stop(); break;
+            case 4:
+                tinytp_flow_start();
+                tinytp_rxq_drain();
+                break;
+            case 5: tinytp_data_request(p, len); break;
+            default: tinytp_disconnect_indication(p, len); break;
+            }
+        },
+        [] {
+            if (tinytp_rxq_count() > TINYTP_RXQ_SIZE) std::abort();
+            if (tinytp.state > TINYTP_CONNECTED) std::abort();
+        });
     const int up = tinytp.state == TINYTP_CONNECTED ? 1 : 0;
     tinytp_init();
     if (tinytp.parked || tinytp_rxq_count() != 0) std::abort();
     // What the layers below keep of the PDUs sent.
-    irlap_txq_flush();
-    if (irda_frame* f = irlap_waiting_frame_take()) irlap_frame_free(f);
-    if (irlmp_pending.data != nullptr) os_block_dealloc(irlmp_pending.data);
-    irlmp_pending.data = nullptr;
-    irlmp_pending.length = 0;
+    irda_fuzz_lower_reset();
     return up;
 }

@@ -64,16 +64,17 @@ void IndicatorShow(A* a, bool link_up) {
 }
 void IndicatorRemove(A* a) { ooc_send(a, PANELAPP_INDICATOR_3, ooc_ptr(irctrl_indicator()), 0, 0); }
 
-// The menu server's 0x06: {transaction, 0x06}.
+// The menu server takes {transaction, 0x06, 0, 0}: it reads nothing past
+// the id but drops a request shorter than four bytes.
 void TellMenu(A* a) {
     void* server = CM_ComMgr_FindServer(IRCTRL_MENU_RESOURCE);
     if (!server) {
         Trace("no menu server");
         return;
     }
-    std::uint8_t* m = CM_KMFMes_Alloc(2);
+    std::uint8_t* m = CM_KMFMes_Alloc(4);
     if (m) {
-        m[0] = 0, m[1] = IRCTRL_MENU_LEAVE;
+        m[0] = 0, m[1] = IRCTRL_MENU_LEAVE, m[2] = 0, m[3] = 0;
         ooc_send2(server, CL_SEND_REQUEST, ooc_ptr(a), ooc_ptr(m));
     } else {
         Trace("no memory for the menu server's request");

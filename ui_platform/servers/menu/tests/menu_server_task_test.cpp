@@ -162,11 +162,10 @@ void Request(Bytes bytes) { RequestFrom(&g_objs[0], bytes); }
 // The highlighted entry by query 0x0F.
 std::uint16_t Highlighted() { return HighlightedBy(&g_objs[0], kClient, kLoop); }
 
-// Closes the shown menu and waits for the idle panel: the close as its
-// senders send it, two bytes.
+// Closes the shown menu and waits for the idle panel.
 void CloseMenu() {
     const std::size_t idle = Count("idle");
-    Request({0x01, 0x06});
+    Request({0x01, 0x06, 0, 0});
     Until([&] { return Count("idle") > idle; }, "the idle panel");
 }
 

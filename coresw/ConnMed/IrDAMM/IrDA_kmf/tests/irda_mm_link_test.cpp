@@ -19,19 +19,6 @@ namespace {
 constexpr os_task_id kZnTask = 12;
 constexpr os_task_id kTest = 13;
 constexpr os_timer_id kWait = 2;
-constexpr std::int64_t kMinuteUs = 60'000'000;
-
-// Lets phone time pass (the other tasks run) until `done` holds.
-template <class Pred>
-bool idle_until(Pred done) {
-    const std::int64_t from = kt::now_us();
-    while (!done()) {
-        if (kt::now_us() - from > kMinuteUs) return false;
-        os_timer_start(kWait, 2);
-        EXPECT_EQ(os_msg_receive(), OS_TIMER_MSG_BASE + kWait);
-    }
-    return true;
-}
 
 void link_task() {
     irda_mm_register(nullptr);
@@ -44,7 +31,7 @@ void link_task() {
 
     irda_mm.state = IRDA_MM_STARTED;
     irda_mm_open_obex(1024, nullptr, 0);
-    ASSERT_TRUE(idle_until([] { return irda_mm.slot.state == IRDA_SLOT_EP_CREATED; }));
+    ASSERT_TRUE(kt::idle_until(kWait, [] { return irda_mm.slot.state == IRDA_SLOT_EP_CREATED; }));
     const std::uint8_t key = irda_mm.slot.own_device;
     EXPECT_GE(key, 0x80);
     EXPECT_EQ(irda_mgr_devices[irda_mm.slot.device].key, key);
@@ -53,9 +40,9 @@ void link_task() {
     EXPECT_EQ(irda_mm.state, IRDA_MM_ACTIVE);
 
     irda_mm_close_types(IRDA_OBJ_ALL);
-    ASSERT_TRUE(idle_until([] { return irda_mm.slot.state == IRDA_SLOT_FREE; }));
+    ASSERT_TRUE(kt::idle_until(kWait, [] { return irda_mm.slot.state == IRDA_SLOT_FREE; }));
     EXPECT_EQ(zn_name_query(0xD9050000u), 0);
-    ASSERT_TRUE(idle_until([key] { return !zn_device_known(key); })) << "the device released";
+    ASSERT_TRUE(kt::idle_until(kWait, [key] { return !zn_device_known(key); })) << "the device released";
     EXPECT_EQ(irda_mm.state, IRDA_MM_STARTED);
     EXPECT_EQ(irda_mgr_devices[0].key, IRDA_KEY_NONE);
     irda_mm_clear_for_test();

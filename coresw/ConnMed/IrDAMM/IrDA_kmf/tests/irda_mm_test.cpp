@@ -50,20 +50,6 @@ void manager_task() { record(IRDA_MGR_TASK); }
 void stack_task() { record(IRDA_TASK); }
 
 constexpr os_timer_id kWait = 2;
-constexpr std::int64_t kMinuteUs = 60'000'000;
-
-// Lets phone time pass (the other tasks run) until `done` holds or a minute
-// of host time has gone by.
-template <class Pred>
-bool idle_until(Pred done) {
-    const std::int64_t from = kt::now_us();
-    while (!done()) {
-        if (kt::now_us() - from > kMinuteUs) return false;
-        os_timer_start(kWait, 2);
-        EXPECT_EQ(os_msg_receive(), OS_TIMER_MSG_BASE + kWait);
-    }
-    return true;
-}
 
 void reset() {
     irda_mm_clear_for_test();
@@ -163,7 +149,7 @@ void media_control_scenario() {
     EXPECT_EQ(g_out[0].bytes[KMF_HEADER_SIZE], 1);
     EXPECT_EQ(g_out[0].bytes[6], 0x2A) << "to the requester";
     // The start opened the stack: the manager got its open message.
-    EXPECT_TRUE(idle_until([] {
+    EXPECT_TRUE(kt::idle_until(kWait, [] {
         std::lock_guard<std::mutex> g(g_postsLock);
         for (const auto& p : g_posts) {
             if (p == std::pair<os_task_id, SimWord>{IRDA_MGR_TASK, IRDA_MGR_OPEN}) return true;

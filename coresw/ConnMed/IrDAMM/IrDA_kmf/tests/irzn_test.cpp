@@ -89,6 +89,26 @@ TEST_F(Irzn, SendCutsTheMessageIntoSegments) {
     }
 }
 
+// TinyTP's reset in the middle of a send and of a rebuild: both copies are
+// the service's own and are released with it.
+TEST_F(Irzn, ForgetReleasesTheMessagesUnderWay) {
+    irzn_connected(10);
+    rec().ttp_refusals = 1;
+    Bytes host = host_message(stream_message(25));
+    ASSERT_EQ(irzn_send(edges_fake::message(host[0], host[1], host[2], host[3], host[6], host[7],
+                                            Bytes(host.begin() + 8, host.end()))),
+              1);
+    irzn_send_segments();
+    ASSERT_NE(irzn.tx, nullptr) << "the send waits for credit";
+    const Bytes in = stream_message(30);
+    feed(in, 0, 12);
+    ASSERT_NE(irzn.rx, nullptr) << "a message half rebuilt";
+    irzn_forget();
+    EXPECT_EQ(irzn.tx, nullptr);
+    EXPECT_EQ(irzn.rx, nullptr);
+    EXPECT_EQ(edges_fake::live_blocks(), blocks_);
+}
+
 TEST_F(Irzn, SendWaitsForCreditAndRefusesASecondMessage) {
     irzn_connected(10);
     rec().ttp_refusals = 1;

@@ -152,7 +152,7 @@ unsigned MenuTold() {
     unsigned n = 0;
     for (const Bytes& b : g_menu_got)
         if (b.size() >= 2 && b[1] == IRCTRL_MENU_LEAVE) {
-            EXPECT_EQ(b.size(), 2u) << "the 2-byte 0x06";
+            EXPECT_EQ(b.size(), 4u) << "the menu server drops a shorter 0x06";
             ++n;
         }
     return n;
