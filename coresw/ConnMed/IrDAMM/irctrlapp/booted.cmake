@@ -27,3 +27,11 @@ set_property(TEST javahost_irda_booted_test APPEND PROPERTY ENVIRONMENT
   "R740_IRDA_IDLE=${PROJECT_SOURCE_DIR}/ui_platform/servers/menu/tests/golden/boot_idle_registered.png")
 target_include_directories(jvm_irda_booted_test PRIVATE ${PROJECT_SOURCE_DIR}/coresw_simulation/kavo/hw_simulation ${PROJECT_SOURCE_DIR}/coresw_simulation/kavo/ext_simulation_if
   ${PROJECT_SOURCE_DIR}/ph_sim/SimLib)
+# The infrared test peer on the simulated line, with its hold on the phone's
+# clock for a phone started without the kernel harness.
+set(irda_peer_dir ${PROJECT_SOURCE_DIR}/coresw/ConnMed/IrDAMM/tests)
+target_sources(jvm_irda_booted_test PRIVATE ${irda_peer_dir}/irda_peer.cpp ${irda_peer_dir}/irda_peer_station.cpp
+  ${irda_peer_dir}/irda_peer_phone_clock.cpp)
+target_include_directories(jvm_irda_booted_test PRIVATE ${irda_peer_dir} ${PROJECT_SOURCE_DIR}/coresw/os/tests
+  ${PROJECT_SOURCE_DIR}/coresw_simulation/irda ${PROJECT_SOURCE_DIR}/coresw_simulation/asic
+  $<TARGET_PROPERTY:irda_stack,INTERFACE_INCLUDE_DIRECTORIES>)
