@@ -15,6 +15,7 @@
 #include "host/thread.h"
 #include "kavo_interrupt.h"
 #include "kernel_harness.h"
+#include "clock_hold_impl.h"
 #include "reset_exit.h"
 #include "simulation.h"
 
@@ -70,44 +71,6 @@ void finish() {
 
 void on_timeout(void (*report)()) { g_timeout_report = report; }
 
-std::int64_t now_us() {
-    return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
-
-namespace {
-
-// The phone's clock: the runtime time less the time it stood held.
-std::mutex g_clock_lock;
-bool g_clock_held = false;
-std::uint32_t g_clock_held_at = 0;
-std::uint32_t g_clock_lost = 0;
-
-std::uint32_t runtime_ms() {
-    std::uint32_t ms = 0;
-    OSQueryCurrentTime(&ms);
-    return ms;
-}
-
-std::uint32_t held_clock() {
-    std::lock_guard<std::mutex> lock(g_clock_lock);
-    return g_clock_held ? g_clock_held_at : runtime_ms() - g_clock_lost;
-}
-
-}  // namespace
-
-ClockHold::ClockHold() {
-    std::lock_guard<std::mutex> lock(g_clock_lock);
-    g_clock_held_at = runtime_ms() - g_clock_lost;
-    g_clock_held = true;
-    ctsi_clocks_set(held_clock, nullptr);
-}
-
-ClockHold::~ClockHold() {
-    std::lock_guard<std::mutex> lock(g_clock_lock);
-    g_clock_lost = runtime_ms() - g_clock_held_at;
-    g_clock_held = false;
-}
 
 namespace {
 
