@@ -167,12 +167,12 @@ void obex_type_pipe() {
 
 void simulation_test_slot() {
     SCOPED_TRACE("the simulation's test call");
-    // The call comes from the host side's simulation, outside the phone OS:
-    // it waits for the hook to have run inside the phone.
+    // The call comes from the host side's simulation, outside the phone OS,
+    // and returns once the hook has run inside the phone. The driver task
+    // runs one piece of work at a time, so the slot is looked at only then.
     std::thread host([] { irda_kavo_rpc(210); });
-    const bool created = wait_polling([] { return slot().state == IRDA_SLOT_EP_CREATED; });
     host.join();
-    ASSERT_TRUE(created);
+    ASSERT_TRUE(wait_polling([] { return slot().state == IRDA_SLOT_EP_CREATED; }));
     const irda_mm_slot s = slot();
     EXPECT_EQ(s.object_type, IRDA_OBJ_OBEX);
     EXPECT_EQ(s.frame_size, 1024);

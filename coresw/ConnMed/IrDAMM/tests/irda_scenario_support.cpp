@@ -53,6 +53,10 @@ void sink_task() {
 void before_work_set(std::function<void()> hook) { g_before_work = std::move(hook); }
 
 bool on_phone(std::function<void()> w) {
+    // The driver holds one piece of work: callers on other host threads
+    // wait their turn rather than replace each other's.
+    static std::mutex callers;
+    std::lock_guard<std::mutex> turn(callers);
     if (g_before_work) g_before_work();
     auto shared = std::make_shared<std::function<void()>>(std::move(w));
     {

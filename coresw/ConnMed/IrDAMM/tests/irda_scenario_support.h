@@ -19,7 +19,8 @@ constexpr os_timer_id kTick = 2;
 void before_work_set(std::function<void()> hook);
 
 // Runs `w` in the driver task and waits (bounded) until it has run; false
-// (and a failed check) when it did not run in time.
+// (and a failed check) when it did not run in time. Callers on several host
+// threads take turns.
 bool on_phone(std::function<void()> w);
 // Starts `w` in the driver task, once a tick until it returns true, and
 // returns at once; phone_work_done() tells when it has.
