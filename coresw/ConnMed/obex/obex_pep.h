@@ -15,3 +15,9 @@ void obex_pep_status_send(ObxSvrPEP* pep, std::uint8_t byte4, std::uint8_t byte7
 // The same on a given pipe handle, from the session's addresses (the
 // pipe-create machine before the end point has its handle).
 void obex_pep_status_send_on(ObexSession* session, std::uint8_t handle, std::uint8_t byte4, std::uint8_t byte7);
+
+// The session's machines that make its pipe and its infrared client
+// connection (ObexPipeCreate, ObxIRClientConnect); obex_kmf_tables holds
+// them at OBEX_SM_PIPE_CREATE and OBEX_SM_IR_CLIENT_CONNECT.
+extern const OocStateTable obex_pipe_create_table;
+extern const OocStateTable obex_ir_client_connect_table;
