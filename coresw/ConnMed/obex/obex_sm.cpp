@@ -287,6 +287,8 @@ ACTION(ClientConResult) {
     return 0;
 }
 
+void AbortCodeBack(ObxSvrKMF* kmf);
+
 // ---- ObxSvrCon ----
 ACTION(SvrConIndicate) {
     UNUSED_ARGS;
@@ -324,6 +326,7 @@ ACTION(SvrConAbortAfterUser) {
     ObxSvrKMF* kmf = Kmf(obj);
     WaitNone(kmf);
     obex_sm_to_session(kmf);
+    AbortCodeBack(kmf);
     obex_act_tell_user_and_abort(kmf, 256);
     return 0;
 }
@@ -364,12 +367,35 @@ ACTION(SvrPutLast) {
     ToSessionMachine(kmf, OBEX_EV_OPERATION_END, 1);
     return 0;
 }
-// A user time-out in an MTAbort state: the abort is answered now (the wait
-// on timer 82 has run out).
+// The peer's Abort (or unexpected request) while the user is still to
+// answer: its code is kept by session id until the abort is answered, since
+// the user's answer that comes first may change the header set's code byte
+// (a put response without data sets it to Continue).
+std::uint8_t g_abort_code[256];
+
+ACTION(AbortHeld) {
+    UNUSED_ARGS;
+    ObxSvrKMF* kmf = Kmf(obj);
+    g_abort_code[SessionId(kmf)] = kmf->headers->code;
+    return 0;
+}
+void AbortCodeBack(ObxSvrKMF* kmf) { kmf->headers->code = g_abort_code[SessionId(kmf)]; }
+
+// The user's answer in an MTAbort state: C with the held code.
+ACTION(AbortAfterUser) {
+    (void)a2, (void)a3;
+    ObxSvrKMF* kmf = Kmf(obj);
+    AbortCodeBack(kmf);
+    obex_act_tell_user_and_abort(kmf, a1);
+    return 0;
+}
+// A user time-out in an MTAbort state: the abort is answered now (B; the
+// wait on timer 82 has run out).
 ACTION(AbortOnTimeout) {
     (void)a2, (void)a3;
     ObxSvrKMF* kmf = Kmf(obj);
     WaitNone(kmf);
+    AbortCodeBack(kmf);
     obex_act_answer_abort(kmf, a1);
     return 0;
 }
@@ -614,7 +640,7 @@ const OocStateTable kCcTable{kCcStates, kCcNames};
 const OocTransition kScIdle[] = {{OBEX_EV_START, 2, SvrConIndicate}, kEnd};
 const OocTransition kScWait[] = {{OBEX_EV_USER_CONNECT_RESP, 4, SvrConAccept},
                                  {OBEX_EV_USER_TIMEOUT, 4, SvrConAccept},
-                                 {OBEX_EV_PEER_ABORT, 3, nullptr},
+                                 {OBEX_EV_PEER_ABORT, 3, AbortHeld},
                                  {OBEX_EV_PEER_DISCONNECT, 1, ActD},
                                  kEnd};
 const OocTransition kScAbort[] = {{OBEX_EV_USER_CONNECT_RESP, 1, SvrConAbortAfterUser},
@@ -633,10 +659,10 @@ const OocTransition kSpRespReq[] = {{OBEX_EV_USER_PUT_ACCEPT_DATA, 5, ActJ},
                                     {OBEX_EV_USER_PUT_REFUSE, 1, ActK},
                                     {OBEX_EV_USER_TIMEOUT, 1, SvrPutTimeout},
                                     {OBEX_EV_PEER_DISCONNECT, 1, ActD},
-                                    {OBEX_EV_PEER_ABORT, 3, nullptr},
+                                    {OBEX_EV_PEER_ABORT, 3, AbortHeld},
                                     kEnd};
-const OocTransition kSpAbort[] = {{OBEX_EV_USER_PUT_ACCEPT_DATA, 1, ActC},
-                                  {OBEX_EV_USER_PUT_ACCEPT, 1, ActC},
+const OocTransition kSpAbort[] = {{OBEX_EV_USER_PUT_ACCEPT_DATA, 1, AbortAfterUser},
+                                  {OBEX_EV_USER_PUT_ACCEPT, 1, AbortAfterUser},
                                   {OBEX_EV_USER_TIMEOUT, 1, AbortOnTimeout},
                                   kEnd};
 const OocTransition kSpReceived[] = {{OBEX_EV_PEER_PUT_NEXT, 5, ActJ}, {OBEX_EV_PEER_ABORT, 1, ActC},
@@ -706,13 +732,13 @@ const OocTransition kSgIdle[] = {{OBEX_EV_START, 2, ActN}, {OBEX_EV_START_ROOT, 
 const OocTransition kSgWait[] = {{OBEX_EV_USER_GET_RESP, 5, SvrGetResponse},
                                  {OBEX_EV_USER_TIMEOUT, 1, SvrGetTimeout},
                                  {OBEX_EV_PEER_DISCONNECT, 1, ActD},
-                                 {OBEX_EV_PEER_ABORT, 3, nullptr},
+                                 {OBEX_EV_PEER_ABORT, 3, AbortHeld},
                                  kEnd};
-const OocTransition kSgAbort[] = {{OBEX_EV_USER_GET_RESP, 1, ActC}, {OBEX_EV_USER_TIMEOUT, 1, AbortOnTimeout}, kEnd};
+const OocTransition kSgAbort[] = {{OBEX_EV_USER_GET_RESP, 1, AbortAfterUser}, {OBEX_EV_USER_TIMEOUT, 1, AbortOnTimeout}, kEnd};
 const OocTransition kSgWaitRoot[] = {{OBEX_EV_USER_GET_RESP, 5, SvrGetResponse},
                                      {OBEX_EV_USER_TIMEOUT, 1, SvrGetRootListing},
                                      {OBEX_EV_PEER_DISCONNECT, 1, ActD},
-                                     {OBEX_EV_PEER_ABORT, 3, nullptr},
+                                     {OBEX_EV_PEER_ABORT, 3, AbortHeld},
                                      kEnd};
 const OocTransition kSgReceived[] = {{OBEX_EV_PEER_GET_FINAL, 6, SvrGetDataRequest},
                                      {OBEX_EV_PEER_GET_MORE, 1, SvrGetUnexpectedMore},
@@ -743,15 +769,15 @@ const OocTransition kPathIdle[] = {{OBEX_EV_START_SETPATH, 2, SetPathIndicate},
                                    {OBEX_EV_START_SETPATH_ROOT, 3, SetPathIndicate}, kEnd};
 const OocTransition kPathWait[] = {{OBEX_EV_USER_SETPATH_RESP, 1, ActO},
                                    {OBEX_EV_PEER_DISCONNECT, 1, ActD},
-                                   {OBEX_EV_PEER_ABORT, 4, nullptr},
+                                   {OBEX_EV_PEER_ABORT, 4, AbortHeld},
                                    {OBEX_EV_USER_TIMEOUT, 1, SetPathTimeout},
                                    kEnd};
 const OocTransition kPathWaitRoot[] = {{OBEX_EV_USER_SETPATH_RESP, 1, ActO},
                                        {OBEX_EV_PEER_DISCONNECT, 1, ActD},
-                                       {OBEX_EV_PEER_ABORT, 4, nullptr},
+                                       {OBEX_EV_PEER_ABORT, 4, AbortHeld},
                                        {OBEX_EV_USER_TIMEOUT, 1, SetPathRootTimeout},
                                        kEnd};
-const OocTransition kPathAbort[] = {{OBEX_EV_USER_SETPATH_RESP, 1, ActC}, {OBEX_EV_USER_TIMEOUT, 1, AbortOnTimeout},
+const OocTransition kPathAbort[] = {{OBEX_EV_USER_SETPATH_RESP, 1, AbortAfterUser}, {OBEX_EV_USER_TIMEOUT, 1, AbortOnTimeout},
                                     kEnd};
 const OocTransition* const kPathStates[] = {kAnyClose, kPathIdle, kPathWait, kPathWaitRoot, kPathAbort, nullptr};
 const char* const kPathNames[] = {"ObxSetPath", "SetPathIdle", "ServerSetPath", "ServerSetPathRoot",
