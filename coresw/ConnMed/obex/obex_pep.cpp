@@ -234,6 +234,16 @@ OocWord PepConstruct(void* obj, std::uint16_t id, OocWord a1, OocWord a2, OocWor
     return ooc_ptr(obj);
 }
 
+// A packet still going out when the session goes is freed with it.
+OocWord PepFinalize(void* obj, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3) {
+    ObxSvrPEP* pep = PepOf(obj);
+    obex_buf_free(reinterpret_cast<void**>(&pep->send_buffer));
+    pep->send_buffer = nullptr;
+    pep->send_position = nullptr;
+    pep->left = 0;
+    return ooc_send_super(&ObxSvrPEP_Class, obj, id, a1, a2, a3);
+}
+
 // A status indication is taken only from the session's peer end point and
 // for the end point's own pipe.
 bool FromPeer(const ObxSvrPEP* pep, const std::uint8_t* p) {
@@ -325,7 +335,7 @@ OocWord PepDefault(void* obj, std::uint16_t id, OocWord a1, OocWord a2, OocWord 
 }
 
 const OocEvent kPepEvents[] = {
-    {OOC_CONSTRUCT, PepConstruct}, {CL_MESSAGE_IN, PepMessageIn}, {OOC_DEFAULT, PepDefault}, {0, nullptr}};
+    {OOC_CONSTRUCT, PepConstruct}, {OOC_FINALIZE, PepFinalize}, {CL_MESSAGE_IN, PepMessageIn}, {OOC_DEFAULT, PepDefault}, {0, nullptr}};
 
 // ---- ObexPipeCreate actions (obj: the session object) ----
 
@@ -441,7 +451,7 @@ const char* const kIrNames[] = {"ObxIRClientConnect", "IRClientConIdle", "IRWait
 
 }  // namespace
 
-const OocClass ObxSvrPEP_Class = {&ObxSvrPEP_Class, &Object_Class, kPepEvents, 3, sizeof(ObxSvrPEP), "ObxSvrPEP"};
+const OocClass ObxSvrPEP_Class = {&ObxSvrPEP_Class, &Object_Class, kPepEvents, 4, sizeof(ObxSvrPEP), "ObxSvrPEP"};
 const OocStateTable obex_pep_table = {kPepStates, kPepNames};
 const OocStateTable obex_pipe_create_table = {kPcStates, kPcNames};
 const OocStateTable obex_ir_client_connect_table = {kIrStates, kIrNames};
