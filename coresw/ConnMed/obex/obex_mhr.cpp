@@ -287,7 +287,7 @@ void Request(void* sender, std::uint16_t key, std::uint8_t* p, std::uint32_t n) 
             obex_user_take(kmf, sender);
             EndUserWait(s);
             if (p[3] == 0x77) {
-                Active(s, OBEX_EV_USER_PUT_REFUSE);
+                Active(s, OBEX_EV_USER_PUT_REFUSE, p[3]);
             } else if ((kmf->headers != nullptr && kmf->headers->body != nullptr) || kmf->final) {
                 Active(s, OBEX_EV_USER_PUT_ACCEPT_DATA);
             } else {
@@ -299,7 +299,7 @@ void Request(void* sender, std::uint16_t key, std::uint8_t* p, std::uint32_t n) 
             if (p[3] == 0x73) {
                 Active(s, kmf->final ? OBEX_EV_USER_PUT_LAST_TAKEN : OBEX_EV_USER_PUT_DATA_TAKEN);
             } else {
-                Active(s, OBEX_EV_USER_PUT_DATA_FAILED);
+                Active(s, OBEX_EV_USER_PUT_DATA_FAILED, p[3]);
             }
             break;
         case 0x1C:
