@@ -4,12 +4,13 @@
 // answers, the real info server's answers, the fallback for the serial
 // number and answers cut short.
 //
-// A test object of the test task stands for the info server (resource
+// The harness's local user object stands for the info server (resource
 // 0x1B) and records the requests; the answers are given to the server's
 // answer function in OBEX_TASK. Each session's active machine is replaced
 // by a recorder of the events it gets, so that 0xC05C shows on its own.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@
 #include "obex_devinfo.h"
 #include "obex_harness.h"
 #include "obex_server.h"
+#include "zn.h"
 
 namespace obex_devinfo_exchange_test {
 
@@ -28,6 +30,9 @@ namespace {
 using obh::Bytes;
 
 // ---- The info server's stand-in (test task) ----
+// The name service's fixed entry names object 0x26 as the server of
+// resource 0x1B: a recorder of the test task takes that number, and the
+// link layer routes it to the test task.
 struct InfoRecorder {
     ConnLayer cl;
 };
@@ -47,11 +52,18 @@ const OocClass InfoRecorder_Class = {&InfoRecorder_Class, &ConnLayer_Class, kInf
                                      "ObexTestInfo"};
 OocWord InfoConstruct(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3) {
     ooc_send_super(&InfoRecorder_Class, o, id, a1, a2, a3);
-    CM_ComMgr_Register(o, 0, OBEX_INFO_RESOURCE);
+    EXPECT_NE(CM_ComMgr_Register(o, INFO_SERVER_OBJECT, 0), 0);
     return ooc_ptr(o);
 }
 
+std::array<std::uint8_t, 0x400> g_routes;
+
 void InfoStart() {
+    for (std::uint16_t o = 0; o < g_routes.size(); ++o)
+        g_routes[o] = zn_object_task(zn_address_make(ZN_DEV_OWN, o));
+    g_routes[INFO_SERVER_OBJECT] = obh::kTestTask;
+    zn_object_table_use(g_routes.data(), static_cast<std::uint16_t>(g_routes.size()));
+    ASSERT_EQ(zn_name_query(OBEX_INFO_RESOURCE), zn_address_make(ZN_DEV_OWN, INFO_SERVER_OBJECT));
     g_requests.clear();
     ooc_new(&InfoRecorder_Class, &g_info, 0, 0);
     CM_ComMgr_SetReady(&g_info);
@@ -59,9 +71,10 @@ void InfoStart() {
 }
 
 // The requests that have reached the stand-in, waited for until there are
-// `n` (bounded), taken out of the record.
+// `n` (bounded by rounds through OBEX_TASK), taken out of the record.
 std::vector<Bytes> Requests(std::size_t n) {
     for (int i = 0; i < 2000 && g_requests.size() < n; ++i) obh::settle();
+    obh::settle();
     std::vector<Bytes> out;
     out.swap(g_requests);
     return out;
