@@ -163,7 +163,7 @@ void ExpectUserWait(std::uint16_t ticks) {
 
 // The body's start: the server up and able to make sessions.
 bool Start() {
-    if (!Start()) return;
+    obh::start();
     const bool ok = obh::obex_read<bool>([] {
         ObexSession* s = obex_session_new(OBEX_KIND_PEER);
         if (!s || !s->instance || !obex_mhr()) return false;
