@@ -476,8 +476,9 @@ void AbortBody() {
         // The Connect: afterwards no OBEX connection (procedure 0).
         {"connect, user answers", K_IDLE, OBEX_EV_CONNECT_DONE, OBEX_SM_SVR_CON, 0x20, OBEX_EV_USER_CONNECT_RESP,
          0x20, OBEX_RSP_OK, true, K_CONNECT, OBEX_PROC_NONE, 3},
+        // The Connect's time-out tells the user too (C in both rows).
         {"connect, no answer", K_IDLE, OBEX_EV_CONNECT_DONE, OBEX_SM_SVR_CON, 0x20, OBEX_EV_USER_TIMEOUT, 0x20,
-         OBEX_RSP_OK, false, K_CONNECT, OBEX_PROC_NONE, 3},
+         OBEX_RSP_OK, true, K_CONNECT, OBEX_PROC_NONE, 3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
