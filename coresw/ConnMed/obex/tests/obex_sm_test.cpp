@@ -854,4 +854,53 @@ void GetFlowBody() {
 }
 TEST(ObexSm, ServerGetGoesThroughItsUser) { EXPECT_EQ(obh::run(GetFlowBody), 0); }
 
+// ---- The connect indication's service code, and the device information
+// and capability objects ----
+void ServiceAndDevInfoBody() {
+    if (!Start()) return;
+    const std::pair<std::uint8_t, std::uint8_t> codes[] = {{0, 20}, {1, 27}, {2, 25}, {3, 25},
+                                                           {4, 25}, {5, 4},  {6, 255}};
+    for (const auto& [service, code] : codes) {
+        SCOPED_TRACE(service);
+        obh::in_obex([service = service] {
+            NewSession(K_IDLE, OBEX_PROC_NONE, false);
+            Node()->service = service;
+            Ev(OBEX_EV_CONNECT_DONE);
+        });
+        auto ind = Indication(0x04);
+        ASSERT_TRUE(ind.has_value());
+        EXPECT_EQ(obh::pb(ind->bytes, 3), code);
+        obh::in_obex(EndSession);
+    }
+    // 0xC059's argument picks the object; the server's own message 0xFA asks
+    // for the device information, 0xC05C sends the object.
+    for (bool capability : {false, true}) {
+        SCOPED_TRACE(capability);
+        obh::in_obex([capability] {
+            NewSession(K_CONNECTED, OBEX_PROC_CONNECTED, false);
+            Ev(OBEX_EV_PEER_DEVINFO, capability ? 1 : 0);
+            EXPECT_EQ(State(OBEX_SM_KMF_STATE), 12);
+            EXPECT_EQ(State(OBEX_SM_DEV_INFO), capability ? 3 : 2);
+            Ev(OBEX_EV_DEVINFO_COMPLETE);
+            EXPECT_EQ(State(OBEX_SM_DEV_INFO), 1);
+            EXPECT_EQ(Codes(), CV{OBEX_RSP_CONTINUE});
+            EXPECT_EQ(K()->procedure, OBEX_PROC_SERVER_GET);
+            EndSession();
+        });
+    }
+    // The peer's Abort before the object is there: answered at once.
+    obh::in_obex([] {
+        NewSession(K_CONNECTED, OBEX_PROC_CONNECTED, false);
+        Ev(OBEX_EV_PEER_DEVINFO, 1);
+        K()->headers->code = 0x20;
+        Ev(OBEX_EV_PEER_ABORT);
+        EXPECT_EQ(Codes(), CV{OBEX_RSP_OK});
+        EXPECT_EQ(State(OBEX_SM_DEV_INFO), 1);
+        EXPECT_EQ(State(OBEX_SM_KMF_STATE), K_CONNECTED);
+        EndSession();
+    });
+    obh::settle();
+}
+TEST(ObexSm, ConnectServiceCodesAndTheServersOwnObjects) { EXPECT_EQ(obh::run(ServiceAndDevInfoBody), 0); }
+
 }  // namespace
