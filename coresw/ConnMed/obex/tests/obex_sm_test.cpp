@@ -474,12 +474,12 @@ void AbortBody() {
          OBEX_EV_USER_SETPATH_RESP, 0x20, OBEX_RSP_OK, true, K_CONNECTED, OBEX_PROC_CONNECTED, 4},
         {"set path, no answer", K_CONNECTED, OBEX_EV_PEER_SETPATH, OBEX_SM_SET_PATH, 0x20, OBEX_EV_USER_TIMEOUT,
          0x20, OBEX_RSP_OK, false, K_CONNECTED, OBEX_PROC_CONNECTED, 4},
-        // The Connect: afterwards no OBEX connection (procedure 0).
+        // The Connect: afterwards no OBEX connection (procedure 0), Idle.
         {"connect, user answers", K_IDLE, OBEX_EV_CONNECT_DONE, OBEX_SM_SVR_CON, 0x20, OBEX_EV_USER_CONNECT_RESP,
-         0x20, OBEX_RSP_OK, true, K_CONNECT, OBEX_PROC_NONE, 3},
+         0x20, OBEX_RSP_OK, true, K_IDLE, OBEX_PROC_NONE, 3},
         // The Connect's time-out tells the user too (C in both rows).
         {"connect, no answer", K_IDLE, OBEX_EV_CONNECT_DONE, OBEX_SM_SVR_CON, 0x20, OBEX_EV_USER_TIMEOUT, 0x20,
-         OBEX_RSP_OK, true, K_CONNECT, OBEX_PROC_NONE, 3},
+         OBEX_RSP_OK, true, K_IDLE, OBEX_PROC_NONE, 3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -509,6 +509,14 @@ void AbortBody() {
             EXPECT_TRUE(Active(OBEX_SM_KMF_STATE));
             EXPECT_EQ(K()->procedure, c.procedure);
             EXPECT_EQ(Node()->wait, OBEX_WAIT_NONE);
+            if (c.machine == OBEX_SM_SVR_CON) {
+                // The aborted Connect left no connection: the peer's next
+                // Connect is taken as a new one.
+                Ev(OBEX_EV_CONNECT_DONE);
+                EXPECT_EQ(State(OBEX_SM_KMF_STATE), K_CONNECT);
+                EXPECT_TRUE(Active(OBEX_SM_SVR_CON));
+                EXPECT_EQ(State(OBEX_SM_SVR_CON), 2);
+            }
             EndSession();
         });
         obh::clear(obh::Who::User);
