@@ -130,6 +130,8 @@ TSAN_TARGETS+=(irda_mm_tests irda_mm_link_tests)
 TSAN_TARGETS+=(terminal_adapter_tests terminal_adapter_fuzz_seed_tests)
 # The OBEX server in OBEX_TASK beside the link layer and the test task.
 TSAN_TARGETS+=(obex_mhr_tests obex_session_tests)
+# The OBEX session machines on sessions of the server in OBEX_TASK.
+TSAN_TARGETS+=(obex_sm_tests)
 # The OBEX server's device information exchange in OBEX_TASK beside the test task.
 TSAN_TARGETS+=(obex_devinfo_exchange_tests)
 cmake --preset tsan
