@@ -130,6 +130,7 @@ TSAN_TARGETS+=(irda_mm_tests irda_mm_link_tests)
 TSAN_TARGETS+=(terminal_adapter_tests terminal_adapter_fuzz_seed_tests)
 # The OBEX server in OBEX_TASK beside the link layer and the test task.
 TSAN_TARGETS+=(obex_mhr_tests obex_session_tests)
+TSAN_TARGETS+=(obex_pep_tests)
 cmake --preset tsan
 phase "tsan build" cmake --build --preset tsan -j "$jobs" --target "${TSAN_TARGETS[@]}"
 labels=$(IFS='|'; echo "${TSAN_TARGETS[*]}")
