@@ -129,7 +129,7 @@ TSAN_TARGETS+=(irda_mm_tests irda_mm_link_tests)
 # adapter's fuzz seeds replayed there.
 TSAN_TARGETS+=(terminal_adapter_tests terminal_adapter_fuzz_seed_tests)
 # The OBEX server in OBEX_TASK beside the link layer and the test task.
-TSAN_TARGETS+=(obex_mhr_tests)
+TSAN_TARGETS+=(obex_mhr_tests obex_session_tests)
 # The OBEX session machines on sessions of the server in OBEX_TASK.
 TSAN_TARGETS+=(obex_sm_tests)
 cmake --preset tsan

@@ -4,10 +4,12 @@
 #include <array>
 #include <cstring>
 #include <mutex>
+#include <utility>
 
 #include "cm_commgr.h"
 #include "cm_connlayer.h"
 #include "cm_pipe.h"
+#include "cm_statemachine.h"
 #include "cm_taskloop.h"
 #include "kmf_msg.h"
 #include "obex_server.h"
@@ -282,6 +284,66 @@ void timer_post(os_timer_id id) {
 
 std::uint32_t timer_left(os_timer_id id) {
     return obex_read<std::uint32_t>([id] { return static_cast<std::uint32_t>(os_timer_read(id)); });
+}
+
+// ---- The recorders ----
+namespace {
+
+std::vector<Event> g_events;
+OocStateMachine g_active_rec[256];
+
+// The owner word of a recorder: the session id, bit 8 for a pipe end point.
+template <std::uint16_t E>
+OocWord Record(void* owner, std::uint16_t, OocWord a1, OocWord, OocWord) {
+    const auto tag = reinterpret_cast<std::uintptr_t>(owner);
+    std::lock_guard<std::mutex> g(g_lock);
+    g_events.push_back({static_cast<std::uint8_t>(tag), (tag & 0x100) != 0, E, static_cast<std::uint64_t>(a1)});
+    return 0;
+}
+
+constexpr std::uint16_t kFirstEvent = 0xC018, kLastEvent = 0xC05C;
+template <std::size_t... I>
+constexpr std::array<OocTransition, sizeof...(I) + 1> RecordList(std::index_sequence<I...>) {
+    return {{{static_cast<std::uint16_t>(kFirstEvent + I), 0, Record<static_cast<std::uint16_t>(kFirstEvent + I)>}...,
+             {0, 0, nullptr}}};
+}
+constexpr auto kRecordEvents = RecordList(std::make_index_sequence<kLastEvent - kFirstEvent + 1>());
+constexpr OocTransition kRecordState[] = {{0, 0, nullptr}};
+const OocTransition* const kRecordStates[] = {kRecordEvents.data(), kRecordState, nullptr};
+const char* const kRecordNames[] = {"ObexTestRecorder", "Any"};
+const OocStateTable kRecordTable = {kRecordStates, kRecordNames};
+
+ObexSession* SessionWithId(std::uint8_t id) {
+    ObxSvrMHr* h = obex_mhr();
+    for (ObexSession* s = h ? h->sessions : nullptr; s != nullptr; s = s->next)
+        if (s->id == id) return s;
+    return nullptr;
+}
+
+}  // namespace
+
+void record_active(std::uint8_t session_id) {
+    ObexSession* s = SessionWithId(session_id);
+    ASSERT_NE(s, nullptr) << "no session " << int(session_id);
+    OocStateMachine_New(&g_active_rec[session_id], reinterpret_cast<void*>(std::uintptr_t{session_id}), &kRecordTable);
+    s->instance->kmf.active = &g_active_rec[session_id];
+}
+
+void record_pep(std::uint8_t session_id) {
+    ObexSession* s = SessionWithId(session_id);
+    ASSERT_NE(s, nullptr) << "no session " << int(session_id);
+    OocStateMachine_New(&s->instance->pep.machine, reinterpret_cast<void*>(std::uintptr_t{session_id} | 0x100),
+                        &kRecordTable);
+}
+
+std::vector<Event> events() {
+    std::lock_guard<std::mutex> g(g_lock);
+    return g_events;
+}
+
+void events_clear() {
+    std::lock_guard<std::mutex> g(g_lock);
+    g_events.clear();
 }
 
 // ---- The peer ----
