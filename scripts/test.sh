@@ -132,6 +132,8 @@ TSAN_TARGETS+=(terminal_adapter_tests terminal_adapter_fuzz_seed_tests)
 TSAN_TARGETS+=(obex_mhr_tests obex_session_tests)
 # The OBEX session machines on sessions of the server in OBEX_TASK.
 TSAN_TARGETS+=(obex_sm_tests)
+# The OBEX server's device information exchange in OBEX_TASK beside the test task.
+TSAN_TARGETS+=(obex_devinfo_exchange_tests)
 cmake --preset tsan
 phase "tsan build" cmake --build --preset tsan -j "$jobs" --target "${TSAN_TARGETS[@]}"
 labels=$(IFS='|'; echo "${TSAN_TARGETS[*]}")
