@@ -16,7 +16,7 @@ if(OBEX_OPENOBEX_FOUND)
     target_include_directories(obex_bridge_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests ${OBEX_IRDA_TESTS}
       ${PROJECT_SOURCE_DIR}/coresw/os/tests)
   endif()
-  r740_test(NAME obex_irda_scenario_tests SOURCES tests/obex_irda_scenario_test.cpp tests/obex_bridge.cpp
+  r740_test(NAME obex_irda_scenario_tests SOURCES tests/obex_irda_scenario_test.cpp tests/obex_irda_support.cpp tests/obex_bridge.cpp
     ${OBEX_IRDA_TESTS}/irda_pipe_end.cpp ${OBEX_IRDA_TESTS}/irda_link_support.cpp
     ${OBEX_IRDA_TESTS}/irda_peer.cpp ${OBEX_IRDA_TESTS}/irda_peer_station.cpp
     ${OBEX_IRDA_TESTS}/irda_scenario_support.cpp
