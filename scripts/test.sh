@@ -128,6 +128,8 @@ TSAN_TARGETS+=(irda_mm_tests irda_mm_link_tests)
 # The terminal adapter and CommPep beside TERMINAL_ADAPTER_TASK, and the
 # adapter's fuzz seeds replayed there.
 TSAN_TARGETS+=(terminal_adapter_tests terminal_adapter_fuzz_seed_tests)
+# The OBEX server in OBEX_TASK beside the link layer and the test task.
+TSAN_TARGETS+=(obex_mhr_tests obex_session_tests)
 cmake --preset tsan
 phase "tsan build" cmake --build --preset tsan -j "$jobs" --target "${TSAN_TARGETS[@]}"
 labels=$(IFS='|'; echo "${TSAN_TARGETS[*]}")
