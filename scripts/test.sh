@@ -130,6 +130,10 @@ TSAN_TARGETS+=(irda_mm_tests irda_mm_link_tests)
 TSAN_TARGETS+=(terminal_adapter_tests terminal_adapter_fuzz_seed_tests)
 # The OBEX server in OBEX_TASK beside the link layer and the test task.
 TSAN_TARGETS+=(obex_mhr_tests obex_session_tests)
+# The OBEX session machines on sessions of the server in OBEX_TASK.
+TSAN_TARGETS+=(obex_sm_tests)
+# OpenOBEX against the OBEX server over the infrared stack, in the started phone OS.
+TSAN_TARGETS+=(obex_irda_scenario_tests)
 cmake --preset tsan
 phase "tsan build" cmake --build --preset tsan -j "$jobs" --target "${TSAN_TARGETS[@]}"
 labels=$(IFS='|'; echo "${TSAN_TARGETS[*]}")
