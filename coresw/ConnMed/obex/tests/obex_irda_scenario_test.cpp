@@ -135,12 +135,17 @@ void obex_session(irpeer::Station& peer, const std::string& version_text) {
         const auto ind = wait_seen(0x3624, before, 1000);
         ASSERT_TRUE(ind) << "the user was not asked";
         EXPECT_EQ(name_of(items_of(ind->payload, 8)), "/telecom");
+        // Back up: the user is asked for the root and does not answer; the
+        // server takes the root after 50 ticks (250 ms).
         before = seen().size();
         r = client.setpath("", false, 0x03, phone_bound(20000));
+        const std::uint32_t answered = os_hw_time_ms_get();
         ASSERT_TRUE(r.done);
         EXPECT_EQ(r.code, 0xA0);
-        // Back at the root: answered by the server itself.
-        EXPECT_FALSE(wait_seen(0x3624, before, 1)) << "the way back up went to the user";
+        const auto up = wait_seen(0x3624, before, 1000);
+        ASSERT_TRUE(up) << "the user was not asked";
+        EXPECT_EQ(name_of(items_of(up->payload, 8)), "/");
+        EXPECT_GE(answered - up->at_ms, 250u);
     }
     {
         SCOPED_TRACE("Put of 5 KiB to the user");

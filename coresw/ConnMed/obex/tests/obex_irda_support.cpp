@@ -81,6 +81,18 @@ void user_request(std::uint8_t id, std::uint8_t session, std::uint8_t byte3, std
     }
 }
 
+// The set path response 0x25 with 0xDB (the folder exists and is now
+// current), its headers the indication's Name items again.
+void user_setpath_answer(const Bytes& ind) {
+    std::uint8_t* m = CM_KMFMes_Alloc(static_cast<std::uint32_t>(ind.size()));
+    std::memcpy(m, ind.data(), ind.size());
+    m[0] = 0x41;
+    m[1] = 0x25;
+    m[3] = 0xDB;
+    m[4] = m[5] = m[6] = 0;
+    if (CM_ComMgr_SendToResource(OBEX_RESOURCE, g_user, m) != 0) ADD_FAILURE() << "the set path response was not sent";
+}
+
 void user_answer(std::uint16_t key, const Bytes& p) {
     if (p.size() < 4) return;
     const std::uint8_t session = p[2];
@@ -102,7 +114,7 @@ void user_answer(std::uint16_t key, const Bytes& p) {
             break;
         }
         case 0x3624:  // set path: a folder under /telecom exists
-            if (under_telecom(name_of(items_of(p, 8)))) user_request(0x25, session, 0xDB);
+            if (under_telecom(name_of(items_of(p, 8)))) user_setpath_answer(p);
             break;
         case 0x360A:  // the peer disconnects
             user_request(0x0B, session, 0, 4);
@@ -136,13 +148,26 @@ OocWord UserConstruct(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord
     return ooc_ptr(o);
 }
 
+// The word that has the user subscribe (once the link layer's event
+// service is set up).
+constexpr SimWord kUserSubscribe = 0x7A11;
+bool g_subscribed = false;
+
 void user_task() {
     CM_TaskLoop_Init(kUserLoop);
     g_user = static_cast<UserObj*>(ooc_new(&UserObj_Class, &g_user_mem, 0, 0));
     CM_ComMgr_SetReady(g_user);
-    CM_ComMgr_SetSubscriptions(g_user, kUserSubs);
-    CM_ComMgr_UpdateSubscriptions();
-    for (;;) CM_TaskLoop_Handle(kUserLoop, os_msg_receive());
+    for (;;) {
+        const SimWord w = os_msg_receive();
+        if (w == kUserSubscribe) {
+            CM_ComMgr_SetSubscriptions(g_user, kUserSubs);
+            CM_ComMgr_UpdateSubscriptions();
+            std::lock_guard<std::mutex> g(g_lock);
+            g_subscribed = true;
+            continue;
+        }
+        CM_TaskLoop_Handle(kUserLoop, w);
+    }
 }
 
 // ---- The state control's place (task 15) ----
@@ -297,8 +322,16 @@ bool start() {
         irda_mm_register(irlink::harness_gateway);
         zn_init();
         routes_install();
+        EXPECT_TRUE(os_msg_send_no_wait(kUserTask, kUserSubscribe));
     });
-    return group_request(kObexCm, 0x80, OBEX_OBJECT) && group_request(kObexCm, 0x82, OBEX_OBJECT);
+    const bool subscribed = kt::wait_until(
+        [] {
+            std::lock_guard<std::mutex> g(g_lock);
+            return g_subscribed;
+        },
+        30000);
+    EXPECT_TRUE(subscribed) << "the user did not subscribe";
+    return subscribed && group_request(kObexCm, 0x80, OBEX_OBJECT) && group_request(kObexCm, 0x82, OBEX_OBJECT);
 }
 
 std::string info_version_text() {
