@@ -135,6 +135,8 @@ TSAN_TARGETS+=(obex_sm_tests)
 # The OBEX server's device information exchange in OBEX_TASK beside the test task.
 TSAN_TARGETS+=(obex_devinfo_exchange_tests)
 TSAN_TARGETS+=(obex_pep_tests)
+# OpenOBEX against the OBEX server over the infrared stack, in the started phone OS.
+TSAN_TARGETS+=(obex_irda_scenario_tests)
 cmake --preset tsan
 phase "tsan build" cmake --build --preset tsan -j "$jobs" --target "${TSAN_TARGETS[@]}"
 labels=$(IFS='|'; echo "${TSAN_TARGETS[*]}")
