@@ -128,6 +128,10 @@ TSAN_TARGETS+=(irda_mm_tests irda_mm_link_tests)
 # The terminal adapter and CommPep beside TERMINAL_ADAPTER_TASK, and the
 # adapter's fuzz seeds replayed there.
 TSAN_TARGETS+=(terminal_adapter_tests terminal_adapter_fuzz_seed_tests)
+# The phone as OBEX client pushing to OpenOBEX on the test peer: the stack's
+# tasks, the media module, OBEX_TASK and the test objects' task, with the
+# peer's serving thread on the line.
+TSAN_TARGETS+=(obex_push_tests)
 cmake --preset tsan
 phase "tsan build" cmake --build --preset tsan -j "$jobs" --target "${TSAN_TARGETS[@]}"
 labels=$(IFS='|'; echo "${TSAN_TARGETS[*]}")
