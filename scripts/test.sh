@@ -128,6 +128,8 @@ TSAN_TARGETS+=(irda_mm_tests irda_mm_link_tests)
 # The terminal adapter and CommPep beside TERMINAL_ADAPTER_TASK, and the
 # adapter's fuzz seeds replayed there.
 TSAN_TARGETS+=(terminal_adapter_tests terminal_adapter_fuzz_seed_tests)
+# The OBEX server in OBEX_TASK beside the link layer and the test task.
+TSAN_TARGETS+=(obex_mhr_tests)
 # The phone as OBEX client pushing to OpenOBEX on the test peer: the stack's
 # tasks, the media module, OBEX_TASK and the test objects' task, with the
 # peer's serving thread on the line.

@@ -18,6 +18,7 @@ ObexText* obex_path_root_new() { return {}; }
 ObexSession* obex_session_of(const ObxSvrKMF* kmf) { return {}; }
 void obex_timer_expired(std::uint16_t timer) {}
 void obex_removal_sweep() {}
+int (*obex_task_event_hook)(CM_SimpleEvent* block) = nullptr;
 void obex_trace(std::uint32_t id) {}
 void obex_trace_data(std::uint32_t id, const void* data, std::uint32_t length) {}
 void obex_trace_u8(std::uint32_t id, std::uint8_t value, std::uint8_t mode) {}

@@ -252,6 +252,11 @@ ObexSession* obex_session_of(const ObxSvrKMF* kmf);
 // removal sweep after each message.
 void obex_timer_expired(std::uint16_t timer);
 void obex_removal_sweep();
+// Simple event blocks (first byte 1) reaching OBEX_TASK go to this hook when
+// it is set (a non-zero result: it took the block); the phone leaves it null
+// and the task frees them. Tests run their checks in the task through it.
+struct CM_SimpleEvent;
+extern int (*obex_task_event_hook)(CM_SimpleEvent* block);
 
 // ---- Traces ----
 void obex_trace(std::uint32_t id);

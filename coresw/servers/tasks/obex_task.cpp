@@ -16,10 +16,12 @@ int ObexTimer(std::uint16_t os_timer) {
     return 1;
 }
 
+int ObexEvent(CM_SimpleEvent* block) { return obex_task_event_hook ? obex_task_event_hook(block) : 0; }
+
 }  // namespace
 
 void OBEX_TASK_entry() {
-    static const CM_TaskLoopConfig config = {&g_obex_commgr, nullptr, 0, ObexTimer, nullptr, nullptr};
+    static const CM_TaskLoopConfig config = {&g_obex_commgr, nullptr, 0, ObexTimer, ObexEvent, nullptr};
     obex_trace(OBEX_TRACE_TASK);
     CM_TaskLoop_Init(config);
     for (;;) {
