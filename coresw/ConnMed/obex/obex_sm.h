@@ -32,3 +32,26 @@ void obex_act_closed(ObxSvrKMF* kmf);
 void obex_act_abort_done(ObxSvrKMF* kmf);
 // H: the packet layer reset to 0, the session marked for removal.
 void obex_act_remove_session(ObxSvrKMF* kmf);
+
+// The procedure machines' own actions (named J to O where several states
+// use them).
+// J: reply 0x13 (put data indication, byte 3 the final flag, every header
+// with the body) to the user; the header set reset.
+void obex_act_put_data_to_user(ObxSvrKMF* kmf);
+// K: the peer's Put refused by the user. `byte3` is byte 3 of the user's
+// put response (0x12) or put data response (0x14), which the handler passes
+// as the first argument of 0xC022 and 0xC030: 0x75 gives 0xC6, 0x76 0xC0,
+// 0x77 0xCD, anything else 0xC3; procedure 2; 0xC04A with 1.
+void obex_act_put_refuse(ObxSvrKMF* kmf, OocWord byte3);
+// L: reply 0x0E (byte 3 the result) to the user, released; 0xC04A on 109.
+void obex_act_put_headers_result(ObxSvrKMF* kmf, OocWord result);
+// M: reply 0x10 (byte 3 the result) to the user, released; 0xC04A when the
+// final flag is set.
+void obex_act_put_data_result(ObxSvrKMF* kmf, OocWord result);
+// N: indication 0x1B (every header); the header set reset; wait state 82
+// with OS timer 82 for 50 ticks.
+void obex_act_get_indication(ObxSvrKMF* kmf);
+// O: the user's set path result (0xDB exists, 0xDC created: the header
+// set's Name becomes the current folder); the Name dropped; 0xA0, 0xA1 or
+// 0xC3; 0xC04A.
+void obex_act_setpath_answer(ObxSvrKMF* kmf, OocWord result);

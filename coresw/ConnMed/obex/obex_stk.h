@@ -34,7 +34,10 @@ void obex_send_abort(ObxSvrSTK* stk);
 void obex_send_response(ObxSvrSTK* stk, std::uint8_t code);
 
 // 1 a joined name, 2 no Name header, 3 an empty result (answered 0xA3), 4
-// the current folder (folder browsing).
+// the current folder (folder browsing), OBEX_NAME_REFUSED a Name that leaves
+// the folder tree (a ".." segment, or backing up from the root; answered
+// 0xC3 before any user sees it).
+constexpr std::uint8_t OBEX_NAME_REFUSED = 5;
 std::uint8_t obex_resolve_name(ObxSvrSTK* stk);
 
 // Path operations on counted UCS-2 paths. Each returns a new path (the
