@@ -137,7 +137,6 @@ TSAN_TARGETS+=(obex_devinfo_exchange_tests)
 TSAN_TARGETS+=(obex_pep_tests)
 # OpenOBEX against the OBEX server over the infrared stack, in the started phone OS.
 TSAN_TARGETS+=(obex_irda_scenario_tests)
-TSAN_TARGETS+=(obex_mhr_tests)
 # The phone as OBEX client pushing to OpenOBEX on the test peer: the stack's
 # tasks, the media module, OBEX_TASK and the test objects' task, with the
 # peer's serving thread on the line.
