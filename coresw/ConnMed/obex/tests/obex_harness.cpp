@@ -35,7 +35,7 @@ const CM_TaskLoopConfig g_loop{&g_instance, nullptr, 0, nullptr, nullptr, nullpt
 std::mutex g_lock;
 std::vector<Received> g_peer, g_user;
 std::uint8_t g_pipe_handle = 0xFF;
-std::uint16_t g_frame_size = 1024;
+std::uint16_t g_frame_size = 0;
 
 void PeerStatus(std::uint8_t handle, std::uint8_t byte4, std::uint8_t byte7, std::uint8_t byte8);
 

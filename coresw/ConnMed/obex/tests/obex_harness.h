@@ -125,8 +125,8 @@ bool peer_name_remove(std::uint32_t name);
 // answered, 0xFF before any.
 std::uint8_t peer_pipe_handle();
 // The end point answers a frame size query (0x60, byte 4 = 1) as the IrDA
-// media module does, with this frame size (0: it does not answer); 1024
-// at the start.
+// media module does, with this frame size (0, as at the start: it does not
+// answer, the test sends the frame size itself).
 void peer_frame_size_answer(std::uint16_t size);
 // Pipe data (0x20) from the end point on `handle`.
 void peer_data(std::uint8_t handle, const Bytes& data);

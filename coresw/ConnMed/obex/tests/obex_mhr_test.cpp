@@ -316,6 +316,7 @@ const Bytes kConnect19 = {0x21, 0x01, 0x19, ZN_DEV_OWN, obh::kPeerObject, 0, 0, 
 // reply 0x02 comes only when the pipe to that peer has been enabled.
 void SavedConnectBody() {
     obh::start();
+    obh::peer_frame_size_answer(1024);
     obh::user_send(kConnect19);
     ExpectNothingFor(Who::User, "the connect request before the pipe");
     EXPECT_NE(obh::obex_read<std::uint8_t*>([] { return obex_mhr()->saved_connect; }), nullptr);
