@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <mutex>
 #include <optional>
 
 #include "obex_harness.h"
@@ -511,5 +512,47 @@ void CutMessagesBody() {
 }
 
 TEST(ObexHandler, CutMessagesAreHandledOrDropped) { EXPECT_EQ(obh::run(CutMessagesBody), 0); }
+
+}  // namespace
+
+namespace {
+
+// ---- Media control: the reply to the start request ----
+
+std::mutex g_sent_lock;
+std::vector<Bytes> g_sent;
+
+void KeepMediaControl(std::uint8_t* m) {
+    if (zn_resource(m) != 0xD7) return;
+    std::lock_guard<std::mutex> g(g_sent_lock);
+    g_sent.emplace_back(m, m + zn_size(m));
+}
+
+// The start request's reply has the server open the OBEX-type client
+// service: command 0x09 from object 0x2A to object 0 of the own device.
+void StartReplyBody() {
+    obh::start();
+    zn_set_trace_hook(KeepMediaControl);
+    obh::peer_raw(0xD7, {0x25, 0x04, 0x14, 0x00});
+    obh::settle();
+    zn_set_trace_hook(nullptr);
+    std::vector<Bytes> sent;
+    {
+        std::lock_guard<std::mutex> g(g_sent_lock);
+        sent = g_sent;
+    }
+    std::vector<Bytes> commands;
+    for (const Bytes& m : sent)
+        if (obh::id(m) == 0x09) commands.push_back(m);
+    ASSERT_EQ(commands.size(), 1u);
+    const Bytes& c = commands[0];
+    ASSERT_GE(c.size(), 13u);
+    EXPECT_EQ(Bytes(c.begin() + 8, c.begin() + 13), (Bytes{0xFE, 0x09, 0x14, 0x0C, 0x04}));
+    EXPECT_EQ(zn_sobj(c.data()), OBEX_OBJECT);
+    EXPECT_EQ(zn_robj(c.data()), 0);
+    EXPECT_EQ(zn_rdev(c.data()) & 0xFC, ZN_DEV_OWN);
+}
+
+TEST(ObexHandler, StartReplyOpensTheClientService) { EXPECT_EQ(obh::run(StartReplyBody), 0); }
 
 }  // namespace
