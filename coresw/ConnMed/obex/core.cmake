@@ -14,9 +14,11 @@ if(TARGET obex_mhr_tests)
 endif()
 
 r740_test(NAME obex_session_tests SOURCES tests/obex_session_test.cpp ${OBEX_HARNESS_SOURCES}
+  ${PROJECT_SOURCE_DIR}/coresw/servers/monitor/tests/mon_trace_capture.cpp
   LIBS phone_start r740_standins)
 if(TARGET obex_session_tests)
-  target_include_directories(obex_session_tests PRIVATE ${OBEX_HARNESS_INCLUDES})
+  target_include_directories(obex_session_tests PRIVATE ${OBEX_HARNESS_INCLUDES}
+    ${PROJECT_SOURCE_DIR}/coresw/servers/monitor/tests)
 endif()
 
 # The message handler under arbitrary messages (clang, -DR740_FUZZ=ON):
