@@ -134,6 +134,8 @@ TSAN_TARGETS+=(obex_mhr_tests obex_session_tests)
 TSAN_TARGETS+=(obex_sm_tests)
 # The OBEX server's device information exchange in OBEX_TASK beside the test task.
 TSAN_TARGETS+=(obex_devinfo_exchange_tests)
+# The OBEX packet layer with the real server in the started phone OS.
+TSAN_TARGETS+=(obex_stk_os_tests)
 cmake --preset tsan
 phase "tsan build" cmake --build --preset tsan -j "$jobs" --target "${TSAN_TARGETS[@]}"
 labels=$(IFS='|'; echo "${TSAN_TARGETS[*]}")
