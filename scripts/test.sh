@@ -136,6 +136,13 @@ TSAN_TARGETS+=(obex_sm_tests)
 TSAN_TARGETS+=(obex_devinfo_exchange_tests)
 # The OBEX packet layer with the real server in the started phone OS.
 TSAN_TARGETS+=(obex_stk_os_tests)
+TSAN_TARGETS+=(obex_pep_tests)
+# OpenOBEX against the OBEX server over the infrared stack, in the started phone OS.
+TSAN_TARGETS+=(obex_irda_scenario_tests)
+# The phone as OBEX client pushing to OpenOBEX on the test peer: the stack's
+# tasks, the media module, OBEX_TASK and the test objects' task, with the
+# peer's serving thread on the line.
+TSAN_TARGETS+=(obex_push_tests)
 cmake --preset tsan
 phase "tsan build" cmake --build --preset tsan -j "$jobs" --target "${TSAN_TARGETS[@]}"
 labels=$(IFS='|'; echo "${TSAN_TARGETS[*]}")

@@ -911,4 +911,59 @@ void ServiceAndDevInfoBody() {
 }
 TEST(ObexSm, ConnectServiceCodesAndTheServersOwnObjects) { EXPECT_EQ(obh::run(ServiceAndDevInfoBody), 0); }
 
+// ---- Through the real handler and packet layer: the peer's Abort of a Put
+// while the user is to answer, answered after the user's answer ----
+// One OBEX packet that the peer received.
+Bytes PeerPacket() {
+    Bytes r = obh::peer_data_taken(3);
+    if (r.size() < 3) return r;
+    const std::size_t n = static_cast<std::size_t>(r[1] << 8 | r[2]);
+    if (r.size() < n) {
+        const Bytes more = obh::peer_data_taken(n - r.size());
+        r.insert(r.end(), more.begin(), more.end());
+    }
+    return r;
+}
+void PeerAbortBody() {
+    if (!Start()) return;
+    // The pipe to the peer's end point, its frame size, the flow released.
+    ASSERT_TRUE(obh::peer_name_add(obh::peer_name(0)));
+    const auto query = obh::take(obh::Who::Peer, [](const obh::Received& r) {
+        return r.key == 0xD960 && obh::pb(r.bytes, 3) == 5 && obh::pb(r.bytes, 4) == 1;
+    });
+    ASSERT_TRUE(query.has_value());
+    const std::uint8_t h = obh::pb(query->bytes, 2);
+    obh::peer_frame_size(h, 1000);
+    ASSERT_TRUE(obh::take(obh::Who::Peer, [](const obh::Received& r) {
+        return r.key == 0xD960 && obh::pb(r.bytes, 4) == 0 && obh::pb(r.bytes, 7) == 2;
+    }));
+    obh::clear(obh::Who::Peer);
+    // The peer's Connect, accepted by the user.
+    obh::peer_data(h, {0x80, 0x00, 0x07, 0x10, 0x00, 0x04, 0x00});
+    const auto con = obh::take(obh::Who::User, obh::key_is(0x3604));
+    ASSERT_TRUE(con.has_value());
+    const std::uint8_t sid = obh::pb(con->bytes, 2);
+    obh::user_send({0x01, 0x05, sid, 0, 0, 0, 0, 0});
+    EXPECT_EQ(First(PeerPacket()), OBEX_RSP_OK);
+    // A Put (Length 6), its indication; then the peer's Abort before the
+    // user's answer: nothing goes to the peer yet.
+    obh::peer_data(h, {0x02, 0x00, 0x08, 0xC3, 0x00, 0x00, 0x00, 0x06});
+    ASSERT_TRUE(obh::take(obh::Who::User, obh::key_is(0x3611)).has_value());
+    obh::peer_data(h, {0xFF, 0x00, 0x03});
+    obh::settle();
+    for (const obh::Received& r : obh::received(obh::Who::Peer)) EXPECT_NE(r.key, 0xD920) << "answered too early";
+    // The user accepts the Put without data (the handler then sets Continue
+    // as the code to send); the Abort is answered OK and the user told.
+    obh::user_send({0x02, 0x12, sid, 0x00, 0, 0, 0, 0});
+    EXPECT_EQ(PeerPacket(), (Bytes{OBEX_RSP_OK, 0x00, 0x03}));
+    const auto told = obh::take(obh::Who::User, obh::key_is(0x3623));
+    ASSERT_TRUE(told.has_value());
+    EXPECT_EQ(obh::pb(told->bytes, 2), sid);
+    EXPECT_EQ(obh::pb(told->bytes, 0), 0x02);  // the user's transaction
+    // Connected again: the next Put is indicated.
+    obh::peer_data(h, {0x02, 0x00, 0x08, 0xC3, 0x00, 0x00, 0x00, 0x06});
+    EXPECT_TRUE(obh::take(obh::Who::User, obh::key_is(0x3611)).has_value());
+}
+TEST(ObexSm, PeerAbortOfAPutIsAnsweredAfterTheUsersAnswer) { EXPECT_EQ(obh::run(PeerAbortBody), 0); }
+
 }  // namespace
