@@ -12,3 +12,9 @@ r740_test(NAME obex_mhr_tests SOURCES tests/obex_mhr_test.cpp ${OBEX_HARNESS_SOU
 if(TARGET obex_mhr_tests)
   target_include_directories(obex_mhr_tests PRIVATE ${OBEX_HARNESS_INCLUDES})
 endif()
+
+r740_test(NAME obex_session_tests SOURCES tests/obex_session_test.cpp ${OBEX_HARNESS_SOURCES}
+  LIBS phone_start r740_standins)
+if(TARGET obex_session_tests)
+  target_include_directories(obex_session_tests PRIVATE ${OBEX_HARNESS_INCLUDES})
+endif()

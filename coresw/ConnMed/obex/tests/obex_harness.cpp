@@ -4,10 +4,12 @@
 #include <array>
 #include <cstring>
 #include <mutex>
+#include <utility>
 
 #include "cm_commgr.h"
 #include "cm_connlayer.h"
 #include "cm_pipe.h"
+#include "cm_statemachine.h"
 #include "cm_taskloop.h"
 #include "kmf_msg.h"
 #include "obex_server.h"
@@ -33,6 +35,9 @@ const CM_TaskLoopConfig g_loop{&g_instance, nullptr, 0, nullptr, nullptr, nullpt
 std::mutex g_lock;
 std::vector<Received> g_peer, g_user;
 std::uint8_t g_pipe_handle = 0xFF;
+std::uint16_t g_frame_size = 0;
+
+void PeerStatus(std::uint8_t handle, std::uint8_t byte4, std::uint8_t byte7, std::uint8_t byte8);
 
 std::vector<Received>& list(Who who) { return who == Who::Peer ? g_peer : g_user; }
 
@@ -74,6 +79,11 @@ OocWord MessageIn(void* o, std::uint16_t, OocWord, OocWord a2, OocWord a3) {
     }
     if (self->who == Who::Peer && zn_resource(h) == CM_PIPE_RESOURCE && n >= 4 && AnswerPipeRequest(payload)) {
         return 0;
+    }
+    // A frame size query is answered as the media module answers it.
+    if (self->who == Who::Peer && zn_resource(h) == CM_PIPE_RESOURCE && n >= 5 && payload[1] == 0x60 &&
+        payload[3] == 5 && payload[4] == 1 && g_frame_size != 0) {
+        PeerStatus(payload[2], 1, static_cast<std::uint8_t>(g_frame_size >> 8), static_cast<std::uint8_t>(g_frame_size));
     }
     CM_KMFMes_Free(payload);
     return 0;
@@ -284,6 +294,66 @@ std::uint32_t timer_left(os_timer_id id) {
     return obex_read<std::uint32_t>([id] { return static_cast<std::uint32_t>(os_timer_read(id)); });
 }
 
+// ---- The recorders ----
+namespace {
+
+std::vector<Event> g_events;
+OocStateMachine g_active_rec[256];
+
+// The owner word of a recorder: the session id, bit 8 for a pipe end point.
+template <std::uint16_t E>
+OocWord Record(void* owner, std::uint16_t, OocWord a1, OocWord, OocWord) {
+    const auto tag = reinterpret_cast<std::uintptr_t>(owner);
+    std::lock_guard<std::mutex> g(g_lock);
+    g_events.push_back({static_cast<std::uint8_t>(tag), (tag & 0x100) != 0, E, static_cast<std::uint64_t>(a1)});
+    return 0;
+}
+
+constexpr std::uint16_t kFirstEvent = 0xC018, kLastEvent = 0xC05C;
+template <std::size_t... I>
+constexpr std::array<OocTransition, sizeof...(I) + 1> RecordList(std::index_sequence<I...>) {
+    return {{{static_cast<std::uint16_t>(kFirstEvent + I), 0, Record<static_cast<std::uint16_t>(kFirstEvent + I)>}...,
+             {0, 0, nullptr}}};
+}
+constexpr auto kRecordEvents = RecordList(std::make_index_sequence<kLastEvent - kFirstEvent + 1>());
+constexpr OocTransition kRecordState[] = {{0, 0, nullptr}};
+const OocTransition* const kRecordStates[] = {kRecordEvents.data(), kRecordState, nullptr};
+const char* const kRecordNames[] = {"ObexTestRecorder", "Any"};
+const OocStateTable kRecordTable = {kRecordStates, kRecordNames};
+
+ObexSession* SessionWithId(std::uint8_t id) {
+    ObxSvrMHr* h = obex_mhr();
+    for (ObexSession* s = h ? h->sessions : nullptr; s != nullptr; s = s->next)
+        if (s->id == id) return s;
+    return nullptr;
+}
+
+}  // namespace
+
+void record_active(std::uint8_t session_id) {
+    ObexSession* s = SessionWithId(session_id);
+    ASSERT_NE(s, nullptr) << "no session " << int(session_id);
+    OocStateMachine_New(&g_active_rec[session_id], reinterpret_cast<void*>(std::uintptr_t{session_id}), &kRecordTable);
+    s->instance->kmf.active = &g_active_rec[session_id];
+}
+
+void record_pep(std::uint8_t session_id) {
+    ObexSession* s = SessionWithId(session_id);
+    ASSERT_NE(s, nullptr) << "no session " << int(session_id);
+    OocStateMachine_New(&s->instance->pep.machine, reinterpret_cast<void*>(std::uintptr_t{session_id} | 0x100),
+                        &kRecordTable);
+}
+
+std::vector<Event> events() {
+    std::lock_guard<std::mutex> g(g_lock);
+    return g_events;
+}
+
+void events_clear() {
+    std::lock_guard<std::mutex> g(g_lock);
+    g_events.clear();
+}
+
 // ---- The peer ----
 namespace {
 
@@ -331,6 +401,8 @@ bool peer_name_add(std::uint32_t name) {
 bool peer_name_remove(std::uint32_t name) { return NameRequest(0x07, name, {}); }
 
 std::uint8_t peer_pipe_handle() { return g_pipe_handle; }
+
+void peer_frame_size_answer(std::uint16_t size) { g_frame_size = size; }
 
 void peer_data(std::uint8_t handle, const Bytes& data) {
     std::uint8_t* h = cm_pipe_msg_alloc(KMF_HEADER_SIZE + 3 + static_cast<std::uint32_t>(data.size()), kPeerObject);

@@ -100,6 +100,22 @@ void timer_post(os_timer_id id);
 // Ticks left of an OS timer (read in OBEX_TASK).
 std::uint32_t timer_left(os_timer_id id);
 
+// ---- Events reaching a session's machines ----
+// In OBEX_TASK: the session's active machine, or its pipe end point's
+// machine, replaced by a recorder that takes every event 0xC018 to 0xC05C
+// (and changes nothing else). The session keeps the recorder until it goes.
+void record_active(std::uint8_t session_id);
+void record_pep(std::uint8_t session_id);
+struct Event {
+    std::uint8_t session = 0;
+    bool pep = false;  // the pipe end point's machine, else the active one
+    std::uint16_t event = 0;
+    std::uint64_t a1 = 0;
+    bool operator==(const Event&) const = default;
+};
+std::vector<Event> events();
+void events_clear();
+
 // ---- The peer's pipe end point ----
 // Adds (0xDB 0x05) or removes (0x07) a name for the peer object with the
 // name service; true on its result 0.
@@ -108,6 +124,10 @@ bool peer_name_remove(std::uint32_t name);
 // The handle of the last pipe connect request (0x40) the end point has
 // answered, 0xFF before any.
 std::uint8_t peer_pipe_handle();
+// The end point answers a frame size query (0x60, byte 4 = 1) as the IrDA
+// media module does, with this frame size (0, as at the start: it does not
+// answer, the test sends the frame size itself).
+void peer_frame_size_answer(std::uint16_t size);
 // Pipe data (0x20) from the end point on `handle`.
 void peer_data(std::uint8_t handle, const Bytes& data);
 // A pipe status indication (0x60, sub-block 5): byte 4 `kind` (1 frame
