@@ -593,8 +593,12 @@ const OocTransition kKmfIdle[] = {{OBEX_EV_IR_CLIENT_REQ, K_IR, nullptr},
 const OocTransition kKmfIr[] = {ENTRY(KmfEnterIrClient), {OBEX_EV_CONNECTED, K_CONN, ActA}, kEnd};
 const OocTransition kKmfClient[] = {ENTRY(KmfEnterClientCon), {OBEX_EV_CONNECTED, K_CONN, ActA},
                                     {OBEX_EV_PEER_DISCONNECT, K_DREC, nullptr}, kEnd};
+// A Connect that the peer aborted ends without a connection (0xC04A from
+// the abort's answer): back to Idle, where the peer's next Connect starts
+// again.
 const OocTransition kKmfConnect[] = {ENTRY(KmfEnterSvrCon), {OBEX_EV_CONNECTED, K_CONN, ActA},
-                                     {OBEX_EV_PEER_DISCONNECT, K_DREC, nullptr}, kEnd};
+                                     {OBEX_EV_PEER_DISCONNECT, K_DREC, nullptr},
+                                     {OBEX_EV_OPERATION_END, K_IDLE, ActA}, kEnd};
 const OocTransition kKmfDRec[] = {ENTRY(KmfEnterDiscRec), kEnd};
 const OocTransition kKmfDSent[] = {ENTRY(KmfEnterDiscSent), kEnd};
 const OocTransition kKmfConnected[] = {{OBEX_EV_USER_PUT_REQ, K_CPUT, nullptr},

@@ -17,6 +17,8 @@
 #include "obex_pep.h"
 #include "os_mem.h"
 
+void (*obex_stk_ind_send)(std::uint8_t* msg) = obex_ind_send;
+
 const std::uint8_t obex_folder_browsing_uuid[16] = {0xF9, 0xEC, 0x7B, 0xC4, 0x95, 0x3C, 0x11, 0xD2,
                                                     0x98, 0x4E, 0x52, 0x54, 0x00, 0xDC, 0x9E, 0x09};
 
@@ -419,7 +421,7 @@ void put_without_connection(ObxSvrSTK* stk) {
         if (count && !rec.items) rec.head[7] = 0;
         std::uint8_t* msg = obex_std_pack(0x16, &rec);
         if (rec.items) obex_items_free(rec.items, count);
-        if (msg) obex_ind_send(msg);
+        if (msg && obex_stk_ind_send) obex_stk_ind_send(msg);
     }
     to_active(stk, OBEX_EV_PUT_NO_CONNECTION);
     set_reset(stk);

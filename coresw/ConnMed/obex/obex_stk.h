@@ -22,6 +22,9 @@ std::uint16_t obex_opcode_class(std::uint8_t first_byte);
 extern const std::uint8_t obex_folder_browsing_uuid[16];
 
 void obex_stk_reset(ObxSvrSTK* stk, std::uint8_t procedure);
+// Where the layer's own indication (0x16, a Put without connection) goes:
+// obex_ind_send; a test without a started OS puts its own sink here.
+extern void (*obex_stk_ind_send)(std::uint8_t* msg);
 void obex_stk_receive(ObxSvrSTK* stk, const std::uint8_t* data, std::uint32_t length);
 
 void obex_send_connect_request(ObxSvrSTK* stk);

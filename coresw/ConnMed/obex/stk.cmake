@@ -28,3 +28,4 @@ r740_fuzz_target(NAME obex_stk_fuzz
   SOURCES ${OBEX_STK_FUZZ_DIR}/obex_stk_fuzz_main.cpp ${OBEX_STK_FUZZ_DIR}/obex_stk_fuzz.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/obex_stk_fake.cpp
   INCLUDES ${OBEX_STK_FUZZ_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/tests LIBS obex_server COVERAGE obex_server)
+

@@ -4,12 +4,13 @@
 // answers, the real info server's answers, the fallback for the serial
 // number and answers cut short.
 //
-// A test object of the test task stands for the info server (resource
+// The harness's local user object stands for the info server (resource
 // 0x1B) and records the requests; the answers are given to the server's
 // answer function in OBEX_TASK. Each session's active machine is replaced
 // by a recorder of the events it gets, so that 0xC05C shows on its own.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,9 @@
 #include "obex_devinfo.h"
 #include "obex_harness.h"
 #include "obex_server.h"
+#include "obex_sm.h"
+#include "obex_stk.h"
+#include "zn.h"
 
 namespace obex_devinfo_exchange_test {
 
@@ -28,6 +32,9 @@ namespace {
 using obh::Bytes;
 
 // ---- The info server's stand-in (test task) ----
+// The name service's fixed entry names object 0x26 as the server of
+// resource 0x1B: a recorder of the test task takes that number, and the
+// link layer routes it to the test task.
 struct InfoRecorder {
     ConnLayer cl;
 };
@@ -47,11 +54,18 @@ const OocClass InfoRecorder_Class = {&InfoRecorder_Class, &ConnLayer_Class, kInf
                                      "ObexTestInfo"};
 OocWord InfoConstruct(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3) {
     ooc_send_super(&InfoRecorder_Class, o, id, a1, a2, a3);
-    CM_ComMgr_Register(o, 0, OBEX_INFO_RESOURCE);
+    EXPECT_NE(CM_ComMgr_Register(o, INFO_SERVER_OBJECT, 0), 0);
     return ooc_ptr(o);
 }
 
+std::array<std::uint8_t, 0x400> g_routes;
+
 void InfoStart() {
+    for (std::uint16_t o = 0; o < g_routes.size(); ++o)
+        g_routes[o] = zn_object_task(zn_address_make(ZN_DEV_OWN, o));
+    g_routes[INFO_SERVER_OBJECT] = obh::kTestTask;
+    zn_object_table_use(g_routes.data(), static_cast<std::uint16_t>(g_routes.size()));
+    ASSERT_EQ(zn_name_query(OBEX_INFO_RESOURCE), zn_address_make(ZN_DEV_OWN, INFO_SERVER_OBJECT));
     g_requests.clear();
     ooc_new(&InfoRecorder_Class, &g_info, 0, 0);
     CM_ComMgr_SetReady(&g_info);
@@ -59,9 +73,10 @@ void InfoStart() {
 }
 
 // The requests that have reached the stand-in, waited for until there are
-// `n` (bounded), taken out of the record.
+// `n` (bounded by rounds through OBEX_TASK), taken out of the record.
 std::vector<Bytes> Requests(std::size_t n) {
     for (int i = 0; i < 2000 && g_requests.size() < n; ++i) obh::settle();
+    obh::settle();
     std::vector<Bytes> out;
     out.swap(g_requests);
     return out;
@@ -310,10 +325,86 @@ void VersionFailureBody() {
     obh::settle();
 }
 
+// The session machines' own way: two sessions ask the capability object
+// (ObxDevInfo started with 0xC05B, its 0xFA to the server), only the first
+// one's requests go out, and with the answers both sessions get the
+// capability object as their body and send its first response.
+struct GetState {
+    std::uint16_t machine_state = 0;
+    bool dev_info_active = false;
+    std::string body;
+    std::uint32_t length = 0;
+    std::uint8_t final = 0, procedure = 0;
+};
+GetState GetStateOf(std::uint8_t id) {
+    return obh::obex_read<GetState>([id] {
+        GetState g;
+        ObexInstance* in = obex_instance_by_id(id);
+        if (!in) return g;
+        ObxSvrKMF& k = in->kmf;
+        g.dev_info_active = k.active == &k.machines[OBEX_SM_DEV_INFO];
+        g.machine_state = k.machines[OBEX_SM_DEV_INFO].current;
+        if (k.headers->body)
+            g.body.assign(reinterpret_cast<const char*>(obex_bytes_data(k.headers->body)),
+                          obex_bytes_length(k.headers->body));
+        g.length = k.headers->length;
+        g.final = k.final;
+        g.procedure = k.procedure;
+        return g;
+    });
+}
+
+void CapabilityBody() {
+    obh::start();
+    InfoStart();
+    std::uint8_t ids[2] = {};
+    for (std::uint8_t& id : ids) {
+        obh::in_obex([&id] {
+            ObexSession* node = obex_session_new(OBEX_KIND_PEER);
+            ASSERT_NE(node, nullptr);
+            id = node->id;
+        });
+    }
+    for (const std::uint8_t id : ids) {
+        obh::in_obex([id] {
+            ObexInstance* in = obex_instance_by_id(id);
+            ASSERT_NE(in, nullptr);
+            obex_sm_start(&in->kmf, OBEX_SM_DEV_INFO, OBEX_EV_START_CAPABILITY, 1, 0, 0);
+        });
+    }
+    const std::vector<Bytes> asked = Requests(3);
+    EXPECT_EQ(asked, (std::vector<Bytes>{{ids[0], 0x00, 0x41}, {ids[0], 0x07, 0x00, 0x01}, {ids[0], 0x07, 0x00, 0x02}}));
+    for (const std::uint8_t id : ids) {
+        const GetState g = GetStateOf(id);
+        EXPECT_TRUE(g.dev_info_active);
+        EXPECT_EQ(g.machine_state, 3);  // WaitDevInfoCapabilityFull
+        EXPECT_TRUE(g.body.empty());
+    }
+    Answer(Item(ids[0], 0x01, 0, 0x41, std::string("3520990017614823", 17)));
+    Answer(Item(ids[0], 0x08, 0, 0x48, std::string("V 5.01\n21-03-03\nNHX-6\n", 23)));
+    EXPECT_TRUE(GetStateOf(ids[1]).body.empty());
+    Answer(Item(ids[0], 0x08, 0, 0x49, "0720A"));
+
+    const std::string expected = obh::obex_read<std::string>([] { return obex_capability_text(*obex_server()->devinfo); });
+    EXPECT_NE(expected.find("<Model>NHX-6</Model>"), std::string::npos);
+    EXPECT_NE(expected.find("<SW Version=\"V 5.01\" Date=\"20030321T120000\"/>"), std::string::npos);
+    for (const std::uint8_t id : ids) {
+        const GetState g = GetStateOf(id);
+        EXPECT_EQ(g.machine_state, 1) << int(id);  // DevInfoIdle
+        EXPECT_EQ(g.body, expected) << int(id);
+        EXPECT_EQ(g.length, expected.size()) << int(id);
+        EXPECT_EQ(g.final, 1) << int(id);
+        EXPECT_EQ(g.procedure, OBEX_PROC_SERVER_GET) << int(id);
+    }
+    for (const std::uint8_t id : ids) obh::in_obex([id] { obex_session_remove(id); });
+    obh::settle();
+}
+
 }  // namespace
 
 TEST(ObexDevinfoExchange, SecondSessionIsAnsweredWithTheFirst) { EXPECT_EQ(obh::run(SecondSessionBody), 0); }
 TEST(ObexDevinfoExchange, FailedAndMalformedAnswers) { EXPECT_EQ(obh::run(AnswerTableBody), 0); }
+TEST(ObexDevinfoExchange, CapabilityForTwoSessions) { EXPECT_EQ(obh::run(CapabilityBody), 0); }
 TEST(ObexDevinfoExchange, FailedVersionAnswer) { EXPECT_EQ(obh::run(VersionFailureBody), 0); }
 
 }  // namespace obex_devinfo_exchange_test

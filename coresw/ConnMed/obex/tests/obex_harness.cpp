@@ -35,6 +35,9 @@ const CM_TaskLoopConfig g_loop{&g_instance, nullptr, 0, nullptr, nullptr, nullpt
 std::mutex g_lock;
 std::vector<Received> g_peer, g_user;
 std::uint8_t g_pipe_handle = 0xFF;
+std::uint16_t g_frame_size = 0;
+
+void PeerStatus(std::uint8_t handle, std::uint8_t byte4, std::uint8_t byte7, std::uint8_t byte8);
 
 std::vector<Received>& list(Who who) { return who == Who::Peer ? g_peer : g_user; }
 
@@ -76,6 +79,11 @@ OocWord MessageIn(void* o, std::uint16_t, OocWord, OocWord a2, OocWord a3) {
     }
     if (self->who == Who::Peer && zn_resource(h) == CM_PIPE_RESOURCE && n >= 4 && AnswerPipeRequest(payload)) {
         return 0;
+    }
+    // A frame size query is answered as the media module answers it.
+    if (self->who == Who::Peer && zn_resource(h) == CM_PIPE_RESOURCE && n >= 5 && payload[1] == 0x60 &&
+        payload[3] == 5 && payload[4] == 1 && g_frame_size != 0) {
+        PeerStatus(payload[2], 1, static_cast<std::uint8_t>(g_frame_size >> 8), static_cast<std::uint8_t>(g_frame_size));
     }
     CM_KMFMes_Free(payload);
     return 0;
@@ -393,6 +401,8 @@ bool peer_name_add(std::uint32_t name) {
 bool peer_name_remove(std::uint32_t name) { return NameRequest(0x07, name, {}); }
 
 std::uint8_t peer_pipe_handle() { return g_pipe_handle; }
+
+void peer_frame_size_answer(std::uint16_t size) { g_frame_size = size; }
 
 void peer_data(std::uint8_t handle, const Bytes& data) {
     std::uint8_t* h = cm_pipe_msg_alloc(KMF_HEADER_SIZE + 3 + static_cast<std::uint32_t>(data.size()), kPeerObject);

@@ -124,6 +124,10 @@ bool peer_name_remove(std::uint32_t name);
 // The handle of the last pipe connect request (0x40) the end point has
 // answered, 0xFF before any.
 std::uint8_t peer_pipe_handle();
+// The end point answers a frame size query (0x60, byte 4 = 1) as the IrDA
+// media module does, with this frame size (0, as at the start: it does not
+// answer, the test sends the frame size itself).
+void peer_frame_size_answer(std::uint16_t size);
 // Pipe data (0x20) from the end point on `handle`.
 void peer_data(std::uint8_t handle, const Bytes& data);
 // A pipe status indication (0x60, sub-block 5): byte 4 `kind` (1 frame

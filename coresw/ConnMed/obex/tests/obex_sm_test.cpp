@@ -107,8 +107,7 @@ std::string Str(const ObexText* t) {
 // A new peer session whose session machine is in `state` with `procedure`,
 // a pipe handle, the recording end point and (with `user`) the recording
 // user. Runs in OBEX_TASK.
-// Each session has a pipe handle of its own, so that the link layer's late
-// answer to one session's pipe removal finds no later session.
+// The end point's pipe handle is the session's own (0x80 | id).
 void NewSession(std::uint16_t state, std::uint8_t procedure, bool user = true, bool pipe_ = true) {
     g_rec = Record{};
     ObexSession* s = obex_session_new(OBEX_KIND_PEER);
@@ -118,7 +117,9 @@ void NewSession(std::uint16_t state, std::uint8_t procedure, bool user = true, b
     ObxSvrKMF* k = &s->instance->kmf;
     s->instance->pep.cls = &RecPep_Class;
     s->instance->pep.pipe_handle = pipe;
-    s->pipe_handle = pipe;
+    // The node keeps no pipe: the link layer's answer to a pipe removal
+    // (the end point's handle) then finds no session to end.
+    s->pipe_handle = OBEX_NO_PIPE;
     k->machines[OBEX_SM_KMF_STATE].current = state;
     k->procedure = procedure;
     k->user = user ? &g_user : nullptr;
@@ -473,12 +474,12 @@ void AbortBody() {
          OBEX_EV_USER_SETPATH_RESP, 0x20, OBEX_RSP_OK, true, K_CONNECTED, OBEX_PROC_CONNECTED, 4},
         {"set path, no answer", K_CONNECTED, OBEX_EV_PEER_SETPATH, OBEX_SM_SET_PATH, 0x20, OBEX_EV_USER_TIMEOUT,
          0x20, OBEX_RSP_OK, false, K_CONNECTED, OBEX_PROC_CONNECTED, 4},
-        // The Connect: afterwards no OBEX connection (procedure 0).
+        // The Connect: afterwards no OBEX connection (procedure 0), Idle.
         {"connect, user answers", K_IDLE, OBEX_EV_CONNECT_DONE, OBEX_SM_SVR_CON, 0x20, OBEX_EV_USER_CONNECT_RESP,
-         0x20, OBEX_RSP_OK, true, K_CONNECT, OBEX_PROC_NONE, 3},
+         0x20, OBEX_RSP_OK, true, K_IDLE, OBEX_PROC_NONE, 3},
         // The Connect's time-out tells the user too (C in both rows).
         {"connect, no answer", K_IDLE, OBEX_EV_CONNECT_DONE, OBEX_SM_SVR_CON, 0x20, OBEX_EV_USER_TIMEOUT, 0x20,
-         OBEX_RSP_OK, true, K_CONNECT, OBEX_PROC_NONE, 3},
+         OBEX_RSP_OK, true, K_IDLE, OBEX_PROC_NONE, 3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -508,6 +509,14 @@ void AbortBody() {
             EXPECT_TRUE(Active(OBEX_SM_KMF_STATE));
             EXPECT_EQ(K()->procedure, c.procedure);
             EXPECT_EQ(Node()->wait, OBEX_WAIT_NONE);
+            if (c.machine == OBEX_SM_SVR_CON) {
+                // The aborted Connect left no connection: the peer's next
+                // Connect is taken as a new one.
+                Ev(OBEX_EV_CONNECT_DONE);
+                EXPECT_EQ(State(OBEX_SM_KMF_STATE), K_CONNECT);
+                EXPECT_TRUE(Active(OBEX_SM_SVR_CON));
+                EXPECT_EQ(State(OBEX_SM_SVR_CON), 2);
+            }
             EndSession();
         });
         obh::clear(obh::Who::User);
@@ -608,5 +617,353 @@ void PutFlowBody() {
     }
 }
 TEST(ObexSm, ServerPutGoesThroughItsUser) { EXPECT_EQ(obh::run(PutFlowBody), 0); }
+
+// ---- The phone as client: Connect and Put ----
+// The connect result (payload bytes 4-5, 6-7 and 8) of the first reply.
+std::vector<int> ConnectResult() {
+    if (g_rec.replies.empty()) return {};
+    const Bytes& r = g_rec.replies[0];
+    if (r.size() < 12) return {r.size() > 1 ? r[1] : -1};
+    return {r[1], r[4] << 8 | r[5], r[6] << 8 | r[7], r[8]};
+}
+void ClientBody() {
+    if (!Start()) return;
+    // The peer's Connect response: 0x20 (OK) connects, anything else does
+    // not and the pipe goes.
+    for (std::uint8_t code : {std::uint8_t{0x20}, std::uint8_t{0x43}}) {
+        SCOPED_TRACE(code);
+        obh::in_obex([code] {
+            NewSession(K_IDLE, OBEX_PROC_NONE);
+            Ev(OBEX_EV_CLIENT_REQ);
+            EXPECT_TRUE(Active(OBEX_SM_CLIENT_CON));
+            EXPECT_EQ(Codes(), CV{0x80});
+            EXPECT_EQ(K()->procedure, OBEX_PROC_CONNECT_SENT);
+            K()->headers->code = code;
+            Ev(OBEX_EV_CONNECT_DONE);
+            const bool ok = code == 0x20;
+            EXPECT_EQ(ConnectResult(), (std::vector<int>{0x03, 1000, 1000, ok ? 100 : 101}));
+            EXPECT_EQ(g_rec.released, 1);
+            EXPECT_EQ(K()->procedure, ok ? OBEX_PROC_CONNECTED : OBEX_PROC_NONE);
+            EXPECT_EQ(Node()->wait, ok ? OBEX_WAIT_NONE : OBEX_WAIT_PIPE_REMOVE);
+            EXPECT_EQ(State(OBEX_SM_KMF_STATE), K_CONNECTED);
+            EXPECT_TRUE(Active(OBEX_SM_KMF_STATE));
+            EndSession();
+        });
+    }
+    // A Put: headers, then the data, then the peer's final answer.
+    obh::in_obex([] {
+        NewSession(K_CONNECTED, OBEX_PROC_CONNECTED);
+        K()->headers->name = Text("x.vcf");
+        Ev(OBEX_EV_USER_PUT_REQ);
+        EXPECT_EQ(State(OBEX_SM_KMF_STATE), 8);
+        EXPECT_EQ(Codes(), CV{0x02});
+        EXPECT_EQ(K()->procedure, OBEX_PROC_PUT_HEADERS);
+        Ev(OBEX_EV_PEER_PUT_OK, 100);
+        EXPECT_EQ(Replies(), (RV{{0x0E, 100}}));
+        EXPECT_EQ(State(OBEX_SM_CLNT_PUT), 3);
+        K()->user = &g_user;  // the user's put data (0x0F) takes it again
+        K()->headers->body = obex_bytes_new("hello", 5);
+        K()->final = 1;
+        Ev(OBEX_EV_USER_PUT_DATA);
+        ASSERT_EQ(g_rec.packets.size(), 2u);
+        EXPECT_EQ(g_rec.packets[1], (Bytes{0x02, 0x00, 0x0B, 0x48, 0x00, 0x08, 'h', 'e', 'l', 'l', 'o'}));
+        EXPECT_EQ(State(OBEX_SM_CLNT_PUT), 4);
+        Ev(OBEX_EV_PEER_PUT_FINAL_OK, 115);
+        EXPECT_EQ(Replies(), (RV{{0x0E, 100}, {0x10, 115}}));
+        EXPECT_EQ(State(OBEX_SM_KMF_STATE), K_CONNECTED);
+        EXPECT_EQ(State(OBEX_SM_CLNT_PUT), 1);
+        EndSession();
+    });
+    // Refused at the headers: the operation ends.
+    obh::in_obex([] {
+        NewSession(K_CONNECTED, OBEX_PROC_CONNECTED);
+        Ev(OBEX_EV_USER_PUT_REQ);
+        Ev(OBEX_EV_PEER_PUT_REFUSED, 109);
+        EXPECT_EQ(Replies(), (RV{{0x0E, 109}}));
+        EXPECT_EQ(State(OBEX_SM_KMF_STATE), K_CONNECTED);
+        EXPECT_EQ(State(OBEX_SM_CLNT_PUT), 1);
+        EndSession();
+    });
+    // The user's abort: an OBEX Abort, and at its answer "abort done" and the
+    // pipe removed.
+    obh::in_obex([] {
+        NewSession(K_CONNECTED, OBEX_PROC_CONNECTED);
+        Ev(OBEX_EV_USER_PUT_REQ);
+        Ev(OBEX_EV_PEER_PUT_OK, 100);
+        K()->user = &g_user;
+        Ev(OBEX_EV_USER_ABORT);
+        EXPECT_EQ(Codes(), (CV{0x02, 0xFF}));
+        EXPECT_EQ(State(OBEX_SM_CLNT_PUT), 5);
+        Ev(OBEX_EV_PEER_PUT_OK, 100);
+        EXPECT_EQ(Replies(), (RV{{0x0E, 100}, {0x22, 100}}));
+        EXPECT_EQ(Node()->wait, OBEX_WAIT_PIPE_REMOVE);
+        EndSession();
+    });
+    // The user's disconnect during the Put: the session machine goes to
+    // DisconnectSent, which sends the Disconnect.
+    obh::in_obex([] {
+        NewSession(K_CONNECTED, OBEX_PROC_CONNECTED);
+        Ev(OBEX_EV_USER_PUT_REQ);
+        Ev(OBEX_EV_USER_DISCONNECT);
+        EXPECT_EQ(State(OBEX_SM_KMF_STATE), 6);
+        EXPECT_TRUE(Active(OBEX_SM_DISC_SENT));
+        EXPECT_EQ(Codes(), (CV{0x02, 0x81}));
+        EXPECT_EQ(Replies(), (RV{{0x08, 0}}));
+        EndSession();
+    });
+}
+TEST(ObexSm, ClientConnectAndPut) { EXPECT_EQ(obh::run(ClientBody), 0); }
+
+// ---- Disconnects ----
+void DisconnectBody() {
+    if (!Start()) return;
+    // The user's: "disconnect sent", the Disconnect, OS timer 84 for 80
+    // ticks; the peer's answer or the expiry removes the pipe; the pipe's
+    // close tells the user "disconnect done".
+    for (bool answered : {true, false}) {
+        SCOPED_TRACE(answered);
+        {
+            kt::ClockHold hold;
+            obh::in_obex([] {
+                NewSession(K_CONNECTED, OBEX_PROC_CONNECTED);
+                Ev(OBEX_EV_USER_DISCONNECT);
+                EXPECT_EQ(State(OBEX_SM_KMF_STATE), 6);
+                EXPECT_EQ(Replies(), (RV{{0x08, 0}}));
+                EXPECT_EQ(Codes(), CV{0x81});
+                EXPECT_EQ(K()->procedure, OBEX_PROC_DISCONNECT_SENT);
+                EXPECT_EQ(State(OBEX_SM_DISC_SENT), 2);
+            });
+            EXPECT_EQ(obh::timer_left(OBEX_CLIENT_DISCONNECT_TIMER), 80u);
+        }
+        if (answered)
+            obh::in_obex([] { Ev(OBEX_EV_DISCONNECT_RESP); });
+        else
+            obh::timer_post(OBEX_CLIENT_DISCONNECT_TIMER);
+        EXPECT_EQ(obh::timer_left(OBEX_CLIENT_DISCONNECT_TIMER), 0u);
+        obh::in_obex([] {
+            EXPECT_EQ(Node()->wait, OBEX_WAIT_PIPE_REMOVE);
+            EXPECT_EQ(K()->procedure, OBEX_PROC_NONE);
+            EXPECT_EQ(State(OBEX_SM_DISC_SENT), 1);
+            Ev(OBEX_EV_PIPE_CLOSED);
+            EXPECT_EQ(Replies(), (RV{{0x08, 0}, {0x09, 100}}));
+            EXPECT_EQ(K()->user, nullptr);
+            EndSession();
+        });
+    }
+    // The peer's: indication 0x0A, 40 ticks for the user; the answer (or its
+    // absence) gives OK once the end point reports it sent, then the pipe
+    // goes.
+    for (bool answered : {true, false}) {
+        SCOPED_TRACE(answered);
+        {
+            kt::ClockHold hold;
+            obh::in_obex([] {
+                NewSession(K_CONNECTED, OBEX_PROC_CONNECTED, false);
+                Ev(OBEX_EV_PEER_DISCONNECT);
+                EXPECT_EQ(State(OBEX_SM_KMF_STATE), 5);
+                EXPECT_EQ(State(OBEX_SM_DISC_REC), 2);
+            });
+            ExpectUserWait(40);
+        }
+        ASSERT_TRUE(Indication(0x0A).has_value());
+        if (answered)
+            obh::in_obex([] { Ev(OBEX_EV_USER_DISCONNECT_RESP); });
+        else
+            obh::timer_post(OBEX_VERSIT_IND_TIMER);
+        obh::in_obex([] {
+            EXPECT_EQ(Codes(), CV{OBEX_RSP_OK});
+            EXPECT_EQ(g_rec.report_sent, 1);
+            EXPECT_EQ(Node()->wait, OBEX_WAIT_NONE);
+            Ev(OBEX_EV_DATA_SENT);
+            EXPECT_EQ(Node()->wait, OBEX_WAIT_PIPE_REMOVE);
+            EndSession();
+        });
+        EXPECT_EQ(obh::timer_left(OBEX_VERSIT_IND_TIMER), 0u);
+    }
+    // The peer gone while the user is to answer a Put: that wait ends, the
+    // end point's send state is reset and the disconnect runs.
+    {
+        kt::ClockHold hold;
+        obh::in_obex([] {
+            NewSession(K_CONNECTED, OBEX_PROC_CONNECTED);
+            Ev(OBEX_EV_PEER_PUT);
+            EXPECT_EQ(Node()->wait, OBEX_VERSIT_IND_TIMER);
+            Ev(OBEX_EV_PEER_DISCONNECT);
+            EXPECT_EQ(g_rec.send_reset, 1);
+            EXPECT_EQ(State(OBEX_SM_SVR_PUT), 1);
+            EXPECT_EQ(State(OBEX_SM_KMF_STATE), 5);
+            EXPECT_TRUE(Active(OBEX_SM_DISC_REC));
+        });
+        ExpectUserWait(40);  // the disconnect's own wait
+    }
+    ASSERT_TRUE(Indication(0x11).has_value());
+    ASSERT_TRUE(Indication(0x0A).has_value());
+    obh::in_obex(EndSession);
+}
+TEST(ObexSm, DisconnectsOfTheUserAndOfThePeer) { EXPECT_EQ(obh::run(DisconnectBody), 0); }
+
+// ---- The server Get with its user: 0x1B, 0x1C, 0x1D, 0x1E, 0x1F ----
+void GetFlowBody() {
+    if (!Start()) return;
+    obh::in_obex([] {
+        NewSession(K_CONNECTED, OBEX_PROC_CONNECTED);
+        K()->headers->name = Text("/telecom/pb.vcf");
+        Ev(OBEX_EV_PEER_GET);
+        EXPECT_EQ(State(OBEX_SM_SVR_GET), 2);
+        // 0x1C: the handler ends the wait, sets OK and stores the Length.
+        obex_session_wait_end(Node(), OBEX_VERSIT_IND_TIMER);
+        K()->headers->code = OBEX_RSP_OK;
+        K()->headers->length = 6;
+        Ev(OBEX_EV_USER_GET_RESP);
+        ASSERT_EQ(g_rec.packets.size(), 1u);
+        EXPECT_EQ(g_rec.packets[0], (Bytes{0x90, 0x00, 0x08, 0xC3, 0x00, 0x00, 0x00, 0x06}));
+        EXPECT_EQ(State(OBEX_SM_SVR_GET), 5);
+        // The peer's final Get asks for data: 0x1D.
+        Ev(OBEX_EV_PEER_GET_FINAL);
+        EXPECT_EQ(Replies(), (RV{{0x1D, 0}}));
+        // 0x1E with more to come: Continue with the body.
+        K()->headers->body = obex_bytes_new("abc", 3);
+        K()->final = 0;
+        Ev(OBEX_EV_USER_GET_DATA);
+        ASSERT_EQ(g_rec.packets.size(), 2u);
+        EXPECT_EQ(g_rec.packets[1], (Bytes{0x90, 0x00, 0x09, 0x48, 0x00, 0x06, 'a', 'b', 'c'}));
+        EXPECT_EQ(State(OBEX_SM_SVR_GET), 7);
+        Ev(OBEX_EV_PEER_GET_FINAL);
+        EXPECT_EQ(Replies(), (RV{{0x1D, 0}, {0x1D, 0}}));
+        // The last part: OK with End of Body, "get done", Connected.
+        K()->headers->body = obex_bytes_new("def", 3);
+        K()->final = 1;
+        Ev(OBEX_EV_USER_GET_LAST);
+        ASSERT_EQ(g_rec.packets.size(), 3u);
+        EXPECT_EQ(g_rec.packets[2], (Bytes{0xA0, 0x00, 0x09, 0x49, 0x00, 0x06, 'd', 'e', 'f'}));
+        EXPECT_EQ(Replies(), (RV{{0x1D, 0}, {0x1D, 0}, {0x1F, 100}}));
+        EXPECT_EQ(State(OBEX_SM_SVR_GET), 1);
+        EXPECT_EQ(State(OBEX_SM_KMF_STATE), K_CONNECTED);
+        EXPECT_TRUE(Active(OBEX_SM_KMF_STATE));
+        EndSession();
+    });
+    ASSERT_TRUE(Indication(0x1B).has_value());
+    // The user without data: Bad Request, and the Get ends.
+    obh::in_obex([] {
+        NewSession(K_CONNECTED, OBEX_PROC_CONNECTED);
+        K()->headers->name = Text("/telecom/pb.vcf");
+        Ev(OBEX_EV_PEER_GET);
+        obex_session_wait_end(Node(), OBEX_VERSIT_IND_TIMER);
+        K()->headers->code = OBEX_RSP_OK;
+        Ev(OBEX_EV_USER_GET_RESP);
+        Ev(OBEX_EV_PEER_GET_FINAL);
+        Ev(OBEX_EV_USER_GET_NONE);
+        EXPECT_EQ(Codes(), (CV{OBEX_RSP_CONTINUE, OBEX_RSP_BAD_REQUEST}));
+        EXPECT_EQ(State(OBEX_SM_KMF_STATE), K_CONNECTED);
+        EXPECT_EQ(K()->procedure, OBEX_PROC_CONNECTED);
+        EndSession();
+    });
+    ASSERT_TRUE(Indication(0x1B).has_value());
+}
+TEST(ObexSm, ServerGetGoesThroughItsUser) { EXPECT_EQ(obh::run(GetFlowBody), 0); }
+
+// ---- The connect indication's service code, and the device information
+// and capability objects ----
+void ServiceAndDevInfoBody() {
+    if (!Start()) return;
+    const std::pair<std::uint8_t, std::uint8_t> codes[] = {{0, 20}, {1, 27}, {2, 25}, {3, 25},
+                                                           {4, 25}, {5, 4},  {6, 255}};
+    for (const auto& [service, code] : codes) {
+        SCOPED_TRACE(service);
+        obh::in_obex([service = service] {
+            NewSession(K_IDLE, OBEX_PROC_NONE, false);
+            Node()->service = service;
+            Ev(OBEX_EV_CONNECT_DONE);
+        });
+        auto ind = Indication(0x04);
+        ASSERT_TRUE(ind.has_value());
+        EXPECT_EQ(obh::pb(ind->bytes, 3), code);
+        obh::in_obex(EndSession);
+    }
+    // 0xC059's argument picks the object; the server's own message 0xFA asks
+    // for the device information, 0xC05C sends the object.
+    for (bool capability : {false, true}) {
+        SCOPED_TRACE(capability);
+        obh::in_obex([capability] {
+            NewSession(K_CONNECTED, OBEX_PROC_CONNECTED, false);
+            Ev(OBEX_EV_PEER_DEVINFO, capability ? 1 : 0);
+            EXPECT_EQ(State(OBEX_SM_KMF_STATE), 12);
+            EXPECT_EQ(State(OBEX_SM_DEV_INFO), capability ? 3 : 2);
+            Ev(OBEX_EV_DEVINFO_COMPLETE);
+            EXPECT_EQ(State(OBEX_SM_DEV_INFO), 1);
+            EXPECT_EQ(Codes(), CV{OBEX_RSP_CONTINUE});
+            EXPECT_EQ(K()->procedure, OBEX_PROC_SERVER_GET);
+            EndSession();
+        });
+    }
+    // The peer's Abort before the object is there: answered at once.
+    obh::in_obex([] {
+        NewSession(K_CONNECTED, OBEX_PROC_CONNECTED, false);
+        Ev(OBEX_EV_PEER_DEVINFO, 1);
+        K()->headers->code = 0x20;
+        Ev(OBEX_EV_PEER_ABORT);
+        EXPECT_EQ(Codes(), CV{OBEX_RSP_OK});
+        EXPECT_EQ(State(OBEX_SM_DEV_INFO), 1);
+        EXPECT_EQ(State(OBEX_SM_KMF_STATE), K_CONNECTED);
+        EndSession();
+    });
+    obh::settle();
+}
+TEST(ObexSm, ConnectServiceCodesAndTheServersOwnObjects) { EXPECT_EQ(obh::run(ServiceAndDevInfoBody), 0); }
+
+// ---- Through the real handler and packet layer: the peer's Abort of a Put
+// while the user is to answer, answered after the user's answer ----
+// One OBEX packet that the peer received.
+Bytes PeerPacket() {
+    Bytes r = obh::peer_data_taken(3);
+    if (r.size() < 3) return r;
+    const std::size_t n = static_cast<std::size_t>(r[1] << 8 | r[2]);
+    if (r.size() < n) {
+        const Bytes more = obh::peer_data_taken(n - r.size());
+        r.insert(r.end(), more.begin(), more.end());
+    }
+    return r;
+}
+void PeerAbortBody() {
+    if (!Start()) return;
+    // The pipe to the peer's end point, its frame size, the flow released.
+    ASSERT_TRUE(obh::peer_name_add(obh::peer_name(0)));
+    const auto query = obh::take(obh::Who::Peer, [](const obh::Received& r) {
+        return r.key == 0xD960 && obh::pb(r.bytes, 3) == 5 && obh::pb(r.bytes, 4) == 1;
+    });
+    ASSERT_TRUE(query.has_value());
+    const std::uint8_t h = obh::pb(query->bytes, 2);
+    obh::peer_frame_size(h, 1000);
+    ASSERT_TRUE(obh::take(obh::Who::Peer, [](const obh::Received& r) {
+        return r.key == 0xD960 && obh::pb(r.bytes, 4) == 0 && obh::pb(r.bytes, 7) == 2;
+    }));
+    obh::clear(obh::Who::Peer);
+    // The peer's Connect, accepted by the user.
+    obh::peer_data(h, {0x80, 0x00, 0x07, 0x10, 0x00, 0x04, 0x00});
+    const auto con = obh::take(obh::Who::User, obh::key_is(0x3604));
+    ASSERT_TRUE(con.has_value());
+    const std::uint8_t sid = obh::pb(con->bytes, 2);
+    obh::user_send({0x01, 0x05, sid, 0, 0, 0, 0, 0});
+    EXPECT_EQ(First(PeerPacket()), OBEX_RSP_OK);
+    // A Put (Length 6), its indication; then the peer's Abort before the
+    // user's answer: nothing goes to the peer yet.
+    obh::peer_data(h, {0x02, 0x00, 0x08, 0xC3, 0x00, 0x00, 0x00, 0x06});
+    ASSERT_TRUE(obh::take(obh::Who::User, obh::key_is(0x3611)).has_value());
+    obh::peer_data(h, {0xFF, 0x00, 0x03});
+    obh::settle();
+    for (const obh::Received& r : obh::received(obh::Who::Peer)) EXPECT_NE(r.key, 0xD920) << "answered too early";
+    // The user accepts the Put without data (the handler then sets Continue
+    // as the code to send); the Abort is answered OK and the user told.
+    obh::user_send({0x02, 0x12, sid, 0x00, 0, 0, 0, 0});
+    EXPECT_EQ(PeerPacket(), (Bytes{OBEX_RSP_OK, 0x00, 0x03}));
+    const auto told = obh::take(obh::Who::User, obh::key_is(0x3623));
+    ASSERT_TRUE(told.has_value());
+    EXPECT_EQ(obh::pb(told->bytes, 2), sid);
+    EXPECT_EQ(obh::pb(told->bytes, 0), 0x02);  // the user's transaction
+    // Connected again: the next Put is indicated.
+    obh::peer_data(h, {0x02, 0x00, 0x08, 0xC3, 0x00, 0x00, 0x00, 0x06});
+    EXPECT_TRUE(obh::take(obh::Who::User, obh::key_is(0x3611)).has_value());
+}
+TEST(ObexSm, PeerAbortOfAPutIsAnsweredAfterTheUsersAnswer) { EXPECT_EQ(obh::run(PeerAbortBody), 0); }
 
 }  // namespace

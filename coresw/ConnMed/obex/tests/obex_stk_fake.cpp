@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "kmf_msg.h"
 #include "os_mem.h"
 
 namespace obex_stk_fake {
@@ -31,6 +32,11 @@ OocWord MachineRecord(void* obj, std::uint16_t id, OocWord a1, OocWord, OocWord)
     return 0;
 }
 
+void IndicationRecord(std::uint8_t* msg) {
+    if (g_session) g_session->indications.emplace_back(msg, msg + CM_KMFMes_GetLength(msg));
+    kmf_block_free(msg - KMF_HEADER_SIZE);
+}
+
 const OocEvent kPepEvents[] = {{OOC_DEFAULT, PepRecord}, {0, nullptr}};
 const OocEvent kMachineEvents[] = {{OOC_DEFAULT, MachineRecord}, {0, nullptr}};
 const OocClass FakePep_Class = {&FakePep_Class, &Object_Class, kPepEvents, 1, sizeof(ObxSvrPEP), "FakePEP"};
@@ -49,6 +55,7 @@ ObexText* make_text(const std::u16string& s) {
 
 Session::Session() {
     g_session = this;
+    obex_stk_ind_send = IndicationRecord;
     inst_ = new ObexInstance{};
     inst_->pep.cls = &FakePep_Class;
     inst_->pep.pipe_handle = OBEX_NO_PIPE;
@@ -66,7 +73,10 @@ Session::~Session() {
     os_block_dealloc(inst_->kmf.headers);
     os_block_dealloc(inst_->kmf.folder);
     delete inst_;
-    if (g_session == this) g_session = nullptr;
+    if (g_session == this) {
+        g_session = nullptr;
+        obex_stk_ind_send = obex_ind_send;
+    }
 }
 
 void Session::set_folder(const std::u16string& path) {

@@ -40,6 +40,7 @@ public:
 
     std::vector<Bytes> sent;
     std::vector<Event> events;
+    std::vector<Bytes> indications;  // payloads of the layer's own indications
 
 private:
     ObexInstance* inst_;

@@ -270,6 +270,26 @@ TEST_F(StkTest, PutWithoutConnectionNamedOutOfTheTreeRefused) {
 
 // ---- Before any Connect ----
 
+TEST_F(StkTest, PutWithoutConnectionIndicatedWithAllItsHeaders) {
+    s->receive(packet(0x82, cat({text_header(0x01, u"a.txt"), bytes_header(0x49, std::string("hi"))})));
+    EXPECT_TRUE(s->sent.empty()) << "not answered";
+    EXPECT_EQ(event_ids(), Ids{OBEX_EV_PUT_NO_CONNECTION});
+    ASSERT_EQ(s->indications.size(), 1u);
+    const Bytes& ind = s->indications[0];
+    ASSERT_GE(ind.size(), 8u);
+    EXPECT_EQ(ind[0], OBEX_IND_TRANSACTION);
+    EXPECT_EQ(ind[1], 0x16);
+    EXPECT_EQ(ind[3], 1);
+    EXPECT_EQ(ind[7], 3) << "Name twice (0x01, 0x08) and the body";
+    ObexStdRec rec{};
+    ASSERT_TRUE(obex_std_unpack(ind.data(), static_cast<std::uint32_t>(ind.size()), &rec));
+    std::vector<std::uint8_t> ids;
+    for (unsigned i = 0; i < rec.head[7]; ++i) ids.push_back(rec.items[i].id);
+    EXPECT_EQ(ids, (std::vector<std::uint8_t>{0x01, 0x08, 0x48}));
+    obex_items_free(rec.items, rec.head[7]);
+    EXPECT_EQ(s->set()->name, nullptr) << "the header set is reset";
+}
+
 TEST_F(StkTest, RequestsBeforeConnectAreNotAnswered) {
     for (const Bytes& p : {packet(0x83, text_header(0x01, u"pb.vcf")), packet(0x03), setpath_packet(0x02)}) {
         s->receive(p);

@@ -564,7 +564,9 @@ void commands_scenario() {
     EXPECT_EQ(irlap_discovery_log[0].address, 3745u);
     EXPECT_EQ(irda_mm.discovery_active, 0);
     EXPECT_EQ(irda_mm.slot.object_type, IRDA_OBJ_OBEX);
-    EXPECT_EQ(irda_mm.state, IRDA_MM_ACTIVE);
+    // Started again: the pipe's connect to the slot is the peer's first
+    // service, which connects TinyTP.
+    EXPECT_EQ(irda_mm.state, IRDA_MM_STARTED);
     // The peer's key (0) is known: the end point at once, then the reply.
     EXPECT_EQ(show(g_out), "DB: 05 00 00 D9 05 00 00 00 04 00 00; D7: 0A 14 0D; ");
 

@@ -41,7 +41,7 @@ std::vector<Bytes> seeds() {
         {0x06, 0x00, 0x03},
     };
     std::vector<Bytes> out;
-    for (const std::uint8_t mode : {0x01, 0x11, 0x31, 0x41, 0x05, 0x06, 0x87, 0x08, 0x09, 0x0A, 0x0B}) {
+    for (const std::uint8_t mode : {0x00, 0x01, 0x11, 0x31, 0x41, 0x05, 0x06, 0x87, 0x08, 0x09, 0x0A, 0x0B}) {
         for (const Bytes& p : packets) {
             out.push_back(cat({{mode, 0}, p}));                                   // whole
             out.push_back(cat({{mode, 1, p[0], 1, p[1], 0}, Bytes(p.begin() + 2, p.end())}));  // 1, 1, the rest
