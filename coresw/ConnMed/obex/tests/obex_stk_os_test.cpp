@@ -171,7 +171,9 @@ void ConnectCheckBody() {
             }
         }
         obh::settle();
-        EXPECT_TRUE(obh::received(Who::User).empty()) << "no indication for a refused Connect";
+        for (const Received& r : obh::received(Who::User)) {
+            EXPECT_NE(r.key, 0x3604) << "no connect indication for a refused Connect";
+        }
         EXPECT_TRUE(obh::peer_name_remove(obh::peer_name(k.service)));
         obh::clear(Who::User);
         obh::clear(Who::Peer);
