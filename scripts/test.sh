@@ -141,6 +141,8 @@ TSAN_TARGETS+=(obex_irda_scenario_tests)
 # tasks, the media module, OBEX_TASK and the test objects' task, with the
 # peer's serving thread on the line.
 TSAN_TARGETS+=(obex_push_tests)
+# The OBEX packet layer with the real server in the started phone OS.
+TSAN_TARGETS+=(obex_stk_os_tests)
 cmake --preset tsan
 phase "tsan build" cmake --build --preset tsan -j "$jobs" --target "${TSAN_TARGETS[@]}"
 labels=$(IFS='|'; echo "${TSAN_TARGETS[*]}")

@@ -25,7 +25,7 @@ endif()
 
 # The phone pushes objects to OpenOBEX over the test peer on the simulated
 # infrared line, in the started phone OS.
-r740_test(NAME obex_push_tests SOURCES tests/obex_push_test.cpp tests/obex_peer_server.cpp
+r740_test(NAME obex_push_tests SOURCES tests/obex_push_test.cpp tests/obex_peer_server.cpp tests/obex_harness.cpp
   ${OBPUSH_IRDA_TESTS}/irda_pipe_end.cpp ${OBPUSH_IRDA_TESTS}/irda_link_support.cpp
   ${OBPUSH_IRDA_TESTS}/irda_peer.cpp ${OBPUSH_IRDA_TESTS}/irda_peer_station.cpp
   ${OBPUSH_IRDA_TESTS}/irda_scenario_support.cpp
@@ -36,5 +36,6 @@ if(TARGET obex_push_tests)
     ${PROJECT_SOURCE_DIR}/standins ${PROJECT_SOURCE_DIR}/coresw_simulation/kavo
     ${PROJECT_SOURCE_DIR}/coresw_simulation/kavo/ext_simulation_if ${PROJECT_SOURCE_DIR}/coresw/ConnMed
     ${OBPUSH_IRDA_TESTS} ${CMAKE_CURRENT_SOURCE_DIR}/tests)
-  r740_test_timeout(NAME obex_push_tests TIMEOUT 300 CASES ObexPushMedia.TestObjectPushesThroughTheMediaModuleToOpenObex)
+  r740_test_timeout(NAME obex_push_tests TIMEOUT 300 CASES ObexPushMedia.TestObjectPushesThroughTheMediaModuleToOpenObex
+    ObexPushClient.LocalUserConnectsPutsAndDisconnectsToOpenObex ObexPushClient.NoPeerInTimeGivesResult105)
 endif()

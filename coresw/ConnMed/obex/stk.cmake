@@ -29,3 +29,10 @@ r740_fuzz_target(NAME obex_stk_fuzz
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/obex_stk_fake.cpp
   INCLUDES ${OBEX_STK_FUZZ_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/tests LIBS obex_server COVERAGE obex_server)
 
+# The packet layer with the real server in the started phone OS (the shared
+# harness of core.cmake).
+r740_test(NAME obex_stk_os_tests SOURCES tests/obex_stk_os_test.cpp tests/obex_stk_fake.cpp ${OBEX_HARNESS_SOURCES}
+  LIBS phone_start r740_standins)
+if(TARGET obex_stk_os_tests)
+  target_include_directories(obex_stk_os_tests PRIVATE ${OBEX_HARNESS_INCLUDES})
+endif()

@@ -171,6 +171,45 @@ TEST_F(ObexHeaders, ItemOrderOfAFullSet) {
     EXPECT_EQ(obex_header_set_count(&set), 0u);  // everything moved
 }
 
+// A full set through a message and back: every header comes back but the
+// 4-byte Time, which the receiving side does not take.
+TEST_F(ObexHeaders, SetThroughAMessageAndBack) {
+    set.app_params = CountedBytes("\x01\x02");
+    set.target = CountedBytes("target");
+    set.who = CountedBytes("who");
+    set.type = CountedBytes("x-obex/capability");
+    set.length = 0x01020304;
+    set.connection_id = 7;
+    set.count = 2;
+    set.description = Text(u"d\u00e9sc");
+    set.name = Text(u"n\u0101me");
+    set.http = CountedBytes("http");
+    set.time = CountedBytes("20030321T120000");
+    set.time4 = 9;
+    set.body = CountedBytes(std::string(300, 'b'));
+    const Bytes payload = PackSet(obex_header_set_count(&set), OBEX_SELECT_ALL);
+    ObexStdRec rec{};
+    ASSERT_TRUE(obex_std_unpack(payload.data(), static_cast<std::uint32_t>(payload.size()), &rec));
+    ObexHeaderSet back{};
+    obex_header_set_from_items(&back, rec.head[7], rec.items);
+    obex_items_free(rec.items, rec.head[7]);
+    EXPECT_EQ(BytesOf(back.app_params), "\x01\x02");
+    EXPECT_EQ(BytesOf(back.target), "target");
+    EXPECT_EQ(BytesOf(back.who), "who");
+    EXPECT_EQ(BytesOf(back.type), "x-obex/capability");
+    EXPECT_EQ(back.length, 0x01020304u);
+    EXPECT_EQ(back.connection_id, 7u);
+    EXPECT_EQ(back.count, 2u);
+    // The UCS-2 forms keep what the one-byte forms lose.
+    EXPECT_EQ(TextOf(back.description), std::u16string(u"d\u00e9sc", 5));
+    EXPECT_EQ(TextOf(back.name), std::u16string(u"n\u0101me", 5));
+    EXPECT_EQ(BytesOf(back.http), "http");
+    EXPECT_EQ(BytesOf(back.time), "20030321T120000");
+    EXPECT_EQ(back.time4, 0u);
+    EXPECT_EQ(BytesOf(back.body), std::string(300, 'b'));
+    obex_header_set_reset(&back);
+}
+
 TEST_F(ObexHeaders, SelectionsTakeTheBodyAloneOrLeaveIt) {
     // Selection 3 with count - 1 while a body is present: the two name
     // items, and the body stays in the set.

@@ -10,6 +10,14 @@
 // created and enabled the pipe to the media module's end point, connects
 // TinyTP; the OBEX packets the test object writes into the pipe reach
 // OpenOBEX whole.
+//
+// The OBEX server's client side: OBEX_TASK with the real server and a local
+// OBEX user (the shared OBEX harness's test task) beside the stack's tasks
+// and the media module. The user's connect request of type 0x14 has the
+// server start infrared, open the client service, create and enable the
+// pipe to the media module's end point and send the OBEX Connect; the
+// user's Put reaches OpenOBEX whole; its disconnect ends the session. A
+// client connection that finds no peer ends with the connect result 105.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -24,10 +32,13 @@
 #include "irda_peer.h"
 #include "irda_pipe_end.h"
 #include "irda_scenario_support.h"
+#include "irda_harness.h"
 #include "irda_tasks.h"
 #include "kernel_harness.h"
 #include "kmf_msg.h"
+#include "obex_harness.h"
 #include "obex_peer_server.h"
+#include "obex_server.h"
 #include "os_hw.h"
 #include "zn.h"
 
@@ -185,19 +196,14 @@ void media_path() {
     ASSERT_TRUE(ep.found);
     EXPECT_EQ(ep.object, IRDA_OBJ_OBEX);
 
-    {
-        const auto v = peer.station.served();
-        std::fprintf(stderr, "[obex push] before pipe: mm %u slot %u ttp_connects %u connected %d\n", unsigned(mm_state()),
-                     unsigned(slot().state), v.ttp_connects, int(v.connected));
-    }
+    // The slot opened for the client waits with the module started: the
+    // pipe's connect is the peer's first service.
+    EXPECT_EQ(mm_state(), IRDA_MM_STARTED);
+    EXPECT_EQ(slot().state, IRDA_SLOT_EP_CREATED);
+    EXPECT_EQ(peer.station.served().svc_connects, 0u);
     const std::uint8_t h = pipe_create(pe::kObex, 0x21, ep, 5);
     ASSERT_NE(h, 255);
     ASSERT_TRUE(pipe_enable(pe::kObex, 0x31, h));
-    {
-        const auto v = peer.station.served();
-        std::fprintf(stderr, "[obex push] after enable: mm %u slot %u ttp_connects %u lsap %u connected %d mgr %u\n", unsigned(mm_state()),
-                     unsigned(slot().state), v.ttp_connects, unsigned(v.ttp_lsap), int(v.connected), unsigned(phone_read<std::uint8_t>([] { return irda_mgr_mode_get(); })));
-    }
     ASSERT_TRUE(kt::wait_until([&] { return peer.station.served().svc_connects >= 1; }, 60000))
         << "the phone did not connect TinyTP to the peer's OBEX LSAP";
     ASSERT_TRUE(kt::wait_until([] { return slot().state == IRDA_SLOT_CONNECTED; }, 30000));
@@ -252,6 +258,220 @@ void media_path() {
 TEST(ObexPushMedia, TestObjectPushesThroughTheMediaModuleToOpenObex) {
     kt::Tables t;
     irlink::tables(t, media_path);
+    EXPECT_EQ(kt::run_phone(t, 280000), 0);
+}
+
+// ---- The OBEX server's client side, with a local OBEX user ----
+
+// Resource-0x36 payloads of the user. An item: id, a reserved byte, the
+// item size and the value length (big-endian), two reserved bytes, the
+// value padded to a multiple of 4.
+void item(Bytes& p, std::uint8_t id, const Bytes& value) {
+    const std::size_t size = 8 + ((value.size() + 3) & ~std::size_t{3});
+    p.push_back(id);
+    p.push_back(0);
+    put16(p, size);
+    put16(p, value.size());
+    p.push_back(0);
+    p.push_back(0);
+    p.insert(p.end(), value.begin(), value.end());
+    p.resize(p.size() + (size - 8 - value.size()), 0);
+}
+Bytes u32(std::uint32_t v) {
+    return {static_cast<std::uint8_t>(v >> 24), static_cast<std::uint8_t>(v >> 16), static_cast<std::uint8_t>(v >> 8),
+            static_cast<std::uint8_t>(v)};
+}
+Bytes ucs2_item_value(const std::string& s) {
+    Bytes u;
+    for (char c : s) {
+        u.push_back(0);
+        u.push_back(static_cast<std::uint8_t>(c));
+    }
+    u.push_back(0);
+    u.push_back(0);
+    return u;
+}
+// A standard-layout message: {tid, id, session, fields 3..6, item count}.
+Bytes standard(std::uint8_t tid, std::uint8_t id, std::uint8_t session, std::uint8_t b3, std::uint8_t count) {
+    return {tid, id, session, b3, 0, 0, 0, count};
+}
+
+
+// The next message of that key to the user (bounded), or a failed check.
+std::optional<obh::Received> user_reply(std::uint16_t key, std::uint32_t limit_ms = 60000) {
+    auto r = obh::take(obh::Who::User, obh::key_is(key), limit_ms);
+    EXPECT_TRUE(r) << "no message " << std::hex << key << " to the user";
+    return r;
+}
+
+// Waits for a condition of the peer side, the test task handling its
+// messages meanwhile (the phone's time goes on).
+bool wait_peer(const std::function<bool()>& done, std::uint32_t limit_ms = 60000) {
+    const std::int64_t until = kt::now_us() + std::int64_t{limit_ms} * 1000;
+    while (!done()) {
+        if (kt::now_us() > until) return false;
+        obh::idle_ticks(2);
+    }
+    return true;
+}
+
+// The session list in OBEX_TASK: ids and wait states.
+std::vector<std::pair<std::uint8_t, std::uint8_t>> sessions() {
+    return obh::obex_read<std::vector<std::pair<std::uint8_t, std::uint8_t>>>([] {
+        std::vector<std::pair<std::uint8_t, std::uint8_t>> v;
+        for (const ObexSession* s = obex_mhr() ? obex_mhr()->sessions : nullptr; s; s = s->next) v.emplace_back(s->id, s->wait);
+        return v;
+    });
+}
+
+// The connect request of type 0x14 and its reply 0x02 (session id, 100):
+// the session's id.
+std::uint8_t client_connect_request(std::uint8_t tid) {
+    obh::user_send(standard(tid, 0x01, 0x14, 0, 0));
+    const auto accepted = user_reply(0x3602);
+    if (!accepted) return 0;
+    EXPECT_EQ(obh::pb(accepted->bytes, 0), tid);
+    EXPECT_EQ(obh::pb(accepted->bytes, 3), 100);
+    return obh::pb(accepted->bytes, 2);
+}
+
+// The server and its message handler are built (their class descriptors
+// filled); until then the client cases have nothing to run.
+bool server_built() { return ObexServer_Class.classSelf != nullptr && ObxSvrMHr_Class.classSelf != nullptr; }
+
+// The task table of the OBEX harness with the stack's tasks and the media
+// module beside it.
+void client_tables(kt::Tables& t, void (*body)()) {
+    obh::tables(t, body);
+    irda_test::timers(t);
+    irda_test::tasks(t, IRDA_TASK_entry, IRDA_MGR_TASK_entry);
+    const os_kernel_tables& phone = os_builtin_tables;
+    const unsigned i = IRDA_ZN_TASK - OS_FIRST_STATIC_TASK;
+    t.tasks[i] = phone.tasks[i];
+    t.task_names[i] = phone.task_names[i];
+    kt::resume_order({IRDA_TASK, IRDA_MGR_TASK, IRDA_ZN_TASK, obh::kTestTask, obh::kZnTask, obh::kObexTask});
+}
+
+// In the test task before the server starts: the media module in the link
+// layer's table, the link layer started again with it.
+void media_start() {
+    irda_mm_register(nullptr);
+    zn_init();
+    obh::start();
+}
+
+void client_push() {
+    Peer peer;
+    peer.station.attach();
+    peer.station.serve(1);
+    media_start();
+
+    // Connect request type 0x14: a session of kind 20 waits for the media
+    // module.
+    const std::uint8_t sid = client_connect_request(0x11);
+    ASSERT_NE(sid, 0);
+    // The server starts infrared, opens the client service; the manager
+    // finds the peer, asks its IAS; the end point appears and the server
+    // creates and enables the pipe; TinyTP connects; ObxClientCon sends the
+    // OBEX Connect, which OpenOBEX accepts.
+    const auto result = user_reply(0x3603, 120000);
+    ASSERT_TRUE(result);
+    EXPECT_EQ(obh::pb(result->bytes, 0), 0x11);
+    EXPECT_EQ(obh::pb(result->bytes, 2), sid);
+    EXPECT_EQ(obh::pb(result->bytes, 8), 100) << "connect result";
+    EXPECT_EQ(be16(Bytes(result->bytes.begin() + 8, result->bytes.end()), 4), 1000);
+    EXPECT_EQ(be16(Bytes(result->bytes.begin() + 8, result->bytes.end()), 6), 1000);
+    EXPECT_EQ(peer.obex.record().connects, 1u);
+    EXPECT_EQ(peer.station.served().svc_connects, 1u);
+
+    // Put: the headers (Name, Length, Type), then the body in two parts,
+    // the second the last.
+    const Bytes body = pattern(2500);
+    Bytes put = standard(0x12, 0x0D, sid, 0, 4);
+    item(put, 0x01, {'p', 'u', 's', 'h', '.', 't', 'x', 't', 0});
+    item(put, 0x08, ucs2_item_value("push.txt"));
+    item(put, 0xC3, u32(static_cast<std::uint32_t>(body.size())));
+    item(put, 0x42, {'t', 'e', 'x', 't', '/', 'p', 'l', 'a', 'i', 'n', 0});
+    obh::user_send(put);
+    const auto headers = user_reply(0x360E);
+    ASSERT_TRUE(headers);
+    EXPECT_EQ(obh::pb(headers->bytes, 3), 100) << "put headers result";
+    const std::size_t half = 1200;
+    Bytes data1 = standard(0x13, 0x0F, sid, 0, 1);
+    item(data1, 0x48, Bytes(body.begin(), body.begin() + half));
+    obh::user_send(data1);
+    const auto r1 = user_reply(0x3610);
+    ASSERT_TRUE(r1);
+    EXPECT_EQ(obh::pb(r1->bytes, 3), 115) << "put data result";
+    Bytes data2 = standard(0x14, 0x0F, sid, 1, 1);
+    item(data2, 0x48, Bytes(body.begin() + half, body.end()));
+    obh::user_send(data2);
+    const auto r2 = user_reply(0x3610);
+    ASSERT_TRUE(r2);
+    EXPECT_EQ(obh::pb(r2->bytes, 3), 115);
+    EXPECT_EQ(obh::pb(r2->bytes, 0), 0x14);
+    ASSERT_TRUE(wait_peer([&] { return !peer.obex.record().puts.empty(); }));
+    const auto rec = peer.obex.record();
+    ASSERT_EQ(rec.puts.size(), 1u);
+    EXPECT_EQ(rec.puts[0].name, "push.txt");
+    EXPECT_EQ(rec.puts[0].type, "text/plain");
+    ASSERT_TRUE(rec.puts[0].length);
+    EXPECT_EQ(*rec.puts[0].length, body.size());
+    EXPECT_EQ(rec.puts[0].body, body);
+
+    // Disconnect: 0x08 at once, 0x09 once the pipe has gone; the session
+    // is removed.
+    obh::user_send({0x15, 0x07, sid, 0});
+    const auto sent = user_reply(0x3608);
+    ASSERT_TRUE(sent);
+    EXPECT_EQ(obh::pb(sent->bytes, 2), sid);
+    const auto done = user_reply(0x3609);
+    ASSERT_TRUE(done);
+    EXPECT_EQ(obh::pb(done->bytes, 2), sid);
+    EXPECT_EQ(obh::pb(done->bytes, 3), 100);
+    EXPECT_TRUE(wait_peer([&] { return peer.obex.record().disconnects == 1; }));
+    EXPECT_TRUE(wait_peer([] { return sessions().empty(); }));
+    EXPECT_EQ(peer.obex.record().parse_errors, 0u);
+    peer.station.stop_serving();
+    EXPECT_EQ(peer.station.bad_frames(), 0u);
+    peer.station.detach();
+}
+
+TEST(ObexPushClient, LocalUserConnectsPutsAndDisconnectsToOpenObex) {
+    if (!server_built()) GTEST_SKIP() << "the OBEX server is not built yet";
+    kt::Tables t;
+    client_tables(t, client_push);
+    EXPECT_EQ(kt::run_phone(t, 280000), 0);
+}
+
+// No peer answers the discovery: the session waits on timer 83 (600
+// ticks), whose expiry is posted; the user gets the connect result 105 and
+// the session goes.
+void client_no_peer() {
+    media_start();
+    const std::uint8_t sid = client_connect_request(0x21);
+    ASSERT_NE(sid, 0);
+    ASSERT_TRUE(wait_peer([&] {
+        const auto v = sessions();
+        return !v.empty() && v[0].second == OBEX_CLIENT_CONNECT_TIMER;
+    }, 120000)) << "the session does not wait on timer 83";
+    const std::uint32_t left = obh::timer_left(OBEX_CLIENT_CONNECT_TIMER);
+    EXPECT_GT(left, 0u);
+    EXPECT_LE(left, 600u);
+    obh::in_obex([] { (void)os_timer_stop(OBEX_CLIENT_CONNECT_TIMER); });
+    obh::timer_post(OBEX_CLIENT_CONNECT_TIMER);
+    const auto result = user_reply(0x3603);
+    ASSERT_TRUE(result);
+    EXPECT_EQ(obh::pb(result->bytes, 0), 0x21);
+    EXPECT_EQ(obh::pb(result->bytes, 2), sid);
+    EXPECT_EQ(obh::pb(result->bytes, 8), 105);
+    EXPECT_TRUE(wait_peer([] { return sessions().empty(); }));
+}
+
+TEST(ObexPushClient, NoPeerInTimeGivesResult105) {
+    if (!server_built()) GTEST_SKIP() << "the OBEX server is not built yet";
+    kt::Tables t;
+    client_tables(t, client_no_peer);
     EXPECT_EQ(kt::run_phone(t, 280000), 0);
 }
 
