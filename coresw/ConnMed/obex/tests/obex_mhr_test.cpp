@@ -556,3 +556,41 @@ void StartReplyBody() {
 TEST(ObexHandler, StartReplyOpensTheClientService) { EXPECT_EQ(obh::run(StartReplyBody), 0); }
 
 }  // namespace
+
+namespace {
+
+// ---- Rows that go to other machines than the active one ----
+
+// Continue sending (the server's own 0xFB) goes to the session's pipe end
+// point; a failed pipe creation (0x01 with a cause) to the active machine of
+// the session whose id the answer echoes.
+void OtherMachinesBody() {
+    obh::start();
+    obh::in_obex([] {
+        obex_session_new(OBEX_KIND_PEER);
+        obex_session_new(OBEX_KIND_PEER);
+        for (std::uint8_t id = 1; id <= 2; ++id) {
+            obh::record_active(id);
+            obh::record_pep(id);
+        }
+    });
+    obh::events_clear();
+    obh::in_obex([] { obex_self_send(2, 0xFB); });
+    obh::settle();
+    EXPECT_EQ(obh::events(), (std::vector<Event>{{2, true, OBEX_PEP_SEND}}));
+    obh::events_clear();
+    obh::peer_raw(0xD9, {0x01, 0x01, 0x05, 0x03});
+    obh::settle();
+    EXPECT_EQ(obh::events(), (std::vector<Event>{{1, false, OBEX_EV_PIPE_CREATE_FAILED, 3}}));
+    obh::events_clear();
+    // For no session, and one byte short of the cause: nothing.
+    obh::peer_raw(0xD9, {0x07, 0x01, 0x05, 0x03});
+    obh::peer_raw(0xD9, {0x02, 0x01, 0x05});
+    obh::in_obex([] { obex_self_send(9, 0xFB); });
+    obh::settle();
+    EXPECT_TRUE(obh::events().empty());
+}
+
+TEST(ObexHandler, ContinueSendingAndPipeCreationFailure) { EXPECT_EQ(obh::run(OtherMachinesBody), 0); }
+
+}  // namespace
