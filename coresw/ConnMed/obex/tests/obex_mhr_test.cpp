@@ -594,3 +594,34 @@ void OtherMachinesBody() {
 TEST(ObexHandler, ContinueSendingAndPipeCreationFailure) { EXPECT_EQ(obh::run(OtherMachinesBody), 0); }
 
 }  // namespace
+
+namespace {
+
+// A fresh connect request of type 0x19 for a session waiting in wait state
+// 8 takes its own sender as the user; the requester of another, saved
+// request stays with that request.
+void FreshConnectBody() {
+    obh::start();
+    // Saved: for a peer object that has no session.
+    obh::user_send({0x61, 0x01, 0x19, ZN_DEV_OWN, 0x7E, 0, 0, 0});
+    obh::settle();
+    obh::in_obex([] {
+        ObexSession* s = obex_session_new(OBEX_KIND_PEER);
+        s->peer_device = ZN_DEV_OWN;
+        s->peer_object = obh::kPeerObject;
+        s->wait = OBEX_WAIT_CLIENT_CONNECT_REQ;
+    });
+    obh::user_send(kConnect19);
+    const auto r = obh::take(Who::User, obh::key_is(0x3602));
+    ASSERT_TRUE(r.has_value());
+    EXPECT_EQ(Bytes(r->bytes.begin() + 8, r->bytes.begin() + 12), (Bytes{0x21, 0x02, 1, 100}));
+    obh::settle();
+    EXPECT_NE(obh::obex_read<std::uint8_t*>([] { return obex_mhr()->saved_connect; }), nullptr);
+    EXPECT_NE(obh::obex_read<void*>([] { return obex_mhr()->saved_requester; }), nullptr)
+        << "the saved request lost its requester";
+    EXPECT_NE(obh::obex_read<void*>([] { return obex_mhr()->sessions->instance->kmf.user; }), nullptr);
+}
+
+TEST(ObexHandler, FreshConnectRequestKeepsItsOwnUser) { EXPECT_EQ(obh::run(FreshConnectBody), 0); }
+
+}  // namespace
