@@ -146,7 +146,10 @@ void RequestRowsBody() {
         {"abort request", {0x4C, 0x20, 1, 0}, 0, OBEX_EV_USER_ABORT, 0, 0x3621, 0},
         {"put response while the pipe end point waits", {0x4D, 0x12, 1, 0x77, 0, 0, 0, 0}, 81,
          OBEX_EV_USER_PUT_REFUSE, 0x77, 0, 81},
+        // To the set-path machine, not the active one.
+        {"set path response", {0x50, 0x25, 1, 0xDB, 0, 0, 0, 0}, 82, 0, 0, 0x3626, 0},
         // One byte short of the byte the row reads: dropped.
+        {"set path response without its result", {0x51, 0x25, 1}, 82, 0, 0, 0, 82},
         {"put data without its final byte", {0x4E, 0x0F, 1}, 0, 0, 0, 0, 0},
         {"get data response without byte 4", {0x4F, 0x1E, 1, 1}, 0, 0, 0, 0, 0},
     };
