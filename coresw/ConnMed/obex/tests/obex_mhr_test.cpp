@@ -421,3 +421,95 @@ void MediaReplyBody() {
 TEST(ObexHandler, MediaCommandReplyRows) { EXPECT_EQ(obh::run(MediaReplyBody), 0); }
 
 }  // namespace
+
+namespace {
+
+// ---- The peer's name removed ----
+
+// With the pipe enabled and the session waiting for its user, the name's
+// removal takes the pipe down; the pipe's removal marks the session and the
+// sweep removes it.
+void NameRemovedBody() {
+    obh::start();
+    obh::peer_frame_size_answer(1024);
+    ASSERT_TRUE(obh::peer_name_add(obh::kMediaModuleName));
+    ASSERT_TRUE(obh::take(Who::Peer, obh::key_is(0xD946)).has_value()) << "the pipe was not enabled";
+    const auto waiting = [] {
+        return obh::obex_read<std::uint8_t>([] { return obex_mhr()->sessions ? obex_mhr()->sessions->wait : 0; });
+    };
+    for (int i = 0; i < 50 && waiting() != OBEX_WAIT_CLIENT_CONNECT_REQ; ++i) obh::settle();
+    ASSERT_EQ(waiting(), OBEX_WAIT_CLIENT_CONNECT_REQ);
+    ASSERT_TRUE(obh::peer_name_remove(obh::kMediaModuleName));
+    const auto gone = [] { return obh::obex_read<ObexSession*>([] { return obex_mhr()->sessions; }) == nullptr; };
+    for (int i = 0; i < 200 && !gone(); ++i) obh::settle();
+    EXPECT_TRUE(gone()) << "the session outlived its pipe";
+    EXPECT_EQ(obh::obex_read<ObexDevInfo*>([] { return obex_server()->devinfo; }), nullptr);
+}
+
+TEST(ObexHandler, NameRemovedTakesThePipeAndTheSessionDown) { EXPECT_EQ(obh::run(NameRemovedBody), 0); }
+
+// ---- Cut messages ----
+
+// Every message the handler reads, cut after each of its bytes, from the
+// link header on: each is handled or dropped, the server answers on.
+void CutMessagesBody() {
+    obh::start();
+    obh::in_obex([] {
+        ObexSession* s = obex_session_new(OBEX_KIND_PEER);
+        s->pipe_handle = 1;
+        s->peer_device = ZN_DEV_OWN;
+        s->peer_object = obh::kPeerObject;
+        s->wait = OBEX_VERSIT_IND_TIMER;
+    });
+    struct Whole {
+        std::uint8_t resource;
+        Bytes payload;
+    };
+    const Bytes name = {0, 1, 0, 1, 0, 0, 0xD9, 0x05, 0x00, 0x00, ZN_DEV_OWN, obh::kPeerObject, 0};
+    auto with_name = [&name](std::uint8_t id) {
+        Bytes b = {0x25, id};
+        b.insert(b.end(), name.begin(), name.end());
+        return b;
+    };
+    const Whole messages[] = {
+        {0x36, {0x01, 0x01, 0x19, ZN_DEV_OWN, 0x61, 0, 0, 0}},
+        {0x36, {0x02, 0x05, 1, 0, 0, 0, 0, 1, 0x42, 0, 0, 12, 0, 4, 0, 0, 't', 'e', 'x', 't'}},
+        {0x36, {0x03, 0x0D, 1, 0, 0, 0, 0, 1, 0x08, 0, 0, 12, 0, 4, 0, 0, 0, 'a', 0, 0}},
+        {0x36, {0x04, 0x0F, 1, 1, 0, 0, 0, 0}},
+        {0x36, {0x05, 0x12, 1, 0x77, 0, 0, 0, 0}},
+        {0x36, {0x06, 0x14, 1, 0x73}},
+        {0x36, {0x07, 0x1C, 1, 0, 0, 0, 0, 0}},
+        {0x36, {0x08, 0x1E, 1, 1, 0x78, 0, 0, 1, 0x48, 0, 0, 12, 0, 3, 0, 0, 1, 2, 3, 0}},
+        {0x36, {0x09, 0x25, 1, 0xDB, 0, 0, 0, 0}},
+        {0x36, {0x0A, 0xF0, 0x02}},
+        {0x36, {0x01, 0xFB}},
+        {0x36, {0x0B, 0x20, 1, 0}},
+        {0xD9, {0x01, 0x01, 0x01, 0x00}},
+        {0xD9, {0x25, 0x07, 0x01, 0x00}},
+        {0xD9, {0x25, 0x60, 0x01, 5, 0, 0, 0, 1, 0}},
+        {0xD9, {0x25, 0x20, 0x01, 0x80, 0x00, 0x03}},
+        {0xD7, {0x25, 0x0A, 0x14, 0x0D, 0x00}},
+        {0xDB, with_name(0x04)},
+        {0xDB, with_name(0x03)},
+        {0x1B, {0x25, 0x08, 0, 1, 'H', 0, 0, 3, 'a', 'b', 'c'}},
+        {0x55, {0x25, 0x10, 1, 2, 3}},
+    };
+    for (const Whole& w : messages) {
+        for (std::size_t n = 0; n <= w.payload.size(); ++n) {
+            SCOPED_TRACE(testing::Message() << "resource 0x" << std::hex << int(w.resource) << " message 0x"
+                                            << int(w.payload.size() > 1 ? w.payload[1] : 0) << std::dec << " cut to "
+                                            << n);
+            obh::peer_raw(w.resource, Bytes(w.payload.begin(), w.payload.begin() + static_cast<long>(n)));
+            obh::settle();
+        }
+    }
+    obh::clear(Who::Peer);
+    obh::user_send({0x5A, 0xF0, 0x02});
+    const auto v = obh::take(Who::User, obh::key_is(0x36F0));
+    ASSERT_TRUE(v.has_value()) << "the server no longer answers";
+    EXPECT_EQ(obh::payload_size(v->bytes), 137u);
+}
+
+TEST(ObexHandler, CutMessagesAreHandledOrDropped) { EXPECT_EQ(obh::run(CutMessagesBody), 0); }
+
+}  // namespace
