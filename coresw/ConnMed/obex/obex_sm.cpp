@@ -522,7 +522,15 @@ ACTION(SetPathIndicate) {
     UNUSED_ARGS;
     ObxSvrKMF* kmf = Kmf(obj);
     const std::uint8_t byte5 = (kmf->headers->flags & 0x02) ? 0xD9 : 0xD7;
+    // The indication takes the headers with it; the resolved Name stays, to
+    // become the current folder when the user agrees.
+    ObexText* name = kmf->headers->name;
+    ObexText* kept = name ? obex_text_new(name + 1, name[0]) : nullptr;
     SendStd(kmf, 0x24, true, OBEX_SELECT_ALL, 0, byte5);
+    if (kept) {
+        obex_buf_free(reinterpret_cast<void**>(&kmf->headers->name));
+        kmf->headers->name = kept;
+    }
     WaitUser(kmf, 50);
     return 0;
 }

@@ -82,16 +82,8 @@ void user_request(std::uint8_t id, std::uint8_t session, std::uint8_t byte3, std
 }
 
 // The set path response 0x25 with 0xDB (the folder exists and is now
-// current), its headers the indication's Name items again.
-void user_setpath_answer(const Bytes& ind) {
-    std::uint8_t* m = CM_KMFMes_Alloc(static_cast<std::uint32_t>(ind.size()));
-    std::memcpy(m, ind.data(), ind.size());
-    m[0] = 0x41;
-    m[1] = 0x25;
-    m[3] = 0xDB;
-    m[4] = m[5] = m[6] = 0;
-    if (CM_ComMgr_SendToResource(OBEX_RESOURCE, g_user, m) != 0) ADD_FAILURE() << "the set path response was not sent";
-}
+// current), without headers: the server keeps the Name it announced.
+void user_setpath_answer(const Bytes& ind) { user_request(0x25, ind[2], 0xDB); }
 
 void user_answer(std::uint16_t key, const Bytes& p) {
     if (p.size() < 4) return;

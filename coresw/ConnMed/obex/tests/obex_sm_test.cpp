@@ -422,10 +422,10 @@ void SetPathBody() {
             obh::timer_post(OBEX_VERSIT_IND_TIMER);
         } else {
             obh::in_obex([&] {
-                // As the handler does: the wait ends, the user's Name item
-                // comes back into the header set.
+                // As the handler does: the wait ends. The user sends no Name
+                // back: the resolved one was kept when the indication went.
                 obex_session_wait_end(Node(), OBEX_VERSIT_IND_TIMER);
-                K()->headers->name = Text(c.name);
+                EXPECT_EQ(Str(K()->headers->name), c.name);
                 ooc_send(&K()->machines[OBEX_SM_SET_PATH], OBEX_EV_USER_SETPATH_RESP, c.answer, 0, 0);
             });
         }
