@@ -56,10 +56,7 @@ Phone& phone() {
         obexirda::tables(t, nullptr);
         kt::boot(t);
         auto* x = new Phone;
-        x->peer.phone_clock = os_hw_time_ms_get;
-        x->peer.attach();
-        irlink::peer = &x->peer;
-        irda_scenario::before_work_set([x] { x->peer.release(); });
+        irlink::peer_use(x->peer);
         if (!obexirda::start() || !obexirda::start_infrared(x->peer) || !obexirda::obex_link(x->peer)) return x;
         x->link = std::make_unique<ob::TtpLink>(x->peer);
         x->client = std::make_unique<ob::Client>(*x->link, 1024);

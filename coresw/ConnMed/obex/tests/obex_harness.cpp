@@ -180,24 +180,12 @@ void TestTask() {
     for (;;) Handle(os_msg_receive());
 }
 
-void PhoneRows(kt::Tables& t, os_task_id task, os_timer_id first, os_timer_id last) {
-    const os_kernel_tables& phone = os_builtin_tables;
-    const unsigned i = task - OS_FIRST_STATIC_TASK;
-    t.tasks[i] = phone.tasks[i];
-    t.task_names[i] = phone.task_names[i];
-    for (os_timer_id id = first; id <= last; ++id) {
-        const unsigned k = id - OS_FIRST_STATIC_TIMER;
-        t.timers[k] = phone.timers[k];
-        t.timer_names[k] = phone.timer_names[k];
-    }
-}
-
 }  // namespace
 
 void tables(kt::Tables& t, void (*body)()) {
     g_body = body;
-    PhoneRows(t, kZnTask, 56, 65);
-    PhoneRows(t, kObexTask, 81, 85);
+    t.phone_rows(kZnTask, 56, 65);
+    t.phone_rows(kObexTask, 81, 85);
     t.task(kTestTask, "OBEX_TEST", TestTask, 60, 40, 8);
     t.timer(kTick, "OBEX_TEST_TICK", kTestTask);
     kt::resume_order({kTestTask, kZnTask, kObexTask});

@@ -205,15 +205,9 @@ void obex_session(irpeer::Station& peer, const std::string& version_text, const 
 
 void scenario() {
     irpeer::Station peer(kPeerAddress, "ObexPeer", {0x84, 0x20});
-    irlink::peer = &peer;
-    peer.phone_clock = os_hw_time_ms_get;
-    peer.attach();
-    irda_scenario::before_work_set([&] { peer.release(); });
+    irlink::peer_use(peer);
     struct Reset {
-        ~Reset() {
-            irda_scenario::before_work_set(nullptr);
-            irlink::peer = nullptr;
-        }
+        ~Reset() { irlink::peer_drop(); }
     } reset;
     ASSERT_TRUE(start());
     // What the info server gives, asked as the OBEX server asks it.

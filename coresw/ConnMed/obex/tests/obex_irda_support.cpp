@@ -221,18 +221,6 @@ void routes_install() {
     zn_object_table_use(g_routes.data(), static_cast<std::uint16_t>(g_routes.size()));
 }
 
-void phone_rows(kt::Tables& t, os_task_id task, os_timer_id first, os_timer_id last) {
-    const os_kernel_tables& phone = os_builtin_tables;
-    const unsigned i = task - OS_FIRST_STATIC_TASK;
-    t.tasks[i] = phone.tasks[i];
-    t.task_names[i] = phone.task_names[i];
-    for (os_timer_id id = first; id <= last; ++id) {
-        const unsigned k = id - OS_FIRST_STATIC_TIMER;
-        t.timers[k] = phone.timers[k];
-        t.timer_names[k] = phone.timer_names[k];
-    }
-}
-
 }  // namespace
 
 // ---- The user's record ----
@@ -301,8 +289,8 @@ std::string name_of(const std::vector<Item>& items) {
 
 void tables(kt::Tables& t, void (*body)()) {
     irlink::tables(t, body);
-    phone_rows(t, kObexTask, OBEX_PEP_SEND_TIMER, OBEX_PEP_ALIVE_TIMER);
-    phone_rows(t, kCoreLoTask, 80, 80);  // its framework timer
+    t.phone_rows(kObexTask, OBEX_PEP_SEND_TIMER, OBEX_PEP_ALIVE_TIMER);
+    t.phone_rows(kCoreLoTask, 80, 80);  // its framework timer
     t.task(kUserTask, "OBEX_TEST_USER", user_task, 50);
     t.task(CM_MTC_TASK, "GROUP_ANSWERS", group_answer_task, 50);
     kt::resume_order({IRDA_TASK, IRDA_MGR_TASK, IRDA_ZN_TASK, irlink::kTerminalTask, irlink::kZnTask, KAVORPC_TASK,
