@@ -324,6 +324,22 @@ std::vector<std::pair<std::uint8_t, std::uint8_t>> sessions() {
     });
 }
 
+// Where the client connection stands, on stderr (after a failed wait).
+void client_report(Peer* peer) {
+    std::string list;
+    for (const auto& [id, wait] : sessions()) list += " " + std::to_string(id) + "/" + std::to_string(wait);
+    const auto mm = obh::obex_read<std::pair<std::uint8_t, std::uint8_t>>([] { return std::make_pair(irda_mm.state, irda_mm.slot.state); });
+    std::fprintf(stderr, "[obex push] %u ms: sessions%s; media module %u, slot %u; manager %u\n", os_hw_time_ms_get(),
+                 list.c_str(), unsigned(mm.first), unsigned(mm.second), unsigned(obh::obex_read<std::uint8_t>([] { return irda_mgr_mode_get(); })));
+    if (peer != nullptr) {
+        const auto v = peer->station.served();
+        std::fprintf(stderr, "[obex push] peer: xid %u, snrm %u, ias %u, service connects %u, sdus %u, pdus sent %u, credit %d, waits %u\n",
+                     v.xid_slots, v.snrm, v.ias_queries, v.svc_connects, v.svc_sdus, v.svc_pdus_sent, v.svc_send_credit,
+                     v.svc_credit_waits);
+    }
+    for (const auto& r : obh::received(obh::Who::User)) std::fprintf(stderr, "[obex push] user has %04x\n", unsigned(r.key));
+}
+
 // The connect request of type 0x14 and its reply 0x02 (session id, 100):
 // the session's id.
 std::uint8_t client_connect_request(std::uint8_t tid) {
@@ -375,7 +391,10 @@ void client_push() {
     // creates and enables the pipe; TinyTP connects; ObxClientCon sends the
     // OBEX Connect, which OpenOBEX accepts.
     const auto result = user_reply(0x3603, 120000);
+    if (!result || obh::pb(result->bytes, 8) != 100) client_report(&peer);
     ASSERT_TRUE(result);
+    // The end point's name ended the wait on timer 83, which stopped.
+    EXPECT_EQ(obh::timer_left(OBEX_CLIENT_CONNECT_TIMER), 0u);
     EXPECT_EQ(obh::pb(result->bytes, 0), 0x11);
     EXPECT_EQ(obh::pb(result->bytes, 2), sid);
     EXPECT_EQ(obh::pb(result->bytes, 8), 100) << "connect result";
@@ -451,10 +470,12 @@ void client_no_peer() {
     media_start();
     const std::uint8_t sid = client_connect_request(0x21);
     ASSERT_NE(sid, 0);
-    ASSERT_TRUE(wait_peer([&] {
+    const bool waiting = wait_peer([&] {
         const auto v = sessions();
         return !v.empty() && v[0].second == OBEX_CLIENT_CONNECT_TIMER;
-    }, 120000)) << "the session does not wait on timer 83";
+    }, 120000);
+    if (!waiting) client_report(nullptr);
+    ASSERT_TRUE(waiting) << "the session does not wait on timer 83";
     const std::uint32_t left = obh::timer_left(OBEX_CLIENT_CONNECT_TIMER);
     EXPECT_GT(left, 0u);
     EXPECT_LE(left, 600u);
