@@ -669,8 +669,12 @@ void irda_mm_default_reply(const std::uint8_t* q) {
             case IRDA_MC_START:
             case IRDA_MC_STOP:
             case IRDA_MC_CLOSE:
-            case IRDA_MC_COMMAND:
                 irda_zn_msg_free(reply(q, KMF_HEADER_SIZE + 4, id + 1, {IRDA_MM_MEDIA, kErrState}));
+                return;
+            case IRDA_MC_COMMAND:
+                // With byte 4 (0), which a command's sender reads beside
+                // the result.
+                irda_zn_msg_free(reply(q, KMF_HEADER_SIZE + 5, id + 1, {IRDA_MM_MEDIA, kErrState, 0}));
                 return;
             case 0x18: irda_zn_msg_free(reply(q, KMF_HEADER_SIZE + 3, 0x19, {kErrState})); return;
             default: return;

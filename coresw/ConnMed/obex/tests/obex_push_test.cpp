@@ -403,6 +403,20 @@ void client_push() {
     EXPECT_EQ(peer.obex.record().connects, 1u);
     EXPECT_EQ(peer.station.served().svc_connects, 1u);
 
+    // A second client while the first holds the infrared link: the media
+    // module, active, answers the open-client-service command "not possible
+    // now" (0x0C); that client gets the connect result 105 and its session
+    // goes, the first goes on.
+    const std::uint8_t second = client_connect_request(0x31);
+    ASSERT_NE(second, 0);
+    EXPECT_NE(second, sid);
+    const auto refused = user_reply(0x3603);
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(obh::pb(refused->bytes, 0), 0x31);
+    EXPECT_EQ(obh::pb(refused->bytes, 2), second);
+    EXPECT_EQ(obh::pb(refused->bytes, 8), 105);
+    EXPECT_TRUE(wait_peer([&] { return sessions().size() == 1 && sessions()[0].first == sid; }));
+
     // Put: the headers (Name, Length, Type), then the body in two parts,
     // the second the last.
     const Bytes body = pattern(2500);

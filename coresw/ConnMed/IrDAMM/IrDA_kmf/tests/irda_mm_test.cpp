@@ -180,7 +180,7 @@ void media_control_scenario() {
     } defaults[] = {
         {"stop while idle", 0xD7, {1, 0x05, 0x14}, "D7: 06 14 0C; "},
         {"close while idle", 0xD7, {1, 0x07, 0x14}, "D7: 08 14 0C; "},
-        {"another command", 0xD7, {1, 0x09, 0x14, 99}, "D7: 0A 14 0C; "},
+        {"another command", 0xD7, {1, 0x09, 0x14, 99}, "D7: 0A 14 0C 00; "},
         {"0x18", 0xD7, {1, 0x18, 0x14}, "D7: 19 0C; "},
         {"an indication", 0xD7, {1, 0x0B, 0x14}, ""},
         {"pipe connect", 0xD9, {1, 0x40, 7, 0}, "D9: 41 07 0A; "},
