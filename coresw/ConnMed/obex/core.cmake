@@ -14,7 +14,16 @@ if(TARGET obex_mhr_tests)
 endif()
 
 r740_test(NAME obex_session_tests SOURCES tests/obex_session_test.cpp ${OBEX_HARNESS_SOURCES}
+  ${PROJECT_SOURCE_DIR}/coresw/servers/monitor/tests/mon_trace_capture.cpp
   LIBS phone_start r740_standins)
 if(TARGET obex_session_tests)
-  target_include_directories(obex_session_tests PRIVATE ${OBEX_HARNESS_INCLUDES})
+  target_include_directories(obex_session_tests PRIVATE ${OBEX_HARNESS_INCLUDES}
+    ${PROJECT_SOURCE_DIR}/coresw/servers/monitor/tests)
 endif()
+
+# The message handler under arbitrary messages (clang, -DR740_FUZZ=ON):
+#   cmake --preset fuzz && cmake --build --preset fuzz --target obex_mhr_fuzz
+#   build/fuzz/coresw/ConnMed/obex/obex_mhr_fuzz -max_len=301 -max_total_time=60
+r740_fuzz_target(NAME obex_mhr_fuzz SOURCES fuzz/obex_mhr_fuzz.cpp ${OBEX_HARNESS_SOURCES}
+  INCLUDES ${OBEX_HARNESS_INCLUDES} ${PROJECT_SOURCE_DIR}/coresw/cl/zn/fuzz
+  LIBS framework phone_start r740_standins GTest::gtest COVERAGE obex_server)

@@ -174,7 +174,9 @@ void Connect(void* sender, std::uint8_t* p, std::uint32_t n) {
         s = s->next;
     if (s != nullptr) {
         ObxSvrKMF* kmf = KmfOf(s);
-        if (h->saved_requester != nullptr) {
+        // The saved requester belongs to the saved request only: a request
+        // that comes in fresh keeps its own sender as the user.
+        if (sender == h && h->saved_requester != nullptr) {
             obex_user_release(kmf);
             kmf->user = h->saved_requester;
             h->saved_requester = nullptr;

@@ -433,7 +433,7 @@ void peer_flow(std::uint8_t handle, std::uint8_t stop_go) { PeerStatus(handle, 0
 void peer_raw(std::uint8_t resource, const Bytes& payload) {
     std::uint8_t* m = kmf_message_new(static_cast<std::uint32_t>(KMF_HEADER_SIZE + payload.size()), true, resource);
     ASSERT_NE(m, nullptr);
-    std::memcpy(m + KMF_HEADER_SIZE, payload.data(), payload.size());
+    if (!payload.empty()) std::memcpy(m + KMF_HEADER_SIZE, payload.data(), payload.size());
     zn_receiver_set(m, zn_address_make(ZN_DEV_OWN, OBEX_OBJECT));
     zn_sender_set(m, zn_address_make(ZN_DEV_OWN, kPeerObject));
     // Straight to the object's task: pipe-service resources would otherwise
@@ -460,14 +460,14 @@ Bytes peer_data_taken(std::size_t bytes, std::uint32_t limit_ms) {
 void user_send(const Bytes& payload) {
     std::uint8_t* p = CM_KMFMes_Alloc(static_cast<std::uint32_t>(payload.size()));
     ASSERT_NE(p, nullptr);
-    std::memcpy(p, payload.data(), payload.size());
+    if (!payload.empty()) std::memcpy(p, payload.data(), payload.size());
     EXPECT_EQ(CM_ComMgr_SendToResource(0x36, &g_user_obj, p), 0);
 }
 
 void user_send_raw(std::uint8_t resource, const Bytes& payload) {
     std::uint8_t* p = CM_KMFMes_Alloc(static_cast<std::uint32_t>(payload.size()));
     ASSERT_NE(p, nullptr);
-    std::memcpy(p, payload.data(), payload.size());
+    if (!payload.empty()) std::memcpy(p, payload.data(), payload.size());
     (void)CM_ComMgr_SendToAddress(zn_address_make(ZN_DEV_OWN, OBEX_OBJECT), &g_user_obj, resource, p);
 }
 

@@ -67,7 +67,7 @@ std::string line_of(const std::string& text, unsigned index) {
 
 std::string as_text(const Bytes& b) { return std::string(b.begin(), b.end()); }
 
-void obex_session(irpeer::Station& peer, const std::string& version_text) {
+void obex_session(irpeer::Station& peer, const std::string& version_text, const std::string& serial) {
     ASSERT_TRUE(obex_link(peer));
 
     ob::TtpLink link(peer);
@@ -89,6 +89,8 @@ void obex_session(irpeer::Station& peer, const std::string& version_text) {
         const auto ind = wait_seen(0x3604, before, 1000);
         ASSERT_TRUE(ind);
         EXPECT_EQ(ind->payload[3], 20);
+        // The Connection Id is the session's id.
+        EXPECT_EQ(id->u32, ind->payload[2]);
     }
     {
         SCOPED_TRACE("root folder listing, nobody answering");
@@ -108,14 +110,19 @@ void obex_session(irpeer::Station& peer, const std::string& version_text) {
     }
     const std::string version = line_of(version_text, 0).substr(0, 19);
     const std::string model = line_of(version_text, 2).substr(0, 7);
+    // Something to compare: the info server's texts are not empty.
+    ASSERT_FALSE(version.empty());
+    ASSERT_FALSE(model.empty());
+    ASSERT_FALSE(serial.empty());
     {
         SCOPED_TRACE("capability object");
         const ob::Response r = client.get("", "x-obex/capability", phone_bound(20000));
         ASSERT_TRUE(r.done) << "no answer to the Get";
         EXPECT_EQ(r.code, 0xA0);
         const std::string xml =
-            python_xml(r.body, "g = r.find('General')\nprint(g.findtext('Model'))\nprint(g.find('SW').get('Version'))");
-        EXPECT_EQ(xml, "Capability\n" + model + "\n" + version + "\n") << as_text(r.body);
+            python_xml(r.body, "g = r.find('General')\nprint(g.findtext('Model'))\nprint(g.findtext('SN'))\n"
+                              "print(g.find('SW').get('Version'))");
+        EXPECT_EQ(xml, "Capability\n" + model + "\n" + serial + "\n" + version + "\n") << as_text(r.body);
     }
     {
         SCOPED_TRACE("device information");
@@ -125,6 +132,7 @@ void obex_session(irpeer::Station& peer, const std::string& version_text) {
         const std::string text = as_text(r.body);
         EXPECT_NE(text.find("MANU:Velto\r\nMOD:" + model + "\r\n"), std::string::npos) << text;
         EXPECT_NE(text.find("\r\nSW-VERSION:" + version + "\r\n"), std::string::npos) << text;
+        EXPECT_NE(text.find("\r\nSN:" + serial + "\r\n"), std::string::npos) << text;
     }
     {
         SCOPED_TRACE("SetPath down and back up");
@@ -204,9 +212,11 @@ void scenario() {
         }
     } reset;
     ASSERT_TRUE(start());
+    // What the info server gives, asked as the OBEX server asks it.
     const std::string version_text = info_version_text();
+    const std::string serial = info_serial_text();
     ASSERT_TRUE(start_infrared(peer));
-    obex_session(peer, version_text);
+    obex_session(peer, version_text, serial);
 }
 
 TEST(ObexIrdaScenario, OpenObexClientAgainstThePhoneOverTheInfraredStack) {

@@ -334,27 +334,36 @@ bool start() {
     return subscribed && group_request(kObexCm, 0x80, OBEX_OBJECT) && group_request(kObexCm, 0x82, OBEX_OBJECT);
 }
 
-std::string info_version_text() {
+namespace {
+
+// A request to the info server's object from the user object (the info
+// server is made on its first message); the answer's data: payload byte 2
+// the status, 4 the item, 7 the length, the data from byte 8, up to a zero.
+std::string info_item(std::uint16_t answer_key, const Bytes& request, std::uint8_t item) {
     const std::size_t before = seen().size();
-    // To the info server's object: it is made on its first message.
-    on_phone([] {
-        EXPECT_EQ(pe::send(pe::msg(0, ZN_DEV_OWN, ZN_DEV_OWN, 0x1B, kInfoObject, kUserObject, {0x61, 0x07, 0x00, 0x01})),
-                  ZN_OK);
+    on_phone([&] {
+        EXPECT_EQ(pe::send(pe::msg(0, ZN_DEV_OWN, ZN_DEV_OWN, 0x1B, kInfoObject, kUserObject, request)), ZN_OK);
     });
-    const auto answer = wait_seen(0x1B08, before);
+    const auto answer = wait_seen(answer_key, before);
     if (!answer) {
         ADD_FAILURE() << "the info server did not answer";
         return {};
     }
     const Bytes& p = answer->payload;
-    if (p.size() < 8 || p[2] != 0 || p[4] != 0x48) {
-        ADD_FAILURE() << "the info server's answer has no version text";
+    if (p.size() < 8 || p[2] != 0 || p[4] != item) {
+        ADD_FAILURE() << "the info server's answer has no item 0x" << std::hex << int(item);
         return {};
     }
     const std::size_t n = std::min<std::size_t>(p[7], p.size() - 8);
     std::string s(p.begin() + 8, p.begin() + 8 + static_cast<std::ptrdiff_t>(n));
     return s.substr(0, s.find('\0'));
 }
+
+}  // namespace
+
+std::string info_version_text() { return info_item(0x1B08, {0x61, 0x07, 0x00, 0x01}, 0x48); }
+
+std::string info_serial_text() { return info_item(0x1B01, {0x62, 0x00, 0x41}, 0x41); }
 
 bool start_infrared(irpeer::Station& peer) {
     // From the terminal's test object: a reply to the server's own object

@@ -59,6 +59,8 @@ void tables(kt::Tables& t, void (*body)());
 bool start();
 // The info server's version text (item H), asked by the user object.
 std::string info_version_text();
+// Its serial number as the OBEX server asks it (production data item 0x41).
+std::string info_serial_text();
 // Infrared started through the media module; the peer discovers the phone
 // and connects IrLAP. False when not.
 bool start_infrared(irpeer::Station& peer);

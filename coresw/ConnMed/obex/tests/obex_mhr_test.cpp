@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <mutex>
 #include <optional>
 
 #include "obex_harness.h"
@@ -145,7 +146,10 @@ void RequestRowsBody() {
         {"abort request", {0x4C, 0x20, 1, 0}, 0, OBEX_EV_USER_ABORT, 0, 0x3621, 0},
         {"put response while the pipe end point waits", {0x4D, 0x12, 1, 0x77, 0, 0, 0, 0}, 81,
          OBEX_EV_USER_PUT_REFUSE, 0x77, 0, 81},
+        // To the set-path machine, not the active one.
+        {"set path response", {0x50, 0x25, 1, 0xDB, 0, 0, 0, 0}, 82, 0, 0, 0x3626, 0},
         // One byte short of the byte the row reads: dropped.
+        {"set path response without its result", {0x51, 0x25, 1}, 82, 0, 0, 0, 82},
         {"put data without its final byte", {0x4E, 0x0F, 1}, 0, 0, 0, 0, 0},
         {"get data response without byte 4", {0x4F, 0x1E, 1, 1}, 0, 0, 0, 0, 0},
     };
@@ -419,5 +423,208 @@ void MediaReplyBody() {
 }
 
 TEST(ObexHandler, MediaCommandReplyRows) { EXPECT_EQ(obh::run(MediaReplyBody), 0); }
+
+}  // namespace
+
+namespace {
+
+// ---- The peer's name removed ----
+
+// With the pipe enabled and the session waiting for its user, the name's
+// removal takes the pipe down; the pipe's removal marks the session and the
+// sweep removes it.
+void NameRemovedBody() {
+    obh::start();
+    obh::peer_frame_size_answer(1024);
+    ASSERT_TRUE(obh::peer_name_add(obh::kMediaModuleName));
+    ASSERT_TRUE(obh::take(Who::Peer, obh::key_is(0xD946)).has_value()) << "the pipe was not enabled";
+    const auto waiting = [] {
+        return obh::obex_read<std::uint8_t>([] { return obex_mhr()->sessions ? obex_mhr()->sessions->wait : 0; });
+    };
+    for (int i = 0; i < 50 && waiting() != OBEX_WAIT_CLIENT_CONNECT_REQ; ++i) obh::settle();
+    ASSERT_EQ(waiting(), OBEX_WAIT_CLIENT_CONNECT_REQ);
+    ASSERT_TRUE(obh::peer_name_remove(obh::kMediaModuleName));
+    const auto gone = [] { return obh::obex_read<ObexSession*>([] { return obex_mhr()->sessions; }) == nullptr; };
+    for (int i = 0; i < 200 && !gone(); ++i) obh::settle();
+    EXPECT_TRUE(gone()) << "the session outlived its pipe";
+    EXPECT_EQ(obh::obex_read<ObexDevInfo*>([] { return obex_server()->devinfo; }), nullptr);
+}
+
+TEST(ObexHandler, NameRemovedTakesThePipeAndTheSessionDown) { EXPECT_EQ(obh::run(NameRemovedBody), 0); }
+
+// ---- Cut messages ----
+
+// Every message the handler reads, cut after each of its bytes, from the
+// link header on: each is handled or dropped, the server answers on.
+void CutMessagesBody() {
+    obh::start();
+    obh::in_obex([] {
+        ObexSession* s = obex_session_new(OBEX_KIND_PEER);
+        s->pipe_handle = 1;
+        s->peer_device = ZN_DEV_OWN;
+        s->peer_object = obh::kPeerObject;
+        s->wait = OBEX_VERSIT_IND_TIMER;
+    });
+    struct Whole {
+        std::uint8_t resource;
+        Bytes payload;
+    };
+    const Bytes name = {0, 1, 0, 1, 0, 0, 0xD9, 0x05, 0x00, 0x00, ZN_DEV_OWN, obh::kPeerObject, 0};
+    auto with_name = [&name](std::uint8_t id) {
+        Bytes b = {0x25, id};
+        b.insert(b.end(), name.begin(), name.end());
+        return b;
+    };
+    const Whole messages[] = {
+        {0x36, {0x01, 0x01, 0x19, ZN_DEV_OWN, 0x61, 0, 0, 0}},
+        {0x36, {0x02, 0x05, 1, 0, 0, 0, 0, 1, 0x42, 0, 0, 12, 0, 4, 0, 0, 't', 'e', 'x', 't'}},
+        {0x36, {0x03, 0x0D, 1, 0, 0, 0, 0, 1, 0x08, 0, 0, 12, 0, 4, 0, 0, 0, 'a', 0, 0}},
+        {0x36, {0x04, 0x0F, 1, 1, 0, 0, 0, 0}},
+        {0x36, {0x05, 0x12, 1, 0x77, 0, 0, 0, 0}},
+        {0x36, {0x06, 0x14, 1, 0x73}},
+        {0x36, {0x07, 0x1C, 1, 0, 0, 0, 0, 0}},
+        {0x36, {0x08, 0x1E, 1, 1, 0x78, 0, 0, 1, 0x48, 0, 0, 12, 0, 3, 0, 0, 1, 2, 3, 0}},
+        {0x36, {0x09, 0x25, 1, 0xDB, 0, 0, 0, 0}},
+        {0x36, {0x0A, 0xF0, 0x02}},
+        {0x36, {0x01, 0xFB}},
+        {0x36, {0x0B, 0x20, 1, 0}},
+        {0xD9, {0x01, 0x01, 0x01, 0x00}},
+        {0xD9, {0x25, 0x07, 0x01, 0x00}},
+        {0xD9, {0x25, 0x60, 0x01, 5, 0, 0, 0, 1, 0}},
+        {0xD9, {0x25, 0x20, 0x01, 0x80, 0x00, 0x03}},
+        {0xD7, {0x25, 0x0A, 0x14, 0x0D, 0x00}},
+        {0xDB, with_name(0x04)},
+        {0xDB, with_name(0x03)},
+        {0x1B, {0x25, 0x08, 0, 1, 'H', 0, 0, 3, 'a', 'b', 'c'}},
+        {0x55, {0x25, 0x10, 1, 2, 3}},
+    };
+    for (const Whole& w : messages) {
+        for (std::size_t n = 0; n <= w.payload.size(); ++n) {
+            SCOPED_TRACE(testing::Message() << "resource 0x" << std::hex << int(w.resource) << " message 0x"
+                                            << int(w.payload.size() > 1 ? w.payload[1] : 0) << std::dec << " cut to "
+                                            << n);
+            obh::peer_raw(w.resource, Bytes(w.payload.begin(), w.payload.begin() + static_cast<long>(n)));
+            obh::settle();
+        }
+    }
+    obh::clear(Who::Peer);
+    obh::user_send({0x5A, 0xF0, 0x02});
+    const auto v = obh::take(Who::User, obh::key_is(0x36F0));
+    ASSERT_TRUE(v.has_value()) << "the server no longer answers";
+    EXPECT_EQ(obh::payload_size(v->bytes), 137u);
+}
+
+TEST(ObexHandler, CutMessagesAreHandledOrDropped) { EXPECT_EQ(obh::run(CutMessagesBody), 0); }
+
+}  // namespace
+
+namespace {
+
+// ---- Media control: the reply to the start request ----
+
+std::mutex g_sent_lock;
+std::vector<Bytes> g_sent;
+
+void KeepMediaControl(std::uint8_t* m) {
+    if (zn_resource(m) != 0xD7) return;
+    std::lock_guard<std::mutex> g(g_sent_lock);
+    g_sent.emplace_back(m, m + zn_size(m));
+}
+
+// The start request's reply has the server open the OBEX-type client
+// service: command 0x09 from object 0x2A to object 0 of the own device.
+void StartReplyBody() {
+    obh::start();
+    zn_set_trace_hook(KeepMediaControl);
+    obh::peer_raw(0xD7, {0x25, 0x04, 0x14, 0x00});
+    obh::settle();
+    zn_set_trace_hook(nullptr);
+    std::vector<Bytes> sent;
+    {
+        std::lock_guard<std::mutex> g(g_sent_lock);
+        sent = g_sent;
+    }
+    std::vector<Bytes> commands;
+    for (const Bytes& m : sent)
+        if (obh::id(m) == 0x09) commands.push_back(m);
+    ASSERT_EQ(commands.size(), 1u);
+    const Bytes& c = commands[0];
+    ASSERT_GE(c.size(), 13u);
+    EXPECT_EQ(Bytes(c.begin() + 8, c.begin() + 13), (Bytes{0xFE, 0x09, 0x14, 0x0C, 0x04}));
+    EXPECT_EQ(zn_sobj(c.data()), OBEX_OBJECT);
+    EXPECT_EQ(zn_robj(c.data()), 0);
+    EXPECT_EQ(zn_rdev(c.data()) & 0xFC, ZN_DEV_OWN);
+}
+
+TEST(ObexHandler, StartReplyOpensTheClientService) { EXPECT_EQ(obh::run(StartReplyBody), 0); }
+
+}  // namespace
+
+namespace {
+
+// ---- Rows that go to other machines than the active one ----
+
+// Continue sending (the server's own 0xFB) goes to the session's pipe end
+// point; a failed pipe creation (0x01 with a cause) to the active machine of
+// the session whose id the answer echoes.
+void OtherMachinesBody() {
+    obh::start();
+    obh::in_obex([] {
+        obex_session_new(OBEX_KIND_PEER);
+        obex_session_new(OBEX_KIND_PEER);
+        for (std::uint8_t id = 1; id <= 2; ++id) {
+            obh::record_active(id);
+            obh::record_pep(id);
+        }
+    });
+    obh::events_clear();
+    obh::in_obex([] { obex_self_send(2, 0xFB); });
+    obh::settle();
+    EXPECT_EQ(obh::events(), (std::vector<Event>{{2, true, OBEX_PEP_SEND}}));
+    obh::events_clear();
+    obh::peer_raw(0xD9, {0x01, 0x01, 0x05, 0x03});
+    obh::settle();
+    EXPECT_EQ(obh::events(), (std::vector<Event>{{1, false, OBEX_EV_PIPE_CREATE_FAILED, 3}}));
+    obh::events_clear();
+    // For no session, and one byte short of the cause: nothing.
+    obh::peer_raw(0xD9, {0x07, 0x01, 0x05, 0x03});
+    obh::peer_raw(0xD9, {0x02, 0x01, 0x05});
+    obh::in_obex([] { obex_self_send(9, 0xFB); });
+    obh::settle();
+    EXPECT_TRUE(obh::events().empty());
+}
+
+TEST(ObexHandler, ContinueSendingAndPipeCreationFailure) { EXPECT_EQ(obh::run(OtherMachinesBody), 0); }
+
+}  // namespace
+
+namespace {
+
+// A fresh connect request of type 0x19 for a session waiting in wait state
+// 8 takes its own sender as the user; the requester of another, saved
+// request stays with that request.
+void FreshConnectBody() {
+    obh::start();
+    // Saved: for a peer object that has no session.
+    obh::user_send({0x61, 0x01, 0x19, ZN_DEV_OWN, 0x7E, 0, 0, 0});
+    obh::settle();
+    obh::in_obex([] {
+        ObexSession* s = obex_session_new(OBEX_KIND_PEER);
+        s->peer_device = ZN_DEV_OWN;
+        s->peer_object = obh::kPeerObject;
+        s->wait = OBEX_WAIT_CLIENT_CONNECT_REQ;
+    });
+    obh::user_send(kConnect19);
+    const auto r = obh::take(Who::User, obh::key_is(0x3602));
+    ASSERT_TRUE(r.has_value());
+    EXPECT_EQ(Bytes(r->bytes.begin() + 8, r->bytes.begin() + 12), (Bytes{0x21, 0x02, 1, 100}));
+    obh::settle();
+    EXPECT_NE(obh::obex_read<std::uint8_t*>([] { return obex_mhr()->saved_connect; }), nullptr);
+    EXPECT_NE(obh::obex_read<void*>([] { return obex_mhr()->saved_requester; }), nullptr)
+        << "the saved request lost its requester";
+    EXPECT_NE(obh::obex_read<void*>([] { return obex_mhr()->sessions->instance->kmf.user; }), nullptr);
+}
+
+TEST(ObexHandler, FreshConnectRequestKeepsItsOwnUser) { EXPECT_EQ(obh::run(FreshConnectBody), 0); }
 
 }  // namespace

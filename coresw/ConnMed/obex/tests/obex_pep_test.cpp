@@ -194,6 +194,51 @@ void PartsBody() {
 
 TEST(ObexPipeEnd, ThousandBytesGoAsFrameSizePartsOnePerTurn) { EXPECT_EQ(obh::run(PartsBody), 0); }
 
+// ---- Report when sent, and the flow released after the last part ----
+
+void ReportBody() {
+    obh::start();
+    const std::uint8_t h = PipeUp(kFrame);
+    ASSERT_NE(h, 0xFF);
+    const std::uint8_t id = obh::obex_read<std::uint8_t>([] { return First() ? First()->id : std::uint8_t{0}; });
+    obh::record_active(id);
+    obh::events_clear();
+    obh::in_obex([] {
+        ObexInstance* i = FirstInstance();
+        if (!i) return;
+        i->pep.release_after_send = 1;
+        ooc_send(&i->pep, OBEX_PEP_REPORT_SENT, 0, 0, 0);
+    });
+    EXPECT_EQ(Hand(400), 100);
+    for (int i = 0; i < 10 && obh::obex_read<int>([] { return FirstInstance() ? FirstInstance()->pep.left : -1; });
+         ++i) {
+    }
+    obh::settle();
+    // The release follows the last part; the active machine hears once that
+    // the packet is out.
+    std::vector<std::uint16_t> keys;
+    for (const auto& r : obh::received(Who::Peer)) keys.push_back(r.key);
+    EXPECT_EQ(keys, (std::vector<std::uint16_t>{0xD920, 0xD920, 0xD960}));
+    EXPECT_EQ(obh::peer_data_taken(400), PacketBytes(400));
+    const auto go = obh::take(Who::Peer, [](const obh::Received& r) { return IsStatus(r, 0, 2); });
+    ASSERT_TRUE(go);
+    EXPECT_EQ(obh::pb(go->bytes, 2), h);
+    std::size_t reports = 0;
+    for (const obh::Event& e : obh::events()) reports += !e.pep && e.event == OBEX_EV_DATA_SENT;
+    EXPECT_EQ(reports, 1u);
+    EXPECT_EQ(obh::obex_read<int>([] { return FirstInstance() ? FirstInstance()->pep.release_after_send : -1; }),
+              0);
+    // A second packet without the flags: no report, no release.
+    obh::events_clear();
+    Hand(10);
+    EXPECT_EQ(obh::peer_data_taken(10).size(), 10u);
+    obh::settle();
+    for (const obh::Event& e : obh::events()) EXPECT_NE(e.event, OBEX_EV_DATA_SENT);
+    for (const auto& r : obh::received(Who::Peer)) EXPECT_FALSE(IsStatus(r, 0, 2));
+}
+
+TEST(ObexPipeEnd, ReportWhenSentAndFlowReleasedAfterTheLastPart) { EXPECT_EQ(obh::run(ReportBody), 0); }
+
 // ---- A stopped flow ----
 
 void FlowBody() {

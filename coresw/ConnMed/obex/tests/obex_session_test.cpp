@@ -193,3 +193,66 @@ void WaitEndBody() {
 TEST(ObexSessions, OnlyTheLastWaitsEndStopsItsTimer) { EXPECT_EQ(obh::run(WaitEndBody), 0); }
 
 }  // namespace
+
+#include "mon_trace_capture.h"
+
+namespace {
+
+// ---- Traces ----
+
+// The plain trace goes out with point tracing, the data trace with data
+// tracing; the value variants by their gating: 0 plain (the value with
+// it), 1 data, 2 either (data tracing sends the value, plain tracing the id
+// alone).
+void TracesBody() {
+    obh::start();
+    constexpr std::uint32_t kId = OBEX_TRACE_MHR | 0x42;
+    enum Out { kNone, kAlone, kData };
+    struct Call {
+        const char* what;
+        void (*run)();
+        std::size_t bytes;
+    };
+    const Call calls[] = {
+        {"trace", [] { obex_trace(kId); }, 0},
+        {"data", [] { obex_trace_data(kId, "abc", 3); }, 3},
+        {"u8 plain", [] { obex_trace_u8(kId, 5, 0); }, 1},
+        {"u8 data", [] { obex_trace_u8(kId, 5, 1); }, 1},
+        {"u8 either", [] { obex_trace_u8(kId, 5, 2); }, 1},
+        {"u16 either", [] { obex_trace_u16(kId, 0x1234, 2); }, 2},
+        {"u32 data", [] { obex_trace_u32(kId, 0x12345678, 1); }, 4},
+    };
+    struct Gate {
+        bool point, data;
+        Out out[7];
+    };
+    const Gate gates[] = {
+        {false, false, {kNone, kNone, kNone, kNone, kNone, kNone, kNone}},
+        {true, false, {kAlone, kNone, kData, kNone, kAlone, kAlone, kNone}},
+        {false, true, {kNone, kData, kNone, kData, kData, kData, kData}},
+        {true, true, {kAlone, kData, kData, kData, kData, kData, kData}},
+    };
+    mon_capture_begin();
+    for (const Gate& g : gates) {
+        mon_capture_component(OBEX_TRACE_MHR >> 16, g.point, g.data);
+        for (unsigned i = 0; i < 7; ++i) {
+            SCOPED_TRACE(testing::Message() << calls[i].what << ", point " << g.point << ", data " << g.data);
+            (void)mon_capture_take();
+            calls[i].run();
+            std::vector<MonCaptured> mine;
+            for (MonCaptured& c : mon_capture_take())
+                if (c.id == kId) mine.push_back(std::move(c));
+            if (g.out[i] == kNone) {
+                EXPECT_TRUE(mine.empty());
+                continue;
+            }
+            ASSERT_EQ(mine.size(), 1u);
+            EXPECT_EQ(mine[0].data.size(), g.out[i] == kAlone ? 0u : calls[i].bytes);
+        }
+    }
+    mon_capture_end();
+}
+
+TEST(ObexTraces, EachVariantByItsGating) { EXPECT_EQ(obh::run(TracesBody), 0); }
+
+}  // namespace

@@ -111,7 +111,11 @@ void PutFlowBody() {
     const std::uint8_t h = open_pipe(obh::peer_name(0));
     const std::uint8_t sid = connect(h);
 
-    obh::peer_data(h, packet(0x02, cat({text_header(0x01, u"telecom/x.vcf"), u32_header(0xC3, 6)})));
+    // The first packet in pipe data blocks of 1, 1 and the rest.
+    const Bytes first = packet(0x02, cat({text_header(0x01, u"telecom/x.vcf"), u32_header(0xC3, 6)}));
+    obh::peer_data(h, {first[0]});
+    obh::peer_data(h, {first[1]});
+    obh::peer_data(h, Bytes(first.begin() + 2, first.end()));
     const auto put = user_got(0x3611);
     ASSERT_TRUE(put);
     EXPECT_EQ(obh::pb(put->bytes, 2), sid);
@@ -214,6 +218,17 @@ void UnansweredAndRefusedBody() {
     }
     obh::settle();
     EXPECT_FALSE(user_saw_request()) << "no user saw the refused Names";
+
+    // An unknown opcode before any Connect: Bad Request, and the pipe goes.
+    EXPECT_TRUE(obh::peer_name_remove(obh::peer_name(0)));
+    EXPECT_TRUE(obh::take(Who::Peer, obh::key_is(0xD942))) << "the first session's pipe disconnected";
+    obh::clear(Who::Peer);
+    const std::uint8_t h2 = open_pipe(obh::peer_name(1));
+    obh::peer_data(h2, {0x06, 0x00, 0x03});
+    const Bytes r = response();
+    ASSERT_EQ(r.size(), 3u);
+    EXPECT_EQ(r[0], OBEX_RSP_BAD_REQUEST);
+    EXPECT_TRUE(obh::take(Who::Peer, obh::key_is(0xD942))) << "the pipe disconnected";
 }
 
 TEST(ObexStkOs, GetBeforeConnectUnansweredBadPacketsAndNamesRefused) {
