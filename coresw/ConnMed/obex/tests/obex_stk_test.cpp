@@ -189,6 +189,40 @@ TEST_F(StkTest, FolderListingNeedsTheFolderBrowsingService) {
     EXPECT_EQ(text_of(s->set()->name), u"/telecom") << "no Name: the current folder";
 }
 
+// The current folder as the Name (an empty Name header, or only the
+// terminator on a folder listing) only for a SetPath or a final Get of the
+// folder-browsing service; else Not Implemented or 0xA3.
+TEST_F(StkTest, CurrentFolderAsTheName) {
+    const Bytes listing = bytes_header(0x42, std::string("x-obex/folder-listing", 22));
+    const Bytes empty_name{0x01, 0x00, 0x03};
+    struct Case {
+        const char* what;
+        bool folder_browsing;
+        Bytes packet;
+        Ids events;
+        Codes answers;
+        std::u16string name;
+    };
+    const Case cases[] = {
+        {"listing, only the terminator", true, packet(0x83, cat({text_header(0x01, u""), listing})), {OBEX_EV_PEER_GET},
+         {}, u"/telecom"},
+        {"listing, empty Name", true, packet(0x83, cat({empty_name, listing})), {OBEX_EV_PEER_GET}, {}, u"/telecom"},
+        {"Get, empty Name", false, packet(0x83, empty_name), {}, {OBEX_RSP_NOT_IMPLEMENTED}, u"<null>"},
+        {"Put, empty Name", true, packet(0x82, empty_name), {}, {OBEX_RSP_NOT_IMPLEMENTED}, u"<null>"},
+        {"Put, only the terminator", true, packet(0x82, text_header(0x01, u"")), {}, {OBEX_RSP_A3}, u"<null>"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        s = std::make_unique<Session>();
+        connected(c.folder_browsing);
+        s->set_folder(u"/telecom");
+        s->receive(c.packet);
+        EXPECT_EQ(event_ids(), c.events);
+        EXPECT_EQ(codes(), c.answers);
+        EXPECT_EQ(text_of(s->set()->name), c.name);
+    }
+}
+
 // ---- SetPath ----
 
 struct SetPathCase {
