@@ -168,7 +168,11 @@ void obex_session(irpeer::Station& peer, const std::string& version_text, const 
         const auto all = seen();
         for (std::size_t i = before; i < all.size(); ++i) {
             const Seen& s = all[i];
-            if (s.key == 0x3611) ++puts;
+            if (s.key == 0x3611) {
+                ++puts;
+                EXPECT_EQ(name_of(items_of(s.payload, 8)), "/telecom/note.txt");
+                EXPECT_EQ(data, 0u) << "put data before the put indication";
+            }
             if (s.key == 0x3613) {
                 ++data;
                 last = s.payload[3];
