@@ -246,6 +246,7 @@ void media_path() {
     // The peer's answers went under the phone's credit only.
     const auto s = peer.station.served();
     EXPECT_GE(s.svc_pdus_sent, 5u);
+    EXPECT_LE(s.svc_pdus_sent, s.svc_credit_granted);
     EXPECT_GE(s.svc_send_credit, 0);
     EXPECT_GE(s.svc_sdus, 5u);  // the media module cuts packets to its frame size
     pipe_remove(pe::kObex, 0x22, h);
@@ -419,7 +420,7 @@ void client_push() {
 
     // Put: the headers (Name, Length, Type), then the body in two parts,
     // the second the last.
-    const Bytes body = pattern(2500);
+    const Bytes body = pattern(5000);
     Bytes put = standard(0x12, 0x0D, sid, 0, 4);
     item(put, 0x01, {'p', 'u', 's', 'h', '.', 't', 'x', 't', 0});
     item(put, 0x08, ucs2_item_value("push.txt"));
@@ -429,7 +430,8 @@ void client_push() {
     const auto headers = user_reply(0x360E);
     ASSERT_TRUE(headers);
     EXPECT_EQ(obh::pb(headers->bytes, 3), 100) << "put headers result";
-    const std::size_t half = 1200;
+    // Each part takes several packets of the peer's size.
+    const std::size_t half = 3000;
     Bytes data1 = standard(0x13, 0x0F, sid, 0, 1);
     item(data1, 0x48, Bytes(body.begin(), body.begin() + half));
     obh::user_send(data1);
@@ -465,6 +467,18 @@ void client_push() {
     EXPECT_TRUE(wait_peer([&] { return peer.obex.record().disconnects == 1; }));
     EXPECT_TRUE(wait_peer([] { return sessions().empty(); }));
     EXPECT_EQ(peer.obex.record().parse_errors, 0u);
+    // The media module's service ended with the pipe: TinyTP's connection
+    // or the whole link went down.
+    const bool ended = wait_peer([&] {
+        const auto v = peer.station.served();
+        return v.svc_disconnects >= 1 || v.disc >= 1;
+    });
+    const auto served = peer.station.served();
+    EXPECT_TRUE(ended) << "service disconnects " << served.svc_disconnects << ", link DISC " << served.disc
+                       << ", slot " << unsigned(obh::obex_read<std::uint8_t>([] { return irda_mm.slot.state; }))
+                       << ", module " << unsigned(obh::obex_read<std::uint8_t>([] { return irda_mm.state; }));
+    EXPECT_LE(served.svc_pdus_sent, served.svc_credit_granted);
+    EXPECT_GE(peer.obex.record().put_packets, 4u);
     peer.station.stop_serving();
     EXPECT_EQ(peer.station.bad_frames(), 0u);
     peer.station.detach();
