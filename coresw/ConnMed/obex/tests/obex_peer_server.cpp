@@ -11,7 +11,7 @@ namespace obpeer {
 
 namespace {
 // Header ids (OpenOBEX spells them as an or of two enumerations).
-constexpr std::uint8_t kName = 0x01, kType = 0x42, kLength = 0xC3, kBody = 0x48;
+constexpr std::uint8_t kName = 0x01, kType = 0x42, kLength = 0xC3, kBody = 0x48, kTarget = 0x46;
 }  // namespace
 
 PeerServer::PeerServer(std::function<void(const Bytes&)> out) : out_(std::move(out)) {
@@ -148,6 +148,15 @@ void PeerServer::on_event(obex_object* object, int ev, int cmd, int rsp) {
                 current_.complete = true;
                 record_.puts.push_back(current_);
                 receiving_put_ = false;
+            }
+            if (cmd == OBEX_CMD_CONNECT) {
+                record_.connect_target.clear();
+                std::uint8_t hi = 0;
+                obex_headerdata_t hv;
+                std::uint32_t hl = 0;
+                while (OBEX_ObjectGetNextHeader(handle_, object, &hi, &hv, &hl) > 0) {
+                    if (hi == kTarget) record_.connect_target.assign(hv.bs, hv.bs + hl);
+                }
             }
             switch (cmd) {
                 case OBEX_CMD_CONNECT: ++record_.connects; break;

@@ -51,6 +51,7 @@ public:
         unsigned put_packets = 0;  // OpenOBEX's progress events of Puts
         std::vector<PutObject> puts;
         std::vector<std::uint8_t> requests;  // the command of every finished request, in order
+        Bytes connect_target;  // the Target header of the last Connect (empty: none)
     };
     Record record() const;
     // Waits (bounded, wall clock) for `done` on the record; the record is

@@ -343,8 +343,10 @@ void client_report(Peer* peer) {
 
 // The connect request of type 0x14 and its reply 0x02 (session id, 100):
 // the session's id.
-std::uint8_t client_connect_request(std::uint8_t tid) {
-    obh::user_send(standard(tid, 0x01, 0x14, 0, 0));
+std::uint8_t client_connect_request(std::uint8_t tid, const Bytes& target = {}) {
+    Bytes request = standard(tid, 0x01, 0x14, 0, target.empty() ? 0 : 1);
+    if (!target.empty()) item(request, 0x46, target);
+    obh::user_send(request);
     const auto accepted = user_reply(0x3602);
     if (!accepted) return 0;
     EXPECT_EQ(obh::pb(accepted->bytes, 0), tid);
@@ -385,7 +387,9 @@ void client_push() {
 
     // Connect request type 0x14: a session of kind 20 waits for the media
     // module.
-    const std::uint8_t sid = client_connect_request(0x11);
+    // With a Target header for the OBEX Connect (the user's headers).
+    const Bytes target = {'S', 'Y', 'N', 'C', 'M', 'L', '-', 'S', 'Y', 'N', 'C'};
+    const std::uint8_t sid = client_connect_request(0x11, target);
     ASSERT_NE(sid, 0);
     // The server starts infrared, opens the client service; the manager
     // finds the peer, asks its IAS; the end point appears and the server
@@ -402,6 +406,7 @@ void client_push() {
     EXPECT_EQ(be16(Bytes(result->bytes.begin() + 8, result->bytes.end()), 4), 1000);
     EXPECT_EQ(be16(Bytes(result->bytes.begin() + 8, result->bytes.end()), 6), 1000);
     EXPECT_EQ(peer.obex.record().connects, 1u);
+    EXPECT_EQ(peer.obex.record().connect_target, target);
     EXPECT_EQ(peer.station.served().svc_connects, 1u);
 
     // A second client while the first holds the infrared link: the media
