@@ -509,11 +509,16 @@ void client_no_peer() {
     }, 120000);
     if (!waiting) client_report(nullptr);
     ASSERT_TRUE(waiting) << "the session does not wait on timer 83";
-    const std::uint32_t left = obh::timer_left(OBEX_CLIENT_CONNECT_TIMER);
-    EXPECT_GT(left, 0u);
-    EXPECT_LE(left, 600u);
-    obh::in_obex([] { (void)os_timer_stop(OBEX_CLIENT_CONNECT_TIMER); });
-    obh::timer_post(OBEX_CLIENT_CONNECT_TIMER);
+    {
+        // The phone's clock stands while the timer is read, stopped and its
+        // expiry posted, so that the real expiry cannot come between.
+        kt::ClockHold hold;
+        const std::uint32_t left = obh::timer_left(OBEX_CLIENT_CONNECT_TIMER);
+        EXPECT_GT(left, 0u);
+        EXPECT_LE(left, 600u);
+        obh::in_obex([] { (void)os_timer_stop(OBEX_CLIENT_CONNECT_TIMER); });
+        obh::timer_post(OBEX_CLIENT_CONNECT_TIMER);
+    }
     const auto result = user_reply(0x3603);
     ASSERT_TRUE(result);
     EXPECT_EQ(obh::pb(result->bytes, 0), 0x21);
