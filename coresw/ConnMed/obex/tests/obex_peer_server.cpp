@@ -128,6 +128,19 @@ void PeerServer::on_event(obex_object* object, int ev, int cmd, int rsp) {
                     break;
             }
             break;
+        case OBEX_EV_REQCHECK:
+            if (cmd == OBEX_CMD_PUT && receiving_put_ && !refused_name.empty()) {
+                PutObject first;
+                take_headers(object, first);
+                if (first.name == refused_name) {
+                    OBEX_ObjectSetRsp(object, OBEX_RSP_FORBIDDEN, OBEX_RSP_FORBIDDEN);
+                    receiving_put_ = false;
+                    std::lock_guard<std::mutex> g(lock_);
+                    ++record_.refused;
+                }
+                OBEX_ObjectReParseHeaders(handle_, object);
+            }
+            break;
         case OBEX_EV_STREAMAVAIL:
             if (receiving_put_) {
                 const std::uint8_t* buf = nullptr;

@@ -155,6 +155,20 @@ TEST_P(PeerServerSplits, ConnectPutOfSeveralPacketsGetAndDisconnect) {
 
 INSTANTIATE_TEST_SUITE_P(Blocks, PeerServerSplits, ::testing::Values(0u, 1u, 253u));
 
+// A Put refused by its name gets Forbidden and is not kept.
+TEST(PeerServer, PutOfTheRefusedName) {
+    Client c(0);
+    c.server().refused_name = "no.txt";
+    EXPECT_EQ(c.run(c.object(OBEX_CMD_CONNECT)), OBEX_RSP_SUCCESS);
+    obex_object_t* put = c.object(OBEX_CMD_PUT);
+    c.header(put, kName, ucs2("no.txt"));
+    c.header(put, kBody, pattern(3000));
+    EXPECT_EQ(c.run(put), OBEX_RSP_FORBIDDEN);
+    const auto r = c.server().record();
+    EXPECT_EQ(r.refused, 1u);
+    EXPECT_TRUE(r.puts.empty());
+}
+
 // A Put whose body is empty (a final Put with an empty End of Body only).
 TEST(PeerServer, PutWithAnEmptyBody) {
     Client c(0);

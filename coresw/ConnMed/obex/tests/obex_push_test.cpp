@@ -381,6 +381,7 @@ void media_start() {
 
 void client_push() {
     Peer peer;
+    peer.obex.refused_name = "no.txt";
     peer.station.attach();
     peer.station.serve(1);
     media_start();
@@ -422,6 +423,18 @@ void client_push() {
     EXPECT_EQ(obh::pb(refused->bytes, 2), second);
     EXPECT_EQ(obh::pb(refused->bytes, 8), 105);
     EXPECT_TRUE(wait_peer([&] { return sessions().size() == 1 && sessions()[0].first == sid; }));
+
+    // A Put the peer refuses (Forbidden to its headers): the put headers
+    // result 109, and the session is connected again.
+    Bytes refused_put = standard(0x16, 0x0D, sid, 0, 2);
+    item(refused_put, 0x01, {'n', 'o', '.', 't', 'x', 't', 0});
+    item(refused_put, 0x08, ucs2_item_value("no.txt"));
+    obh::user_send(refused_put);
+    const auto refused_headers = user_reply(0x360E);
+    ASSERT_TRUE(refused_headers);
+    EXPECT_EQ(obh::pb(refused_headers->bytes, 0), 0x16);
+    EXPECT_EQ(obh::pb(refused_headers->bytes, 3), 109) << "put headers result of a refused Put";
+    EXPECT_TRUE(wait_peer([&] { return peer.obex.record().refused == 1; }));
 
     // Put: the headers (Name, Length, Type), then the body in two parts,
     // the second the last.
