@@ -160,8 +160,13 @@ EndPoint open_client_service(Peer& peer) {
     EXPECT_TRUE(reply) << "no reply to the open-client-service command";
     if (reply) {
         const Bytes p = pe::payload(reply->bytes);
-        EXPECT_GE(p.size(), 4u);
-        if (p.size() >= 4) EXPECT_EQ(p[3], 0x0D) << "the client service did not open";
+        // 0x0D with byte 4 = 0: the peer is being connected (the OBEX
+        // server reads byte 4).
+        EXPECT_GE(p.size(), 5u);
+        if (p.size() >= 5) {
+            EXPECT_EQ(p[3], 0x0D) << "the client service did not open";
+            EXPECT_EQ(p[4], 0);
+        }
     }
     EndPoint ep;
     EXPECT_TRUE(kt::wait_until(
