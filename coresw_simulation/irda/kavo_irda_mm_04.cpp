@@ -33,6 +33,16 @@ void devices_clear() {
 void deliver_result() {
     const std::uint8_t wanted = irda_mm.requested_kind;
     const bool slot_was_free = irda_mm.slot.state == IRDA_SLOT_FREE;
+    // The client's command reply held while discovering goes out now, ahead
+    // of the requests that open its service: the end point's name reaches
+    // the client (the OBEX server) after the reply that has it wait for the
+    // peer, not before. A peer's message held for the link-message service
+    // stays for it.
+    std::uint8_t* p = irda_mm.pending;
+    if (p && zn_resource(p) == 0xD7 && zn_msg_id(p) == IRDA_MC_COMMAND_REPLY) {
+        irda_mm.pending = nullptr;
+        irda_zn_msg_free(p);
+    }
     for (unsigned i = 0; i < IRLAP_DISCOVERY_ENTRIES && i < IRDA_MGR_DEVICES; ++i) {
         if (irlap_discovery_log[i].address == 0) continue;
         const std::uint8_t flags = irda_mgr_devices[i].found;
@@ -50,13 +60,6 @@ void deliver_result() {
             if (irda_mm.slot.state != IRDA_SLOT_FREE) irda_trace(KAVO_IRDA_TRACE_CONNECTION_BUSY);
             irda_mm_open_slot_for_device(IRDA_OBJ_GAMES, 255, device);
         }
-    }
-    // The client's command reply held while discovering goes out now; a
-    // peer's message held for the link-message service stays for it.
-    std::uint8_t* p = irda_mm.pending;
-    if (p && zn_resource(p) == 0xD7 && zn_msg_id(p) == IRDA_MC_COMMAND_REPLY) {
-        irda_mm.pending = nullptr;
-        irda_zn_msg_free(p);
     }
     irda_trace(KAVO_IRDA_TRACE_RESULT);
     // The module is started again. A slot this result opened for the

@@ -468,8 +468,10 @@ void peer_and_timer_scenario() {
     EXPECT_TRUE(kt::idle_until(kWait, [] { return irda_mm.discovery_active == 0 && irda_mm.state != IRDA_MM_DISCOVERY; }));
     g_manager_discovers = false;
     EXPECT_EQ(posts(), (std::vector<Post>{{IRDA_MGR_TASK, 359}}));
-    EXPECT_EQ(sent(), "DB/05 D7/0A ");
-    EXPECT_EQ(g_out[1][11], 13) << "the reply to command 12";
+    // The reply first: the client learns that the peer is being connected
+    // before the end point's name is announced.
+    EXPECT_EQ(sent(), "D7/0A DB/05 ");
+    EXPECT_EQ(g_out[0][11], 13) << "the reply to command 12";
     // Started again: the slot's pipe connect is the peer's first service.
     EXPECT_EQ(irda_mm.state, IRDA_MM_STARTED);
     EXPECT_EQ(irda_mm.slot.state, IRDA_SLOT_EP_REQUESTED);

@@ -383,6 +383,7 @@ public:
         unsigned svc_connects = 0, svc_sdus = 0, svc_pdus_sent = 0, svc_credit_waits = 0, svc_disconnects = 0;
         std::size_t svc_bytes_sent = 0;
         int svc_send_credit = 0;
+        unsigned svc_credit_granted = 0;  // every credit the phone gave, its connect's included
         std::optional<std::uint32_t> svc_max_sdu;  // the phone's in its connect
     };
     Served served() const;

@@ -621,6 +621,7 @@ void Station::answer_secondary(const Lap& f, std::uint8_t slot) {
                     note([&](Served& v) {
                         ++v.svc_connects;
                         v.svc_send_credit = c ? c->credit : 0;
+                        v.svc_credit_granted += c ? c->credit : 0;
                         v.svc_max_sdu = c ? c->max_sdu : std::nullopt;
                     });
                 } else if (m->control && m->opcode == LM_DISCONNECT) {
@@ -629,7 +630,10 @@ void Station::answer_secondary(const Lap& f, std::uint8_t slot) {
                     note([&](Served& v) { ++v.svc_disconnects; });
                 } else if (!m->control && svc_up_) {
                     if (const auto d = ttp_data_parse(m->data)) {
-                        note([&](Served& v) { v.svc_send_credit += d->credit; });
+                        note([&](Served& v) {
+                            v.svc_send_credit += d->credit;
+                            v.svc_credit_granted += d->credit;
+                        });
                         svc_sdu_.insert(svc_sdu_.end(), d->data.begin(), d->data.end());
                         if (!d->more && !svc_sdu_.empty()) {
                             sdus.push_back(std::move(svc_sdu_));

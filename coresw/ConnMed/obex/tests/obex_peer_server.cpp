@@ -11,7 +11,7 @@ namespace obpeer {
 
 namespace {
 // Header ids (OpenOBEX spells them as an or of two enumerations).
-constexpr std::uint8_t kName = 0x01, kType = 0x42, kLength = 0xC3, kBody = 0x48;
+constexpr std::uint8_t kName = 0x01, kType = 0x42, kLength = 0xC3, kBody = 0x48, kTarget = 0x46;
 }  // namespace
 
 PeerServer::PeerServer(std::function<void(const Bytes&)> out) : out_(std::move(out)) {
@@ -128,6 +128,19 @@ void PeerServer::on_event(obex_object* object, int ev, int cmd, int rsp) {
                     break;
             }
             break;
+        case OBEX_EV_REQCHECK:
+            if (cmd == OBEX_CMD_PUT && receiving_put_ && !refused_name.empty()) {
+                PutObject first;
+                take_headers(object, first);
+                if (first.name == refused_name) {
+                    OBEX_ObjectSetRsp(object, OBEX_RSP_FORBIDDEN, OBEX_RSP_FORBIDDEN);
+                    receiving_put_ = false;
+                    std::lock_guard<std::mutex> g(lock_);
+                    ++record_.refused;
+                }
+                OBEX_ObjectReParseHeaders(handle_, object);
+            }
+            break;
         case OBEX_EV_STREAMAVAIL:
             if (receiving_put_) {
                 const std::uint8_t* buf = nullptr;
@@ -148,6 +161,15 @@ void PeerServer::on_event(obex_object* object, int ev, int cmd, int rsp) {
                 current_.complete = true;
                 record_.puts.push_back(current_);
                 receiving_put_ = false;
+            }
+            if (cmd == OBEX_CMD_CONNECT) {
+                record_.connect_target.clear();
+                std::uint8_t hi = 0;
+                obex_headerdata_t hv;
+                std::uint32_t hl = 0;
+                while (OBEX_ObjectGetNextHeader(handle_, object, &hi, &hv, &hl) > 0) {
+                    if (hi == kTarget) record_.connect_target.assign(hv.bs, hv.bs + hl);
+                }
             }
             switch (cmd) {
                 case OBEX_CMD_CONNECT: ++record_.connects; break;

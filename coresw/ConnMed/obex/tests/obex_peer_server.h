@@ -44,13 +44,18 @@ public:
 
     // Bytes from the far end: handed to OpenOBEX, which answers through `out`.
     void feed(const Bytes& data);
+    // A Put of this name is refused with Forbidden once its first packet's
+    // headers are in (set before the peer serves).
+    std::string refused_name;
 
     // What the server saw.
     struct Record {
         unsigned connects = 0, disconnects = 0, gets = 0, aborts = 0, parse_errors = 0, link_errors = 0;
         unsigned put_packets = 0;  // OpenOBEX's progress events of Puts
+        unsigned refused = 0;      // Puts refused by name
         std::vector<PutObject> puts;
         std::vector<std::uint8_t> requests;  // the command of every finished request, in order
+        Bytes connect_target;  // the Target header of the last Connect (empty: none)
     };
     Record record() const;
     // Waits (bounded, wall clock) for `done` on the record; the record is

@@ -14,7 +14,7 @@
 namespace {
 
 // Header ids (OpenOBEX spells them as an or of two enumerations).
-constexpr std::uint8_t kName = 0x01, kType = 0x42, kLength = 0xC3, kBody = 0x48;
+constexpr std::uint8_t kName = 0x01, kType = 0x42, kLength = 0xC3, kBody = 0x48, kTarget = 0x46;
 
 using obpeer::Bytes;
 
@@ -117,7 +117,11 @@ class PeerServerSplits : public ::testing::TestWithParam<std::size_t> {};
 
 TEST_P(PeerServerSplits, ConnectPutOfSeveralPacketsGetAndDisconnect) {
     Client c(GetParam());
-    EXPECT_EQ(c.run(c.object(OBEX_CMD_CONNECT)), OBEX_RSP_SUCCESS);
+    const Bytes target = {0xF9, 0xEC, 0x7B, 0xC4, 0x95, 0x3C, 0x11, 0xD2, 0x98, 0x4E, 0x52, 0x54, 0x00, 0xDC, 0x9E, 0x09};
+    obex_object_t* connect = c.object(OBEX_CMD_CONNECT);
+    c.header(connect, kTarget, target);
+    EXPECT_EQ(c.run(connect), OBEX_RSP_SUCCESS);
+    EXPECT_EQ(c.server().record().connect_target, target);
 
     const Bytes body = pattern(5000);
     obex_object_t* put = c.object(OBEX_CMD_PUT);
@@ -150,6 +154,20 @@ TEST_P(PeerServerSplits, ConnectPutOfSeveralPacketsGetAndDisconnect) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Blocks, PeerServerSplits, ::testing::Values(0u, 1u, 253u));
+
+// A Put refused by its name gets Forbidden and is not kept.
+TEST(PeerServer, PutOfTheRefusedName) {
+    Client c(0);
+    c.server().refused_name = "no.txt";
+    EXPECT_EQ(c.run(c.object(OBEX_CMD_CONNECT)), OBEX_RSP_SUCCESS);
+    obex_object_t* put = c.object(OBEX_CMD_PUT);
+    c.header(put, kName, ucs2("no.txt"));
+    c.header(put, kBody, pattern(3000));
+    EXPECT_EQ(c.run(put), OBEX_RSP_FORBIDDEN);
+    const auto r = c.server().record();
+    EXPECT_EQ(r.refused, 1u);
+    EXPECT_TRUE(r.puts.empty());
+}
 
 // A Put whose body is empty (a final Put with an empty End of Body only).
 TEST(PeerServer, PutWithAnEmptyBody) {

@@ -160,8 +160,13 @@ EndPoint open_client_service(Peer& peer) {
     EXPECT_TRUE(reply) << "no reply to the open-client-service command";
     if (reply) {
         const Bytes p = pe::payload(reply->bytes);
-        EXPECT_GE(p.size(), 4u);
-        if (p.size() >= 4) EXPECT_EQ(p[3], 0x0D) << "the client service did not open";
+        // 0x0D with byte 4 = 0: the peer is being connected (the OBEX
+        // server reads byte 4).
+        EXPECT_GE(p.size(), 5u);
+        if (p.size() >= 5) {
+            EXPECT_EQ(p[3], 0x0D) << "the client service did not open";
+            EXPECT_EQ(p[4], 0);
+        }
     }
     EndPoint ep;
     EXPECT_TRUE(kt::wait_until(
@@ -246,6 +251,7 @@ void media_path() {
     // The peer's answers went under the phone's credit only.
     const auto s = peer.station.served();
     EXPECT_GE(s.svc_pdus_sent, 5u);
+    EXPECT_LE(s.svc_pdus_sent, s.svc_credit_granted);
     EXPECT_GE(s.svc_send_credit, 0);
     EXPECT_GE(s.svc_sdus, 5u);  // the media module cuts packets to its frame size
     pipe_remove(pe::kObex, 0x22, h);
@@ -324,10 +330,28 @@ std::vector<std::pair<std::uint8_t, std::uint8_t>> sessions() {
     });
 }
 
+// Where the client connection stands, on stderr (after a failed wait).
+void client_report(Peer* peer) {
+    std::string list;
+    for (const auto& [id, wait] : sessions()) list += " " + std::to_string(id) + "/" + std::to_string(wait);
+    const auto mm = obh::obex_read<std::pair<std::uint8_t, std::uint8_t>>([] { return std::make_pair(irda_mm.state, irda_mm.slot.state); });
+    std::fprintf(stderr, "[obex push] %u ms: sessions%s; media module %u, slot %u; manager %u\n", os_hw_time_ms_get(),
+                 list.c_str(), unsigned(mm.first), unsigned(mm.second), unsigned(obh::obex_read<std::uint8_t>([] { return irda_mgr_mode_get(); })));
+    if (peer != nullptr) {
+        const auto v = peer->station.served();
+        std::fprintf(stderr, "[obex push] peer: xid %u, snrm %u, ias %u, service connects %u, sdus %u, pdus sent %u, credit %d, waits %u\n",
+                     v.xid_slots, v.snrm, v.ias_queries, v.svc_connects, v.svc_sdus, v.svc_pdus_sent, v.svc_send_credit,
+                     v.svc_credit_waits);
+    }
+    for (const auto& r : obh::received(obh::Who::User)) std::fprintf(stderr, "[obex push] user has %04x\n", unsigned(r.key));
+}
+
 // The connect request of type 0x14 and its reply 0x02 (session id, 100):
 // the session's id.
-std::uint8_t client_connect_request(std::uint8_t tid) {
-    obh::user_send(standard(tid, 0x01, 0x14, 0, 0));
+std::uint8_t client_connect_request(std::uint8_t tid, const Bytes& target = {}) {
+    Bytes request = standard(tid, 0x01, 0x14, 0, target.empty() ? 0 : 1);
+    if (!target.empty()) item(request, 0x46, target);
+    obh::user_send(request);
     const auto accepted = user_reply(0x3602);
     if (!accepted) return 0;
     EXPECT_EQ(obh::pb(accepted->bytes, 0), tid);
@@ -362,31 +386,64 @@ void media_start() {
 
 void client_push() {
     Peer peer;
+    peer.obex.refused_name = "no.txt";
     peer.station.attach();
     peer.station.serve(1);
     media_start();
 
     // Connect request type 0x14: a session of kind 20 waits for the media
     // module.
-    const std::uint8_t sid = client_connect_request(0x11);
+    // With a Target header for the OBEX Connect (the user's headers).
+    const Bytes target = {'S', 'Y', 'N', 'C', 'M', 'L', '-', 'S', 'Y', 'N', 'C'};
+    const std::uint8_t sid = client_connect_request(0x11, target);
     ASSERT_NE(sid, 0);
     // The server starts infrared, opens the client service; the manager
     // finds the peer, asks its IAS; the end point appears and the server
     // creates and enables the pipe; TinyTP connects; ObxClientCon sends the
     // OBEX Connect, which OpenOBEX accepts.
     const auto result = user_reply(0x3603, 120000);
+    if (!result || obh::pb(result->bytes, 8) != 100) client_report(&peer);
     ASSERT_TRUE(result);
+    // The end point's name ended the wait on timer 83, which stopped.
+    EXPECT_EQ(obh::timer_left(OBEX_CLIENT_CONNECT_TIMER), 0u);
     EXPECT_EQ(obh::pb(result->bytes, 0), 0x11);
     EXPECT_EQ(obh::pb(result->bytes, 2), sid);
     EXPECT_EQ(obh::pb(result->bytes, 8), 100) << "connect result";
     EXPECT_EQ(be16(Bytes(result->bytes.begin() + 8, result->bytes.end()), 4), 1000);
     EXPECT_EQ(be16(Bytes(result->bytes.begin() + 8, result->bytes.end()), 6), 1000);
     EXPECT_EQ(peer.obex.record().connects, 1u);
+    EXPECT_EQ(peer.obex.record().connect_target, target);
     EXPECT_EQ(peer.station.served().svc_connects, 1u);
+
+    // A second client while the first holds the infrared link: the media
+    // module, active, answers the open-client-service command "not possible
+    // now" (0x0C); that client gets the connect result 105 and its session
+    // goes, the first goes on.
+    const std::uint8_t second = client_connect_request(0x31);
+    ASSERT_NE(second, 0);
+    EXPECT_NE(second, sid);
+    const auto refused = user_reply(0x3603);
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(obh::pb(refused->bytes, 0), 0x31);
+    EXPECT_EQ(obh::pb(refused->bytes, 2), second);
+    EXPECT_EQ(obh::pb(refused->bytes, 8), 105);
+    EXPECT_TRUE(wait_peer([&] { return sessions().size() == 1 && sessions()[0].first == sid; }));
+
+    // A Put the peer refuses (Forbidden to its headers): the put headers
+    // result 109, and the session is connected again.
+    Bytes refused_put = standard(0x16, 0x0D, sid, 0, 2);
+    item(refused_put, 0x01, {'n', 'o', '.', 't', 'x', 't', 0});
+    item(refused_put, 0x08, ucs2_item_value("no.txt"));
+    obh::user_send(refused_put);
+    const auto refused_headers = user_reply(0x360E);
+    ASSERT_TRUE(refused_headers);
+    EXPECT_EQ(obh::pb(refused_headers->bytes, 0), 0x16);
+    EXPECT_EQ(obh::pb(refused_headers->bytes, 3), 109) << "put headers result of a refused Put";
+    EXPECT_TRUE(wait_peer([&] { return peer.obex.record().refused == 1; }));
 
     // Put: the headers (Name, Length, Type), then the body in two parts,
     // the second the last.
-    const Bytes body = pattern(2500);
+    const Bytes body = pattern(5000);
     Bytes put = standard(0x12, 0x0D, sid, 0, 4);
     item(put, 0x01, {'p', 'u', 's', 'h', '.', 't', 'x', 't', 0});
     item(put, 0x08, ucs2_item_value("push.txt"));
@@ -396,7 +453,8 @@ void client_push() {
     const auto headers = user_reply(0x360E);
     ASSERT_TRUE(headers);
     EXPECT_EQ(obh::pb(headers->bytes, 3), 100) << "put headers result";
-    const std::size_t half = 1200;
+    // Each part takes several packets of the peer's size.
+    const std::size_t half = 3000;
     Bytes data1 = standard(0x13, 0x0F, sid, 0, 1);
     item(data1, 0x48, Bytes(body.begin(), body.begin() + half));
     obh::user_send(data1);
@@ -432,6 +490,18 @@ void client_push() {
     EXPECT_TRUE(wait_peer([&] { return peer.obex.record().disconnects == 1; }));
     EXPECT_TRUE(wait_peer([] { return sessions().empty(); }));
     EXPECT_EQ(peer.obex.record().parse_errors, 0u);
+    // The media module's service ended with the pipe: TinyTP's connection
+    // or the whole link went down.
+    const bool ended = wait_peer([&] {
+        const auto v = peer.station.served();
+        return v.svc_disconnects >= 1 || v.disc >= 1;
+    });
+    const auto served = peer.station.served();
+    EXPECT_TRUE(ended) << "service disconnects " << served.svc_disconnects << ", link DISC " << served.disc
+                       << ", slot " << unsigned(obh::obex_read<std::uint8_t>([] { return irda_mm.slot.state; }))
+                       << ", module " << unsigned(obh::obex_read<std::uint8_t>([] { return irda_mm.state; }));
+    EXPECT_LE(served.svc_pdus_sent, served.svc_credit_granted);
+    EXPECT_GE(peer.obex.record().put_packets, 4u);
     peer.station.stop_serving();
     EXPECT_EQ(peer.station.bad_frames(), 0u);
     peer.station.detach();
@@ -451,15 +521,22 @@ void client_no_peer() {
     media_start();
     const std::uint8_t sid = client_connect_request(0x21);
     ASSERT_NE(sid, 0);
-    ASSERT_TRUE(wait_peer([&] {
+    const bool waiting = wait_peer([&] {
         const auto v = sessions();
         return !v.empty() && v[0].second == OBEX_CLIENT_CONNECT_TIMER;
-    }, 120000)) << "the session does not wait on timer 83";
-    const std::uint32_t left = obh::timer_left(OBEX_CLIENT_CONNECT_TIMER);
-    EXPECT_GT(left, 0u);
-    EXPECT_LE(left, 600u);
-    obh::in_obex([] { (void)os_timer_stop(OBEX_CLIENT_CONNECT_TIMER); });
-    obh::timer_post(OBEX_CLIENT_CONNECT_TIMER);
+    }, 120000);
+    if (!waiting) client_report(nullptr);
+    ASSERT_TRUE(waiting) << "the session does not wait on timer 83";
+    {
+        // The phone's clock stands while the timer is read, stopped and its
+        // expiry posted, so that the real expiry cannot come between.
+        kt::ClockHold hold;
+        const std::uint32_t left = obh::timer_left(OBEX_CLIENT_CONNECT_TIMER);
+        EXPECT_GT(left, 0u);
+        EXPECT_LE(left, 600u);
+        obh::in_obex([] { (void)os_timer_stop(OBEX_CLIENT_CONNECT_TIMER); });
+        obh::timer_post(OBEX_CLIENT_CONNECT_TIMER);
+    }
     const auto result = user_reply(0x3603);
     ASSERT_TRUE(result);
     EXPECT_EQ(obh::pb(result->bytes, 0), 0x21);
