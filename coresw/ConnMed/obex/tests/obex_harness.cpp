@@ -444,6 +444,28 @@ Bytes peer_data_taken(std::size_t bytes, std::uint32_t limit_ms) {
     return all;
 }
 
+Bytes peer_packet() {
+    Bytes r = peer_data_taken(3);
+    if (r.size() < 3) return r;
+    const std::size_t n = static_cast<std::size_t>(r[1] << 8 | r[2]);
+    if (r.size() < n) {
+        const Bytes more = peer_data_taken(n - r.size());
+        r.insert(r.end(), more.begin(), more.end());
+    }
+    return r;
+}
+
+// ---- The session list ----
+std::vector<std::uint8_t> session_ids() {
+    std::vector<std::uint8_t> ids;
+    for (ObexSession* s = obex_mhr()->sessions; s != nullptr; s = s->next) ids.push_back(s->id);
+    return ids;
+}
+
+void sessions_remove_all() {
+    while (ObexSession* s = obex_mhr()->sessions) obex_session_remove(s->id);
+}
+
 // ---- The user ----
 void user_send(const Bytes& payload) {
     std::uint8_t* p = CM_KMFMes_Alloc(static_cast<std::uint32_t>(payload.size()));

@@ -140,6 +140,9 @@ void peer_raw(std::uint8_t resource, const Bytes& payload);
 // The data of the recorded 0x20 messages, concatenated in order and taken
 // out of the record, collected until `bytes` have come (bounded).
 Bytes peer_data_taken(std::size_t bytes, std::uint32_t limit_ms = 60000);
+// One whole OBEX packet out of the recorded data (its length field read
+// first), or what came before the bound.
+Bytes peer_packet();
 
 // ---- The local OBEX user ----
 // A request of resource 0x36 from the user object (payload from the
@@ -147,5 +150,10 @@ Bytes peer_data_taken(std::size_t bytes, std::uint32_t limit_ms = 60000);
 void user_send(const Bytes& payload);
 // The same to the OBEX server's object with any resource.
 void user_send_raw(std::uint8_t resource, const Bytes& payload);
+
+// ---- The session list (in OBEX_TASK) ----
+// The sessions' ids in list order; every session removed.
+std::vector<std::uint8_t> session_ids();
+void sessions_remove_all();
 
 }  // namespace obh

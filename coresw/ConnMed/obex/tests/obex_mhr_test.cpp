@@ -26,16 +26,6 @@ void ExpectNothingFor(Who who, const char* what) {
     obh::clear(who);
 }
 
-std::vector<std::uint8_t> Ids() {
-    std::vector<std::uint8_t> ids;
-    for (ObexSession* s = obex_mhr()->sessions; s != nullptr; s = s->next) ids.push_back(s->id);
-    return ids;
-}
-
-void RemoveAll() {
-    while (ObexSession* s = obex_mhr()->sessions) obex_session_remove(s->id);
-}
-
 // ---- The harness itself ----
 
 void HarnessBody() {
@@ -156,7 +146,7 @@ void RequestRowsBody() {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         obh::in_obex([&c] {
-            RemoveAll();
+            obh::sessions_remove_all();
             ObexSession* s = obex_session_new(OBEX_KIND_PEER);
             s->wait = c.wait_before;
             obh::record_active(1);
@@ -183,7 +173,7 @@ void RequestRowsBody() {
             if (c.request[1] != 0x14) EXPECT_EQ(tid, c.request[0]) << "the transaction recorded";
         }
     }
-    obh::in_obex(RemoveAll);
+    obh::in_obex(obh::sessions_remove_all);
 }
 
 TEST(ObexHandler, RequestRowsSendTheirEvents) { EXPECT_EQ(obh::run(RequestRowsBody), 0); }
@@ -250,10 +240,10 @@ void ShortNameBody() {
     Bytes ind = {0x25, 0x03, 0, 1, 0, 1, 0, 0, 0xD9, 0x02, 0x05, 0x00, ZN_DEV_OWN, obh::kPeerObject};
     obh::peer_raw(0xDB, Bytes(ind.begin(), ind.end() - 1));
     obh::settle();
-    EXPECT_EQ(obh::obex_read<std::vector<std::uint8_t>>(Ids), std::vector<std::uint8_t>{});
+    EXPECT_EQ(obh::obex_read<std::vector<std::uint8_t>>(obh::session_ids), std::vector<std::uint8_t>{});
     obh::peer_raw(0xDB, ind);
     obh::settle();
-    EXPECT_EQ(obh::obex_read<std::vector<std::uint8_t>>(Ids), std::vector<std::uint8_t>{1});
+    EXPECT_EQ(obh::obex_read<std::vector<std::uint8_t>>(obh::session_ids), std::vector<std::uint8_t>{1});
 }
 
 TEST(ObexHandler, AShortNameIndicationIsDropped) { EXPECT_EQ(obh::run(ShortNameBody), 0); }
@@ -270,7 +260,7 @@ void PipeConnectBody() {
     obh::settle();
     EXPECT_EQ(obh::obex_read<std::uint32_t>([] { return kt::live_blocks(); }), before);
     EXPECT_TRUE(obh::received(Who::Peer).empty()) << "answered";
-    EXPECT_EQ(obh::obex_read<std::vector<std::uint8_t>>(Ids), std::vector<std::uint8_t>{});
+    EXPECT_EQ(obh::obex_read<std::vector<std::uint8_t>>(obh::session_ids), std::vector<std::uint8_t>{});
 
     obh::in_obex([] {
         obex_session_new(OBEX_KIND_PEER);
@@ -304,9 +294,9 @@ void PipeRemovedBody() {
         });
         obh::peer_raw(0xD9, {0x25, msg, 5, 0});
         obh::settle();
-        EXPECT_EQ(obh::obex_read<std::vector<std::uint8_t>>(Ids).size(), 1u);
+        EXPECT_EQ(obh::obex_read<std::vector<std::uint8_t>>(obh::session_ids).size(), 1u);
         EXPECT_EQ(obh::obex_read<std::uint8_t>([] { return obex_mhr()->sessions->pipe_handle; }), 4);
-        obh::in_obex(RemoveAll);
+        obh::in_obex(obh::sessions_remove_all);
     }
 }
 
@@ -405,7 +395,7 @@ void MediaReplyBody() {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         obh::in_obex([] {
-            RemoveAll();
+            obh::sessions_remove_all();
             obex_session_new(OBEX_KIND_CLIENT)->wait = OBEX_WAIT_CLIENT_OPEN;
             obh::record_active(1);
         });
@@ -419,7 +409,7 @@ void MediaReplyBody() {
         EXPECT_EQ(obh::timer_left(OBEX_CLIENT_CONNECT_TIMER), c.timer ? 600u : 0u);
         obh::in_obex([] { (void)os_timer_stop(OBEX_CLIENT_CONNECT_TIMER); });
     }
-    obh::in_obex(RemoveAll);
+    obh::in_obex(obh::sessions_remove_all);
 }
 
 TEST(ObexHandler, MediaCommandReplyRows) { EXPECT_EQ(obh::run(MediaReplyBody), 0); }

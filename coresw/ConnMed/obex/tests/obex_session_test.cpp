@@ -12,17 +12,7 @@ namespace {
 
 using obh::Event;
 
-std::vector<std::uint8_t> Ids() {
-    std::vector<std::uint8_t> ids;
-    for (ObexSession* s = obex_mhr()->sessions; s != nullptr; s = s->next) ids.push_back(s->id);
-    return ids;
-}
-
-void RemoveAll() {
-    while (ObexSession* s = obex_mhr()->sessions) obex_session_remove(s->id);
-}
-
-// Ids: 1 first, then the last node's id + 1 whatever lower ids are free,
+// obh::session_ids: 1 first, then the last node's id + 1 whatever lower ids are free,
 // 8 bits wrapping from 255 to 0; a new node's fields; an unknown id's
 // removal changes nothing.
 void IdsBody() {
@@ -63,15 +53,15 @@ void IdsBody() {
         EXPECT_EQ(obex_session_new(OBEX_KIND_PEER)->id, 255);
         EXPECT_EQ(obex_session_new(OBEX_KIND_PEER)->id, 0);
         EXPECT_EQ(obex_session_new(OBEX_KIND_PEER)->id, 1);
-        EXPECT_EQ(Ids(), (std::vector<std::uint8_t>{3, 254, 255, 0, 1}));
+        EXPECT_EQ(obh::session_ids(), (std::vector<std::uint8_t>{3, 254, 255, 0, 1}));
         obex_session_remove(77);
-        EXPECT_EQ(Ids(), (std::vector<std::uint8_t>{3, 254, 255, 0, 1}));
+        EXPECT_EQ(obh::session_ids(), (std::vector<std::uint8_t>{3, 254, 255, 0, 1}));
         EXPECT_EQ(obex_session_find(OBEX_WAIT_REMOVE), nullptr);
         obex_mhr()->sessions->next->next->wait = OBEX_WAIT_PIPE_CONNECT;
         EXPECT_EQ(obex_session_find(OBEX_WAIT_PIPE_CONNECT)->id, 255);
-        RemoveAll();
+        obh::sessions_remove_all();
         EXPECT_EQ(obex_session_new(OBEX_KIND_PEER)->id, 1) << "an empty list starts at 1 again";
-        RemoveAll();
+        obh::sessions_remove_all();
     });
 }
 
@@ -94,7 +84,7 @@ void SweepBody() {
         obex_mhr()->removal_pending = 1;
     });
     obh::in_obex([] {
-        EXPECT_EQ(Ids(), (std::vector<std::uint8_t>{2}));
+        EXPECT_EQ(obh::session_ids(), (std::vector<std::uint8_t>{2}));
         EXPECT_EQ(obex_mhr()->removal_pending, 0);
         EXPECT_NE(obex_server()->devinfo, nullptr);
         obex_session_remove(2);
@@ -109,7 +99,7 @@ void SweepBody() {
         obex_mhr()->removal_pending = 1;
     });
     EXPECT_EQ(obh::obex_read<std::uint8_t>([] { return obex_mhr()->removal_pending; }), 0);
-    EXPECT_EQ(obh::obex_read<std::vector<std::uint8_t>>(Ids), (std::vector<std::uint8_t>{1}));
+    EXPECT_EQ(obh::obex_read<std::vector<std::uint8_t>>(obh::session_ids), (std::vector<std::uint8_t>{1}));
 }
 
 TEST(ObexSessions, TheSweepRemovesMarkedSessionsAndTheLastTakesTheDeviceInformation) {
@@ -141,7 +131,7 @@ void TimersBody() {
     for (const TimerCase& c : cases) {
         SCOPED_TRACE(testing::Message() << "timer " << int(c.timer));
         obh::in_obex([&c] {
-            RemoveAll();
+            obh::sessions_remove_all();
             for (std::uint8_t w : c.waits) obex_session_new(OBEX_KIND_PEER)->wait = w;
             for (std::uint8_t id = 1; id <= 3; ++id) {
                 obh::record_active(id);
@@ -152,7 +142,7 @@ void TimersBody() {
         obh::timer_post(c.timer);
         EXPECT_EQ(obh::events(), c.want);
     }
-    obh::in_obex(RemoveAll);
+    obh::in_obex(obh::sessions_remove_all);
 }
 
 TEST(ObexSessions, EachTimerReachesTheSessionsOfItsRow) { EXPECT_EQ(obh::run(TimersBody), 0); }
@@ -185,7 +175,7 @@ void WaitEndBody() {
                 EXPECT_EQ(os_timer_read(OBEX_VERSIT_IND_TIMER), 0u) << "the second wait's end stops it";
             }
             (void)os_timer_stop(OBEX_VERSIT_IND_TIMER);
-            RemoveAll();
+            obh::sessions_remove_all();
         });
     }
 }

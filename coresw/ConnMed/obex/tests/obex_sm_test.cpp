@@ -913,17 +913,6 @@ TEST(ObexSm, ConnectServiceCodesAndTheServersOwnObjects) { EXPECT_EQ(obh::run(Se
 
 // ---- Through the real handler and packet layer: the peer's Abort of a Put
 // while the user is to answer, answered after the user's answer ----
-// One OBEX packet that the peer received.
-Bytes PeerPacket() {
-    Bytes r = obh::peer_data_taken(3);
-    if (r.size() < 3) return r;
-    const std::size_t n = static_cast<std::size_t>(r[1] << 8 | r[2]);
-    if (r.size() < n) {
-        const Bytes more = obh::peer_data_taken(n - r.size());
-        r.insert(r.end(), more.begin(), more.end());
-    }
-    return r;
-}
 void PeerAbortBody() {
     if (!Start()) return;
     // The pipe to the peer's end point, its frame size, the flow released.
@@ -944,7 +933,7 @@ void PeerAbortBody() {
     ASSERT_TRUE(con.has_value());
     const std::uint8_t sid = obh::pb(con->bytes, 2);
     obh::user_send({0x01, 0x05, sid, 0, 0, 0, 0, 0});
-    EXPECT_EQ(First(PeerPacket()), OBEX_RSP_OK);
+    EXPECT_EQ(First(obh::peer_packet()), OBEX_RSP_OK);
     // A Put (Length 6), its indication; then the peer's Abort before the
     // user's answer: nothing goes to the peer yet.
     obh::peer_data(h, {0x02, 0x00, 0x08, 0xC3, 0x00, 0x00, 0x00, 0x06});
@@ -955,7 +944,7 @@ void PeerAbortBody() {
     // The user accepts the Put without data (the handler then sets Continue
     // as the code to send); the Abort is answered OK and the user told.
     obh::user_send({0x02, 0x12, sid, 0x00, 0, 0, 0, 0});
-    EXPECT_EQ(PeerPacket(), (Bytes{OBEX_RSP_OK, 0x00, 0x03}));
+    EXPECT_EQ(obh::peer_packet(), (Bytes{OBEX_RSP_OK, 0x00, 0x03}));
     const auto told = obh::take(obh::Who::User, obh::key_is(0x3623));
     ASSERT_TRUE(told.has_value());
     EXPECT_EQ(obh::pb(told->bytes, 2), sid);

@@ -39,17 +39,6 @@ std::uint8_t open_pipe(std::uint32_t name) {
     return handle;
 }
 
-// One OBEX packet from the server.
-Bytes response() {
-    Bytes r = obh::peer_data_taken(3);
-    if (r.size() < 3) return r;
-    const std::size_t n = static_cast<std::size_t>(r[1] << 8 | r[2]);
-    if (r.size() < n) {
-        const Bytes more = obh::peer_data_taken(n - r.size());
-        r.insert(r.end(), more.begin(), more.end());
-    }
-    return r;
-}
 
 // The user's record of `key`, its session id in byte 2.
 std::optional<Received> user_got(std::uint16_t key) { return obh::take(Who::User, obh::key_is(key)); }
@@ -72,7 +61,7 @@ std::uint8_t connect(std::uint8_t handle, const Bytes& headers = {}) {
     }
     const std::uint8_t sid = obh::pb(ind->bytes, 2);
     obh::user_send({0x01, 0x05, sid, 0, 0, 0, 0, 0});
-    const Bytes r = response();
+    const Bytes r = obh::peer_packet();
     EXPECT_FALSE(r.empty());
     if (!r.empty()) EXPECT_EQ(r[0], OBEX_RSP_OK);
     obh::clear(Who::Peer);
@@ -168,7 +157,7 @@ void ConnectCheckBody() {
             if (t.accepted) {
                 EXPECT_TRUE(user_got(0x3604)) << "the user is told";
             } else {
-                const Bytes r = response();
+                const Bytes r = obh::peer_packet();
                 ASSERT_GE(r.size(), 7u);
                 EXPECT_EQ(r[0], OBEX_RSP_PRECONDITION_FAILED);
                 EXPECT_EQ(r.size(), 7u) << "a bare Connect response";
@@ -212,7 +201,7 @@ void UnansweredAndRefusedBody() {
     };
     for (const Bad& b : bad) {
         obh::peer_data(h, b.data);
-        const Bytes r = response();
+        const Bytes r = obh::peer_packet();
         ASSERT_EQ(r.size(), 3u);
         EXPECT_EQ(r[0], b.code);
     }
@@ -225,7 +214,7 @@ void UnansweredAndRefusedBody() {
     obh::clear(Who::Peer);
     const std::uint8_t h2 = open_pipe(obh::peer_name(1));
     obh::peer_data(h2, {0x06, 0x00, 0x03});
-    const Bytes r = response();
+    const Bytes r = obh::peer_packet();
     ASSERT_EQ(r.size(), 3u);
     EXPECT_EQ(r[0], OBEX_RSP_BAD_REQUEST);
     EXPECT_TRUE(obh::take(Who::Peer, obh::key_is(0xD942))) << "the pipe disconnected";
