@@ -70,10 +70,7 @@ Link& link() {
         irlink::tables(t, nullptr);
         kt::boot(t);
         auto* x = new Link;
-        x->peer.phone_clock = os_hw_time_ms_get;
-        x->peer.attach();
-        irlink::peer = &x->peer;
-        irda_scenario::before_work_set([x] { x->peer.release(); });
+        irlink::peer_use(x->peer);
         irlink::link_start();
         // Infrared started as a client of the media module does: the start
         // request to resource 0xD7 and its reply once the stack is up.

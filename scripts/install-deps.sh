@@ -27,9 +27,10 @@ PACKAGES=(
 # keep running afterwards.
 # The MIDI engine's tests render their songs with fluidsynth and its General
 # MIDI soundfont too, and write the songs with python3-mido. The infrared
-# tests check frame check sums with python3-crcmod.
+# tests check frame check sums with python3-crcmod; the OBEX server's tests
+# speak to it with OpenOBEX's client and server.
 ORACLE_PACKAGES=(kannel libjpeg62-turbo-dev openssl python3-cryptography gnutls-bin libical-dev
-  fluidsynth timgm6mb-soundfont python3-mido python3-crcmod)
+  fluidsynth timgm6mb-soundfont python3-mido python3-crcmod libopenobex2-dev)
 ORACLE_SERVICES=(kannel)
 
 missing=()

@@ -128,6 +128,21 @@ TSAN_TARGETS+=(irda_mm_tests irda_mm_link_tests)
 # The terminal adapter and CommPep beside TERMINAL_ADAPTER_TASK, and the
 # adapter's fuzz seeds replayed there.
 TSAN_TARGETS+=(terminal_adapter_tests terminal_adapter_fuzz_seed_tests)
+# The OBEX server in OBEX_TASK beside the link layer and the test task.
+TSAN_TARGETS+=(obex_mhr_tests obex_session_tests)
+# The OBEX session machines on sessions of the server in OBEX_TASK.
+TSAN_TARGETS+=(obex_sm_tests)
+# The OBEX server's device information exchange in OBEX_TASK beside the test task.
+TSAN_TARGETS+=(obex_devinfo_exchange_tests)
+TSAN_TARGETS+=(obex_pep_tests)
+# OpenOBEX against the OBEX server over the infrared stack, in the started phone OS.
+TSAN_TARGETS+=(obex_irda_scenario_tests)
+# The phone as OBEX client pushing to OpenOBEX on the test peer: the stack's
+# tasks, the media module, OBEX_TASK and the test objects' task, with the
+# peer's serving thread on the line.
+TSAN_TARGETS+=(obex_push_tests)
+# The OBEX packet layer with the real server in the started phone OS.
+TSAN_TARGETS+=(obex_stk_os_tests)
 cmake --preset tsan
 phase "tsan build" cmake --build --preset tsan -j "$jobs" --target "${TSAN_TARGETS[@]}"
 labels=$(IFS='|'; echo "${TSAN_TARGETS[*]}")

@@ -32,6 +32,17 @@ void devices_clear() {
 
 void deliver_result() {
     const std::uint8_t wanted = irda_mm.requested_kind;
+    const bool slot_was_free = irda_mm.slot.state == IRDA_SLOT_FREE;
+    // The client's command reply held while discovering goes out now, ahead
+    // of the requests that open its service: the end point's name reaches
+    // the client (the OBEX server) after the reply that has it wait for the
+    // peer, not before. A peer's message held for the link-message service
+    // stays for it.
+    std::uint8_t* p = irda_mm.pending;
+    if (p && zn_resource(p) == 0xD7 && zn_msg_id(p) == IRDA_MC_COMMAND_REPLY) {
+        irda_mm.pending = nullptr;
+        irda_zn_msg_free(p);
+    }
     for (unsigned i = 0; i < IRLAP_DISCOVERY_ENTRIES && i < IRDA_MGR_DEVICES; ++i) {
         if (irlap_discovery_log[i].address == 0) continue;
         const std::uint8_t flags = irda_mgr_devices[i].found;
@@ -50,17 +61,16 @@ void deliver_result() {
             irda_mm_open_slot_for_device(IRDA_OBJ_GAMES, 255, device);
         }
     }
-    // The client's command reply held while discovering goes out now; a
-    // peer's message held for the link-message service stays for it.
-    std::uint8_t* p = irda_mm.pending;
-    if (p && zn_resource(p) == 0xD7 && zn_msg_id(p) == IRDA_MC_COMMAND_REPLY) {
-        irda_mm.pending = nullptr;
-        irda_zn_msg_free(p);
-    }
     irda_trace(KAVO_IRDA_TRACE_RESULT);
-    // With a service opened the module serves it; otherwise it is started.
-    if (irda_mm.slots_used == 0 || irda_mm.state == IRDA_MM_DISCOVERY) {
-        irda_mm.state = irda_mm.slots_used ? IRDA_MM_ACTIVE : IRDA_MM_STARTED;
+    // The module is started again. A slot this result opened for the
+    // client waits for its pipe: the pipe's connect in the started state is
+    // the peer's first service, for which the manager connects TinyTP (in
+    // the active state the connect would be answered at once and TinyTP
+    // never connected). A slot another opener took meanwhile (a peer's own
+    // connection) keeps the module active.
+    const bool opened_here = slot_was_free && irda_mm.slot.state != IRDA_SLOT_FREE;
+    if (opened_here || irda_mm.slots_used == 0 || irda_mm.state == IRDA_MM_DISCOVERY) {
+        irda_mm.state = irda_mm.slots_used && !opened_here ? IRDA_MM_ACTIVE : IRDA_MM_STARTED;
     }
     irda_mm.discovery_active = 0;
 }

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "ObexDataTrace.h"
+#include "mon_trace.h"
 
 namespace {
 
@@ -19,10 +19,14 @@ const char* Name(const OocStateMachine* sm, unsigned index) {
     return index < StateCount(sm->table) ? sm->table->names[index] : "?";
 }
 
+// Sent as a data trace, and only formatted when that trace is enabled.
 void Trace(const OocStateMachine* sm, const char* kind, unsigned from, unsigned to) {
+    if (!mon_trace_data_enabled(OOC_SM_TRACE_ID)) return;
     const int n = std::snprintf(g_line, sizeof g_line, "OOC_%s: %s:%s %s-->%s\n", kind, ooc_class_of(sm->owner)->name,
                                 sm->table->names[0], Name(sm, from), Name(sm, to));
-    if (n > 0) obex_trace_data(OOC_SM_TRACE_ID, g_line, static_cast<std::uint32_t>(n < int(sizeof g_line) ? n : sizeof g_line - 1));
+    if (n > 0)
+        mon_trace_data_send(static_cast<std::uint32_t>(n < int(sizeof g_line) ? n : sizeof g_line - 1), OOC_SM_TRACE_ID,
+                            g_line);
 }
 
 OocWord Construct(void* o, std::uint16_t, OocWord, OocWord a2, OocWord a3) {

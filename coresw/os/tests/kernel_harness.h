@@ -29,6 +29,18 @@ struct Tables {
     void task(os_task_id id, const char* name, void (*entry)(), std::uint8_t priority, std::uint8_t normal = 8,
               std::uint8_t fast = 4, std::uint8_t start_msg = 0);
     void timer(os_timer_id id, const char* name, os_task_id owner, std::uint8_t flags = OS_TIMER_FLAG_MESSAGE);
+    // The phone's own rows of a static task and of its timers first..last,
+    // as the built-in tables have them.
+    void phone_rows(os_task_id task, os_timer_id first, os_timer_id last) {
+        const unsigned i = task - OS_FIRST_STATIC_TASK;
+        tasks[i] = os_builtin_tables.tasks[i];
+        task_names[i] = os_builtin_tables.task_names[i];
+        for (os_timer_id id = first; id <= last; ++id) {
+            const unsigned k = id - OS_FIRST_STATIC_TIMER;
+            timers[k] = os_builtin_tables.timers[k];
+            timer_names[k] = os_builtin_tables.timer_names[k];
+        }
+    }
     const os_kernel_tables* get();
 };
 

@@ -180,17 +180,17 @@ void results_scenario() {
         std::uint8_t state_after;
     } cases[] = {
         {"kind 4, device key known: the end point at once", 4, {{0x04, 0x80}}, false, "DB/05 ",
-         {{IRDA_MGR_TASK, 359}}, IRDA_SLOT_EP_REQUESTED, IRDA_OBJ_OBEX, 0, 0x2345, IRDA_MM_ACTIVE},
+         {{IRDA_MGR_TASK, 359}}, IRDA_SLOT_EP_REQUESTED, IRDA_OBJ_OBEX, 0, 0x2345, IRDA_MM_STARTED},
         {"kind 4, device not registered: the registration", 4, {{0, 0}, {0x05, IRDA_KEY_NONE}}, false, "D0/23 ",
-         {{IRDA_MGR_TASK, 359}}, IRDA_SLOT_REGISTERING, IRDA_OBJ_OBEX, 1, 0x2345, IRDA_MM_ACTIVE},
+         {{IRDA_MGR_TASK, 359}}, IRDA_SLOT_REGISTERING, IRDA_OBJ_OBEX, 1, 0x2345, IRDA_MM_STARTED},
         {"kind 64", 64, {{0x40, 0x8C}}, false, "DB/05 ", {{IRDA_MGR_TASK, 359}}, IRDA_SLOT_EP_REQUESTED,
-         IRDA_OBJ_GAMES, 0, 0x7890, IRDA_MM_ACTIVE},
+         IRDA_OBJ_GAMES, 0, 0x7890, IRDA_MM_STARTED},
         {"kind 16: message 357, no slot", 16, {{0x10, 2}}, false, "", {{IRDA_MGR_TASK, 359}, {IRDA_MGR_TASK, 357}},
          IRDA_SLOT_FREE, 0, IRDA_DEVICE_NONE, 0, IRDA_MM_STARTED},
         {"a device without the requested service", 4, {{0x40, 0x80}, {0x10, 0x84}}, false, "",
          {{IRDA_MGR_TASK, 359}}, IRDA_SLOT_FREE, 0, IRDA_DEVICE_NONE, 0, IRDA_MM_STARTED},
         {"two devices, one slot: the first takes it", 4, {{0x04, 0x80}, {0x04, 0x84}}, false, "DB/05 ",
-         {{IRDA_MGR_TASK, 359}}, IRDA_SLOT_EP_REQUESTED, IRDA_OBJ_OBEX, 0, 0x2345, IRDA_MM_ACTIVE},
+         {{IRDA_MGR_TASK, 359}}, IRDA_SLOT_EP_REQUESTED, IRDA_OBJ_OBEX, 0, 0x2345, IRDA_MM_STARTED},
         {"the slot is in use", 4, {{0x04, 0x80}}, true, "", {{IRDA_MGR_TASK, 359}}, IRDA_SLOT_CONNECTED,
          IRDA_OBJ_IRCOMM, IRDA_DEVICE_NONE, 0, IRDA_MM_ACTIVE},
     };
@@ -468,9 +468,12 @@ void peer_and_timer_scenario() {
     EXPECT_TRUE(kt::idle_until(kWait, [] { return irda_mm.discovery_active == 0 && irda_mm.state != IRDA_MM_DISCOVERY; }));
     g_manager_discovers = false;
     EXPECT_EQ(posts(), (std::vector<Post>{{IRDA_MGR_TASK, 359}}));
-    EXPECT_EQ(sent(), "DB/05 D7/0A ");
-    EXPECT_EQ(g_out[1][11], 13) << "the reply to command 12";
-    EXPECT_EQ(irda_mm.state, IRDA_MM_ACTIVE);
+    // The reply first: the client learns that the peer is being connected
+    // before the end point's name is announced.
+    EXPECT_EQ(sent(), "D7/0A DB/05 ");
+    EXPECT_EQ(g_out[0][11], 13) << "the reply to command 12";
+    // Started again: the slot's pipe connect is the peer's first service.
+    EXPECT_EQ(irda_mm.state, IRDA_MM_STARTED);
     EXPECT_EQ(irda_mm.slot.state, IRDA_SLOT_EP_REQUESTED);
     std::uint8_t* m = answer(0xDB, {0, 6, 0}, 0, IRDA_OBJ_OBEX);
     ASSERT_NE(m, nullptr);

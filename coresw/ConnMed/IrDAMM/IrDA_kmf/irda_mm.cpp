@@ -323,7 +323,9 @@ void irda_mm_dispatch(std::uint8_t* m) {
                 m[KMF_HEADER_SIZE + 4] = 4;
             }
             if (is_command(m, 12)) {
-                hold(reply(m, KMF_HEADER_SIZE + 4, IRDA_MC_COMMAND_REPLY, {IRDA_MM_MEDIA, 13}));
+                // Byte 4 = 0: the client's connection goes on (its OBEX
+                // server reads byte 4 beside the 13).
+                hold(reply(m, KMF_HEADER_SIZE + 5, IRDA_MC_COMMAND_REPLY, {IRDA_MM_MEDIA, 13, 0}));
                 irda_mm.requested_kind = pb(m, 4);
                 kavo_irda_mm_discovery(KAVO_IRDA_EVENT_START);
             } else if (zn_media(m) == IRDA_MM_MEDIA && zn_sdev(m) == ZN_DEV_PEER && zn_resource(m) == ZN_RES_DEVICE) {
@@ -667,8 +669,12 @@ void irda_mm_default_reply(const std::uint8_t* q) {
             case IRDA_MC_START:
             case IRDA_MC_STOP:
             case IRDA_MC_CLOSE:
-            case IRDA_MC_COMMAND:
                 irda_zn_msg_free(reply(q, KMF_HEADER_SIZE + 4, id + 1, {IRDA_MM_MEDIA, kErrState}));
+                return;
+            case IRDA_MC_COMMAND:
+                // With byte 4 (0), which a command's sender reads beside
+                // the result.
+                irda_zn_msg_free(reply(q, KMF_HEADER_SIZE + 5, id + 1, {IRDA_MM_MEDIA, kErrState, 0}));
                 return;
             case 0x18: irda_zn_msg_free(reply(q, KMF_HEADER_SIZE + 3, 0x19, {kErrState})); return;
             default: return;

@@ -344,15 +344,9 @@ void link_messages() {
 
 void scenario() {
     irpeer::Station peer(kPeerAddress, "LinkPeer", {0x84, 0x20});
-    irlink::peer = &peer;
-    peer.phone_clock = os_hw_time_ms_get;
-    peer.attach();
-    irda_scenario::before_work_set([&] { peer.release(); });
+    irlink::peer_use(peer);
     struct Reset {
-        ~Reset() {
-            irda_scenario::before_work_set(nullptr);
-            irlink::peer = nullptr;
-        }
+        ~Reset() { irlink::peer_drop(); }
     } reset;
     irlink::link_start();
     start_infrared();

@@ -24,6 +24,18 @@ using irda_scenario::phone_read;
 
 irpeer::Station* peer = nullptr;
 
+void peer_use(irpeer::Station& station) {
+    station.phone_clock = os_hw_time_ms_get;
+    station.attach();
+    peer = &station;
+    irda_scenario::before_work_set([s = &station] { s->release(); });
+}
+
+void peer_drop() {
+    irda_scenario::before_work_set(nullptr);
+    peer = nullptr;
+}
+
 namespace {
 
 // The phone's own rows of a task and of timers (first 0: none).

@@ -23,6 +23,11 @@ constexpr os_task_id kZnTask = 12;
 
 // The peer that polls the link while the scenario waits (null: no polls).
 extern irpeer::Station* peer;
+// Puts the station on the line as that peer: the phone's clock read at its
+// frames, its tap attached, the phone's clock let go before each piece of
+// the driver task's work. peer_drop undoes the peer and the hook.
+void peer_use(irpeer::Station& station);
+void peer_drop();
 
 // The table: irda_scenario::tables with `body`, the phone's own rows of
 // IRDA_ZN_TASK, TERMINAL_ADAPTER_TASK with its guard timers, ZN_TASK with

@@ -346,6 +346,22 @@ public:
     // and DISC, on a thread of its own, until stop_serving().
     void serve(std::uint8_t slot);
     void stop_serving();
+    // A TinyTP data service of the secondary: its IAS answers `cls` with
+    // "IrDA:TinyTP:LsapSel" = `lsap` (the entry is added to ias_db), and the
+    // phone's TinyTP connection to that LSAP carries SDUs both ways: each
+    // SDU the phone sends (the more bit's segments joined) goes to on_sdu,
+    // on the serving thread; sdu_send queues an SDU for the phone, which
+    // leaves in the responses to its polls, one PDU per response, in PDUs of
+    // at most the phone's data size (less the LM and TinyTP headers) and
+    // only under the credit the phone has granted. Call before serve().
+    void ttp_service(const std::string& cls, std::uint8_t lsap);
+    std::function<void(const Bytes&)> on_sdu;
+    // Thread-safe; called from on_sdu too. Bytes queued while no service
+    // connection is up wait for it.
+    void sdu_send(const Bytes& sdu);
+    // Bytes queued for the phone and not yet sent.
+    std::size_t sdu_pending() const;
+
     // What the secondary saw.
     struct Served {
         unsigned xid_slots = 0, snrm = 0, disc = 0, ias_queries = 0, polls = 0;
@@ -360,6 +376,15 @@ public:
         Bytes ttp_received;
         std::uint32_t last_answer_ms = 0;  // phone time when the last IAS answer went out
         std::uint32_t disc_ms = 0;         // phone time of the phone's DISC
+        // The TinyTP data service (ttp_service): SDUs from the phone, PDUs
+        // and bytes to it, the credit the phone has granted and not used,
+        // responses that had data queued but no credit, the phone's
+        // disconnects of the service's connection.
+        unsigned svc_connects = 0, svc_sdus = 0, svc_pdus_sent = 0, svc_credit_waits = 0, svc_disconnects = 0;
+        std::size_t svc_bytes_sent = 0;
+        int svc_send_credit = 0;
+        unsigned svc_credit_granted = 0;  // every credit the phone gave, its connect's included
+        std::optional<std::uint32_t> svc_max_sdu;  // the phone's in its connect
     };
     Served served() const;
 
@@ -402,6 +427,13 @@ private:
     std::deque<Bytes> secondary_out_;  // LM-PDUs to send as responses
     bool answered_ = false;
     int last_slot_ = -1;
+    // The TinyTP data service.
+    std::uint8_t svc_lsap_ = 0, svc_phone_lsap_ = 0;
+    bool svc_up_ = false;
+    Bytes svc_sdu_;            // segments of the SDU the phone is sending
+    std::deque<std::uint8_t> svc_out_;  // bytes for the phone
+    std::deque<std::size_t> svc_bounds_;  // SDU sizes in svc_out_
+    std::size_t svc_chunk_ = 0;  // most data bytes per PDU to the phone
 };
 
 }  // namespace irpeer

@@ -1,4 +1,5 @@
 // The test peer's station on the simulated line, as primary and secondary.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -467,6 +468,28 @@ bool Station::ttp_receive(std::size_t n, unsigned polls) {
 
 // ---- Secondary ----
 
+void Station::ttp_service(const std::string& cls, std::uint8_t lsap) {
+    IasAnswer a;
+    a.list = 1;
+    a.object = 0x10;
+    a.type = IAS_INTEGER;
+    a.integer = lsap;
+    ias_db.push_back({cls, "IrDA:TinyTP:LsapSel", a});
+    svc_lsap_ = lsap;
+}
+
+void Station::sdu_send(const Bytes& sdu) {
+    if (sdu.empty()) return;
+    std::lock_guard<std::mutex> g(lock_);
+    svc_out_.insert(svc_out_.end(), sdu.begin(), sdu.end());
+    svc_bounds_.push_back(sdu.size());
+}
+
+std::size_t Station::sdu_pending() const {
+    std::lock_guard<std::mutex> g(lock_);
+    return svc_out_.size();
+}
+
 void Station::serve(std::uint8_t slot) {
     stop_serving();
     {
@@ -537,6 +560,17 @@ void Station::answer_secondary(const Lap& f, std::uint8_t slot) {
         vs_ = vr_ = 0;
         outstanding_ = false;
         secondary_out_.clear();
+        // A new link: no service connection yet; PDUs to the phone fit its
+        // data size (the top bit of its offer: 64 bytes << bit), less the LM
+        // and TinyTP headers.
+        svc_up_ = false;
+        svc_sdu_.clear();
+        {
+            const std::uint16_t bit = top_bit(s->params.data_size);
+            unsigned size = 64;
+            for (std::uint16_t b = bit; b > 1; b >>= 1) size <<= 1;
+            svc_chunk_ = bit == 0 ? 61 : size - 3;
+        }
         Params p;
         p.baud = 0x3E;  // 9600 to 115200 bit/s
         p.max_turnaround = 0x01;
@@ -574,9 +608,41 @@ void Station::answer_secondary(const Lap& f, std::uint8_t slot) {
         outstanding_ = false;
         secondary_out_.pop_front();
     }
+    std::vector<Bytes> sdus;  // completed SDUs of the service, for on_sdu
     if (f.kind == LapKind::I && f.ns == vr_) {
         vr_ = static_cast<std::uint8_t>((vr_ + 1) & 7);
         if (const auto m = lm_parse(f.info)) {
+            if (svc_lsap_ != 0 && m->dlsap == svc_lsap_) {
+                if (m->control && m->opcode == LM_CONNECT) {
+                    const auto c = ttp_connect_parse(m->data);
+                    svc_up_ = true;
+                    svc_phone_lsap_ = m->slsap;
+                    svc_sdu_.clear();
+                    note([&](Served& v) {
+                        ++v.svc_connects;
+                        v.svc_send_credit = c ? c->credit : 0;
+                        v.svc_credit_granted += c ? c->credit : 0;
+                        v.svc_max_sdu = c ? c->max_sdu : std::nullopt;
+                    });
+                } else if (m->control && m->opcode == LM_DISCONNECT) {
+                    svc_up_ = false;
+                    svc_sdu_.clear();
+                    note([&](Served& v) { ++v.svc_disconnects; });
+                } else if (!m->control && svc_up_) {
+                    if (const auto d = ttp_data_parse(m->data)) {
+                        note([&](Served& v) {
+                            v.svc_send_credit += d->credit;
+                            v.svc_credit_granted += d->credit;
+                        });
+                        svc_sdu_.insert(svc_sdu_.end(), d->data.begin(), d->data.end());
+                        if (!d->more && !svc_sdu_.empty()) {
+                            sdus.push_back(std::move(svc_sdu_));
+                            svc_sdu_.clear();
+                            note([&](Served& v) { ++v.svc_sdus; });
+                        }
+                    }
+                }
+            }
             if (m->control && m->opcode == LM_CONNECT) {
                 // IAS and every other LSAP: confirmed; 7 TinyTP credits for the others.
                 secondary_out_.push_back(lm_control(m->slsap, m->dlsap, LM_CONNECT_CONFIRM, 0,
@@ -632,7 +698,46 @@ void Station::answer_secondary(const Lap& f, std::uint8_t slot) {
         }
     }
     note([&](Served& v) { ++v.polls; });
+    // The phone's clock stands until this station answers: the service's
+    // user sees each SDU before the response is chosen, so that its answer
+    // may go out in it.
+    if (on_sdu) {
+        for (const Bytes& sdu : sdus) on_sdu(sdu);
+    }
     if (!f.pf) return release();
+    if (secondary_out_.empty() && svc_up_) {
+        Bytes chunk;
+        {
+            std::lock_guard<std::mutex> g(lock_);
+            if (!svc_out_.empty()) {
+                if (served_.svc_send_credit <= 0) {
+                    ++served_.svc_credit_waits;
+                } else {
+                    std::size_t n = std::min(svc_chunk_, svc_bounds_.front());
+                    if (served_.svc_max_sdu && *served_.svc_max_sdu != 0) {
+                        n = std::min<std::size_t>(n, *served_.svc_max_sdu);
+                    }
+                    chunk.assign(svc_out_.begin(), svc_out_.begin() + static_cast<std::ptrdiff_t>(n));
+                    svc_out_.erase(svc_out_.begin(), svc_out_.begin() + static_cast<std::ptrdiff_t>(n));
+                    if ((svc_bounds_.front() -= n) == 0) svc_bounds_.pop_front();
+                    --served_.svc_send_credit;
+                    ++served_.svc_pdus_sent;
+                    served_.svc_bytes_sent += n;
+                }
+            }
+        }
+        if (!chunk.empty()) {
+            // The credit owed to the phone rides along.
+            unsigned grant = 0;
+            note([&](Served& v) {
+                grant = static_cast<unsigned>(std::min(v.ttp_owed, 127u));
+                v.ttp_owed -= grant;
+                v.ttp_granted += grant;
+            });
+            secondary_out_.push_back(
+                lm_data(svc_phone_lsap_, svc_lsap_, ttp_data(static_cast<std::uint8_t>(grant), chunk)));
+        }
+    }
     if (!secondary_out_.empty()) {
         const Bytes& pdu = secondary_out_.front();
         if ((pdu[0] & 0x80) == 0 && pdu[1] == 0) {

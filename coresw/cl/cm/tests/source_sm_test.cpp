@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "ObexDataTrace.h"
 #include "cm_source.h"
 #include "cm_statemachine.h"
+#include "mon_trace_capture.h"
 #include "os_mem.h"
 
 namespace source_sm_test {
@@ -148,8 +148,20 @@ const char* const kNames[] = {"TestMachine", "A", "B"};
 const OocStateTable kTable = {kStates, kNames};
 const OocClass Owner_Class = {&Owner_Class, &Object_Class, nullptr, 0, sizeof(OocObject), "Owner"};
 
+// The transition texts of the machines' data trace, in order.
+std::vector<std::string> TraceTexts() {
+    std::vector<std::string> texts;
+    for (const MonCaptured& c : mon_capture_take()) {
+        EXPECT_EQ(c.id, OOC_SM_TRACE_ID);
+        texts.emplace_back(c.data.begin(), c.data.end());
+    }
+    return texts;
+}
+
 TEST(StateMachine, ExitTransitionEntryOrderGlobalsAndUnknown) {
     os_block_init(os_block_set_table);
+    mon_capture_begin();
+    mon_capture_component(OOC_SM_TRACE_ID >> 16, false, true);
     OocObject owner{&Owner_Class};
     OocStateMachine mem;
     OocStateMachine* sm = OocStateMachine_New(&mem, &owner, &kTable);
@@ -158,21 +170,27 @@ TEST(StateMachine, ExitTransitionEntryOrderGlobalsAndUnknown) {
     EXPECT_EQ(ooc_send1(sm, kGo, 5), 11u);
     EXPECT_EQ(calls, (std::vector<std::string>{"exitA", "goB", "enterB(5)"}));
     EXPECT_EQ(sm->current, 2);
-    EXPECT_EQ(obex_trace_standin_last(), "OOC_ENT: Owner:TestMachine B-->B\n");
+    EXPECT_EQ(TraceTexts(), (std::vector<std::string>{"OOC_EXI: Owner:TestMachine A-->B\n",
+                                                       "OOC_STA: Owner:TestMachine A-->B\n",
+                                                       "OOC_ENT: Owner:TestMachine B-->B\n"}));
     // A state-0 transition runs in any state and keeps the state.
     calls.clear();
     EXPECT_EQ(ooc_send0(sm, kAny), 22u);
     EXPECT_EQ(calls, (std::vector<std::string>{"global"}));
     EXPECT_EQ(sm->current, 2);
-    EXPECT_EQ(obex_trace_standin_last(), "OOC_SSA: Owner:TestMachine B-->TestMachine\n");
+    EXPECT_EQ(TraceTexts(), (std::vector<std::string>{"OOC_SSA: Owner:TestMachine B-->TestMachine\n"}));
     // A transition without an action changes the state and answers -1.
     EXPECT_EQ(ooc_send0(sm, kBack), static_cast<OocWord>(-1));
     EXPECT_EQ(sm->current, 1);
-    EXPECT_EQ(obex_trace_standin_last(), "OOC_STA: Owner:TestMachine B-->A\n");
+    EXPECT_EQ(TraceTexts(), (std::vector<std::string>{"OOC_STA: Owner:TestMachine B-->A\n"}));
     // Unknown everywhere: -1, no trace.
-    const std::uint32_t traces = obex_trace_standin_count();
     EXPECT_EQ(ooc_send0(sm, kNone), static_cast<OocWord>(-1));
-    EXPECT_EQ(obex_trace_standin_count(), traces);
+    EXPECT_TRUE(TraceTexts().empty());
+    // With the data trace off, transitions send nothing.
+    mon_capture_component(OOC_SM_TRACE_ID >> 16, false, false);
+    EXPECT_EQ(ooc_send1(sm, kGo, 5), 11u);
+    EXPECT_TRUE(TraceTexts().empty());
+    mon_capture_end();
 }
 
 }  // namespace

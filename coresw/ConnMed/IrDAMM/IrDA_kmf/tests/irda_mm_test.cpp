@@ -180,7 +180,7 @@ void media_control_scenario() {
     } defaults[] = {
         {"stop while idle", 0xD7, {1, 0x05, 0x14}, "D7: 06 14 0C; "},
         {"close while idle", 0xD7, {1, 0x07, 0x14}, "D7: 08 14 0C; "},
-        {"another command", 0xD7, {1, 0x09, 0x14, 99}, "D7: 0A 14 0C; "},
+        {"another command", 0xD7, {1, 0x09, 0x14, 99}, "D7: 0A 14 0C 00; "},
         {"0x18", 0xD7, {1, 0x18, 0x14}, "D7: 19 0C; "},
         {"an indication", 0xD7, {1, 0x0B, 0x14}, ""},
         {"pipe connect", 0xD9, {1, 0x40, 7, 0}, "D9: 41 07 0A; "},
@@ -472,7 +472,7 @@ void slot_scenario() {
     EXPECT_NE(irda_mm.pending, nullptr);
     EXPECT_TRUE(g_out.empty());
     irda_mm_link_down();
-    EXPECT_EQ(show(g_out), "D7: 0A 14 0D; ");
+    EXPECT_EQ(show(g_out), "D7: 0A 14 0D 00; ");
     EXPECT_EQ(irda_mm.state, IRDA_MM_STARTED);
     EXPECT_EQ(irda_mm.discovery_active, 0);
 
@@ -564,9 +564,11 @@ void commands_scenario() {
     EXPECT_EQ(irlap_discovery_log[0].address, 3745u);
     EXPECT_EQ(irda_mm.discovery_active, 0);
     EXPECT_EQ(irda_mm.slot.object_type, IRDA_OBJ_OBEX);
-    EXPECT_EQ(irda_mm.state, IRDA_MM_ACTIVE);
-    // The peer's key (0) is known: the end point at once, then the reply.
-    EXPECT_EQ(show(g_out), "DB: 05 00 00 D9 05 00 00 00 04 00 00; D7: 0A 14 0D; ");
+    // Started again: the pipe's connect to the slot is the peer's first
+    // service, which connects TinyTP.
+    EXPECT_EQ(irda_mm.state, IRDA_MM_STARTED);
+    // The peer's key (0) is known: the reply, then the end point at once.
+    EXPECT_EQ(show(g_out), "D7: 0A 14 0D 00; DB: 05 00 00 D9 05 00 00 00 04 00 00; ");
 
     // A peer's device message while started: held for the link-message
     // service, kind 16, discovery started.
