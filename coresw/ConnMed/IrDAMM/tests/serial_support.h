@@ -45,10 +45,15 @@ inline void sink() {
 }
 
 // Two ticks of the phone's clock: the recorders take what was posted and
-// timers started with 0 ticks expire.
+// timers started with 0 ticks expire. The driver waits below the recorders'
+// priority: when the clock's ticks come in one burst (a busy host), a timer's
+// expiry posted to a recorder in the same burst as the wait's own is then
+// recorded before the driver goes on.
 inline void settle() {
+    const std::uint8_t own = os_task_change_prior(200);
     os_timer_start(kWait, 2);
     EXPECT_EQ(os_msg_receive(), OS_TIMER_MSG_BASE + kWait);
+    os_task_change_prior(own);
 }
 
 // What was posted to `task` since the last call, in order.
