@@ -324,7 +324,9 @@ TEST_F(VersitText, LineParseFromAnOffset) {
     EXPECT_EQ(line_.dot, 17);
     ASSERT_EQ(versit_line_value(&line_), 0);
     EXPECT_STREQ(reinterpret_cast<const char*>(line_.value), "+12");
-    // A value holding a NUL keeps its length.
+    // A value holding a NUL keeps its length. (A parse initialises the
+    // record without freeing: the record is cleared first.)
+    versit_line_clear(&line_);
     const std::string nul("N:a\0b\r\nX:", 9);
     ASSERT_EQ(versit_line_parse(U8(nul), 0, Last(nul), &line_), 0);
     ASSERT_EQ(versit_line_value(&line_), 0);
