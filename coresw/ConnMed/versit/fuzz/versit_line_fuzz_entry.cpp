@@ -3,6 +3,7 @@
 #include "versit_line_fuzz_entry.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -11,9 +12,11 @@
 
 namespace {
 
-void check(bool ok) {
-    if (!ok) std::abort();
+void fail(int line) {
+    std::fprintf(stderr, "versit_line_fuzz: check at line %d failed\n", line);
+    std::abort();
 }
+#define check(ok) ((ok) ? (void)0 : fail(__LINE__))
 
 // Walks the complete properties of `text` (n bytes, an allocation of its
 // own); the bytes consumed.
@@ -35,8 +38,11 @@ std::uint32_t walk(const std::uint8_t* text, std::uint32_t n) {
             break;
         }
         check(line.end >= at && line.end <= last);
-        check(line.colon == VERSIT_NONE || (line.colon >= at && line.colon <= line.end));
-        check(line.params == VERSIT_NONE || (line.params >= at && line.params <= line.end));
+        // With parameters folded onto a second line the colon lies behind the
+        // end that a quoted-printable or base64 parameter gives; the value
+        // is then refused.
+        check(line.colon == VERSIT_NONE || (line.colon >= at && line.colon <= last));
+        check(line.params == VERSIT_NONE || (line.params >= at && line.params <= last));
         check(line.colon == VERSIT_NONE || line.params <= line.colon);
         check(line.dot == VERSIT_NONE || (line.dot >= at && line.dot <= line.colon));
         if (versit_line_name(&line) == 0) {

@@ -279,6 +279,9 @@ TEST_F(VersitText, LineParseNameAndValue) {
         {"no name", ":x\r\nX:", 0, 0, 3, nullptr, "x", 0, 0},
         {"incomplete", "N:x\r\n", 1, 1, VERSIT_NONE, "N", nullptr, 0, 0},
         {"semicolons in the value", "ADR:;;Street;Town\r\nX:", 3, 3, 18, "ADR", ";;Street;Town", 0, 0},
+        // The parameters folded onto a second line: the quoted-printable end
+        // is the first line's, before the colon, and the value is refused.
+        {"parameters folded past the encoding", "N;QUOTED-PRINTABLE\r\n :a\r\nX:", 21, 1, 19, "N", nullptr, 4, 0},
         {"charset and 8bit", "N;CHARSET=ISO-8859-5;8BIT:ab\r\nX:", 25, 1, 29, "N", "ab", 2, 5},
     };
     for (const LineCase& c : cases) {
