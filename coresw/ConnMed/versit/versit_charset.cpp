@@ -400,7 +400,7 @@ std::uint8_t* versit_qp_encode(const std::uint8_t* text, std::uint16_t length, s
     if (o > 0 && (out[o - 1] == ' ' || out[o - 1] == '\t')) {
         std::uint8_t c = out[o - 1];
         out[o - 1] = '=';
-        out[o++] = '2';
+        out[o++] = c == ' ' ? '2' : '0';
         out[o++] = c == ' ' ? '0' : '9';
     }
     out[o] = 0;
