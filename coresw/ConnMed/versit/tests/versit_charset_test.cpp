@@ -862,6 +862,7 @@ TEST_F(VersitCharset, WritingAgreesWithPythonsCodecs) {
         {"enc_qp", "Hello World", nullptr},
         {"enc_qp", "a=b caf\xE9", nullptr},
         {"enc_qp", "end ", nullptr},
+        {"enc_qp", "end\t", nullptr},
         {"enc_qp", "\tstart", "a blank at the start is encoded"},
         {"enc_qp", Bytes(100, 'a'), "soft breaks after 76 bytes (Python: 75)"},
         {"enc_qp", "two\r\nlines", "line breaks are encoded as bytes"},
@@ -875,7 +876,7 @@ TEST_F(VersitCharset, WritingAgreesWithPythonsCodecs) {
     // Python reads every quoted-printable text the phone writes back to its
     // bytes.
     std::vector<OracleRow> back;
-    std::vector<Bytes> texts = {"Hello World", "\tstart", "end ", Bytes(100, 'a'), Bytes(75, 'a') + "=x",
+    std::vector<Bytes> texts = {"Hello World", "\tstart", "end ", "end\t", Bytes(100, 'a'), Bytes(75, 'a') + "=x",
                                 Bytes(74, 'b') + "\xE9\xE9", "two\r\nlines", range(0, 0xFF)};
     for (const Bytes& t : texts)
         back.push_back({"qp", take(versit_qp_encode(u8(t), static_cast<std::uint16_t>(t.size()), 76)), nullptr});
