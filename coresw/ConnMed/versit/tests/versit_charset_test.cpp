@@ -630,6 +630,48 @@ TEST_F(VersitCharset, ConvertingParsedValues) {
     versit_values_to_ucs2(0);  // no such template: nothing happens
 }
 
+// A whole card through the reader and the parser: each value reaches its
+// template slot as UCS-2 in its charset and transfer encoding, and no
+// phone memory block is left behind.
+TEST_F(VersitCharset, ParsedCardValuesInEveryCharset) {
+    versit_template_free_all();
+    const std::size_t live_before = os_live_blocks_for_test().size();
+    int slot = versit_template_new("VCARD", 0, 0);
+    ASSERT_GE(slot, 1);
+    const char* names[] = {"N", "FN", "NOTE", "TITLE", "ORG", "LABEL", "URL", "ROLE", "X-NAME"};
+    for (const char* name : names)
+        ASSERT_NE(versit_property_add(slot, name, std::strcmp(name, "X-NAME") == 0 ? 4 : 50), VERSIT_NONE);
+    const Bytes card =
+        "BEGIN:VCARD\r\n"
+        "N;CHARSET=ISO-8859-5;ENCODING=QUOTED-PRINTABLE:=B8=D2=D0=DD\r\n"
+        "FN;CHARSET=UTF-8:Jos\xC3\xA9\r\n"
+        "NOTE;CHARSET=UTF-7:+IKw-5\r\n"
+        "TITLE;CHARSET=Shift_JIS:\x88\x9F" "A\r\n"
+        "ORG;CHARSET=ISO-2022-JP:\x1B$B\x30\x21\x1B(B\r\n"
+        "LABEL;ENCODING=BASE64:QUJD\r\n"
+        "URL;CHARSET=ISO-8859-8:\xF9\xEC\r\n"
+        "ROLE;CHARSET=KOI8-R:\x80\x81" "a\r\n"   // unknown names read as ISO-8859-1
+        "X-NAME:abcdefgh\r\n"                    // cut to the slot's maximum of 4
+        "END:VCARD\r\n";
+    VersitBuffer b;
+    ASSERT_EQ(versit_buf_init(&b, 2560), 0);
+    ASSERT_EQ(versit_buf_append(&b, u8(card), static_cast<std::uint32_t>(card.size())), 0);
+    ASSERT_EQ(versit_parse(slot, &b, 0), VERSIT_PARSE_DONE);
+    const U16 expected[] = {u"\u0418\u0432\u0430\u043D", u"Jos\u00E9", u"\u20AC" u"5", u"\u3021A",
+                            u"\u3021", u"ABC", u"\u05E9\u05DC", u"\u20ACa", u"abcd"};
+    for (std::uint16_t i = 0; i < std::size(expected); ++i) {
+        ucs2_char* text = nullptr;
+        char* params = nullptr;
+        std::uint16_t n = versit_property_text(slot, i, &text, &params);
+        ASSERT_NE(n, VERSIT_NONE) << names[i];
+        ASSERT_NE(text, nullptr) << names[i];
+        EXPECT_EQ(U16(reinterpret_cast<const char16_t*>(text), n), expected[i]) << names[i];
+    }
+    versit_buf_free(&b);
+    versit_template_free_all();
+    EXPECT_EQ(os_live_blocks_for_test().size(), live_before) << "phone memory blocks left behind";
+}
+
 // ---- Beside Python's codecs ----
 
 // The oracle: reads "op hex" lines, answers one hex line each ("ERR" when
