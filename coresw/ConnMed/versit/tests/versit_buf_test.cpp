@@ -254,6 +254,10 @@ TEST_F(VersitText, PropertyEnd) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(versit_property_end(U8(c.text), 0, Last(c.text), c.mode), c.end);
     }
+    // The soft break's "=" is looked for on the line itself, never before
+    // first.
+    const std::string soft = "=\nX:";
+    EXPECT_EQ(versit_property_end(U8(soft), 1, 3, VERSIT_ENC_QP), 1);
     EXPECT_EQ(versit_property_end(nullptr, 0, 5, VERSIT_ENC_NONE), VERSIT_NONE);
     EXPECT_EQ(versit_property_end(U8(std::string("ab")), 1, 0, VERSIT_ENC_QP), VERSIT_NONE);
 }
