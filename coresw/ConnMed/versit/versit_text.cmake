@@ -20,7 +20,7 @@ endif()
 # fuzz preset):
 #   cmake --build --preset fuzz --target versit_line_fuzz
 #   mkdir -p versit-line-corpus
-#   R740_WRITE_FUZZ_SEEDS=versit-line-corpus build/default/.../versit_buf_tests --gtest_filter='VersitLineFuzz*'
+#   R740_WRITE_FUZZ_SEEDS=versit-line-corpus build/coresw/ConnMed/versit/versit_buf_tests --gtest_filter='VersitLineFuzz*'
 #   build/fuzz/coresw/ConnMed/versit/versit_line_fuzz versit-line-corpus -max_total_time=60
 r740_fuzz_target(NAME versit_line_fuzz
   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/versit_line_fuzz.cpp ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/versit_line_fuzz_entry.cpp
