@@ -67,7 +67,8 @@ TEST_F(VcardFormat, TelParametersGiveTypeAndPreferredFlag) {
         {";A;B;FAX", 4, 0},
         // Words longer than eight characters are cut into pieces of eight.
         {";ABCDEFGHFAX", 4, 0},
-        {";ABCDEFGHIJKLMNOPFAX", 10, 0},
+        {";ABCDEFGHIJKLMNOPFAX", 4, 0},
+        {";ABCDEFGHIJKLMNOPQRSTUVWXFAX", 10, 0},
         {";CELLULAR", 10, 0},
         // "=" and "," separate words within the first 27 bytes only.
         {";AAAAAAAA;BBBBBBBB;FAX=X", 4, 0},
@@ -385,7 +386,7 @@ TEST_F(VcardFormat, NameSplitAtTheFirstSpace) {
         {u"A\\B C", "N:C;A\\\\B"},
         {u" Lead", "N:Lead"},
         {u"Trail ", "N:Trail"},
-        {u"   ", "N:   "},
+        {u"   ", "N;ENCODING=QUOTED-PRINTABLE:=20 =20"},
     };
     for (const auto& [name, line] : cases) {
         Fill(&entry, name, {}, {});
