@@ -274,7 +274,9 @@ TEST_F(VcardFormat, NameFromNOrFn) {
         // N whose parts are all empty: the FN text.
         {"N:;;;;\r\nFN:Jane Roe\r\n", "Jane Roe"},
         // At most 50 characters of N are looked at and kept.
-        {"N:" + std::string(49, 'f') + ";G\r\n", "G " + std::string(49, 'f')},
+        {"N:" + std::string(48, 'f') + ";G\r\n", "G " + std::string(48, 'f')},
+        {"N:" + std::string(49, 'f') + ";G\r\n", std::string(49, 'f')},
+        {"N:;;" + std::string(48, 'a') + "\r\n", std::string(48, 'a')},
         {"N:" + std::string(50, 'f') + ";G\r\n", std::string(50, 'f')},
         {"N:" + std::string(40, 'f') + ";" + std::string(20, 'g') + "\r\n",
          std::string(9, 'g') + " " + std::string(40, 'f')},
@@ -422,6 +424,15 @@ TEST_F(VcardFormat, FullCardAndListsConsumed) {
     EXPECT_EQ(FromUcs2(entry.name), u"John Doe");
 }
 
+TEST_F(VcardFormat, LineBreaksEscapedWithoutQuotedPrintable) {
+    Fill(&entry, u"A", {}, {{u"one\r\ntwo\nthree\rfour", 4}, {u"n1\nn2", 1}});
+    EXPECT_EQ(Write(&entry, 1, 0),
+              "BEGIN:VCARD\r\nVERSION:3.0\r\nN:A\r\nLABEL:one\\ntwo\\nthree\\nfour\r\nNOTE:n1\\nn2\r\nEND:VCARD\r\n");
+    Fill(&entry, u"A", {}, {{u"n1\nn2", 1}});
+    EXPECT_EQ(Write(&entry, 1, 1),
+              "BEGIN:VCARD\r\nVERSION:3.0\r\nN:A\r\nNOTE;ENCODING=QUOTED-PRINTABLE:n1=0An2\r\nEND:VCARD\r\n");
+}
+
 TEST_F(VcardFormat, TelWordsOfEveryType) {
     const std::pair<int, std::string> cases[] = {
         {1, "VOICE"}, {2, "HOME;VOICE"}, {3, "CELL;VOICE"}, {4, "FAX"},   {5, "CELL;VOICE"}, {6, "WORK;VOICE"},
@@ -474,8 +485,10 @@ TEST_F(VcardFormat, WrittenCardsReadBack) {
         ASSERT_EQ(ReadCard(text, &back), VERSIT_PARSE_DONE) << text;
         EXPECT_EQ(FromUcs2(back.name), c.name) << text;
         EXPECT_EQ(Numbers(back), (std::vector<Number>{{u"123p456", 3, 7}, {u"+35891", 6, 6}})) << text;
-        EXPECT_EQ(Texts(back), (std::vector<Text>{{u"x@example.com", 2}, {u"note one", 1}, {u"Main St 1\nTown", 4}}))
-            << text;
+        // Without quoted-printable the line break goes as an escape, which
+        // reads as a space.
+        const std::u16string address = c.qp ? u"Main St 1\nTown" : u"Main St 1 Town";
+        EXPECT_EQ(Texts(back), (std::vector<Text>{{u"x@example.com", 2}, {u"note one", 1}, {address, 4}})) << text;
         pb_entry_clear(&back);
     }
 }
