@@ -24,9 +24,18 @@ using namespace vcard_test;
 
 class VcardFormat : public ::testing::Test {
 protected:
-    void SetUp() override { os_mem_ready_once(); }
-    void TearDown() override { pb_entry_clear(&entry); }
+    void SetUp() override {
+        os_mem_ready_once();
+        CardSlot();
+        live_ = LiveBlocks();
+    }
+    // Every block the codec took is given back.
+    void TearDown() override {
+        pb_entry_clear(&entry);
+        EXPECT_EQ(LiveBlocks(), live_);
+    }
     PbEntry entry{};
+    std::uint32_t live_ = 0;
 };
 
 // ---- TEL parameters ----

@@ -90,6 +90,8 @@ class VcardOracle : public ::testing::Test {
 protected:
     void SetUp() override {
         os_mem_ready_once();
+        CardSlot();
+        live_ = LiveBlocks();
         char dir[] = "/tmp/vcard_oracle_XXXXXX";
         ASSERT_NE(mkdtemp(dir), nullptr);
         dir_ = dir;
@@ -97,6 +99,7 @@ protected:
     }
     void TearDown() override {
         pb_entry_clear(&entry);
+        EXPECT_EQ(LiveBlocks(), live_);
         std::remove((dir_ + "/oracle.py").c_str());
         std::remove((dir_ + "/in").c_str());
         rmdir(dir_.c_str());
@@ -118,6 +121,7 @@ protected:
 
     std::string dir_;
     PbEntry entry{};
+    std::uint32_t live_ = 0;
 };
 
 Lines Split(const std::string& text) {
