@@ -74,17 +74,23 @@ void BM_VcardParse(benchmark::State& state) {
     for (auto _ : state) {
         auto t0 = std::chrono::steady_clock::now();
         int read = 0;
-        for (const std::string& c : cards) {
+        // As a store reads a whole phonebook object: each card appended, the
+        // parse run until it needs more, the last card without more data.
+        for (std::size_t i = 0; i < cards.size(); ++i) {
+            const std::string& c = cards[i];
             versit_buf_append(&buffer, reinterpret_cast<const std::uint8_t*>(c.data()),
                               static_cast<std::uint32_t>(c.size()));
-            if (versit_parse(slot, &buffer, 1) == VERSIT_PARSE_DONE) {
+            while (versit_parse(slot, &buffer, i + 1 < cards.size()) == VERSIT_PARSE_DONE) {
                 PbEntry entry{};
                 vcard_template_to_entry(slot, &entry);
                 read += entry.numbers != nullptr;
                 pb_entry_clear(&entry);
+                versit_template_release(slot);
             }
-            versit_template_release(slot);
         }
+        versit_template_release(slot);
+        buffer.length = 0;
+        buffer.read = 0;
         benchmark::ClobberMemory();
         auto t1 = std::chrono::steady_clock::now();
         benchmark::DoNotOptimize(LineSplit(cards));
@@ -113,24 +119,29 @@ void BM_VcardWrite(benchmark::State& state) {
     std::vector<Parts> parts;
     VersitBuffer in{};
     versit_buf_init(&in, VERSIT_BUF_STORE);
-    for (const std::string& c : cards) {
+    for (std::size_t i = 0; i < cards.size(); ++i) {
+        const std::string& c = cards[i];
         versit_buf_append(&in, reinterpret_cast<const std::uint8_t*>(c.data()), static_cast<std::uint32_t>(c.size()));
-        PbEntry e{};
-        if (versit_parse(slot, &in, 1) == VERSIT_PARSE_DONE) vcard_template_to_entry(slot, &e);
-        versit_template_release(slot);
-        Parts p;
-        p.name.assign(e.name, e.name + PB_ENTRY_NAME_UNITS);
-        for (PbNumberItem* n = e.numbers; n; n = n->next) {
-            p.numbers.emplace_back(n->number, n->number + n->length + 1);
-            p.types.push_back(n->type);
+        while (versit_parse(slot, &in, i + 1 < cards.size()) == VERSIT_PARSE_DONE) {
+            PbEntry e{};
+            vcard_template_to_entry(slot, &e);
+            versit_template_release(slot);
+            Parts p;
+            p.name.assign(e.name, e.name + PB_ENTRY_NAME_UNITS);
+            for (PbNumberItem* n = e.numbers; n; n = n->next) {
+                p.numbers.emplace_back(n->number, n->number + n->length + 1);
+                p.types.push_back(n->type);
+            }
+            for (PbTextItem* t = e.texts; t; t = t->next) {
+                p.texts.emplace_back(t->text, t->text + t->length + 1);
+                p.kinds.push_back(t->kind);
+            }
+            pb_entry_clear(&e);
+            parts.push_back(std::move(p));
         }
-        for (PbTextItem* t = e.texts; t; t = t->next) {
-            p.texts.emplace_back(t->text, t->text + t->length + 1);
-            p.kinds.push_back(t->kind);
-        }
-        pb_entry_clear(&e);
-        parts.push_back(std::move(p));
     }
+    versit_template_release(slot);
+    if (parts.size() != cards.size()) state.SkipWithError("a card did not read");
     versit_buf_free(&in);
 
     VersitBuffer out{};
