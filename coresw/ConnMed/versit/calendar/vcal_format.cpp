@@ -39,7 +39,6 @@ constexpr SlotDef kSlots[VCAL_SLOTS] = {
 std::int32_t g_zone = 0;  // quarter hours
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-bool IsBlank(ucs2_char c) { return c == ' ' || c == '\t'; }
 
 int Digits(const char* t, int n) {
     int v = 0;

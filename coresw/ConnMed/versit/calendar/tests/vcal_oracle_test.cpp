@@ -11,7 +11,10 @@
 //   compared without DESCRIPTION and CATEGORIES;
 // - icalvcal_convert makes a VALARM only from an alarm with its further
 //   fields (snooze, repeat, text); the phone writes the alarm time alone, so
-//   the trigger is read from Parse_MIME's AALARM and DALARM objects.
+//   the trigger is read from Parse_MIME's AALARM and DALARM objects;
+// - icalvcal_convert keeps a to-do's status only where iCalendar's VTODO
+//   has it (NEEDS ACTION, COMPLETED); every status word is also compared as
+//   Parse_MIME reads it.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -121,6 +124,7 @@ struct Oracle {
     bool parsed = false;
     std::string start, end, due, summary, description, location;
     std::string alarm_kind, alarm_time;  // from the VObject
+    std::string status_word;             // from the VObject
     icalrecurrencetype_frequency freq = ICAL_NO_RECURRENCE;
     int interval = 0, count = 0;
     bool until = false;
@@ -143,6 +147,7 @@ Oracle LibicalReads(const std::string& text) {
         o.alarm_time = Value(isAPropertyOf(alarm, VCRunTimeProp));
         if (o.alarm_time.empty()) o.alarm_time = Value(alarm);
     }
+    if (entry) o.status_word = Value(isAPropertyOf(entry, VCStatusProp));
     icalcomponent* ical = icalvcal_convert(cal);
     cleanVObject(cal);
     if (!ical) return o;
@@ -163,7 +168,7 @@ Oracle LibicalReads(const std::string& text) {
             o.count = r.count;
             o.until = !icaltime_is_null_time(r.until);
         }
-        o.status = icalcomponent_get_status(c);
+        if (icalcomponent_get_first_property(c, ICAL_STATUS_PROPERTY)) o.status = icalcomponent_get_status(c);
         if (icalproperty* p = icalcomponent_get_first_property(c, ICAL_PRIORITY_PROPERTY))
             o.priority = icalproperty_get_priority(p);
     }
@@ -250,10 +255,15 @@ TEST_F(VcalOracle, PhoneWrittenEntriesReadByLibical) {
             std::uint8_t priority, status;
             int ical_priority;
             icalproperty_status ical_status;
-        } cases[] = {{VCAL_PRIORITY_HIGH, 0, 1, ICAL_STATUS_NEEDSACTION},
-                     {VCAL_PRIORITY_LOW, 1, 3, ICAL_STATUS_COMPLETED},
-                     {VCAL_PRIORITY_NORMAL, 5, 2, ICAL_STATUS_CONFIRMED},
-                     {VCAL_PRIORITY_NORMAL, 4, 2, ICAL_STATUS_TENTATIVE}};
+            const char* word;
+        } cases[] = {{VCAL_PRIORITY_HIGH, 0, 1, ICAL_STATUS_NEEDSACTION, "NEEDS ACTION"},
+                     {VCAL_PRIORITY_LOW, 1, 3, ICAL_STATUS_COMPLETED, "COMPLETED"},
+                     {VCAL_PRIORITY_NORMAL, 2, 2, ICAL_STATUS_NONE, "ACCEPTED"},
+                     {VCAL_PRIORITY_NORMAL, 3, 2, ICAL_STATUS_NONE, "SENT"},
+                     {VCAL_PRIORITY_NORMAL, 4, 2, ICAL_STATUS_NONE, "TENTATIVE"},
+                     {VCAL_PRIORITY_NORMAL, 5, 2, ICAL_STATUS_NONE, "CONFIRMED"},
+                     {VCAL_PRIORITY_NORMAL, 6, 2, ICAL_STATUS_NONE, "DELEGATED"},
+                     {VCAL_PRIORITY_HIGH, 7, 1, ICAL_STATUS_NONE, "DECLINED"}};
         for (const auto& c : cases) {
             SCOPED_TRACE(static_cast<int>(c.status));
             VcalEntry e{};
@@ -271,6 +281,7 @@ TEST_F(VcalOracle, PhoneWrittenEntriesReadByLibical) {
             EXPECT_EQ(o.summary, "Report");
             EXPECT_EQ(o.priority, c.ical_priority);
             EXPECT_EQ(o.status, c.ical_status);
+            EXPECT_EQ(o.status_word, c.word);
         }
     }
 }
