@@ -4,6 +4,7 @@
 #include "vcal_fuzz_entry.h"
 
 #include <cstdlib>
+#include <initializer_list>
 #include <cstring>
 
 #include "vcal_format.h"
