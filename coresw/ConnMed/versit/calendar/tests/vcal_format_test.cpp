@@ -421,6 +421,36 @@ TEST_F(VcalFormat, BirthdayYearMovesToTheBirthYear) {
     EXPECT_EQ(U(e.text1), u" Name");
     vcal_entry_texts_free(&e);
 
+    // A birthday without subject is written with the year alone, and reads
+    // back with it.
+    e = VcalEntry{};
+    e.start = {58, 59, 23, 10, 6, 0, 2002};
+    e.note_type = VCAL_TYPE_BIRTHDAY;
+    e.birth_year = 1975;
+    e.text2 = NewText(u"party");
+    const std::string year_alone = Write(&e);
+    EXPECT_TRUE(Has(year_alone, "SUMMARY:1975")) << year_alone;
+    EXPECT_TRUE(Has(year_alone, "DESCRIPTION:1975 party")) << year_alone;
+    const std::size_t from = year_alone.find("DTSTART");
+    const std::size_t to = year_alone.find("END:VEVENT");
+    ASSERT_EQ(Read(Event(year_alone.substr(from, to - from)), &e), 0);
+    EXPECT_EQ(e.birth_year, 1975);
+    EXPECT_EQ(e.start.year, 2002);
+    EXPECT_EQ(U(e.text1), u"");
+    EXPECT_EQ(U(e.text2), u" party");
+    // No birth year (0 as read without texts, 0xFFFF as kept without one):
+    // the texts alone.
+    for (std::uint16_t none : {0, 0xFFFF}) {
+        e = VcalEntry{};
+        e.start = {0, 0, 0, 10, 6, 0, 2002};
+        e.note_type = VCAL_TYPE_BIRTHDAY;
+        e.birth_year = none;
+        e.text1 = NewText(u"Anna");
+        const std::string plain = Write(&e);
+        EXPECT_TRUE(Has(plain, "SUMMARY:Anna")) << plain;
+        EXPECT_TRUE(Has(plain, "DESCRIPTION:")) << plain;
+    }
+
     // Without texts nothing moves; a description without year moves the
     // start's year once, a subject with one then sets the birth year.
     ASSERT_EQ(Read(Event("DTSTART:19750610\r\nCATEGORIES:BIRTHDAY\r\n"), &e), 0);
