@@ -46,6 +46,21 @@ enum : std::uint32_t {
 };
 
 constexpr std::uint8_t QP_BAD_PAIR = '*';
+
+// A hexadecimal digit's value, or -1 (the untraced form for the loops).
+int hex_digit(std::uint8_t c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+}
+
+std::uint8_t qp_pair(std::uint8_t high, std::uint8_t low) {
+    int h = hex_digit(high), l = hex_digit(low);
+    return h < 0 || l < 0 ? QP_BAD_PAIR : static_cast<std::uint8_t>((h << 4) | l);
+}
+
+constexpr char HEX_DIGITS[] = "0123456789ABCDEF";
 // What a character that the charset cannot write becomes.
 constexpr std::uint8_t UNWRITABLE = '?';
 constexpr ucs2_char EURO = 0x20AC;
@@ -269,17 +284,9 @@ ucs2_char* decode_8bit(std::uint32_t code, const std::uint8_t* bytes, std::uint1
 
 int versit_hex_value(std::uint8_t c, std::uint8_t* value) {
     mon_trace_point(TR_HEX_VALUE);
-    std::uint8_t v;
-    if (c >= '0' && c <= '9') {
-        v = static_cast<std::uint8_t>(c - '0');
-    } else if (c >= 'A' && c <= 'F') {
-        v = static_cast<std::uint8_t>(c - 'A' + 10);
-    } else if (c >= 'a' && c <= 'f') {
-        v = static_cast<std::uint8_t>(c - 'a' + 10);
-    } else {
-        return 1;
-    }
-    if (value != nullptr) *value = v;
+    int v = hex_digit(c);
+    if (v < 0) return 1;
+    if (value != nullptr) *value = static_cast<std::uint8_t>(v);
     return 0;
 }
 
@@ -292,9 +299,7 @@ int versit_hex_char(std::uint8_t value, std::uint8_t* c) {
 
 std::uint8_t versit_qp_pair(std::uint8_t high, std::uint8_t low) {
     mon_trace_point(TR_QP_PAIR);
-    std::uint8_t h, l;
-    if (versit_hex_value(high, &h) != 0 || versit_hex_value(low, &l) != 0) return QP_BAD_PAIR;
-    return static_cast<std::uint8_t>((h << 4) | l);
+    return qp_pair(high, low);
 }
 
 int versit_qp_decode(std::uint8_t* text, std::uint16_t length, std::uint16_t* out_length) {
@@ -313,7 +318,7 @@ int versit_qp_decode(std::uint8_t* text, std::uint16_t length, std::uint16_t* ou
                 continue;
             }
             if (i + 2 >= end) break;  // a truncated "=" ends the text
-            text[out++] = versit_qp_pair(text[i + 1], text[i + 2]);
+            text[out++] = qp_pair(text[i + 1], text[i + 2]);
             i += 3;
             continue;
         }
@@ -354,8 +359,8 @@ std::uint8_t* versit_qp_encode(const std::uint8_t* text, std::uint16_t length, s
         bool triplet = versit_is_ctrl(c) != 0 || c == '=' || c > '~' || (i == 0 && (c == ' ' || c == '\t'));
         if (triplet) {
             enc[n++] = '=';
-            versit_hex_char(static_cast<std::uint8_t>(c >> 4), &enc[n++]);
-            versit_hex_char(static_cast<std::uint8_t>(c & 0x0F), &enc[n++]);
+            enc[n++] = static_cast<std::uint8_t>(HEX_DIGITS[c >> 4]);
+            enc[n++] = static_cast<std::uint8_t>(HEX_DIGITS[c & 0x0F]);
         } else {
             enc[n++] = c;
         }
@@ -400,7 +405,7 @@ std::uint8_t* versit_qp_encode(const std::uint8_t* text, std::uint16_t length, s
     if (o > 0 && (out[o - 1] == ' ' || out[o - 1] == '\t')) {
         std::uint8_t c = out[o - 1];
         out[o - 1] = '=';
-        out[o++] = '2';
+        out[o++] = c == ' ' ? '2' : '0';
         out[o++] = c == ' ' ? '0' : '9';
     }
     out[o] = 0;
