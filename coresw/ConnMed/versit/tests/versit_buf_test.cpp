@@ -281,7 +281,7 @@ TEST_F(VersitText, LineParseNameAndValue) {
         {"semicolons in the value", "ADR:;;Street;Town\r\nX:", 3, 3, 18, "ADR", ";;Street;Town", 0, 0},
         // The parameters folded onto a second line: the quoted-printable end
         // is the first line's, before the colon, and the value is refused.
-        {"parameters folded past the encoding", "N;QUOTED-PRINTABLE\r\n :a\r\nX:", 21, 1, 19, "N", nullptr, 4, 0},
+        {"parameters folded past the encoding", "N;QUOTED-PRINTABLE;\r\n X=1:a\r\nX:", 25, 1, 20, "N", nullptr, 4, 0},
         {"charset and 8bit", "N;CHARSET=ISO-8859-5;8BIT:ab\r\nX:", 25, 1, 29, "N", "ab", 2, 5},
     };
     for (const LineCase& c : cases) {
@@ -424,6 +424,40 @@ TEST_F(VersitText, CharsetAndEncodingParameters) {
         EXPECT_EQ(line_.charset, c.charset);
         ASSERT_EQ(versit_param_encoding(&line_), 0);
         EXPECT_EQ(line_.encoding, c.encoding);
+        versit_line_clear(&line_);
+    }
+}
+
+// The value is transfer-decoded in place (quoted-printable, base64) and
+// ISO-2022-JP turned into Shift_JIS; its length counts NULs that the
+// decoding gives.
+TEST_F(VersitText, DecodedValues) {
+    struct Case {
+        const char* what;
+        std::string text;
+        std::string value;
+        std::uint32_t encoding;
+        std::uint32_t charset;
+    };
+    const Case cases[] = {
+        {"quoted-printable with a soft break", "N;ENCODING=QUOTED-PRINTABLE:=41=42=\r\nC\r\nX:", "ABC", 4, 0},
+        {"quoted-printable bare word, a NUL", "N;QUOTED-PRINTABLE:a=00b\r\nX:", std::string("a\0b", 3), 4, 0},
+        {"Cyrillic in quoted-printable", "N;CHARSET=ISO-8859-5;ENCODING=QUOTED-PRINTABLE:=D0=B0\r\nX:", "\xD0\xB0", 4, 5},
+        {"base64", "N;ENCODING=BASE64:QUJD\r\nX:", "ABC", 3, 0},
+        {"base64 over lines", "PHOTO;BASE64:QUJD\r\nREVG\r\n\r\nX:1\r\n", "ABCDEF", 3, 0},
+        {"base64 with NULs", "N;BASE64:AEEA\r\nX:", std::string("\0A\0", 3), 3, 0},
+        {"another ENCODING value stays as it is", "N;ENCODING=b:QUJD\r\nX:", "QUJD", 5, 0},
+        {"8bit stays as it is", "N;ENCODING=8BIT:=41\r\nX:", "=41", 2, 0},
+        {"ISO-2022-JP to Shift_JIS", "N;CHARSET=ISO-2022-JP:\x1B$B$3\x1B(B\r\nX:", "\x82\xB1", 0, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(versit_line_parse(U8(c.text), 0, Last(c.text), &line_), 0);
+        ASSERT_EQ(versit_line_value(&line_), 0);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(line_.value), line_.value_length), c.value);
+        EXPECT_EQ(line_.value[line_.value_length], 0);
+        EXPECT_EQ(line_.encoding, c.encoding);
+        EXPECT_EQ(line_.charset, c.charset);
         versit_line_clear(&line_);
     }
 }
