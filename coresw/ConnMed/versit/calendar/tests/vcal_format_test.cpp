@@ -538,6 +538,41 @@ TEST_F(VcalFormat, RepeatAndAlarmReadAndWritten) {
     EXPECT_EQ(written.substr(0, prodid) + written.substr(after + 6), expected);
 }
 
+// Entries one after the other, as a store reads an object: after the first
+// the template is reset, so the next entry's BEGIN fills the first slot.
+TEST_F(VcalFormat, SecondEntryOfAnObjectTakesItsKindFromTheFirstSlot) {
+    const int slot = vcal_fuzz_template();
+    versit_template_release(slot);
+    const std::string text = "BEGIN:VCALENDAR\r\nVERSION:1.0\r\n" +
+                             Event("DTSTART:20040315T100000\r\nSUMMARY:One\r\n") +
+                             Todo("DUE:20040316T090000\r\nSUMMARY:Two\r\n") +
+                             "BEGIN:VJOURNAL\r\nDTSTART:20040317\r\nEND:VJOURNAL\r\nEND:VCALENDAR\r\n";
+    VersitBuffer in{};
+    ASSERT_EQ(versit_buf_init(&in, VERSIT_BUF_STORE), 0);
+    versit_buf_append(&in, reinterpret_cast<const std::uint8_t*>(text.data()), static_cast<std::uint32_t>(text.size()));
+    std::vector<int> results;
+    std::vector<std::u16string> subjects;
+    std::vector<int> kinds;
+    for (int i = 0; i < 20; ++i) {
+        const int r = versit_parse(slot, &in, 0);
+        results.push_back(r);
+        if (r == VERSIT_PARSE_NESTED_DONE) {
+            VcalEntry e{};
+            const int read = vcal_template_to_entry(slot, &e);
+            kinds.push_back(read == 0 ? e.kind : -read);
+            subjects.push_back(U(e.text1));
+            vcal_entry_texts_free(&e);
+            versit_template_reset(slot);
+        }
+        if (r == VERSIT_PARSE_DONE || r == VERSIT_PARSE_MORE || r == VERSIT_PARSE_NO_DATA) break;
+    }
+    versit_buf_free(&in);
+    versit_template_release(slot);
+    EXPECT_EQ(results, (std::vector<int>{6, 6, 6, 5}));
+    EXPECT_EQ(kinds, (std::vector<int>{VCAL_KIND_EVENT, VCAL_KIND_TODO, -VCAL_REFUSED}));
+    EXPECT_EQ(subjects, (std::vector<std::u16string>{u"One", u"Two", u""}));
+}
+
 // ---- Writing ----
 
 TEST_F(VcalFormat, WriterNeedsRoomAndEntry) {
