@@ -438,6 +438,7 @@ TEST_F(VcalFormat, BirthdayYearMovesToTheBirthYear) {
     EXPECT_EQ(e.start.year, 2002);
     EXPECT_EQ(U(e.text1), u"");
     EXPECT_EQ(U(e.text2), u" party");
+    vcal_entry_texts_free(&e);
     // No birth year (0 as read without texts, 0xFFFF as kept without one):
     // the texts alone.
     for (std::uint16_t none : {0, 0xFFFF}) {
