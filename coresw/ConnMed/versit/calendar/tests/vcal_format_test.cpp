@@ -576,6 +576,42 @@ TEST_F(VcalFormat, SecondEntryOfAnObjectTakesItsKindFromTheFirstSlot) {
 
 // ---- Writing ----
 
+// Texts in the charset they need, quoted-printable when allowed, read back
+// the same; a call's number alone without subject.
+TEST_F(VcalFormat, TextsWrittenInTheirCharsetReadBack) {
+    for (int qp : {0, 1}) {
+        SCOPED_TRACE(qp);
+        VcalEntry e{};
+        e.start = {0, 0, 10, 15, 3, 0, 2004};
+        e.end = {0, 0, 11, 15, 3, 0, 2004};
+        e.note_type = VCAL_TYPE_MEETING;
+        e.text1 = NewText(u"\u0412\u0441\u0442\u0440\u0435\u0447\u0430 \u0432 \u043E\u0444\u0438\u0441\u0435");
+        e.text2 = NewText(u"J\u00F6rg = caf\u00E9");
+        e.text3 = NewText(u"Z\u00FCrich");
+        const std::string written = Write(&e, qp);
+        EXPECT_NE(written.find("SUMMARY;CHARSET=ISO-8859-5"), std::string::npos) << written;
+        EXPECT_NE(written.find("DESCRIPTION;CHARSET=ISO-8859-1"), std::string::npos) << written;
+        EXPECT_EQ(written.find("ENCODING=QUOTED-PRINTABLE") != std::string::npos, qp == 1) << written;
+        if (qp) EXPECT_NE(written.find(":J=F6rg =3D caf=E9\r\n"), std::string::npos) << written;
+        const std::size_t from = written.find("DTSTART");
+        const std::size_t to = written.find("END:VEVENT");
+        ASSERT_EQ(Read(Event(written.substr(from, to - from)), &e), 0);
+        EXPECT_EQ(U(e.text1), u"\u0412\u0441\u0442\u0440\u0435\u0447\u0430 \u0432 \u043E\u0444\u0438\u0441\u0435");
+        EXPECT_EQ(U(e.text2), u"J\u00F6rg = caf\u00E9");
+        EXPECT_EQ(U(e.text3), u"Z\u00FCrich");
+        vcal_entry_texts_free(&e);
+    }
+    VcalEntry e{};
+    e.start = {0, 0, 10, 15, 3, 0, 2004};
+    e.note_type = VCAL_TYPE_CALL;
+    e.text3 = NewText(u"+4930123");
+    const std::string written = Write(&e);
+    EXPECT_TRUE(Has(written, "SUMMARY:+4930123")) << written;
+    EXPECT_TRUE(Has(written, "DESCRIPTION:")) << written;
+    EXPECT_TRUE(Has(written, "CATEGORIES:PHONE CALL")) << written;
+    EXPECT_FALSE(HasName(written, "LOCATION")) << written;
+}
+
 TEST_F(VcalFormat, WriterNeedsRoomAndEntry) {
     for (std::uint16_t free_bytes : {VCAL_WRITE_FREE_MIN - 1, VCAL_WRITE_FREE_MIN + 0}) {
         SCOPED_TRACE(free_bytes);
