@@ -312,6 +312,11 @@ int versit_qp_decode(std::uint8_t* text, std::uint16_t length, std::uint16_t* ou
     std::size_t i = 0;
     while (i < end) {
         std::uint8_t c = text[i];
+        if (c >= ' ' && c < 0x7F && c != '=') {  // printable: no control byte
+            text[out++] = c;
+            ++i;
+            continue;
+        }
         if (c == '=') {
             if (i + 1 < end && (text[i + 1] == '\r' || text[i + 1] == '\n')) {
                 i += 2;  // soft line break; the LF of CR LF falls to the control rule

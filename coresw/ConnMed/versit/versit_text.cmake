@@ -6,10 +6,14 @@ target_sources(versit_text PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/versit_line.cpp)
 r740_test(NAME versit_buf_tests SOURCES
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/versit_buf_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/versit_line_fuzz_seed_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/versit_line_oracle_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/versit_line_fuzz_entry.cpp
   LIBS versit_text phone_start r740_standins)
 if(TARGET versit_buf_tests)
   target_include_directories(versit_buf_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/fuzz)
+  # python3-vobject reads the same properties (the Debian interpreter).
+  find_program(R740_DEBIAN_PYTHON3 python3 PATHS /usr/bin NO_DEFAULT_PATH REQUIRED)
+  target_compile_definitions(versit_buf_tests PRIVATE R740_DEBIAN_PYTHON="${R740_DEBIAN_PYTHON3}")
 endif()
 
 # Arbitrary bytes appended in arbitrary chunks and walked line by line (the
