@@ -159,6 +159,13 @@ TEST_F(VersitText, UnreadLimitAtTheLimit) {
         }
         versit_buf_free(&buf_);
     }
+    // A count so large that the unread bytes plus it would wrap 32 bits.
+    ASSERT_EQ(versit_buf_init(&buf_, 10), 0);
+    ASSERT_EQ(Append("ab"), 0);
+    const std::uint8_t byte = 'x';
+    EXPECT_EQ(versit_buf_append(&buf_, &byte, 0xFFFFFFFFu), 1);
+    EXPECT_EQ(versit_buf_append(&buf_, &byte, 0xFFFFFFFFu - 1), 1);
+    EXPECT_EQ(Held(), "ab");
 }
 
 TEST_F(VersitText, AppendHelpers) {
