@@ -163,8 +163,9 @@ bool Unpack(bool (*unpack)(const std::uint8_t*, R*), const std::uint8_t* reply, 
 }
 
 // Walks the sub-blocks of a time server reply of `n` bytes; `visit` gets
-// each {id, length, bytes}. False (logged) when one runs past the end or is
-// shorter than its own head.
+// each {id, length, bytes} and says whether it is well formed. False
+// (logged) when one runs past the end, is shorter than its own head or is
+// refused by `visit`.
 template <typename Visit>
 bool WalkTimeBlocks(const std::uint8_t* reply, std::uint32_t n, Visit visit) {
     const std::uint8_t count = reply[3];
@@ -179,7 +180,10 @@ bool WalkTimeBlocks(const std::uint8_t* reply, std::uint32_t n, Visit visit) {
             Log("time reply: sub-block length out of bounds", reply);
             return false;
         }
-        visit(reply + at, length);
+        if (!visit(reply + at, length)) {
+            Log("time reply: sub-block too short for its fields", reply);
+            return false;
+        }
         at += length;
     }
     return true;
@@ -469,12 +473,15 @@ int vcal_entry_next_year(const std::uint8_t* reply, VcalEntry* entry) {
     bool have_now = false, valid = false;
     VcalDateTime now{};
     const bool ok = WalkTimeBlocks(reply, n, [&](const std::uint8_t* b, std::uint8_t length) {
-        if (b[0] == TIME_SB_TIME && length >= 11 && !have_now) {
+        if (b[0] == TIME_SB_TIME && !have_now) {
+            if (length < 11) return false;
             now = At(static_cast<std::uint16_t>(b[4] << 8 | b[5]), b[6], b[7], b[8], b[9], b[10]);
             have_now = true;
-        } else if (b[0] == TIME_SB_VALIDITY && length >= 3 && b[2] == 1) {
-            valid = true;
+        } else if (b[0] == TIME_SB_VALIDITY) {
+            if (length < 3) return false;
+            if (b[2] == 1) valid = true;
         }
+        return true;
     });
     if (!ok) return 1;
     if (!have_now || !valid || now.month < 1 || now.month > 12 || now.day < 1 || now.day > 31) return 1;
@@ -703,10 +710,12 @@ int srvvcs_zone_resp(const std::uint8_t* reply, std::int32_t* offset) {
     bool have = false;
     std::uint8_t zone = kZoneUnknown;
     const bool ok = WalkTimeBlocks(reply, n, [&](const std::uint8_t* b, std::uint8_t length) {
-        if (b[0] == TIME_SB_CLOCK && length >= 4 && !have) {
+        if (b[0] == TIME_SB_CLOCK && !have) {
+            if (length < 4) return false;
             zone = b[3];
             have = true;
         }
+        return true;
     });
     if (!ok) return 1;
     // The number of quarter hours, bit 7 for a negative zone; 0xFF unknown.
