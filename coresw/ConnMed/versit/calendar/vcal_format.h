@@ -53,6 +53,7 @@ constexpr std::uint32_t VCAL_ICON_REMINDER_NOTE = 0x80000084;
 
 constexpr std::uint32_t VCAL_TEXT_MAX = 160;      // characters of a subject or description
 constexpr std::uint32_t VCAL_LOCATION_MAX = 48;
+constexpr std::uint32_t VCAL_NUMBER_MAX = 48;     // characters of a call note's number
 // vcal_write_entry needs this many bytes free.
 constexpr std::uint32_t VCAL_WRITE_FREE_MIN = 1024;
 
@@ -116,6 +117,18 @@ std::int16_t vcal_rrule_parse(const char* value);
 // new text of a value's name, null for none.
 std::uint32_t vcal_icon_by_name(const char* name);
 char* vcal_icon_name(std::uint32_t value);
+
+// A birthday text's leading year: after leading spaces, four digits giving
+// 1000 to 2099 and followed by a space or the end of the text. Then the
+// year to *year, the spaces and the digits removed in place (the space after
+// them stays) and 1; else 0, nothing changed.
+int vcal_birth_year_take(ucs2_char* text, std::uint16_t* year);
+// A call text's leading number: after leading spaces the dialling
+// characters (# * + 0-9 p w, a comma read as 'p'), at most
+// VCAL_NUMBER_MAX, removed in place with the spaces before them and one
+// space after them. A new text of the number to *number and 1; 0 and
+// *number null when the text does not begin with one.
+int vcal_call_number_take(ucs2_char* text, ucs2_char** number);
 
 // ---- Writing ----
 // "BEGIN:VCALENDAR" and "VERSION:1.0".
