@@ -7,3 +7,21 @@ target_sources(vcal_codec PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/vcal_note.cpp)
 r740_test(NAME vcal_note_tests SOURCES
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/vcal_note_test.cpp
   LIBS vcal_codec phone_start r740_standins)
+if(TARGET vcal_note_tests)
+  target_sources(vcal_note_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests/vcal_note_fuzz_replay_test.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/vcal_note_fuzz_entry.cpp)
+  target_include_directories(vcal_note_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/fuzz)
+endif()
+
+# Every reply reader under arbitrary payloads in real KMF messages (the fuzz
+# preset):
+#   cmake --build --preset fuzz --target vcal_note_fuzz
+#   mkdir -p vcal-note-corpus
+#   build/fuzz/coresw/ConnMed/versit/calendar/vcal_note_fuzz vcal-note-corpus -max_total_time=60 -max_len=600
+r740_fuzz_target(NAME vcal_note_fuzz
+  SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/vcal_note_fuzz.cpp ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/vcal_note_fuzz_entry.cpp
+  INCLUDES ${CMAKE_CURRENT_SOURCE_DIR}/fuzz
+  LIBS vcal_codec phone_start r740_standins COVERAGE vcal_codec)
+if(TARGET vcal_note_fuzz)
+  target_compile_options(vcal_note_fuzz PRIVATE -fno-sanitize-recover=undefined)
+endif()
