@@ -25,3 +25,23 @@ r740_fuzz_target(NAME vcal_note_fuzz
 if(TARGET vcal_note_fuzz)
   target_compile_options(vcal_note_fuzz PRIVATE -fno-sanitize-recover=undefined)
 endif()
+
+# The requests answered by the phone's real calendar server (on the UI task,
+# its tests' harness) and time server (CORE_HI_TASK with the simulated
+# clock), the replies read back by the helpers.
+set(VCAL_NOTE_CLDR ${PROJECT_SOURCE_DIR}/ujx_ui/ujx_ui_time_mgmt/servers/calendar)
+r740_test(NAME vcal_note_server_tests SOURCES
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/vcal_note_server_test.cpp
+  ${VCAL_NOTE_CLDR}/tests/cldr_server_harness.cpp ${VCAL_NOTE_CLDR}/tests/cldr_test_peers.cpp
+  ${PROJECT_SOURCE_DIR}/ui_platform/dialogs/tests/dialog_harness.cpp
+  ${PROJECT_SOURCE_DIR}/ui_platform/servers/panel/tests/service_recorder.cpp
+  ${PROJECT_SOURCE_DIR}/coresw/cl/cm/tests/fw_test_support.cpp
+  ${PROJECT_SOURCE_DIR}/coresw/os/tests/kernel_harness.cpp
+  LIBS vcal_codec cldr_server phone_start group_starter ppmgen_lib r740_standins)
+if(TARGET vcal_note_server_tests)
+  target_include_directories(vcal_note_server_tests PRIVATE ${VCAL_NOTE_CLDR}/tests
+    ${PROJECT_SOURCE_DIR}/coresw/pmm/tests ${PROJECT_SOURCE_DIR}/ui_platform/dialogs/tests
+    ${PROJECT_SOURCE_DIR}/ui_platform/servers/panel/tests ${PROJECT_SOURCE_DIR}/coresw/os/tests
+    ${PROJECT_SOURCE_DIR}/coresw/cl/cm/tests ${PROJECT_SOURCE_DIR}/coresw/servers/time/tests)
+  add_dependencies(vcal_note_server_tests language_pack)
+endif()
