@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "kmf_msg.h"
+#include "os_mem.h"
 #include "os_mem_ready.h"
 #include "vcal_note.h"
 #include "vcal_note_fuzz_entry.h"
@@ -60,6 +61,7 @@ std::vector<Bytes> WholeReplies() {
 
 TEST(VcalNoteFuzzReplay, EveryReplyCutShortAndPseudoRandomInputsRunClean) {
     os_mem_ready_once();
+    const std::size_t live = os_live_blocks_for_test().size();
     for (const Bytes& whole : WholeReplies()) {
         SCOPED_TRACE(int{whole[0]});
         for (std::size_t n = 1; n <= whole.size(); ++n) ASSERT_EQ(vcal_note_fuzz_one(whole.data(), n), 0);
@@ -73,6 +75,8 @@ TEST(VcalNoteFuzzReplay, EveryReplyCutShortAndPseudoRandomInputsRunClean) {
         if (input.size() > 3 && (i % 20 == 6 || i % 20 == 7 || i % 20 == 17 || i % 20 == 16)) input[3] = 1;
         ASSERT_EQ(vcal_note_fuzz_one(input.data(), input.size()), 0);
     }
+    // Every block taken is given back.
+    EXPECT_EQ(os_live_blocks_for_test().size(), live);
 }
 
 }  // namespace

@@ -27,9 +27,16 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
+// Every case gives back the phone memory it took (blocks of the pool are no
+// leak the sanitizer sees).
 class VcalNote : public ::testing::Test {
 protected:
-    void SetUp() override { os_mem_ready_once(); }
+    void SetUp() override {
+        os_mem_ready_once();
+        live_ = os_live_blocks_for_test().size();
+    }
+    void TearDown() override { EXPECT_EQ(os_live_blocks_for_test().size(), live_); }
+    std::size_t live_ = 0;
 };
 
 VcalDateTime DT(std::uint16_t y, std::uint8_t mo, std::uint8_t d, std::uint8_t h = 0, std::uint8_t mi = 0,
