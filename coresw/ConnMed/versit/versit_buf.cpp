@@ -48,7 +48,8 @@ int append(VersitBuffer* buffer, const std::uint8_t* bytes, std::uint32_t n) {
     const std::uint32_t read = buffer->read;
     const std::uint32_t capacity = buffer->capacity;
     const std::uint32_t unread = length - read;
-    if (unread + n >= VERSIT_UNREAD_MAX) return 1;
+    // n first: unread + n must not wrap past 32 bits.
+    if (n >= VERSIT_UNREAD_MAX || unread + n >= VERSIT_UNREAD_MAX) return 1;
     if (length + n < capacity) {
         std::memcpy(buffer->data + length, bytes, n);
         buffer->length = static_cast<std::uint16_t>(length + n);

@@ -4,6 +4,7 @@
 #include "vcal_format.h"
 
 #include <cstdio>
+#include <initializer_list>
 #include <cstring>
 
 #include "SimTrace.h"

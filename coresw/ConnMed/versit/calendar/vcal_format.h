@@ -94,6 +94,8 @@ extern std::uint16_t vcal_prop_index[VCAL_SLOTS];
 
 // ---- Reading ----
 // Adds the 21 slots to the template in `slot` and fills vcal_prop_index.
+// The date slots (DTSTART, DTEND, DUE, AALARM, DALARM) keep 19 bytes, so
+// that a UTC "Z" (and an alarm's empty fields after it) reaches the reader.
 void vcal_template_build(int slot);
 // After versit_parse gave VERSIT_PARSE_NESTED_DONE or VERSIT_PARSE_DONE:
 // fills the zeroed entry. 0; VCAL_REFUSED for an entry that is not a VEVENT

@@ -42,6 +42,10 @@ protected:
                   0);
     }
     int Parse(int slot, int more) { return versit_parse(slot, &buffer_, more); }
+    // The unread text.
+    std::string Rest() const {
+        return std::string(reinterpret_cast<const char*>(buffer_.data + buffer_.read), buffer_.length - buffer_.read);
+    }
 
     // The slot's raw bytes; "<empty>" for an empty slot.
     static std::string Raw(int slot, std::uint16_t index) {
@@ -300,10 +304,10 @@ TEST_F(VersitParse, ObjectSplitInTheMiddleOfALine) {
     Feed("hn\r\nTEL:1");
     EXPECT_EQ(Parse(card.slot, 1), VERSIT_PARSE_MORE);
     EXPECT_EQ(Raw(card.slot, card.n), "Doe;John");
-    EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer_.data + buffer_.read), 5), "TEL:1");
+    EXPECT_EQ(Rest(), "TEL:1");
     Feed("23\r\nEND:VCARD\r\nBEGIN:VCARD\r\n");
     EXPECT_EQ(Parse(card.slot, 1), VERSIT_PARSE_DONE);
-    EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer_.data + buffer_.read)), "BEGIN:VCARD\r\n")
+    EXPECT_EQ(Rest(), "BEGIN:VCARD\r\n")
         << "after the END line";
     EXPECT_EQ(Raw(card.slot, card.tel[0]), "123");
     EXPECT_EQ(Text(card.slot, card.n), u"Doe;John");
@@ -417,9 +421,7 @@ TEST_F(VersitParse, WrongObjects) {
         const Calendar cal = MakeCalendar();
         Feed(c.text);
         EXPECT_EQ(Parse(cal.slot, 1), c.result) << c.text;
-        EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer_.data + buffer_.read), buffer_.length - buffer_.read),
-                  c.rest)
-            << c.text;
+        EXPECT_EQ(Rest(), c.rest) << c.text;
         versit_template_release(cal.slot);
     }
 }
@@ -428,7 +430,7 @@ TEST_F(VersitParse, BadAndColonlessLines) {
     const Card card = MakeCard();
     Feed("BEGIN:VCARD\r\nno colon here\r\nN:Doe\r\n:no name\r\nTEL:1\r\nEND:VCARD\r\n");
     EXPECT_EQ(Parse(card.slot, 0), VERSIT_PARSE_BAD_LINE);
-    EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer_.data + buffer_.read), 7), "TEL:1\r\n")
+    EXPECT_EQ(Rest().substr(0, 7), "TEL:1\r\n")
         << "after the bad line";
     EXPECT_EQ(Raw(card.slot, card.n), "Doe") << "the colon-less line skipped";
     EXPECT_EQ(Parse(card.slot, 0), VERSIT_PARSE_DONE);

@@ -4,6 +4,7 @@
 #include "vcal_fuzz_entry.h"
 
 #include <cstdlib>
+#include <initializer_list>
 #include <cstring>
 
 #include "vcal_format.h"
@@ -11,6 +12,8 @@
 #include "versit_template.h"
 
 namespace {
+
+VcalFuzzCounts g_counts{};
 
 void Check(bool ok) {
     if (!ok) std::abort();
@@ -22,8 +25,10 @@ void ReadAndWrite(int slot, int qp) {
     const int r = vcal_template_to_entry(slot, &entry);
     Check(r == 0 || r == VCAL_REFUSED);
     if (r == VCAL_REFUSED) {
+        ++g_counts.refused;
         Check(!entry.text1 && !entry.text2 && !entry.text3);
     } else {
+        ++g_counts.kept;
         // Texts within their limits, dates that exist.
         for (const ucs2_char* t : {entry.text1, entry.text2}) {
             std::size_t n = 0;
@@ -34,6 +39,7 @@ void ReadAndWrite(int slot, int qp) {
         Check(versit_buf_init(&out, VERSIT_BUF_STORE) == 0);
         vcal_write_header(&out);
         Check(vcal_write_entry(&out, &entry, qp) == 0);
+        ++g_counts.written;
         vcal_write_footer(&out);
         Check(!entry.text1 && !entry.text2 && !entry.text3);
         versit_buf_free(&out);
@@ -42,6 +48,8 @@ void ReadAndWrite(int slot, int qp) {
 }
 
 }  // namespace
+
+VcalFuzzCounts vcal_fuzz_counts() { return g_counts; }
 
 int vcal_fuzz_template() {
     static const int slot = [] {

@@ -13,3 +13,10 @@ int vcal_fuzz_template();
 // into a VcalEntry and written back into a buffer of its own. Aborts on a
 // wrong result; returns 0.
 int vcal_fuzz_one(const std::uint8_t* data, std::size_t size);
+
+// Entries read (kept, refused) and written since the start; for the replay
+// test to see that its inputs reach the reader and the writer.
+struct VcalFuzzCounts {
+    std::size_t kept, refused, written;
+};
+VcalFuzzCounts vcal_fuzz_counts();

@@ -421,6 +421,37 @@ TEST_F(VcalFormat, BirthdayYearMovesToTheBirthYear) {
     EXPECT_EQ(U(e.text1), u" Name");
     vcal_entry_texts_free(&e);
 
+    // A birthday without subject is written with the year alone, and reads
+    // back with it.
+    e = VcalEntry{};
+    e.start = {58, 59, 23, 10, 6, 0, 2002};
+    e.note_type = VCAL_TYPE_BIRTHDAY;
+    e.birth_year = 1975;
+    e.text2 = NewText(u"party");
+    const std::string year_alone = Write(&e);
+    EXPECT_TRUE(Has(year_alone, "SUMMARY:1975")) << year_alone;
+    EXPECT_TRUE(Has(year_alone, "DESCRIPTION:1975 party")) << year_alone;
+    const std::size_t from = year_alone.find("DTSTART");
+    const std::size_t to = year_alone.find("END:VEVENT");
+    ASSERT_EQ(Read(Event(year_alone.substr(from, to - from)), &e), 0);
+    EXPECT_EQ(e.birth_year, 1975);
+    EXPECT_EQ(e.start.year, 2002);
+    EXPECT_EQ(U(e.text1), u"");
+    EXPECT_EQ(U(e.text2), u" party");
+    vcal_entry_texts_free(&e);
+    // No birth year (0 as read without texts, 0xFFFF as kept without one):
+    // the texts alone.
+    for (std::uint16_t none : {0, 0xFFFF}) {
+        e = VcalEntry{};
+        e.start = {0, 0, 0, 10, 6, 0, 2002};
+        e.note_type = VCAL_TYPE_BIRTHDAY;
+        e.birth_year = none;
+        e.text1 = NewText(u"Anna");
+        const std::string plain = Write(&e);
+        EXPECT_TRUE(Has(plain, "SUMMARY:Anna")) << plain;
+        EXPECT_TRUE(Has(plain, "DESCRIPTION:")) << plain;
+    }
+
     // Without texts nothing moves; a description without year moves the
     // start's year once, a subject with one then sets the birth year.
     ASSERT_EQ(Read(Event("DTSTART:19750610\r\nCATEGORIES:BIRTHDAY\r\n"), &e), 0);
@@ -508,7 +539,78 @@ TEST_F(VcalFormat, RepeatAndAlarmReadAndWritten) {
     EXPECT_EQ(written.substr(0, prodid) + written.substr(after + 6), expected);
 }
 
+// Entries one after the other, as a store reads an object: after the first
+// the template is reset, so the next entry's BEGIN fills the first slot.
+TEST_F(VcalFormat, SecondEntryOfAnObjectTakesItsKindFromTheFirstSlot) {
+    const int slot = vcal_fuzz_template();
+    versit_template_release(slot);
+    const std::string text = "BEGIN:VCALENDAR\r\nVERSION:1.0\r\n" +
+                             Event("DTSTART:20040315T100000\r\nSUMMARY:One\r\n") +
+                             Todo("DUE:20040316T090000\r\nSUMMARY:Two\r\n") +
+                             "BEGIN:VJOURNAL\r\nDTSTART:20040317\r\nEND:VJOURNAL\r\nEND:VCALENDAR\r\n";
+    VersitBuffer in{};
+    ASSERT_EQ(versit_buf_init(&in, VERSIT_BUF_STORE), 0);
+    versit_buf_append(&in, reinterpret_cast<const std::uint8_t*>(text.data()), static_cast<std::uint32_t>(text.size()));
+    std::vector<int> results;
+    std::vector<std::u16string> subjects;
+    std::vector<int> kinds;
+    for (int i = 0; i < 20; ++i) {
+        const int r = versit_parse(slot, &in, 0);
+        results.push_back(r);
+        if (r == VERSIT_PARSE_NESTED_DONE) {
+            VcalEntry e{};
+            const int read = vcal_template_to_entry(slot, &e);
+            kinds.push_back(read == 0 ? e.kind : -read);
+            subjects.push_back(U(e.text1));
+            vcal_entry_texts_free(&e);
+            versit_template_reset(slot);
+        }
+        if (r == VERSIT_PARSE_DONE || r == VERSIT_PARSE_MORE || r == VERSIT_PARSE_NO_DATA) break;
+    }
+    versit_buf_free(&in);
+    versit_template_release(slot);
+    EXPECT_EQ(results, (std::vector<int>{6, 6, 6, 5}));
+    EXPECT_EQ(kinds, (std::vector<int>{VCAL_KIND_EVENT, VCAL_KIND_TODO, -VCAL_REFUSED}));
+    EXPECT_EQ(subjects, (std::vector<std::u16string>{u"One", u"Two", u""}));
+}
+
 // ---- Writing ----
+
+// Texts in the charset they need, quoted-printable when allowed, read back
+// the same; a call's number alone without subject.
+TEST_F(VcalFormat, TextsWrittenInTheirCharsetReadBack) {
+    for (int qp : {0, 1}) {
+        SCOPED_TRACE(qp);
+        VcalEntry e{};
+        e.start = {0, 0, 10, 15, 3, 0, 2004};
+        e.end = {0, 0, 11, 15, 3, 0, 2004};
+        e.note_type = VCAL_TYPE_MEETING;
+        e.text1 = NewText(u"\u0412\u0441\u0442\u0440\u0435\u0447\u0430 \u0432 \u043E\u0444\u0438\u0441\u0435");
+        e.text2 = NewText(u"J\u00F6rg = caf\u00E9");
+        e.text3 = NewText(u"Z\u00FCrich");
+        const std::string written = Write(&e, qp);
+        EXPECT_NE(written.find("SUMMARY;CHARSET=ISO-8859-5"), std::string::npos) << written;
+        EXPECT_NE(written.find("DESCRIPTION;CHARSET=ISO-8859-1"), std::string::npos) << written;
+        EXPECT_EQ(written.find("ENCODING=QUOTED-PRINTABLE") != std::string::npos, qp == 1) << written;
+        if (qp) EXPECT_NE(written.find(":J=F6rg =3D caf=E9\r\n"), std::string::npos) << written;
+        const std::size_t from = written.find("DTSTART");
+        const std::size_t to = written.find("END:VEVENT");
+        ASSERT_EQ(Read(Event(written.substr(from, to - from)), &e), 0);
+        EXPECT_EQ(U(e.text1), u"\u0412\u0441\u0442\u0440\u0435\u0447\u0430 \u0432 \u043E\u0444\u0438\u0441\u0435");
+        EXPECT_EQ(U(e.text2), u"J\u00F6rg = caf\u00E9");
+        EXPECT_EQ(U(e.text3), u"Z\u00FCrich");
+        vcal_entry_texts_free(&e);
+    }
+    VcalEntry e{};
+    e.start = {0, 0, 10, 15, 3, 0, 2004};
+    e.note_type = VCAL_TYPE_CALL;
+    e.text3 = NewText(u"+4930123");
+    const std::string written = Write(&e);
+    EXPECT_TRUE(Has(written, "SUMMARY:+4930123")) << written;
+    EXPECT_TRUE(Has(written, "DESCRIPTION:")) << written;
+    EXPECT_TRUE(Has(written, "CATEGORIES:PHONE CALL")) << written;
+    EXPECT_FALSE(HasName(written, "LOCATION")) << written;
+}
 
 TEST_F(VcalFormat, WriterNeedsRoomAndEntry) {
     for (std::uint16_t free_bytes : {VCAL_WRITE_FREE_MIN - 1, VCAL_WRITE_FREE_MIN + 0}) {

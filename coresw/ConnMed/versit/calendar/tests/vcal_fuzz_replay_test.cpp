@@ -43,6 +43,10 @@ TEST(VcalFuzzReplay, SeedsInEveryChunkSizeCutShortAndMutatedRunClean) {
             ASSERT_EQ(vcal_fuzz_one(input.data(), input.size()), 0);
         }
     }
+    const VcalFuzzCounts seeded = vcal_fuzz_counts();
+    EXPECT_GT(seeded.kept, 400u);
+    EXPECT_GT(seeded.refused, 100u);
+    EXPECT_EQ(seeded.written, seeded.kept);
     std::mt19937 random(166);
     for (int i = 0; i < 3000; ++i) {
         Bytes input = seeds[static_cast<std::size_t>(random()) % seeds.size()];
@@ -60,6 +64,7 @@ TEST(VcalFuzzReplay, SeedsInEveryChunkSizeCutShortAndMutatedRunClean) {
         }
         ASSERT_EQ(vcal_fuzz_one(input.data(), input.size()), 0);
     }
+    EXPECT_GT(vcal_fuzz_counts().kept, seeded.kept + 500);
 }
 
 }  // namespace
