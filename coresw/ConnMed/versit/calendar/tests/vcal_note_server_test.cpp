@@ -17,6 +17,7 @@
 #include "boot_test_support.h"
 #include "cldr_msg.h"
 #include "cldr_server_harness.h"
+#include "cm_commgr.h"
 #include "cm_group.h"
 #include "kavo_rtc.h"
 #include "kernel_harness.h"
@@ -308,6 +309,23 @@ void Scenario() {
         EXPECT_EQ(r->alarm, 60);
         EXPECT_EQ(Text(r->text2), u"Anna");
         srvvcs_obj_reply_free(&r);
+    }
+    {
+        SCOPED_TRACE("a received note indicated on resource 0x5D from an object of the UI task");
+        h::InUi([] {
+            void* sender = CM_ComMgr_FindServer(CLDR_RESOURCE);
+            ASSERT_NE(sender, nullptr);
+            VcalEntry e{};
+            e.start = DT(2005, 8, 1, 9, 0);
+            e.note_type = VCAL_TYPE_MEETING;
+            e.text1 = Block(u"Indicated");
+            EXPECT_EQ(srvvcs_note_ind(sender, &e, 0), 0);
+            EXPECT_EQ(e.text1, nullptr);
+            e.start.year = 255;
+            e.text1 = Block(u"Not sent");
+            EXPECT_EQ(srvvcs_note_ind(sender, &e, 0), 1);
+            EXPECT_EQ(e.text1, nullptr);
+        });
     }
     {
         SCOPED_TRACE("both listed in one last part");
