@@ -241,16 +241,21 @@ int vcal_entry_from_note_msg(SrvvcsNote** note, VcalEntry* entry, VcalSmsRecord*
         srvvcs_obj_msg_free(note);
         return 1;
     }
-    const VcalDateTime start_hm = At(n->start_year, n->start_month, n->start_day, n->start_hour, n->start_minute, 0);
     if (n->note_type == VCAL_TYPE_BIRTHDAY) {
         entry->start = At(n->start_year, n->start_month, n->start_day, kBirthdayHour, kBirthdayMinute, kBirthdaySecond);
         entry->end = entry->start;
     } else {
-        entry->start = start_hm;
+        entry->start = At(n->start_year, n->start_month, n->start_day, n->start_hour, n->start_minute, 0);
         if (n->end_year != SRVVCS_NO_YEAR)
             entry->end = At(n->end_year, n->end_month, n->end_day, n->end_hour, n->end_minute, 0);
     }
-    if (n->alarm != SRVVCS_NO_ALARM) entry->alarm = MinutesBefore(start_hm, n->alarm);
+    // The alarm from the entry's start taken at its whole minute (23:59 for a
+    // birthday, whatever time the message gave it).
+    if (n->alarm != SRVVCS_NO_ALARM) {
+        VcalDateTime at = entry->start;
+        at.second = 0;
+        entry->alarm = MinutesBefore(at, n->alarm);
+    }
     entry->alarm_kind = n->alarm_tone != 0 ? VCAL_ALARM_AUDIBLE : VCAL_ALARM_DISPLAY;
     entry->icon = n->category;
     entry->note_type = n->note_type;
