@@ -78,7 +78,7 @@ constexpr int VCAL_REPLY_FULL = 4;     // srvvcs_cal_new_id_resp: memory or type
 // Fills the zeroed entry from an unpacked versit note message (0x20) and
 // frees the record (*note null). A birthday (type 4) starts and ends at
 // 23:59:58 on its start date; the alarm lies the message's minutes before
-// its start date, hour and minute; text 1 of the entry is the message's
+// the entry's start at its whole minute; text 1 of the entry is the message's
 // text 2 (the subject), text 2 its text 1. With a short-message record and a
 // short-message block, the block's number and the recipient go into the
 // record; for a link transport (kind 2 with its block) *device and *object
