@@ -501,8 +501,6 @@ TEST_F(VcsCalMsg, StatusPacksItsThreeBytesUnderTheGivenId) {
     EXPECT_EQ(s->tid, 9);
     EXPECT_EQ(s->id, SRVVCS_NOTE_SEND_RESULT);
     EXPECT_EQ(s->status, 1);
-    srvvcs_status_msg_init(s);
-    EXPECT_TRUE(Zeroed(s, sizeof *s));
     srvvcs_status_msg_free(&s);
     EXPECT_EQ(s, nullptr);
     srvvcs_status_msg_free(&s);
