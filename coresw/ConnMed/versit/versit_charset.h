@@ -97,3 +97,6 @@ void versit_write_charset(VersitBuffer* buffer, const ucs2_char* text);
 // The UCS-2 value of every filled property of the template in `slot`
 // (versit_template.h), cut to the property's maximum.
 void versit_values_to_ucs2(int slot);
+struct VersitProperty;
+// The same over a property list (the one versit_values_to_ucs2 walks).
+void versit_property_values_to_ucs2(VersitProperty* properties);

@@ -35,6 +35,9 @@ constexpr std::uint32_t VCARD_NUMBER_MAX = 48;  // characters of a number
 constexpr std::uint32_t VCARD_ITEMS_MAX = 5;    // numbers, texts
 // vcard_write needs this many bytes free.
 constexpr std::uint32_t VCARD_WRITE_FREE_MIN = 1024;
+// The IrMC information text, its terminator included, is at most this long
+// (record counts up to 999, the most the phonebook holds being 300).
+constexpr std::uint32_t VCARD_IRMC_INFO_MAX = 802;
 
 struct PbTextItem {
     ucs2_char* text;      // a new copy, terminated
