@@ -242,10 +242,12 @@ kmf_sb_node* vcard_from_pb_entry(PbEntry* entry, std::uint8_t selector1, std::ui
         kmf_sb_node* sb = kmf_sb_new(VCARD_PB_SB_NUMBER);
         if (sb) {
             std::uint8_t* b = kmf_sb_bytes(sb);
-            const std::uint32_t length = item->number ? BoundedLength(item->number, item->length) : 0;
-            const std::uint32_t bytes = std::min<std::uint32_t>(2 * length + 2, VCARD_PB_NUMBER_BYTES);
+            // The byte length is the number's as stored; its text may be
+            // shorter (the rest of the length then stays zero).
+            const std::uint32_t bytes = std::min<std::uint32_t>(2u * item->length + 2, VCARD_PB_NUMBER_BYTES);
+            const std::uint32_t chars =
+                item->number ? BoundedLength(item->number, std::min<std::uint32_t>(item->length, bytes / 2)) : 0;
             ucs2_char number[VCARD_NUMBER_MAX + 1] = {};
-            const std::uint32_t chars = std::min(length, bytes / 2);
             if (item->number) std::memcpy(number, item->number, chars * sizeof(ucs2_char));
             vcard_number_clean(number);
             // What cleaning freed within the length stays zero.

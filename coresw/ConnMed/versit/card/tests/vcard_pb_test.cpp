@@ -125,16 +125,24 @@ kmf_sb_node* NumberField(const std::u16string& number, std::uint8_t type, std::u
     return sb;
 }
 
+std::string Narrow(const std::u16string& s) {
+    std::string out;
+    for (char16_t c : s) out.push_back(c < 0x80 ? static_cast<char>(c) : '?');
+    return out;
+}
+
 struct Text {
     std::uint8_t kind;
     std::u16string text;
     bool operator==(const Text&) const = default;
 };
+void PrintTo(const Text& t, std::ostream* os) { *os << "{" << +t.kind << ", " << Narrow(t.text) << "}"; }
 struct Number {
     std::uint8_t type;
     std::u16string number;
     bool operator==(const Number&) const = default;
 };
+void PrintTo(const Number& n, std::ostream* os) { *os << "{" << +n.type << ", " << Narrow(n.number) << "}"; }
 
 std::vector<Text> Texts(const PbEntry& e) {
     std::vector<Text> out;
@@ -343,6 +351,11 @@ TEST_F(VcardPb, EntryToFieldsTextsAndNumbers) {
                                          static_cast<std::uint8_t>(n.size())),
                   0);
     }
+    // The first number as stored with its spaces and dashes (a list item
+    // made by hand, as the viewer's cards give them).
+    const std::u16string raw = U(numbers[0]);
+    ASSERT_EQ(e.numbers->length, raw.size());
+    std::memcpy(e.numbers->number, raw.c_str(), 2 * raw.size() + 2);
     const std::uint16_t first_length = e.numbers->length;
 
     kmf_sb_node* seq = vcard_from_pb_entry(&e, 0x02, 0x05, 0x1234, 0xA1B2C3D4);
