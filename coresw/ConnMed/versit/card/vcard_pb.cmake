@@ -7,3 +7,20 @@ target_link_libraries(vcard_codec PUBLIC contacts_vcard framework)
 r740_test(NAME vcard_pb_tests SOURCES
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/vcard_pb_test.cpp
   LIBS vcard_codec phone_start r740_standins)
+
+# The requests answered by the phonebook server on the real memories, with
+# the phonebook's own fixture (its server in a task of its own, a client of
+# the script's task as the store's object).
+set(VCARD_PB_PND ${PROJECT_SOURCE_DIR}/coresw/pnd)
+r740_test(NAME vcard_pb_server_tests SOURCES
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/vcard_pb_server_test.cpp
+  ${VCARD_PB_PND}/tests/pb_server_fixture.cpp
+  ${VCARD_PB_PND}/tests/pb_server_integ_support.cpp
+  ${PROJECT_SOURCE_DIR}/coresw/cl/cm/tests/fw_test_support.cpp
+  ${PROJECT_SOURCE_DIR}/coresw/os/tests/kernel_harness.cpp
+  LIBS vcard_codec pnd_server pnd_lmem pnd_sim_fake pmm ppmgen_collate phone_start r740_standins)
+if(TARGET vcard_pb_server_tests)
+  target_include_directories(vcard_pb_server_tests PRIVATE ${VCARD_PB_PND}/tests
+    ${PROJECT_SOURCE_DIR}/coresw/cl/cm/tests ${PROJECT_SOURCE_DIR}/coresw/os/tests
+    ${PROJECT_SOURCE_DIR}/coresw/pmm/tests)
+endif()
