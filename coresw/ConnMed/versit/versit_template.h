@@ -51,6 +51,9 @@ struct VersitTemplate {
 // A new template in the next slot: its number 1 to 4; 0 when four exist
 // (the count then starts over) or memory is short.
 int versit_template_new(const char* name, std::uint8_t nested_end, std::uint8_t top_level_only);
+// Frees every template and clears the table (the count starts over): for
+// the server's end and for test programs that build templates anew.
+void versit_template_free_all();
 // Appends an empty slot; its 0-based index, none without a template.
 std::uint16_t versit_property_add(int slot, const char* name, std::uint16_t maximum);
 // Null for a slot number outside 1 to the count or an empty slot.

@@ -37,3 +37,6 @@ r740_fuzz_target(NAME vcard_fuzz
 if(TARGET vcard_fuzz)
   target_compile_options(vcard_fuzz PRIVATE -fno-sanitize-recover=undefined)
 endif()
+if(TARGET vcard_format_tests)
+  target_compile_definitions(vcard_format_tests PRIVATE VCARD_FUZZ_SEEDS="${CMAKE_CURRENT_SOURCE_DIR}/fuzz/seeds")
+endif()

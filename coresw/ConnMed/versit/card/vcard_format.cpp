@@ -177,6 +177,30 @@ ucs2_char* n_value(const ucs2_char* name) {
     return v;
 }
 
+// Without quoted-printable a line break inside a value would end the
+// property early: each CR LF, CR or LF is written as a backslash and "n". A new
+// text, or null when the text holds no line break (or memory is short).
+ucs2_char* breaks_escaped(const ucs2_char* text) {
+    std::uint32_t len = 0, breaks = 0;
+    for (; text[len]; ++len)
+        if (text[len] == U_LF || text[len] == 0x000D) ++breaks;
+    if (breaks == 0) return nullptr;
+    ucs2_char* out = new_text(len + breaks + 1);
+    if (!out) return nullptr;
+    std::uint32_t o = 0;
+    for (std::uint32_t i = 0; i < len; ++i) {
+        if (text[i] == 0x000D || text[i] == U_LF) {
+            if (text[i] == 0x000D && text[i + 1] == U_LF) ++i;
+            out[o++] = U_BACKSLASH;
+            out[o++] = 'n';
+        } else {
+            out[o++] = text[i];
+        }
+    }
+    out[o] = 0;
+    return out;
+}
+
 const char* tel_words(std::uint8_t type) {
     switch (type) {
     case PB_NUM_VOICE: return "VOICE";
@@ -434,8 +458,10 @@ int vcard_write(VersitBuffer* buffer, int v30, PbEntry* entry, int qp) {
         }
         if (name) {
             versit_buf_append_str(buffer, name, 0);
-            if (item->text) versit_write_value(buffer, item->text, qp);
+            ucs2_char* escaped = !qp && item->text ? breaks_escaped(item->text) : nullptr;
+            if (item->text) versit_write_value(buffer, escaped ? escaped : item->text, qp);
             else versit_buf_append_char(buffer, ':');
+            os_block_dealloc(escaped);
             versit_buf_append_crlf(buffer);
         }
         pb_entry_text_pop(&entry->texts);

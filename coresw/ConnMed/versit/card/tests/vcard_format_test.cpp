@@ -67,7 +67,8 @@ TEST_F(VcardFormat, TelParametersGiveTypeAndPreferredFlag) {
         {";A;B;FAX", 4, 0},
         // Words longer than eight characters are cut into pieces of eight.
         {";ABCDEFGHFAX", 4, 0},
-        {";ABCDEFGHIJKLMNOPFAX", 10, 0},
+        {";ABCDEFGHIJKLMNOPFAX", 4, 0},
+        {";ABCDEFGHIJKLMNOPQRSTUVWXFAX", 10, 0},
         {";CELLULAR", 10, 0},
         // "=" and "," separate words within the first 27 bytes only.
         {";AAAAAAAA;BBBBBBBB;FAX=X", 4, 0},
@@ -273,7 +274,9 @@ TEST_F(VcardFormat, NameFromNOrFn) {
         // N whose parts are all empty: the FN text.
         {"N:;;;;\r\nFN:Jane Roe\r\n", "Jane Roe"},
         // At most 50 characters of N are looked at and kept.
-        {"N:" + std::string(49, 'f') + ";G\r\n", "G " + std::string(49, 'f')},
+        {"N:" + std::string(48, 'f') + ";G\r\n", "G " + std::string(48, 'f')},
+        {"N:" + std::string(49, 'f') + ";G\r\n", std::string(49, 'f')},
+        {"N:;;" + std::string(48, 'a') + "\r\n", std::string(48, 'a')},
         {"N:" + std::string(50, 'f') + ";G\r\n", std::string(50, 'f')},
         {"N:" + std::string(40, 'f') + ";" + std::string(20, 'g') + "\r\n",
          std::string(9, 'g') + " " + std::string(40, 'f')},
@@ -385,7 +388,7 @@ TEST_F(VcardFormat, NameSplitAtTheFirstSpace) {
         {u"A\\B C", "N:C;A\\\\B"},
         {u" Lead", "N:Lead"},
         {u"Trail ", "N:Trail"},
-        {u"   ", "N:   "},
+        {u"   ", "N;ENCODING=QUOTED-PRINTABLE:=20 =20"},
     };
     for (const auto& [name, line] : cases) {
         Fill(&entry, name, {}, {});
@@ -419,6 +422,15 @@ TEST_F(VcardFormat, FullCardAndListsConsumed) {
     EXPECT_EQ(entry.numbers, nullptr);
     EXPECT_EQ(entry.texts, nullptr);
     EXPECT_EQ(FromUcs2(entry.name), u"John Doe");
+}
+
+TEST_F(VcardFormat, LineBreaksEscapedWithoutQuotedPrintable) {
+    Fill(&entry, u"A", {}, {{u"one\r\ntwo\nthree\rfour", 4}, {u"n1\nn2", 1}});
+    EXPECT_EQ(Write(&entry, 1, 0),
+              "BEGIN:VCARD\r\nVERSION:3.0\r\nN:A\r\nLABEL:one\\ntwo\\nthree\\nfour\r\nNOTE:n1\\nn2\r\nEND:VCARD\r\n");
+    Fill(&entry, u"A", {}, {{u"n1\nn2", 1}});
+    EXPECT_EQ(Write(&entry, 1, 1),
+              "BEGIN:VCARD\r\nVERSION:3.0\r\nN:A\r\nNOTE;ENCODING=QUOTED-PRINTABLE:n1=0An2\r\nEND:VCARD\r\n");
 }
 
 TEST_F(VcardFormat, TelWordsOfEveryType) {
@@ -473,8 +485,10 @@ TEST_F(VcardFormat, WrittenCardsReadBack) {
         ASSERT_EQ(ReadCard(text, &back), VERSIT_PARSE_DONE) << text;
         EXPECT_EQ(FromUcs2(back.name), c.name) << text;
         EXPECT_EQ(Numbers(back), (std::vector<Number>{{u"123p456", 3, 7}, {u"+35891", 6, 6}})) << text;
-        EXPECT_EQ(Texts(back), (std::vector<Text>{{u"x@example.com", 2}, {u"note one", 1}, {u"Main St 1\nTown", 4}}))
-            << text;
+        // Without quoted-printable the line break goes as an escape, which
+        // reads as a space.
+        const std::u16string address = c.qp ? u"Main St 1\nTown" : u"Main St 1 Town";
+        EXPECT_EQ(Texts(back), (std::vector<Text>{{u"x@example.com", 2}, {u"note one", 1}, {address, 4}})) << text;
         pb_entry_clear(&back);
     }
 }

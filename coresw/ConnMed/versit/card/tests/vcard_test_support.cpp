@@ -88,6 +88,16 @@ int ReadCard(const std::string& text, PbEntry* entry, std::size_t chunk) {
     return result;
 }
 
+void PrintTo(const Number& n, std::ostream* os) {
+    *os << "{\"" << Utf8(n.number) << "\" type " << n.type << " length " << n.length << "}";
+}
+
+void PrintTo(const Text& t, std::ostream* os) {
+    std::string s;
+    for (char c : Utf8(t.text)) s += c == '\n' ? std::string("\\n") : std::string(1, c);
+    *os << "{\"" << s << "\" kind " << t.kind << "}";
+}
+
 std::vector<Number> Numbers(const PbEntry& e) {
     std::vector<Number> out;
     for (const PbNumberItem* n = e.numbers; n; n = n->next) out.push_back({FromUcs2(n->number), n->type, n->length});

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,8 @@ struct Text {
     int kind;
     bool operator==(const Text&) const = default;
 };
+void PrintTo(const Number& n, std::ostream* os);
+void PrintTo(const Text& t, std::ostream* os);
 std::vector<Number> Numbers(const PbEntry& e);
 std::vector<Text> Texts(const PbEntry& e);
 
