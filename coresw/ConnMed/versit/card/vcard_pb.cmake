@@ -4,9 +4,28 @@
 target_sources(vcard_codec PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/vcard_pb.cpp)
 target_link_libraries(vcard_codec PUBLIC contacts_vcard framework)
 
+# The unit tests; the program also replays the fuzz target's entry (fuzz/).
 r740_test(NAME vcard_pb_tests SOURCES
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/vcard_pb_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/vcard_pb_fuzz_replay_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/vcard_pb_fuzz_entry.cpp
   LIBS vcard_codec phone_start r740_standins)
+if(TARGET vcard_pb_tests)
+  target_include_directories(vcard_pb_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/fuzz)
+endif()
+
+# Every phonebook reply reader under arbitrary payloads in real KMF messages
+# (the fuzz preset):
+#   cmake --build --preset fuzz --target vcard_pb_fuzz
+#   mkdir -p vcard-pb-corpus
+#   build/fuzz/coresw/ConnMed/versit/card/vcard_pb_fuzz vcard-pb-corpus -max_total_time=60 -max_len=600
+r740_fuzz_target(NAME vcard_pb_fuzz
+  SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/vcard_pb_fuzz.cpp ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/vcard_pb_fuzz_entry.cpp
+  INCLUDES ${CMAKE_CURRENT_SOURCE_DIR}/fuzz
+  LIBS vcard_codec phone_start r740_standins COVERAGE vcard_codec)
+if(TARGET vcard_pb_fuzz)
+  target_compile_options(vcard_pb_fuzz PRIVATE -fno-sanitize-recover=undefined)
+endif()
 
 # The requests answered by the phonebook server on the real memories, with
 # the phonebook's own fixture (its server in a task of its own, a client of
