@@ -13,6 +13,7 @@
 #include "cm_connlayer.h"
 #include "kmf_msg.h"
 #include "kmf_params.h"
+#include "os_mem.h"
 #include "os_mem_ready.h"
 #include "pb_entry_data.h"
 #include "vcard_format.h"
@@ -24,9 +25,16 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
+// Every case gives back the phone memory blocks it took (items, texts,
+// sub-blocks, messages).
 class VcardPb : public ::testing::Test {
 protected:
-    void SetUp() override { os_mem_ready_once(); }
+    void SetUp() override {
+        os_mem_ready_once();
+        live_ = os_live_blocks_for_test().size();
+    }
+    void TearDown() override { EXPECT_EQ(os_live_blocks_for_test().size(), live_) << "phone memory blocks kept"; }
+    std::size_t live_ = 0;
 };
 
 std::u16string U(const char* s) {
