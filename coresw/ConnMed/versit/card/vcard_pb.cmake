@@ -12,17 +12,19 @@ r740_test(NAME vcard_pb_tests SOURCES
   LIBS vcard_codec phone_start r740_standins)
 if(TARGET vcard_pb_tests)
   target_include_directories(vcard_pb_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/fuzz)
+  target_compile_definitions(vcard_pb_tests PRIVATE VCARD_PB_SEEDS="${CMAKE_CURRENT_SOURCE_DIR}/fuzz/pb_seeds")
 endif()
 
 # Every phonebook reply reader under arbitrary payloads in real KMF messages
 # (the fuzz preset):
 #   cmake --build --preset fuzz --target vcard_pb_fuzz
 #   mkdir -p vcard-pb-corpus
-#   build/fuzz/coresw/ConnMed/versit/card/vcard_pb_fuzz vcard-pb-corpus -max_total_time=60 -max_len=600
+#   build/fuzz/coresw/ConnMed/versit/card/vcard_pb_fuzz vcard-pb-corpus \
+#     coresw/ConnMed/versit/card/fuzz/pb_seeds -max_total_time=60 -max_len=600
 r740_fuzz_target(NAME vcard_pb_fuzz
   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/vcard_pb_fuzz.cpp ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/vcard_pb_fuzz_entry.cpp
   INCLUDES ${CMAKE_CURRENT_SOURCE_DIR}/fuzz
-  LIBS vcard_codec phone_start r740_standins COVERAGE vcard_codec)
+  LIBS vcard_codec phone_start r740_standins COVERAGE vcard_codec corelibs)
 if(TARGET vcard_pb_fuzz)
   target_compile_options(vcard_pb_fuzz PRIVATE -fno-sanitize-recover=undefined)
 endif()

@@ -7,6 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <random>
 #include <vector>
 
@@ -66,6 +69,27 @@ TEST(VcardPbFuzzReplay, EveryReplyCutShortAndPseudoRandomInputsRunClean) {
             b = static_cast<std::uint8_t>(random() % 3 == 0 ? 0 : random() % 8 == 0 ? random() : random() % 20);
         ASSERT_EQ(vcard_pb_fuzz_one(input.data(), input.size()), 0);
     }
+}
+
+// The fuzz target's seeds: each runs clean, and each is a reply the
+// readers take (none of them is refused as malformed).
+TEST(VcardPbFuzzReplay, SeedsRunCleanAndAreTaken) {
+    os_mem_ready_once();
+    unsigned seeds = 0;
+    for (const auto& f : std::filesystem::directory_iterator(VCARD_PB_SEEDS)) {
+        std::ifstream in(f.path(), std::ios::binary);
+        const Bytes input((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        ASSERT_GT(input.size(), 4u) << f.path();
+        ASSERT_EQ(vcard_pb_fuzz_one(input.data(), input.size()), 0) << f.path();
+        std::uint8_t* m = CM_KMFMes_Alloc(static_cast<std::uint32_t>(input.size() - 1));
+        std::memcpy(m, input.data() + 1, input.size() - 1);
+        kmf_msg_node* node = nullptr;
+        EXPECT_EQ(kmf_msg_parse(m, &node), 1) << f.path();
+        kmf_msg_node_free(node);
+        CM_KMFMes_Free(m);
+        ++seeds;
+    }
+    EXPECT_EQ(seeds, 5u);
 }
 
 }  // namespace
