@@ -11,6 +11,7 @@
 
 #include "cm_commgr.h"
 #include "kmf_msg.h"
+#include "pb_entry_data.h"
 #include "pb_protocol.h"
 #include "pb_server_fixture.h"
 #include "pb_server_integ_support.h"
@@ -166,6 +167,62 @@ void Script() {
     ASSERT_NE(m, nullptr);
     EXPECT_NE(srvvcf_pb_erase_resp(m), 0);
     CM_KMFMes_Free(m);
+}
+
+// The versit server's messages through the framework: client B as the
+// requester gets the short replies, and as a subscriber of 0x5D04 the
+// indication with the entry. Both go through the script task's local queue,
+// which the script drains itself (its waits take only its mailbox).
+const std::uint16_t kVersitIndications[] = {0xFFFF, 0x5D04, 0};
+const std::uint16_t* const kVersitLists[] = {kVersitIndications, nullptr};
+
+void AppScript() {
+    void* requester = cm_record_find(pbt::kClientB)->appl;
+    CM_ComMgr_SetSubscriptions(requester, kVersitLists);
+    CM_ComMgr_UpdateSubscriptions();
+
+    srvvcf_msg02_reply(Store(), requester, 0x41, 0);
+    CM_ComMgr_DrainLocalQueue();
+    pbt::Got g = pbt::next_key(pbt::kClientB, 0x5D02);
+    EXPECT_EQ(g.from, pbt::kClientA);
+    EXPECT_EQ(g.bytes, (pbt::Bytes{0x41, 0x02, 0, 0}));
+    srvvcf_msg03_reply(Store(), requester, 1);
+    CM_ComMgr_DrainLocalQueue();
+    g = pbt::next_key(pbt::kClientB, 0x5D03);
+    EXPECT_EQ(g.bytes, (pbt::Bytes{100, 0x03, 1, 0}));
+    srvvcf_msg09_reply(Store(), requester, 0x42);
+    CM_ComMgr_DrainLocalQueue();
+    g = pbt::next_key(pbt::kClientB, 0x5D09);
+    EXPECT_EQ(g.bytes, (pbt::Bytes{0x42, 0x09, 0, 0}));
+
+    PbEntry e{};
+    const std::u16string name = u"Ind";
+    std::memcpy(e.name, name.c_str(), 2 * name.size() + 2);
+    ASSERT_EQ(pb_entry_number_append(C(u"555"), PB_NUM_CELL, &e.numbers, 3), 0);
+    const std::uint32_t live = pbt::live_blocks();
+    srvvcf_msg04_ind(Store(), vcard_from_pb_entry(&e, 0, 5, 0, 0), 3);
+    CM_ComMgr_DrainLocalQueue();
+    g = pbt::next_key(pbt::kClientB, 0x5D04);
+    ASSERT_GE(g.bytes.size(), 8u);
+    EXPECT_EQ(pbt::Bytes(g.bytes.begin(), g.bytes.begin() + 8), (pbt::Bytes{1, 0x04, 0, 3, 1, 0, 0, 0}));
+    std::uint8_t* m = CM_KMFMes_Alloc(static_cast<std::uint32_t>(g.bytes.size()));
+    std::memcpy(m, g.bytes.data(), g.bytes.size());
+    PbEntryData record{};
+    ASSERT_EQ(pb_entry_data_unpack(m, &record), 1);
+    CM_KMFMes_Free(m);
+    PbEntry back{};
+    vcard_to_pb_entry(&back, record.sequence);
+    pb_entry_data_clear(&record);
+    EXPECT_EQ(FromUcs2(back.name), name);
+    EXPECT_EQ(Numbers(back), (std::vector<Item>{{PB_NUM_CELL, u"555"}}));
+    pb_entry_clear(&back);
+    EXPECT_LE(pbt::live_blocks(), live) << "the container is freed after the indication";
+}
+
+TEST(VcardPbServer, RepliesAndIndicationOfTheVersitResource) {
+    PmmTestFolder folder;
+    ASSERT_FALSE(folder.path.empty());
+    EXPECT_EQ(pbt::run(AppScript, pbi::real()), 0);
 }
 
 TEST(VcardPbServer, EntryWrittenReadBackCountedAndErased) {
