@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "SimTrace.h"
 #include "os_fast_trace.h"
 #include "os_mem.h"
 
@@ -48,7 +49,13 @@ int append(VersitBuffer* buffer, const std::uint8_t* bytes, std::uint32_t n) {
     const std::uint32_t read = buffer->read;
     const std::uint32_t capacity = buffer->capacity;
     const std::uint32_t unread = length - read;
-    if (unread + n >= VERSIT_UNREAD_MAX) return 1;
+    // n first: unread + n must not wrap past 32 bits.
+    if (n >= VERSIT_UNREAD_MAX || unread + n >= VERSIT_UNREAD_MAX) {
+        SimTraceWritef("versit_buf: %u unread bytes and %u more reach the limit of %u: not appended\n",
+                       static_cast<unsigned>(unread), static_cast<unsigned>(n),
+                       static_cast<unsigned>(VERSIT_UNREAD_MAX));
+        return 1;
+    }
     if (length + n < capacity) {
         std::memcpy(buffer->data + length, bytes, n);
         buffer->length = static_cast<std::uint16_t>(length + n);

@@ -78,7 +78,10 @@ int versit_buf_init(VersitBuffer* buffer, std::uint16_t capacity);
 void versit_buf_free(VersitBuffer* buffer);
 // Appends n bytes: 0 done; 1 for a null buffer, null bytes with n > 0, n 0
 // with bytes (nothing appended), or when the unread bytes and n would reach
-// VERSIT_UNREAD_MAX (the buffer as it was). Null bytes with n 0: 0.
+// VERSIT_UNREAD_MAX (the buffer as it was). Null bytes with n 0: 0. Behind
+// the held bytes while length + n stays below the capacity; else the unread
+// bytes move to the start when that makes room; else a new block of exactly
+// the unread and the new bytes (also 1, nothing changed, without memory).
 int versit_buf_append(VersitBuffer* buffer, const std::uint8_t* bytes, std::uint32_t n);
 int versit_buf_append_bytes(VersitBuffer* buffer, const std::uint8_t* bytes, std::uint32_t n);
 // The text without its terminator; with `crlf` set then CR LF, the result
@@ -109,8 +112,11 @@ void versit_line_init(VersitLine* line);
 // As init, freeing name and value first.
 void versit_line_clear(VersitLine* line);
 // Fills start, end, colon, params, dot, buffer and encoding for the property
-// at first (the line is initialised first). 0; 1 for null text or line, or
-// first > last.
+// at first (the line is initialised first, not cleared: a record holding a
+// name or value is cleared before). 0; 1 for null text or line, or
+// first > last. With parameters folded onto a following line, the end of a
+// quoted-printable or base64 property may lie before its colon; its value is
+// then refused.
 int versit_line_parse(const std::uint8_t* text, std::uint16_t first, std::uint16_t last, VersitLine* line);
 // 0 and the name set (after a group prefix); 1 and no name otherwise.
 int versit_line_name(VersitLine* line);
@@ -141,10 +147,12 @@ ucs2_char* versit_escape(ucs2_char* text);
 void versit_unescape(ucs2_char* text);
 // The number before a three-letter extension after a slash or backslash
 // (telecom/pb/12.vcf: 12); with `whole` set also a name of digits only
-// (7.vcs: 7); else none.
+// (7.vcs: 7); else none, also for a number of 65535 or more.
 std::uint16_t versit_name_index(const char* name, int whole);
 // Unfolds the first n bytes of a value in place (escaped and folded line
-// breaks); the new length.
+// breaks); the new length. The terminator is written behind the result (or
+// over its final space, which the length still counts): value holds at
+// least n + 1 bytes.
 std::uint16_t versit_value_unfold(std::uint8_t* value, std::uint16_t n);
 // For the info server: when buffer[2] is 0xFF the first count bytes become
 // the digits of their high nibbles, copied to output, output[15] = 0; 1.

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstring>
 
+#include "SimTrace.h"
 #include "os_fast_trace.h"
 #include "os_mem.h"
 #include "versit_template.h"
@@ -46,6 +47,27 @@ enum : std::uint32_t {
 };
 
 constexpr std::uint8_t QP_BAD_PAIR = '*';
+
+// Outside input that a decoder had to cut or replace goes to the log (folded:
+// a peer may send such values without end).
+void log_bad_input(const char* decoder, const char* what, std::size_t length) {
+    SimTraceWriteFoldedf("versit_decode", "versit: %s value of %zu bytes: %s", decoder, length, what);
+}
+
+// A hexadecimal digit's value, or -1 (the untraced form for the loops).
+int hex_digit(std::uint8_t c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+}
+
+std::uint8_t qp_pair(std::uint8_t high, std::uint8_t low) {
+    int h = hex_digit(high), l = hex_digit(low);
+    return h < 0 || l < 0 ? QP_BAD_PAIR : static_cast<std::uint8_t>((h << 4) | l);
+}
+
+constexpr char HEX_DIGITS[] = "0123456789ABCDEF";
 // What a character that the charset cannot write becomes.
 constexpr std::uint8_t UNWRITABLE = '?';
 constexpr ucs2_char EURO = 0x20AC;
@@ -182,12 +204,18 @@ long b64_decode_in_place(std::uint8_t* text, std::size_t length) {
         std::uint8_t c = text[i];
         if (c == '\r' || c == '\n') continue;
         if (b64_value(c) < 0) {
-            if (c != '=') return -1;
+            if (c != '=') {
+                log_bad_input("base64", "a byte outside the alphabet, not decoded", length);
+                return -1;
+            }
             break;
         }
         ++values;
     }
-    if (values % 4 == 1) return -1;
+    if (values % 4 == 1) {
+        log_bad_input("base64", "a value left over, not decoded", length);
+        return -1;
+    }
     std::size_t out = 0;
     std::uint32_t acc = 0;
     std::size_t taken = 0;
@@ -231,7 +259,10 @@ std::size_t sjis_to_jis16_n(ucs2_char* destination, const std::uint8_t* sjis, st
     while (i < n && sjis[i] != 0) {
         std::uint8_t b = sjis[i];
         if (sjis_lead(b)) {
-            if (i + 1 >= n || sjis[i + 1] == 0) break;  // a lead without its trail ends the text
+            if (i + 1 >= n || sjis[i + 1] == 0) {  // a lead without its trail ends the text
+                log_bad_input("Shift_JIS", "a lead byte at the end, dropped", n);
+                break;
+            }
             destination[out++] = versit_sjis_to_jis(static_cast<std::uint16_t>((b << 8) | sjis[i + 1]));
             i += 2;
         } else {
@@ -269,17 +300,9 @@ ucs2_char* decode_8bit(std::uint32_t code, const std::uint8_t* bytes, std::uint1
 
 int versit_hex_value(std::uint8_t c, std::uint8_t* value) {
     mon_trace_point(TR_HEX_VALUE);
-    std::uint8_t v;
-    if (c >= '0' && c <= '9') {
-        v = static_cast<std::uint8_t>(c - '0');
-    } else if (c >= 'A' && c <= 'F') {
-        v = static_cast<std::uint8_t>(c - 'A' + 10);
-    } else if (c >= 'a' && c <= 'f') {
-        v = static_cast<std::uint8_t>(c - 'a' + 10);
-    } else {
-        return 1;
-    }
-    if (value != nullptr) *value = v;
+    int v = hex_digit(c);
+    if (v < 0) return 1;
+    if (value != nullptr) *value = static_cast<std::uint8_t>(v);
     return 0;
 }
 
@@ -292,9 +315,7 @@ int versit_hex_char(std::uint8_t value, std::uint8_t* c) {
 
 std::uint8_t versit_qp_pair(std::uint8_t high, std::uint8_t low) {
     mon_trace_point(TR_QP_PAIR);
-    std::uint8_t h, l;
-    if (versit_hex_value(high, &h) != 0 || versit_hex_value(low, &l) != 0) return QP_BAD_PAIR;
-    return static_cast<std::uint8_t>((h << 4) | l);
+    return qp_pair(high, low);
 }
 
 int versit_qp_decode(std::uint8_t* text, std::uint16_t length, std::uint16_t* out_length) {
@@ -307,13 +328,24 @@ int versit_qp_decode(std::uint8_t* text, std::uint16_t length, std::uint16_t* ou
     std::size_t i = 0;
     while (i < end) {
         std::uint8_t c = text[i];
+        if (c >= ' ' && c < 0x7F && c != '=') {  // printable: no control byte
+            text[out++] = c;
+            ++i;
+            continue;
+        }
         if (c == '=') {
             if (i + 1 < end && (text[i + 1] == '\r' || text[i + 1] == '\n')) {
                 i += 2;  // soft line break; the LF of CR LF falls to the control rule
                 continue;
             }
-            if (i + 2 >= end) break;  // a truncated "=" ends the text
-            text[out++] = versit_qp_pair(text[i + 1], text[i + 2]);
+            if (i + 2 >= end) {  // a truncated "=" ends the text
+                if (i + 1 < end) log_bad_input("quoted-printable", "cut after '=', the rest dropped", end);
+                break;
+            }
+            std::uint8_t b = qp_pair(text[i + 1], text[i + 2]);
+            if (b == QP_BAD_PAIR && !(text[i + 1] == '2' && (text[i + 2] == 'A' || text[i + 2] == 'a')))
+                log_bad_input("quoted-printable", "an invalid pair read as '*'", end);
+            text[out++] = b;
             i += 3;
             continue;
         }
@@ -354,8 +386,8 @@ std::uint8_t* versit_qp_encode(const std::uint8_t* text, std::uint16_t length, s
         bool triplet = versit_is_ctrl(c) != 0 || c == '=' || c > '~' || (i == 0 && (c == ' ' || c == '\t'));
         if (triplet) {
             enc[n++] = '=';
-            versit_hex_char(static_cast<std::uint8_t>(c >> 4), &enc[n++]);
-            versit_hex_char(static_cast<std::uint8_t>(c & 0x0F), &enc[n++]);
+            enc[n++] = static_cast<std::uint8_t>(HEX_DIGITS[c >> 4]);
+            enc[n++] = static_cast<std::uint8_t>(HEX_DIGITS[c & 0x0F]);
         } else {
             enc[n++] = c;
         }
@@ -400,7 +432,7 @@ std::uint8_t* versit_qp_encode(const std::uint8_t* text, std::uint16_t length, s
     if (o > 0 && (out[o - 1] == ' ' || out[o - 1] == '\t')) {
         std::uint8_t c = out[o - 1];
         out[o - 1] = '=';
-        out[o++] = '2';
+        out[o++] = c == ' ' ? '2' : '0';
         out[o++] = c == ' ' ? '0' : '9';
     }
     out[o] = 0;
@@ -585,7 +617,10 @@ ucs2_char* versit_utf8_to_ucs2(const std::uint8_t* bytes, std::uint16_t n, std::
     std::size_t count = 0;
     for (std::size_t i = 0; i < n;) {
         std::size_t len = utf8_sequence(bytes[i]);
-        if (i + len > n) break;
+        if (i + len > n) {
+            log_bad_input("UTF-8", "a sequence cut off at the end, dropped", n);
+            break;
+        }
         ++count;
         i += len;
     }
@@ -695,6 +730,7 @@ void versit_iso2022jp_to_sjis(std::uint8_t* destination, const std::uint8_t* sou
                 }
             }
             if (taken == 0) {
+                log_bad_input("ISO-2022-JP", "an unknown escape written as a space", r + cstrlen8(source + r));
                 destination[w++] = ' ';
                 ++r;
             } else {
@@ -707,7 +743,10 @@ void versit_iso2022jp_to_sjis(std::uint8_t* destination, const std::uint8_t* sou
             ++r;
         } else if (mode == 3 || mode == 4) {
             std::uint8_t b2 = source[r + 1];
-            if (b2 == 0) break;  // half a code at the end ends the text
+            if (b2 == 0) {  // half a code at the end ends the text
+                log_bad_input("ISO-2022-JP", "half a code at the end, dropped", r + 1);  // the end
+                break;
+            }
             if (mode == 3) {
                 std::uint16_t s = versit_jis_to_sjis(static_cast<std::uint16_t>((b << 8) | b2));
                 destination[w++] = static_cast<std::uint8_t>(s >> 8);

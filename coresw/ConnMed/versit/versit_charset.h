@@ -31,17 +31,19 @@ int versit_qp_decode(std::uint8_t* text, std::uint16_t length, std::uint16_t* ou
 // 1 when the text must be encoded (longer than width, a blank at either
 // end, a control byte, '=' or above '~'); else 0.
 int versit_qp_needed(const std::uint8_t* text, std::uint16_t length, std::uint16_t width);
-// A new NUL-terminated encoding with soft breaks at width; null for null.
+// A new NUL-terminated encoding with soft breaks at width (at least 3, so
+// that a line always holds a triplet); null for null.
 std::uint8_t* versit_qp_encode(const std::uint8_t* text, std::uint16_t length, std::uint16_t width);
 
 // ---- Base64 ----
 // In place, CR and LF removed first; the decoded bytes (terminated), 0 on
-// error.
+// error (the text then left as it was).
 std::uint16_t versit_b64_decode(std::uint8_t* text, std::uint16_t length);
 // The same: 0 done, 1 error.
 int versit_b64_decode_part(std::uint8_t* text, std::uint16_t length);
 // Two parts split at the first ';', each decoded, written back joined by
-// ';'; 1 when both fail, else 0.
+// ';' (a part that fails as it was); 1 when neither part decodes (an empty
+// part decodes nothing), else 0.
 int versit_b64_decode_pair(std::uint8_t* text, std::uint16_t length);
 // A new NUL-terminated standard encoding with padding, no line breaks.
 char* versit_b64_encode(const std::uint8_t* bytes, std::uint16_t n);
@@ -56,13 +58,15 @@ char* versit_charset_name(std::uint32_t code);
 // New NUL-terminated bytes of the text in the charset (ASCII to HEBREW, or
 // UTF8); null for other codes or a null text.
 std::uint8_t* versit_ucs2_encode(std::uint32_t code, const ucs2_char* text);
-// Per character into destination (ucs2_strlen + 1 bytes), terminated.
+// Per character into destination (ucs2_strlen + 1 bytes), terminated; a
+// character the column cannot write becomes '?'. A byte that an extra pair
+// owns is written only for the pair's character.
 void versit_ucs2_to_8bit(std::uint32_t code, std::uint8_t* destination, const ucs2_char* text);
 // A new UCS-2 text of n bytes in the charset (ASCII to UTF7, UTF8); null
 // for other codes, null bytes or n 0.
 ucs2_char* versit_8bit_decode(std::uint32_t code, const std::uint8_t* bytes, std::uint16_t n);
 // Per byte into destination (n + 1 units), terminated; the characters
-// written.
+// written. Bytes without a character in the column are dropped.
 std::uint16_t versit_8bit_to_ucs2(std::uint32_t code, const std::uint8_t* bytes, ucs2_char* destination,
                                   std::uint16_t n);
 // A new UCS-2 text of n UTF-8 bytes (BMP only); the characters to
@@ -82,7 +86,8 @@ void versit_sjis_to_jis16(ucs2_char* destination, const std::uint8_t* sjis);
 void versit_jis16_to_sjis(std::uint8_t* destination, const ucs2_char* text);
 std::uint16_t versit_sjis_to_jis(std::uint16_t code);
 std::uint16_t versit_jis_to_sjis(std::uint16_t code);
-// In place, each GSM 7-bit code becomes its byte of the GSM table.
+// In place, each GSM 7-bit code becomes its byte of the GSM table; a byte
+// above 127 becomes '?'.
 void versit_gsm_to_latin1(std::uint8_t* bytes, std::uint16_t n);
 
 // ---- Writing a property (its name already written) ----

@@ -2,18 +2,21 @@
 # slots (versit_template.cpp).
 target_sources(versit_text PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/versit_parse.cpp)
 
-# The unit tests of the templates and the parser; the program also replays
-# the fuzz target's seeds and a fixed series of chunked inputs through the
-# fuzz entry (fuzz/versit_parse_fuzz_entry.cpp).
+# The unit tests of the templates and the parser, the parser against
+# python3-vobject's reader (run as the Debian interpreter); the program also
+# replays the fuzz target's seeds and a fixed series of chunked inputs
+# through the fuzz entry (fuzz/versit_parse_fuzz_entry.cpp).
 r740_test(NAME versit_parse_tests SOURCES
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/versit_parse_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/versit_parse_oracle_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/versit_parse_fuzz_replay_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/versit_parse_fuzz_entry.cpp
   LIBS versit_text phone_start r740_standins)
 if(TARGET versit_parse_tests)
   target_include_directories(versit_parse_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/fuzz)
+  find_program(R740_DEBIAN_PYTHON3 python3 PATHS /usr/bin NO_DEFAULT_PATH REQUIRED)
   target_compile_definitions(versit_parse_tests PRIVATE
-    VERSIT_PARSE_SEEDS="${CMAKE_CURRENT_SOURCE_DIR}/fuzz/versit_parse_seeds")
+    VERSIT_PARSE_SEEDS="${CMAKE_CURRENT_SOURCE_DIR}/fuzz/versit_parse_seeds" R740_DEBIAN_PYTHON="${R740_DEBIAN_PYTHON3}")
 endif()
 
 # Arbitrary bytes in arbitrary chunks into a vCard, a calendar and a message

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "SimTrace.h"
 #include "os_fast_trace.h"
 #include "os_mem.h"
 #include "versit_charset.h"
@@ -88,6 +89,9 @@ void name_from_n(const ucs2_char* value, std::uint16_t length, ucs2_char* name) 
         }
         if (part_len[part] < VCARD_NAME_MAX) parts[part][part_len[part]++] = literal;
     }
+    if (looked >= VCARD_NAME_MAX && length > VCARD_NAME_MAX)
+        SimTraceWriteFoldedf("vcard_read", "vcard: N value of %u characters: %u looked at", length,
+                             static_cast<unsigned>(VCARD_NAME_MAX));
     // Given, additional, family; each present part after a space.
     std::uint32_t out = 0;
     const int order[3] = {1, 2, 0};
@@ -291,6 +295,9 @@ int vcard_template_to_entry(int slot, PbEntry* entry) {
         if (!filtered) continue;
         const auto length = static_cast<std::uint8_t>(ucs2_strlen(filtered));
         os_block_dealloc(filtered);
+        if (length != n)
+            SimTraceWriteFoldedf("vcard_read", "vcard: TEL value of %u characters: %u dialling characters kept", n,
+                                 static_cast<unsigned>(length));
         if (preferred && k > 0) {
             if (PbNumberItem* item = pb_entry_number_new(t, type, length)) {
                 item->next = entry->numbers;

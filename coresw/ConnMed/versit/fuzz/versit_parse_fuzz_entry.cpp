@@ -28,7 +28,10 @@ void read_slots(int slot) {
         check(n == p->raw_length);
         std::uint32_t sum = 0;
         if (n != 0xFFFF) {
-            check(raw != nullptr && n <= p->maximum && raw[n] == 0);
+            check(raw != nullptr && n <= p->maximum);
+            // Terminated after the bytes; a UTF-7 value's raw length counts
+            // its characters once converted (fewer than its bytes).
+            if (p->charset != VERSIT_CS_UTF7) check(raw[n] == 0);
             for (std::uint16_t i = 0; i < n; ++i) sum += raw[i];
             if (params) sum += static_cast<std::uint32_t>(std::strlen(params));
         } else {

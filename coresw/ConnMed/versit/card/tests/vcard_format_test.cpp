@@ -24,9 +24,18 @@ using namespace vcard_test;
 
 class VcardFormat : public ::testing::Test {
 protected:
-    void SetUp() override { os_mem_ready_once(); }
-    void TearDown() override { pb_entry_clear(&entry); }
+    void SetUp() override {
+        os_mem_ready_once();
+        CardSlot();
+        live_ = LiveBlocks();
+    }
+    // Every block the codec took is given back.
+    void TearDown() override {
+        pb_entry_clear(&entry);
+        EXPECT_EQ(LiveBlocks(), live_);
+    }
     PbEntry entry{};
+    std::uint32_t live_ = 0;
 };
 
 // ---- TEL parameters ----
@@ -354,6 +363,30 @@ TEST_F(VcardFormat, CardInChunksReadsTheSame) {
         EXPECT_EQ(Texts(entry), (std::vector<Text>{{u"a note", 1}}));
         pb_entry_clear(&entry);
     }
+}
+
+// As a store reads a whole phonebook object: card after card appended, each
+// parse run until it needs more, the last chunk without more data.
+TEST_F(VcardFormat, CardsOneAfterTheOtherInOneBuffer) {
+    const int slot = CardSlot();
+    VersitBuffer b{};
+    ASSERT_EQ(versit_buf_init(&b, VERSIT_BUF_STORE), 0);
+    std::vector<std::string> names;
+    for (int i = 0; i < 30; ++i) {
+        const std::string card = Card("N:P" + std::to_string(i) + ";G\r\nTEL:1\r\n");
+        ASSERT_EQ(versit_buf_append(&b, reinterpret_cast<const std::uint8_t*>(card.data()),
+                                    static_cast<std::uint32_t>(card.size())), 0);
+        for (int r; (r = versit_parse(slot, &b, i < 29)) == VERSIT_PARSE_DONE;) {
+            ASSERT_EQ(vcard_template_to_entry(slot, &entry), 0);
+            names.push_back(Utf8(FromUcs2(entry.name)));
+            pb_entry_clear(&entry);
+            versit_template_release(slot);
+        }
+    }
+    versit_template_release(slot);
+    versit_buf_free(&b);
+    ASSERT_EQ(names.size(), 30u);
+    for (int i = 0; i < 30; ++i) EXPECT_EQ(names[static_cast<std::size_t>(i)], "G P" + std::to_string(i));
 }
 
 TEST_F(VcardFormat, ToEntryWithoutTemplateOrEntry) {

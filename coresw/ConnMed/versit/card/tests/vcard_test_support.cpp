@@ -57,6 +57,12 @@ ucs2_char* NewUcs2(const std::u16string& t) {
     return p;
 }
 
+std::uint32_t LiveBlocks() {
+    std::uint32_t n = 0;
+    for (int s = 0; s < OS_BLOCK_SET_COUNT; ++s) n += os_block_set_stats_get(s).allocated;
+    return n + os_heap_statistics_get().allocations;
+}
+
 int CardSlot() {
     static int slot = [] {
         const int s = versit_template_new("VCARD", 0, 1);

@@ -17,6 +17,9 @@ std::u16string FromUcs2(const ucs2_char* text);
 // A new phone-memory copy, terminated.
 ucs2_char* NewUcs2(const std::u16string& text);
 
+// Phone memory blocks live now (every block set and heap A).
+std::uint32_t LiveBlocks();
+
 // The vCard template, made once per program.
 int CardSlot();
 
