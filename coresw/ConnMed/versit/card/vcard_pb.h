@@ -60,7 +60,7 @@ constexpr std::uint8_t VCARD_PB_TID_MEM_STATUS = 9;
 // Results of the reply readers.
 constexpr int VCARD_PB_OK = 0;
 constexpr int VCARD_PB_FAILED = 1;     // any failure, and a refused reply
-constexpr int VCARD_PB_NOT_FOUND = 2;  // empty, no entry there, no more, full
+constexpr int VCARD_PB_NOT_FOUND = 2;  // empty memory, no entry there, no further entry
 constexpr int VCARD_PB_NO_SPACE = 3;   // the memory has no room
 
 // ---- The versit server's resource (0x5D) ----
