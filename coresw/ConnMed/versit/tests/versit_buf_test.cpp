@@ -14,10 +14,14 @@
 #include "os_mem.h"
 #include "os_mem_ready.h"
 #include "versit_buf.h"
+#include "versit_test_text.h"
 
 namespace versit_buf_test {
 
 namespace {
+
+using versit_test::NewText;
+using versit_test::Text;
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -577,14 +581,6 @@ TEST_F(VersitText, Ucs2Copy) {
     EXPECT_EQ(out[0], 0);
     EXPECT_EQ(versit_ucs2_copy(nullptr, reinterpret_cast<const ucs2_char*>(u"a"), 2), 0);
 }
-
-ucs2_char* NewText(const std::u16string& s) {
-    auto* t = static_cast<ucs2_char*>(os_block_alloc((s.size() + 1) * sizeof(ucs2_char)));
-    std::memcpy(t, s.data(), s.size() * sizeof(ucs2_char));
-    t[s.size()] = 0;
-    return t;
-}
-std::u16string Text(const ucs2_char* t) { return std::u16string(reinterpret_cast<const char16_t*>(t)); }
 
 TEST_F(VersitText, EscapeAndUnescapeRoundTrip) {
     struct Case {

@@ -15,10 +15,13 @@
 #include "vcal_fuzz_entry.h"
 #include "versit_buf.h"
 #include "versit_template.h"
+#include "versit_test_text.h"
 
 namespace vcal_format_test {
 
 namespace {
+
+using versit_test::NewText;
 
 class VcalFormat : public ::testing::Test {
 protected:
@@ -29,20 +32,6 @@ protected:
     }
     void TearDown() override { vcal_zone_set(0); }
 };
-
-std::u16string U(const ucs2_char* t) {
-    std::u16string s;
-    while (t && *t) s.push_back(static_cast<char16_t>(*t++));
-    return s;
-}
-
-// A phone text of the characters (freed by the caller).
-ucs2_char* NewText(const std::u16string& s) {
-    auto* t = static_cast<ucs2_char*>(os_block_alloc((s.size() + 1) * sizeof(ucs2_char)));
-    for (std::size_t i = 0; i < s.size(); ++i) t[i] = s[i];
-    t[s.size()] = 0;
-    return t;
-}
 
 std::string Hms(const VcalDateTime& d) {
     char b[32];
@@ -242,7 +231,7 @@ TEST_F(VcalFormat, BirthYearAtTheStartOfAText) {
         std::uint16_t year = 0;
         EXPECT_EQ(vcal_birth_year_take(t, &year), c.taken);
         EXPECT_EQ(year, c.year);
-        EXPECT_EQ(U(t), c.rest);
+        EXPECT_EQ(versit_test::Text(t), c.rest);
         os_block_dealloc(t);
     }
 }
@@ -266,8 +255,8 @@ TEST_F(VcalFormat, CallNumberAtTheStartOfAText) {
         ucs2_char* t = NewText(c.text);
         ucs2_char* number = reinterpret_cast<ucs2_char*>(1);
         EXPECT_EQ(vcal_call_number_take(t, &number), c.number.empty() ? 0 : 1);
-        EXPECT_EQ(U(number), c.number);
-        EXPECT_EQ(U(t), c.rest);
+        EXPECT_EQ(versit_test::Text(number), c.number);
+        EXPECT_EQ(versit_test::Text(t), c.rest);
         if (number) os_block_dealloc(number);
         os_block_dealloc(t);
     }
@@ -335,7 +324,7 @@ TEST_F(VcalFormat, StartFromTheAlarmAndRefusedEntries) {
     ASSERT_EQ(Read(Todo("SUMMARY:Buy\r\n"), &e), 0);
     EXPECT_EQ(e.kind, VCAL_KIND_TODO);
     EXPECT_EQ(e.start.year, 0);
-    EXPECT_EQ(U(e.text1), u"Buy");
+    EXPECT_EQ(versit_test::Text(e.text1), u"Buy");
     vcal_entry_texts_free(&e);
 }
 
@@ -375,12 +364,12 @@ TEST_F(VcalFormat, TextsLocationAndTheirLimits) {
     VcalEntry e{};
     ASSERT_EQ(Read(Event("DTSTART:20040315T100000\r\nDESCRIPTION:Agenda\r\nSUMMARY:Meeting\r\nLOCATION:Room 4\r\n"), &e),
               0);
-    EXPECT_EQ(U(e.text1), u"Meeting");
-    EXPECT_EQ(U(e.text2), u"Agenda");
-    EXPECT_EQ(U(e.text3), u"Room 4");
+    EXPECT_EQ(versit_test::Text(e.text1), u"Meeting");
+    EXPECT_EQ(versit_test::Text(e.text2), u"Agenda");
+    EXPECT_EQ(versit_test::Text(e.text3), u"Room 4");
     vcal_entry_texts_free(&e);
     ASSERT_EQ(Read(Event("DTSTART:20040315T100000\r\nDESCRIPTION:Agenda only\r\n"), &e), 0);
-    EXPECT_EQ(U(e.text1), u"Agenda only");  // the description as the subject
+    EXPECT_EQ(versit_test::Text(e.text1), u"Agenda only");  // the description as the subject
     EXPECT_EQ(e.text2, nullptr);
     vcal_entry_texts_free(&e);
 
@@ -389,8 +378,8 @@ TEST_F(VcalFormat, TextsLocationAndTheirLimits) {
         SCOPED_TRACE(n);
         const std::string text(n, 'a'), place(49, 'b');
         ASSERT_EQ(Read(Event("DTSTART:20040315T100000\r\nSUMMARY:" + text + "\r\nLOCATION:" + place + "\r\n"), &e), 0);
-        EXPECT_EQ(U(e.text1).size(), 160u);
-        EXPECT_EQ(U(e.text3), std::u16string(48, u'b'));
+        EXPECT_EQ(versit_test::Text(e.text1).size(), 160u);
+        EXPECT_EQ(versit_test::Text(e.text3), std::u16string(48, u'b'));
         vcal_entry_texts_free(&e);
     }
 }
@@ -403,7 +392,7 @@ TEST_F(VcalFormat, BirthdayYearMovesToTheBirthYear) {
     EXPECT_EQ(e.start.year, 2002);
     EXPECT_EQ(e.start.month, 6);
     EXPECT_EQ(e.start.day, 10);
-    EXPECT_EQ(U(e.text1), u"Anna");
+    EXPECT_EQ(versit_test::Text(e.text1), u"Anna");
 
     const std::string written = Write(&e);
     EXPECT_EQ(e.text1, nullptr);  // freed by the writer
@@ -418,7 +407,7 @@ TEST_F(VcalFormat, BirthdayYearMovesToTheBirthYear) {
     ASSERT_EQ(Read(Event("DTSTART:20040610\r\nCATEGORIES:BIRTHDAY\r\nSUMMARY:1975 Name\r\n"), &e), 0);
     EXPECT_EQ(e.birth_year, 1975);
     EXPECT_EQ(e.start.year, 2004);
-    EXPECT_EQ(U(e.text1), u" Name");
+    EXPECT_EQ(versit_test::Text(e.text1), u" Name");
     vcal_entry_texts_free(&e);
 
     // A birthday without subject is written with the year alone, and reads
@@ -436,8 +425,8 @@ TEST_F(VcalFormat, BirthdayYearMovesToTheBirthYear) {
     ASSERT_EQ(Read(Event(year_alone.substr(from, to - from)), &e), 0);
     EXPECT_EQ(e.birth_year, 1975);
     EXPECT_EQ(e.start.year, 2002);
-    EXPECT_EQ(U(e.text1), u"");
-    EXPECT_EQ(U(e.text2), u" party");
+    EXPECT_EQ(versit_test::Text(e.text1), u"");
+    EXPECT_EQ(versit_test::Text(e.text2), u" party");
     vcal_entry_texts_free(&e);
     // No birth year (0 as read without texts, 0xFFFF as kept without one):
     // the texts alone.
@@ -470,8 +459,8 @@ TEST_F(VcalFormat, CallNoteNumberFromTheDescription) {
                    &e),
               0);
     EXPECT_EQ(e.note_type, VCAL_TYPE_CALL);
-    EXPECT_EQ(U(e.text3), u"0123456789");
-    EXPECT_EQ(U(e.text1), u"Bob");
+    EXPECT_EQ(versit_test::Text(e.text3), u"0123456789");
+    EXPECT_EQ(versit_test::Text(e.text1), u"Bob");
     // The subject's number does not replace the description's.
     const std::string written = Write(&e);
     EXPECT_TRUE(Has(written, "SUMMARY:0123456789 Bob")) << written;
@@ -480,9 +469,9 @@ TEST_F(VcalFormat, CallNoteNumberFromTheDescription) {
                          "SUMMARY:222 b\r\n"),
                    &e),
               0);
-    EXPECT_EQ(U(e.text3), u"111");
-    EXPECT_EQ(U(e.text1), u"b");
-    EXPECT_EQ(U(e.text2), u"a");
+    EXPECT_EQ(versit_test::Text(e.text3), u"111");
+    EXPECT_EQ(versit_test::Text(e.text1), u"b");
+    EXPECT_EQ(versit_test::Text(e.text2), u"a");
     vcal_entry_texts_free(&e);
 }
 
@@ -561,7 +550,7 @@ TEST_F(VcalFormat, SecondEntryOfAnObjectTakesItsKindFromTheFirstSlot) {
             VcalEntry e{};
             const int read = vcal_template_to_entry(slot, &e);
             kinds.push_back(read == 0 ? e.kind : -read);
-            subjects.push_back(U(e.text1));
+            subjects.push_back(versit_test::Text(e.text1));
             vcal_entry_texts_free(&e);
             versit_template_reset(slot);
         }
@@ -596,9 +585,9 @@ TEST_F(VcalFormat, TextsWrittenInTheirCharsetReadBack) {
         const std::size_t from = written.find("DTSTART");
         const std::size_t to = written.find("END:VEVENT");
         ASSERT_EQ(Read(Event(written.substr(from, to - from)), &e), 0);
-        EXPECT_EQ(U(e.text1), u"\u0412\u0441\u0442\u0440\u0435\u0447\u0430 \u0432 \u043E\u0444\u0438\u0441\u0435");
-        EXPECT_EQ(U(e.text2), u"J\u00F6rg = caf\u00E9");
-        EXPECT_EQ(U(e.text3), u"Z\u00FCrich");
+        EXPECT_EQ(versit_test::Text(e.text1), u"\u0412\u0441\u0442\u0440\u0435\u0447\u0430 \u0432 \u043E\u0444\u0438\u0441\u0435");
+        EXPECT_EQ(versit_test::Text(e.text2), u"J\u00F6rg = caf\u00E9");
+        EXPECT_EQ(versit_test::Text(e.text3), u"Z\u00FCrich");
         vcal_entry_texts_free(&e);
     }
     VcalEntry e{};

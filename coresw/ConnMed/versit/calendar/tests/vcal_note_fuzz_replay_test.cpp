@@ -11,16 +11,13 @@
 #include "os_mem_ready.h"
 #include "vcal_note.h"
 #include "vcal_note_fuzz_entry.h"
+#include "versit_test_text.h"
 
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
+using versit_test::Take;
 
-Bytes Take(std::uint8_t* m) {
-    Bytes out(m, m + CM_KMFMes_GetLength(m));
-    CM_KMFMes_Free(m);
-    return out;
-}
+using Bytes = std::vector<std::uint8_t>;
 
 // One whole reply for each reader (the first byte picks it).
 std::vector<Bytes> WholeReplies() {

@@ -27,8 +27,16 @@
 #include "time_server.h"
 #include "time_test_support.h"
 #include "vcal_note.h"
+#include "versit_test_text.h"
+#include "vcal_test_time.h"
 
 namespace vcal_note_server_test {
+
+using versit_test::Msg;
+using versit_test::DT;
+using versit_test::Show;
+using versit_test::Text;
+using versit_test::NewText;
 
 using cldr_harness::Bytes;
 namespace h = cldr_harness;
@@ -86,18 +94,6 @@ Bytes Ask(std::uint8_t resource, const Bytes& request) {
     return Last(key);
 }
 
-// A received reply as the helpers get it: a KMF message of its bytes.
-struct Msg {
-    explicit Msg(const Bytes& b) : p(CM_KMFMes_Alloc(static_cast<std::uint32_t>(b.size() + 1))) {
-        if (!b.empty()) std::memcpy(p, b.data(), b.size());
-        CM_KMFMes_SetLength(p, static_cast<std::uint16_t>(b.size()));
-    }
-    ~Msg() { CM_KMFMes_Free(p); }
-    Msg(const Msg&) = delete;
-    Msg& operator=(const Msg&) = delete;
-    std::uint8_t* p;
-};
-
 // Asks again, a kernel tick apart, until `answered` holds, up to 30 s of
 // the phone's time.
 bool AskUntil(const std::function<bool()>& answered) {
@@ -107,27 +103,6 @@ bool AskUntil(const std::function<bool()>& answered) {
     }
     return false;
 }
-
-VcalDateTime DT(std::uint16_t y, std::uint8_t mo, std::uint8_t d, std::uint8_t hr = 0, std::uint8_t mi = 0,
-                std::uint8_t s = 0) {
-    VcalDateTime t{};
-    t.year = y, t.month = mo, t.day = d, t.hour = hr, t.minute = mi, t.second = s;
-    return t;
-}
-
-std::string Show(const VcalDateTime& t) {
-    char b[32];
-    std::snprintf(b, sizeof b, "%04u-%02u-%02u %02u:%02u:%02u", t.year, t.month, t.day, t.hour, t.minute, t.second);
-    return b;
-}
-
-ucs2_char* Block(const std::u16string& s) {
-    auto* t = static_cast<ucs2_char*>(os_block_alloc(static_cast<std::uint32_t>(2 * (s.size() + 1))));
-    std::memcpy(t, s.c_str(), 2 * (s.size() + 1));
-    return t;
-}
-
-std::u16string Text(const ucs2_char* t) { return t ? std::u16string(reinterpret_cast<const char16_t*>(t)) : u""; }
 
 // A new note id from the calendar server.
 std::uint32_t NewId() {
@@ -255,8 +230,8 @@ void Scenario() {
     meeting.alarm_kind = VCAL_ALARM_AUDIBLE;
     meeting.note_type = VCAL_TYPE_MEETING;
     meeting.icon = VCAL_ICON_APPOINTMENT;
-    meeting.text1 = Block(u"Review");
-    meeting.text2 = Block(u"Room 4, bring the plans");
+    meeting.text1 = NewText(u"Review");
+    meeting.text2 = NewText(u"Room 4, bring the plans");
     const std::uint32_t meeting_id = Write(&meeting);
     EXPECT_EQ(meeting.text1, nullptr);
 
@@ -268,7 +243,7 @@ void Scenario() {
     birthday.icon = VCAL_ICON_BIRTHDAY;
     birthday.repeat = VCAL_REPEAT_YEARLY;
     birthday.birth_year = 1970;
-    birthday.text1 = Block(u"Anna");
+    birthday.text1 = NewText(u"Anna");
     const std::uint32_t birthday_id = Write(&birthday);
 
     {
@@ -318,11 +293,11 @@ void Scenario() {
             VcalEntry e{};
             e.start = DT(2005, 8, 1, 9, 0);
             e.note_type = VCAL_TYPE_MEETING;
-            e.text1 = Block(u"Indicated");
+            e.text1 = NewText(u"Indicated");
             EXPECT_EQ(srvvcs_note_ind(sender, &e, 0), 0);
             EXPECT_EQ(e.text1, nullptr);
             e.start.year = 255;
-            e.text1 = Block(u"Not sent");
+            e.text1 = NewText(u"Not sent");
             EXPECT_EQ(srvvcs_note_ind(sender, &e, 0), 1);
             EXPECT_EQ(e.text1, nullptr);
         });

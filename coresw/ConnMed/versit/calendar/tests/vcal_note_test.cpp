@@ -20,10 +20,19 @@
 #include "os_mem_ready.h"
 #include "time_msg.h"
 #include "vcal_note.h"
+#include "versit_test_text.h"
+#include "vcal_test_time.h"
 
 namespace vcal_note_test {
 
 namespace {
+
+using versit_test::DT;
+using versit_test::Show;
+using versit_test::Text;
+using versit_test::Block;
+using versit_test::Take;
+using versit_test::Msg;
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -39,29 +48,6 @@ protected:
     std::size_t live_ = 0;
 };
 
-VcalDateTime DT(std::uint16_t y, std::uint8_t mo, std::uint8_t d, std::uint8_t h = 0, std::uint8_t mi = 0,
-                std::uint8_t s = 0) {
-    VcalDateTime t{};
-    t.year = y, t.month = mo, t.day = d, t.hour = h, t.minute = mi, t.second = s;
-    return t;
-}
-
-std::string Show(const VcalDateTime& t) {
-    char b[32];
-    std::snprintf(b, sizeof b, "%04u-%02u-%02u %02u:%02u:%02u", t.year, t.month, t.day, t.hour, t.minute, t.second);
-    return b;
-}
-
-std::u16string Text(const ucs2_char* t) { return t ? std::u16string(reinterpret_cast<const char16_t*>(t)) : u""; }
-
-// A UCS-2 block of the phone's memory holding the text; null for "".
-ucs2_char* Block(const std::u16string& s) {
-    if (s.empty()) return nullptr;
-    auto* t = static_cast<ucs2_char*>(os_block_alloc(static_cast<std::uint32_t>(2 * (s.size() + 1))));
-    std::memcpy(t, s.c_str(), 2 * (s.size() + 1));
-    return t;
-}
-
 // Frees what texts an entry still holds (the helpers that free them leave
 // null pointers).
 void FreeTexts(VcalEntry* e) {
@@ -70,28 +56,6 @@ void FreeTexts(VcalEntry* e) {
     os_block_dealloc(e->text3);
     e->text1 = e->text2 = e->text3 = nullptr;
 }
-
-// The payload of a packed message (the message is freed).
-Bytes Take(std::uint8_t* m) {
-    if (!m) return {};
-    Bytes out(m, m + CM_KMFMes_GetLength(m));
-    CM_KMFMes_Free(m);
-    return out;
-}
-
-// A received message whose length field gives `bytes`, in a block with 64
-// bytes of 0x01 behind them.
-struct Msg {
-    explicit Msg(const Bytes& b) : p(CM_KMFMes_Alloc(static_cast<std::uint32_t>(b.size() + 64))) {
-        std::memset(p, 0x01, b.size() + 64);
-        if (!b.empty()) std::memcpy(p, b.data(), b.size());
-        CM_KMFMes_SetLength(p, static_cast<std::uint16_t>(b.size()));
-    }
-    ~Msg() { CM_KMFMes_Free(p); }
-    Msg(const Msg&) = delete;
-    Msg& operator=(const Msg&) = delete;
-    std::uint8_t* p;
-};
 
 // ---- The versit note message to an entry ----
 

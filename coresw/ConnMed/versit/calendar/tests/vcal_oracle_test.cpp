@@ -34,10 +34,15 @@ extern "C" {
 #include "vcal_format.h"
 #include "versit_buf.h"
 #include "versit_template.h"
+#include "versit_test_text.h"
+#include "vobject_value.h"
 
 namespace vcal_oracle_test {
 
 namespace {
+
+using versit_test::NewText;
+using versit_test::Value;
 
 class VcalOracle : public ::testing::Test {
 protected:
@@ -56,19 +61,6 @@ int Template() {
         return s;
     }();
     return slot;
-}
-
-ucs2_char* NewText(const std::u16string& s) {
-    auto* t = static_cast<ucs2_char*>(os_block_alloc((s.size() + 1) * sizeof(ucs2_char)));
-    for (std::size_t i = 0; i < s.size(); ++i) t[i] = s[i];
-    t[s.size()] = 0;
-    return t;
-}
-
-std::u16string U(const ucs2_char* t) {
-    std::u16string s;
-    while (t && *t) s.push_back(static_cast<char16_t>(*t++));
-    return s;
 }
 
 // One object of the entry as the phone writes it.
@@ -103,20 +95,6 @@ int PhoneReads(const std::string& text, VcalEntry* entry) {
     versit_buf_free(&in);
     versit_template_release(slot);
     return result;
-}
-
-std::string Value(VObject* o) {
-    if (!o) return {};
-    switch (vObjectValueType(o)) {
-        case VCVT_STRINGZ: return vObjectStringZValue(o) ? vObjectStringZValue(o) : "";
-        case VCVT_USTRINGZ: {
-            char* c = fakeCString(vObjectUStringZValue(o));
-            std::string s = c ? c : "";
-            deleteStr(c);
-            return s;
-        }
-        default: return {};
-    }
 }
 
 // What libicalvcal reads of the one entry of an object.
@@ -321,9 +299,9 @@ TEST_F(VcalOracle, LibicalWrittenEventReadByThePhone) {
     EXPECT_EQ(e.note_type, VCAL_TYPE_MEMO);
     EXPECT_EQ(e.icon, VCAL_ICON_REMINDER);
     EXPECT_EQ(e.repeat, VCAL_REPEAT_WEEKLY);
-    EXPECT_EQ(U(e.text1), u"Lunch with Bob");
-    EXPECT_EQ(U(e.text2), u"At the corner");
-    EXPECT_EQ(U(e.text3), u"Cafe");
+    EXPECT_EQ(versit_test::Text(e.text1), u"Lunch with Bob");
+    EXPECT_EQ(versit_test::Text(e.text2), u"At the corner");
+    EXPECT_EQ(versit_test::Text(e.text3), u"Cafe");
     EXPECT_EQ(e.alarm_kind, VCAL_ALARM_DISPLAY);
     EXPECT_EQ(e.alarm.hour, 9) << text;
     EXPECT_EQ(e.alarm.minute, 45);

@@ -18,19 +18,14 @@
 #include "pmm_test_folder.h"
 #include "vcard_format.h"
 #include "vcard_pb.h"
+#include "versit_test_text.h"
 
 namespace vcard_pb_server_test {
 namespace {
 
+using versit_test::C;
+
 using pbt::Key;
-
-const ucs2_char* C(const std::u16string& s) { return reinterpret_cast<const ucs2_char*>(s.c_str()); }
-
-std::u16string FromUcs2(const ucs2_char* s) {
-    std::u16string out;
-    for (std::size_t i = 0; s && s[i]; ++i) out.push_back(static_cast<char16_t>(s[i]));
-    return out;
-}
 
 struct Item {
     std::uint8_t kind;
@@ -40,12 +35,12 @@ struct Item {
 
 std::vector<Item> Texts(const PbEntry& e) {
     std::vector<Item> out;
-    for (const PbTextItem* t = e.texts; t; t = t->next) out.push_back({t->kind, FromUcs2(t->text)});
+    for (const PbTextItem* t = e.texts; t; t = t->next) out.push_back({t->kind, versit_test::Text(t->text)});
     return out;
 }
 std::vector<Item> Numbers(const PbEntry& e) {
     std::vector<Item> out;
-    for (const PbNumberItem* n = e.numbers; n; n = n->next) out.push_back({n->type, FromUcs2(n->number)});
+    for (const PbNumberItem* n = e.numbers; n; n = n->next) out.push_back({n->type, versit_test::Text(n->number)});
     return out;
 }
 
@@ -123,7 +118,7 @@ void Script() {
     EXPECT_EQ(srvvcf_pb_read_resp(m, &back, &value), 0);
     EXPECT_EQ(srvvcf_pb_count_get(m), location);
     CM_KMFMes_Free(m);
-    EXPECT_EQ(FromUcs2(back.name), name);
+    EXPECT_EQ(versit_test::Text(back.name), name);
     EXPECT_EQ(Texts(back), texts);
     EXPECT_EQ(Numbers(back), numbers);
     EXPECT_EQ(value, key);
@@ -144,7 +139,7 @@ void Script() {
     ASSERT_NE(m, nullptr);
     EXPECT_EQ(srvvcf_pb_read_resp(m, &back, nullptr), 0);
     CM_KMFMes_Free(m);
-    EXPECT_EQ(FromUcs2(back.name), long_name.substr(0, 50));
+    EXPECT_EQ(versit_test::Text(back.name), long_name.substr(0, 50));
     pb_entry_clear(&back);
 
     // Erase the first; reading it again finds nothing there.
@@ -213,7 +208,7 @@ void AppScript() {
     PbEntry back{};
     vcard_to_pb_entry(&back, record.sequence);
     pb_entry_data_clear(&record);
-    EXPECT_EQ(FromUcs2(back.name), name);
+    EXPECT_EQ(versit_test::Text(back.name), name);
     EXPECT_EQ(Numbers(back), (std::vector<Item>{{PB_NUM_CELL, u"555"}}));
     pb_entry_clear(&back);
     EXPECT_LE(pbt::live_blocks(), live) << "the container is freed after the indication";

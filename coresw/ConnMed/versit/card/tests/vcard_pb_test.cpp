@@ -18,10 +18,13 @@
 #include "pb_entry_data.h"
 #include "vcard_format.h"
 #include "vcard_pb.h"
+#include "versit_test_text.h"
 
 namespace vcard_pb_test {
 
 namespace {
+
+using versit_test::C;
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -40,14 +43,6 @@ protected:
 std::u16string U(const char* s) {
     std::u16string out;
     for (; *s; ++s) out.push_back(static_cast<char16_t>(static_cast<unsigned char>(*s)));
-    return out;
-}
-
-const ucs2_char* C(const std::u16string& s) { return reinterpret_cast<const ucs2_char*>(s.c_str()); }
-
-std::u16string FromUcs2(const ucs2_char* s, std::size_t max = 1000) {
-    std::u16string out;
-    for (std::size_t i = 0; s && i < max && s[i]; ++i) out.push_back(static_cast<char16_t>(s[i]));
     return out;
 }
 
@@ -155,14 +150,14 @@ void PrintTo(const Number& n, std::ostream* os) { *os << "{" << +n.type << ", " 
 std::vector<Text> Texts(const PbEntry& e) {
     std::vector<Text> out;
     for (const PbTextItem* t = e.texts; t; t = t->next) {
-        EXPECT_EQ(t->length, FromUcs2(t->text).size());
-        out.push_back({t->kind, FromUcs2(t->text)});
+        EXPECT_EQ(t->length, versit_test::Text(t->text).size());
+        out.push_back({t->kind, versit_test::Text(t->text)});
     }
     return out;
 }
 std::vector<Number> Numbers(const PbEntry& e) {
     std::vector<Number> out;
-    for (const PbNumberItem* n = e.numbers; n; n = n->next) out.push_back({n->type, FromUcs2(n->number)});
+    for (const PbNumberItem* n = e.numbers; n; n = n->next) out.push_back({n->type, versit_test::Text(n->number)});
     return out;
 }
 
@@ -219,13 +214,13 @@ TEST_F(VcardPb, NumberCleanKeepsTheDiallingCharacters) {
     for (const auto& c : cases) {
         std::u16string s = U(c.in);
         vcard_number_clean(reinterpret_cast<ucs2_char*>(s.data()));
-        EXPECT_EQ(FromUcs2(C(s)), U(c.out)) << c.in;
+        EXPECT_EQ(versit_test::Text(C(s)), U(c.out)) << c.in;
     }
     // Only the first 48 characters are looked at: 47, 48 and 49 digits.
     for (std::size_t n : {47u, 48u, 49u, 60u}) {
         std::u16string s(n, u'7');
         vcard_number_clean(reinterpret_cast<ucs2_char*>(s.data()));
-        EXPECT_EQ(FromUcs2(C(s)).size(), std::min<std::size_t>(n, 48)) << n;
+        EXPECT_EQ(versit_test::Text(C(s)).size(), std::min<std::size_t>(n, 48)) << n;
     }
 }
 
@@ -248,7 +243,7 @@ TEST_F(VcardPb, FieldsToEntryKeepFiveTextsInTheirOrder) {
     e.texts = nullptr;
     e.numbers = nullptr;
     EXPECT_EQ(vcard_to_pb_entry(&e, c), 3);
-    EXPECT_EQ(FromUcs2(e.name), u"Doe John");
+    EXPECT_EQ(versit_test::Text(e.name), u"Doe John");
     EXPECT_EQ(e.caller_group, 3);
     EXPECT_EQ(Texts(e), (std::vector<Text>{{PB_TEXT_EMAIL, u"a@x"},
                                            {PB_TEXT_EMAIL, u"b@x"},
@@ -301,11 +296,11 @@ TEST_F(VcardPb, FieldsToEntryBoundedByTheNode) {
 
     PbEntry e{};
     vcard_to_pb_entry(&e, c);
-    EXPECT_LE(FromUcs2(e.name).size(), 51u);
+    EXPECT_LE(versit_test::Text(e.name).size(), 51u);
     ASSERT_NE(e.texts, nullptr);
     EXPECT_LE(e.texts->length, 61u);
     ASSERT_NE(e.numbers, nullptr);
-    EXPECT_EQ(FromUcs2(e.numbers->number), std::u16string(48, u'5'));
+    EXPECT_EQ(versit_test::Text(e.numbers->number), std::u16string(48, u'5'));
     pb_entry_clear(&e);
     kmf_sb_seq_free(c);
 }
@@ -329,7 +324,7 @@ TEST_F(VcardPb, EntryToFieldsCutsTheNameAtHundredBytes) {
         EXPECT_EQ(f[0].position, 1);
         EXPECT_EQ(f[0].bytes, c.bytes) << c.length;
         EXPECT_EQ(f[0].text, name.substr(0, c.sent)) << c.length;
-        EXPECT_EQ(FromUcs2(e.name), name) << "the name stays";
+        EXPECT_EQ(versit_test::Text(e.name), name) << "the name stays";
         kmf_sb_seq_free(seq);
     }
     // No name, no name field.
@@ -416,7 +411,7 @@ TEST_F(VcardPb, EntryThroughFieldsAndBack) {
     ASSERT_NE(seq, nullptr);
     PbEntry back{};
     vcard_to_pb_entry(&back, seq);
-    EXPECT_EQ(FromUcs2(back.name), u"Doe;John");
+    EXPECT_EQ(versit_test::Text(back.name), u"Doe;John");
     EXPECT_EQ(Texts(back), texts);
     EXPECT_EQ(Numbers(back), numbers);
     pb_entry_clear(&back);
@@ -521,7 +516,7 @@ TEST_F(VcardPb, ReplyValues) {
     value = 0;
     EXPECT_EQ(srvvcf_pb_read_resp(m, &e, &value), 0);
     EXPECT_EQ(value, 0x99u);
-    EXPECT_EQ(FromUcs2(e.name), u"Ann");
+    EXPECT_EQ(versit_test::Text(e.name), u"Ann");
     EXPECT_EQ(Numbers(e), (std::vector<Number>{{PB_NUM_CELL, u"555"}}));
     EXPECT_EQ(srvvcf_pb_count_get(m), 7);
     pb_entry_clear(&e);
@@ -666,7 +661,7 @@ TEST_F(VcardPb, IndicationBytes) {
     ASSERT_NE(back.sequence, nullptr);
     PbEntry e{};
     vcard_to_pb_entry(&e, back.sequence);
-    EXPECT_EQ(FromUcs2(e.name), u"Bo");
+    EXPECT_EQ(versit_test::Text(e.name), u"Bo");
     pb_entry_data_clear(&back);
     CM_KMFMes_Free(m);
     kmf_sb_seq_free(c);

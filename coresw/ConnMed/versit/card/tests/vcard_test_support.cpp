@@ -5,6 +5,7 @@
 #include "os_mem.h"
 #include "versit_buf.h"
 #include "versit_template.h"
+#include "versit_test_text.h"
 
 namespace vcard_test {
 
@@ -43,19 +44,9 @@ std::string Utf8(const std::u16string& t) {
     return out;
 }
 
-std::u16string FromUcs2(const ucs2_char* t) {
-    std::u16string out;
-    if (t)
-        while (*t) out.push_back(static_cast<char16_t>(*t++));
-    return out;
-}
+std::u16string FromUcs2(const ucs2_char* t) { return versit_test::Text(t); }
 
-ucs2_char* NewUcs2(const std::u16string& t) {
-    auto* p = static_cast<ucs2_char*>(os_block_alloc((t.size() + 1) * sizeof(ucs2_char)));
-    for (std::size_t i = 0; i < t.size(); ++i) p[i] = t[i];
-    p[t.size()] = 0;
-    return p;
-}
+ucs2_char* NewUcs2(const std::u16string& t) { return versit_test::NewText(t); }
 
 std::uint32_t LiveBlocks() {
     std::uint32_t n = 0;
