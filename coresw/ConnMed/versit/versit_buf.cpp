@@ -10,6 +10,7 @@
 #include "SimTrace.h"
 #include "os_fast_trace.h"
 #include "os_mem.h"
+#include "versit_bytes.h"
 
 namespace {
 
@@ -32,10 +33,9 @@ constexpr std::uint32_t kTraceNameIndex = VERSIT_TRACE_TEXT | 0x27;
 constexpr std::uint32_t kTraceValueUnfold = VERSIT_TRACE_TEXT | 0x28;
 constexpr std::uint32_t kTraceNibbleDigitText = VERSIT_TRACE_TEXT | 0x29;
 
-constexpr std::uint8_t kCr = 0x0D;
-constexpr std::uint8_t kLf = 0x0A;
-
-std::uint8_t lower(std::uint8_t c) { return (c >= 'A' && c <= 'Z') ? static_cast<std::uint8_t>(c + 32) : c; }
+using versit_bytes::kCr;
+using versit_bytes::kLf;
+using versit_bytes::lower;
 
 int append(VersitBuffer* buffer, const std::uint8_t* bytes, std::uint32_t n) {
     if (buffer == nullptr) return 1;

@@ -12,6 +12,7 @@
 #include "os_mem.h"
 #include "versit_buf.h"
 #include "versit_charset.h"
+#include "versit_bytes.h"
 
 namespace {
 
@@ -26,11 +27,10 @@ constexpr std::uint32_t kTraceLineValue = VERSIT_TRACE_TEXT | 0x17;
 constexpr std::uint32_t kTraceParamCharset = VERSIT_TRACE_TEXT | 0x18;
 constexpr std::uint32_t kTraceParamEncoding = VERSIT_TRACE_TEXT | 0x19;
 
-constexpr std::uint8_t kCr = 0x0D;
-constexpr std::uint8_t kLf = 0x0A;
-
-std::uint8_t lower(std::uint8_t c) { return (c >= 'A' && c <= 'Z') ? static_cast<std::uint8_t>(c + 32) : c; }
-bool blank(std::uint8_t c) { return c == ' ' || c == '\t'; }
+using versit_bytes::kCr;
+using versit_bytes::kLf;
+using versit_bytes::lower;
+using versit_bytes::blank;
 
 std::uint16_t find_char(const std::uint8_t* text, std::uint32_t first, std::uint32_t last, std::uint8_t byte) {
     if (text == nullptr || first > last) return VERSIT_NONE;

@@ -2,7 +2,7 @@
 # phonebook server's entry fields, the phonebook requests and replies, the
 # short replies and indications of resource 0x5D.
 target_sources(vcard_codec PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/vcard_pb.cpp)
-target_link_libraries(vcard_codec PUBLIC contacts_vcard framework)
+target_link_libraries(vcard_codec PUBLIC contacts_vcard pnd_records framework)
 
 # The unit tests; the program also replays the fuzz target's entry (fuzz/).
 r740_test(NAME vcard_pb_tests SOURCES

@@ -8,23 +8,11 @@
 #include "cm_connlayer.h"
 #include "kmf_msg.h"
 #include "os_fast_trace.h"
+#include "pb_protocol.h"
 
 namespace {
 
 constexpr std::uint32_t kTrace = VCARD_TRACE;
-
-std::uint16_t Get16(const std::uint8_t* p) {
-    std::uint16_t v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-std::uint32_t Get32(const std::uint8_t* p) {
-    std::uint32_t v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-void Put16(std::uint8_t* p, std::uint16_t v) { std::memcpy(p, &v, sizeof v); }
-void Put32(std::uint8_t* p, std::uint32_t v) { std::memcpy(p, &v, sizeof v); }
 
 // Characters of a text held in a sub-block node: up to its terminator, no
 // more than `bytes` / 2 and no more than the node holds from `at`.
@@ -34,7 +22,7 @@ std::uint32_t NodeTextLength(const kmf_sb_node* node, unsigned at, std::uint32_t
     const std::uint32_t room = capacity > at ? (capacity - at) / 2 : 0;
     const std::uint32_t limit = std::min(bytes / 2, room);
     std::uint32_t n = 0;
-    while (n < limit && Get16(b + at + 2 * n) != 0) ++n;
+    while (n < limit && pb_get16(b + at + 2 * n) != 0) ++n;
     return n;
 }
 
@@ -271,8 +259,8 @@ kmf_sb_node* vcard_from_pb_entry(PbEntry* entry, std::uint8_t selector1, std::ui
     std::uint8_t* c = kmf_sb_bytes(container);
     c[4] = selector1;
     c[5] = selector2;
-    Put16(c + 6, location);
-    Put32(c + 8, value);
+    pb_put16(c + 6, location);
+    pb_put32(c + 8, value);
     return container;
 }
 
@@ -290,8 +278,8 @@ kmf_msg_node* vcard_pb_read_req_new(std::uint8_t selector1, std::uint8_t selecto
     h[5] = 1;
     h[6] = selector1;
     h[7] = selector2;
-    Put32(h + 8, value);
-    Put16(h + 12, location);
+    pb_put32(h + 8, value);
+    pb_put16(h + 12, location);
     return node;
 }
 
@@ -319,8 +307,8 @@ kmf_msg_node* vcard_pb_erase_req_new(std::uint8_t selector, std::uint8_t b, std:
     std::uint8_t* s = kmf_sb_bytes(sb);
     s[4] = 1;
     s[5] = selector;
-    Put16(s + 6, location);
-    Put32(s + 8, value);
+    pb_put16(s + 6, location);
+    pb_put32(s + 8, value);
     s[12] = b;
     kmf_sb_append(node, sb);
     return node;
@@ -381,7 +369,7 @@ int srvvcf_pb_read_resp(const std::uint8_t* message, PbEntry* entry, std::uint32
     int result = VCARD_PB_OK;
     if (kmf_sb_node* container = kmf_sb_find(node, VCARD_PB_SB_CONTAINER, nullptr)) {
         if (entry) vcard_to_pb_entry(entry, container);
-        if (value) *value = Get32(kmf_sb_bytes(container) + 8);
+        if (value) *value = pb_get32(kmf_sb_bytes(container) + 8);
     } else {
         bool has_error = false;
         const std::uint8_t cause = ErrorCause(node, &has_error);
@@ -403,8 +391,8 @@ int srvvcf_pb_write_resp(const std::uint8_t* message, std::uint32_t* value, std:
         if (has_error) result = WriteClass(cause);
         if (kmf_sb_node* at = kmf_sb_find(node, VCARD_PB_SB_LOCATION, nullptr)) {
             const std::uint8_t* b = kmf_sb_bytes(at);
-            if (value) *value = Get32(b + 8);
-            if (location) *location = Get16(b + 6);
+            if (value) *value = pb_get32(b + 8);
+            if (location) *location = pb_get16(b + 6);
         }
     }
     kmf_msg_node_free(node);
@@ -440,7 +428,7 @@ std::uint16_t srvvcf_pb_used_get(const std::uint8_t* message) {
     if (!node) return 0xFFFF;
     kmf_sb_node* status = kmf_sb_find(node, VCARD_PB_SB_MEM_STATUS, nullptr);
     // Bytes 4-5 hold the memory's capacity, bytes 6-7 the locations in use.
-    const std::uint16_t used = status ? Get16(kmf_sb_bytes(status) + 6) : 0xFFFF;
+    const std::uint16_t used = status ? pb_get16(kmf_sb_bytes(status) + 6) : 0xFFFF;
     kmf_msg_node_free(node);
     return used;
 }
@@ -450,7 +438,7 @@ std::uint16_t srvvcf_pb_count_get(const std::uint8_t* message) {
     kmf_msg_node* node = ParseReply(message, VCARD_PB_MSG_READ + 1, "read reply");
     if (!node) return 0xFFFF;
     kmf_sb_node* container = kmf_sb_find(node, VCARD_PB_SB_CONTAINER, nullptr);
-    const std::uint16_t location = container ? Get16(kmf_sb_bytes(container) + 6) : 0xFFFF;
+    const std::uint16_t location = container ? pb_get16(kmf_sb_bytes(container) + 6) : 0xFFFF;
     kmf_msg_node_free(node);
     return location;
 }

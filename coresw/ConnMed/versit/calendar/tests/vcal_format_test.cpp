@@ -16,6 +16,7 @@
 #include "versit_buf.h"
 #include "versit_template.h"
 #include "versit_test_text.h"
+#include "vcal_test_support.h"
 
 namespace vcal_format_test {
 
@@ -42,26 +43,8 @@ std::string Hms(const VcalDateTime& d) {
 // One entry of a whole object through the calendar template: the result of
 // vcal_template_to_entry (-1 when the parser reported no ended entry).
 int Read(const std::string& body, VcalEntry* entry) {
-    const int slot = vcal_fuzz_template();
-    versit_template_release(slot);
     const std::string text = "BEGIN:VCALENDAR\r\nVERSION:1.0\r\n" + body + "END:VCALENDAR\r\n";
-    VersitBuffer in{};
-    EXPECT_EQ(versit_buf_init(&in, VERSIT_BUF_STORE), 0);
-    versit_buf_append(&in, reinterpret_cast<const std::uint8_t*>(text.data()), static_cast<std::uint32_t>(text.size()));
-    int result = -1;
-    for (int i = 0; i < 50; ++i) {
-        const int r = versit_parse(slot, &in, 0);
-        if (r == VERSIT_PARSE_NESTED_DONE) {
-            *entry = VcalEntry{};
-            result = vcal_template_to_entry(slot, entry);
-            versit_template_reset(slot);
-            break;
-        }
-        if (r != VERSIT_PARSE_BAD_LINE && r != VERSIT_PARSE_WRONG_OBJECT) break;
-    }
-    versit_buf_free(&in);
-    versit_template_release(slot);
-    return result;
+    return versit_test::FirstEntry(vcal_fuzz_template(), text, entry);
 }
 
 std::string Event(const std::string& lines) { return "BEGIN:VEVENT\r\n" + lines + "END:VEVENT\r\n"; }

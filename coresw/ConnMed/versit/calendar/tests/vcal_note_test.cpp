@@ -21,7 +21,7 @@
 #include "time_msg.h"
 #include "vcal_note.h"
 #include "versit_test_text.h"
-#include "vcal_test_time.h"
+#include "vcal_test_support.h"
 
 namespace vcal_note_test {
 

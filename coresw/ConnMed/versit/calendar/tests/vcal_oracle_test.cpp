@@ -35,6 +35,7 @@ extern "C" {
 #include "versit_buf.h"
 #include "versit_template.h"
 #include "versit_test_text.h"
+#include "vcal_test_support.h"
 #include "vobject_value.h"
 
 namespace vcal_oracle_test {
@@ -76,26 +77,7 @@ std::string PhoneWrites(VcalEntry* entry) {
 }
 
 // The first entry of an object read by the phone (0 or the result).
-int PhoneReads(const std::string& text, VcalEntry* entry) {
-    const int slot = Template();
-    versit_template_release(slot);
-    VersitBuffer in{};
-    EXPECT_EQ(versit_buf_init(&in, VERSIT_BUF_STORE), 0);
-    versit_buf_append(&in, reinterpret_cast<const std::uint8_t*>(text.data()), static_cast<std::uint32_t>(text.size()));
-    int result = -1;
-    for (int i = 0; i < 50; ++i) {
-        const int r = versit_parse(slot, &in, 0);
-        if (r == VERSIT_PARSE_NESTED_DONE) {
-            *entry = VcalEntry{};
-            result = vcal_template_to_entry(slot, entry);
-            break;
-        }
-        if (r != VERSIT_PARSE_BAD_LINE && r != VERSIT_PARSE_WRONG_OBJECT) break;
-    }
-    versit_buf_free(&in);
-    versit_template_release(slot);
-    return result;
-}
+int PhoneReads(const std::string& text, VcalEntry* entry) { return versit_test::FirstEntry(Template(), text, entry); }
 
 // What libicalvcal reads of the one entry of an object.
 struct Oracle {
