@@ -30,7 +30,7 @@ PACKAGES=(
 # tests check frame check sums with python3-crcmod; the OBEX server's tests
 # speak to it with OpenOBEX's client and server.
 ORACLE_PACKAGES=(kannel libjpeg62-turbo-dev openssl python3-cryptography gnutls-bin libical-dev
-  fluidsynth timgm6mb-soundfont python3-mido python3-crcmod libopenobex2-dev)
+  fluidsynth timgm6mb-soundfont python3-mido python3-crcmod libopenobex2-dev python3-vobject)
 ORACLE_SERVICES=(kannel)
 
 missing=()

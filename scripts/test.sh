@@ -143,6 +143,11 @@ TSAN_TARGETS+=(obex_irda_scenario_tests)
 TSAN_TARGETS+=(obex_push_tests)
 # The OBEX packet layer with the real server in the started phone OS.
 TSAN_TARGETS+=(obex_stk_os_tests)
+# The vCard store's phonebook requests against the phonebook server in its task.
+TSAN_TARGETS+=(vcard_pb_server_tests)
+# The calendar and time requests of the vCalendar side against the calendar
+# and time servers in their tasks.
+TSAN_TARGETS+=(vcal_note_server_tests)
 cmake --preset tsan
 phase "tsan build" cmake --build --preset tsan -j "$jobs" --target "${TSAN_TARGETS[@]}"
 labels=$(IFS='|'; echo "${TSAN_TARGETS[*]}")

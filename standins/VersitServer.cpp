@@ -95,7 +95,7 @@ kmf_sb_node* Cards(const std::vector<VersitCard>& cards) {
     kmf_sb_node** tail = &first;
     const auto add = [](kmf_sb_node* seq, std::uint8_t type, std::uint8_t id, const std::u16string& text,
                         std::uint8_t numberType) {
-        if (kmf_sb_node* sb = PbEntry_TextSb(type, id, reinterpret_cast<const ucs2_char*>(text.c_str()),
+        if (kmf_sb_node* sb = PbCard_TextSb(type, id, reinterpret_cast<const ucs2_char*>(text.c_str()),
                                              static_cast<std::uint32_t>(text.size()), numberType))
             kmf_sb_seq_append(seq, sb);
     };
@@ -107,7 +107,7 @@ kmf_sb_node* Cards(const std::vector<VersitCard>& cards) {
         std::uint8_t id = 1;
         if (!c.name.empty()) add(seq, PB_FT_NAME, id++, c.name, 0);
         for (const auto& [text, type] : c.numbers) add(seq, PB_FT_NUMBER, id++, text, type);
-        for (const auto& [text, type] : c.texts) add(seq, PbEntry_TextFieldType(type), id++, text, 0);
+        for (const auto& [text, type] : c.texts) add(seq, PbCard_TextFieldType(type), id++, text, 0);
     }
     return first;
 }
@@ -131,7 +131,7 @@ std::uint16_t MessageIn(StandinServer* self, void* sender, std::uint8_t* p, std:
         std::uint8_t id = 0;
         const std::uint8_t* data = nullptr;
         std::uint32_t length = 0;
-        if (!PbEntry_UnpackRaw(p, &id, &data, &length)) return 0;
+        if (!PbCard_UnpackRaw(p, &id, &data, &length)) return 0;
         g_requests.push_back({id, std::string(reinterpret_cast<const char*>(data), length)});
         answer = CM_KMFMes_Alloc(VCS_VCALENDAR_MSG_SIZE);
         if (answer) {

@@ -5,7 +5,7 @@
 // status and, when accepted, the result indication 0x5D03 to its
 // subscribers (transaction 100, delivered); a cancel (8) by 0x5D09; an answer to a received card (5) is
 // recorded; a received card is announced with the indication 0x5D04 as a
-// test says. A vCalendar request (message 45, PbEntry_PackRaw) is answered
+// test says. A vCalendar request (message 45, PbCard_PackRaw) is answered
 // by 0x5D2C with a status. A calendar note to send (0x20, the vCalendar
 // messages' note with transport block) is recorded as unpacked and answered
 // by 0x5D29 with a status and, when accepted, the result indication 0x5D2A

@@ -24,21 +24,21 @@ std::uint8_t* Build(kmf_msg_node* msg) {
     return payload;
 }
 
-void FieldFree(PbEntryField& f) {
+void FieldFree(PbCardField& f) {
     if (f.text) os_block_dealloc(f.text);
-    f = PbEntryField{nullptr, 0, 0};
+    f = PbCardField{nullptr, 0, 0};
 }
 
 }  // namespace
 
-std::uint32_t PbEntry_TextAt(std::uint8_t type) { return type == PB_FT_NUMBER ? 10 : 6; }
+std::uint32_t PbCard_TextAt(std::uint8_t type) { return type == PB_FT_NUMBER ? 10 : 6; }
 
-kmf_sb_node* PbEntry_TextSb(std::uint8_t type, std::uint8_t id, const ucs2_char* text, std::uint32_t length,
+kmf_sb_node* PbCard_TextSb(std::uint8_t type, std::uint8_t id, const ucs2_char* text, std::uint32_t length,
                      std::uint8_t numberType) {
     kmf_sb_node* sb = kmf_sb_new(type);
     if (!sb) return nullptr;
     std::uint8_t* b = kmf_sb_bytes(sb);
-    const std::uint32_t at = PbEntry_TextAt(type);
+    const std::uint32_t at = PbCard_TextAt(type);
     const std::uint32_t room = std::min<std::uint32_t>((kmf_sb_table_size(type) - at) / 2 - 1, 126);
     const std::uint32_t n = std::min(length, room);
     b[4] = id;
@@ -50,21 +50,21 @@ kmf_sb_node* PbEntry_TextSb(std::uint8_t type, std::uint8_t id, const ucs2_char*
 
 // ---- Phonebook entry packing ----
 
-std::uint8_t* PbEntry_PackRaw(std::uint8_t id, const std::uint8_t* data, std::uint32_t length) {
-    std::uint8_t* m = CM_KMFMes_Alloc(static_cast<std::uint32_t>(sizeof(PbEntryRawHeader) + length));
+std::uint8_t* PbCard_PackRaw(std::uint8_t id, const std::uint8_t* data, std::uint32_t length) {
+    std::uint8_t* m = CM_KMFMes_Alloc(static_cast<std::uint32_t>(sizeof(PbCardRawHeader) + length));
     if (!m) return nullptr;
-    PbEntryRawHeader h{0, id, {0, 0}, length};
+    PbCardRawHeader h{0, id, {0, 0}, length};
     std::memcpy(m, &h, sizeof h);
     if (length) std::memcpy(m + sizeof h, data, length);
     return m;
 }
 
-bool PbEntry_UnpackRaw(const std::uint8_t* payload, std::uint8_t* id, const std::uint8_t** data,
+bool PbCard_UnpackRaw(const std::uint8_t* payload, std::uint8_t* id, const std::uint8_t** data,
                        std::uint32_t* length) {
     if (!payload) return false;
     const std::uint32_t available = kmf_payload_available(payload);
-    if (available < sizeof(PbEntryRawHeader)) return false;
-    PbEntryRawHeader h;
+    if (available < sizeof(PbCardRawHeader)) return false;
+    PbCardRawHeader h;
     std::memcpy(&h, payload, sizeof h);
     if (h.length > available - sizeof h) return false;
     *id = h.id;
@@ -73,13 +73,13 @@ bool PbEntry_UnpackRaw(const std::uint8_t* payload, std::uint8_t* id, const std:
     return true;
 }
 
-PbEntry* PbEntry_New() {
-    auto* e = static_cast<PbEntry*>(os_block_alloc(sizeof(PbEntry)));
+PbCard* PbCard_New() {
+    auto* e = static_cast<PbCard*>(os_block_alloc(sizeof(PbCard)));
     if (e) std::memset(e, 0, sizeof *e);
     return e;
 }
 
-void PbEntry_Clear(PbEntry* entry) {
+void PbCard_Clear(PbCard* entry) {
     if (!entry) return;
     FieldFree(entry->name);
     for (auto& f : entry->numbers) FieldFree(f);
@@ -87,13 +87,13 @@ void PbEntry_Clear(PbEntry* entry) {
     std::memset(entry, 0, sizeof *entry);
 }
 
-void PbEntry_Free(PbEntry* entry) {
+void PbCard_Free(PbCard* entry) {
     if (!entry) return;
-    PbEntry_Clear(entry);
+    PbCard_Clear(entry);
     os_block_dealloc(entry);
 }
 
-bool PbEntry_FieldSet(PbEntryField* field, const ucs2_char* text, std::uint8_t type) {
+bool PbCard_FieldSet(PbCardField* field, const ucs2_char* text, std::uint8_t type) {
     FieldFree(*field);
     field->type = type;
     if (!text) return true;
@@ -110,11 +110,11 @@ namespace {
 
 // A copy of the text of a field sub-block, read up to its terminator within
 // the sub-block's bytes.
-bool TextFieldSet(PbEntryField* field, const kmf_sb_node* sb, std::uint8_t type) {
+bool TextFieldSet(PbCardField* field, const kmf_sb_node* sb, std::uint8_t type) {
     FieldFree(*field);
     field->type = type;
     const std::uint8_t* b = kmf_sb_bytes(sb);
-    const std::uint32_t at = PbEntry_TextAt(kmf_sb_id(sb));
+    const std::uint32_t at = PbCard_TextAt(kmf_sb_id(sb));
     const std::uint32_t capacity = kmf_sb_table_size(kmf_sb_id(sb));
     const std::uint32_t length = kmf_sb_length_field(b);
     const std::uint32_t bytes = length ? std::min(length, capacity) : capacity;
@@ -131,7 +131,7 @@ bool TextFieldSet(PbEntryField* field, const kmf_sb_node* sb, std::uint8_t type)
 
 }  // namespace
 
-std::uint8_t PbEntry_TextType(std::uint8_t fieldType) {
+std::uint8_t PbCard_TextType(std::uint8_t fieldType) {
     switch (fieldType) {
     case PB_FT_EMAIL: return 2;
     case PB_FT_POSTAL_ADDRESS: return 3;
@@ -140,8 +140,8 @@ std::uint8_t PbEntry_TextType(std::uint8_t fieldType) {
     }
 }
 
-bool PbEntry_FromSequence(PbEntry* entry, const kmf_sb_node* sequence) {
-    PbEntry_Clear(entry);
+bool PbCard_FromSequence(PbCard* entry, const kmf_sb_node* sequence) {
+    PbCard_Clear(entry);
     if (!sequence || kmf_sb_id(sequence) != KMF_SB_SEQUENCE) return true;
     bool ok = true;
     bool named = false;
@@ -154,14 +154,14 @@ bool PbEntry_FromSequence(PbEntry* entry, const kmf_sb_node* sequence) {
             ok = TextFieldSet(&entry->numbers[entry->numberCount++], e, kmf_sb_bytes(e)[5]);
         } else if ((id == PB_FT_EMAIL || id == PB_FT_POSTAL_ADDRESS || id == PB_FT_NOTE || id == PB_FT_URL) &&
                    entry->textCount < PB_ENTRY_TEXTS_MAX) {
-            ok = TextFieldSet(&entry->texts[entry->textCount++], e, PbEntry_TextType(id));
+            ok = TextFieldSet(&entry->texts[entry->textCount++], e, PbCard_TextType(id));
         }
     }
-    if (!ok) PbEntry_Clear(entry);
+    if (!ok) PbCard_Clear(entry);
     return ok;
 }
 
-std::uint8_t PbEntry_TextFieldType(std::uint8_t type) {
+std::uint8_t PbCard_TextFieldType(std::uint8_t type) {
     switch (type) {
     case 2: return PB_FT_EMAIL;
     case 3: return PB_FT_POSTAL_ADDRESS;
@@ -170,7 +170,7 @@ std::uint8_t PbEntry_TextFieldType(std::uint8_t type) {
     }
 }
 
-std::uint8_t* PbEntry_WriteReqPack(std::uint8_t tid, const PbEntry* entry, std::uint16_t location) {
+std::uint8_t* PbCard_WriteReqPack(std::uint8_t tid, const PbCard* entry, std::uint16_t location) {
     if (!entry) return nullptr;
     kmf_msg_node* msg = kmf_msg_node_new(PB_WRITE_REQ);
     kmf_sb_node* seq = msg ? kmf_sb_seq_new() : nullptr;
@@ -183,9 +183,9 @@ std::uint8_t* PbEntry_WriteReqPack(std::uint8_t tid, const PbEntry* entry, std::
     Put16(kmf_sb_bytes(seq) + 6, location);
     bool ok = true;
     std::uint8_t id = 1;
-    const auto add = [&](std::uint8_t type, const PbEntryField& f, std::uint8_t numberType) {
+    const auto add = [&](std::uint8_t type, const PbCardField& f, std::uint8_t numberType) {
         if (!ok || !f.text) return;
-        kmf_sb_node* sb = PbEntry_TextSb(type, id++, f.text, f.length, numberType);
+        kmf_sb_node* sb = PbCard_TextSb(type, id++, f.text, f.length, numberType);
         if (sb)
             kmf_sb_seq_append(seq, sb);
         else
@@ -195,7 +195,7 @@ std::uint8_t* PbEntry_WriteReqPack(std::uint8_t tid, const PbEntry* entry, std::
     for (int i = 0; i < std::min<int>(entry->numberCount, PB_ENTRY_NUMBERS_MAX); ++i)
         add(PB_FT_NUMBER, entry->numbers[i], entry->numbers[i].type);
     for (int i = 0; i < std::min<int>(entry->textCount, PB_ENTRY_TEXTS_MAX); ++i)
-        add(PbEntry_TextFieldType(entry->texts[i].type), entry->texts[i], 0);
+        add(PbCard_TextFieldType(entry->texts[i].type), entry->texts[i], 0);
     kmf_sb_append(msg, seq);
     if (!ok) {
         kmf_msg_node_free(msg);
@@ -204,7 +204,7 @@ std::uint8_t* PbEntry_WriteReqPack(std::uint8_t tid, const PbEntry* entry, std::
     return Build(msg);
 }
 
-std::uint8_t* PbEntry_FindReqPack(std::uint8_t tid, const ucs2_char* name) {
+std::uint8_t* PbCard_FindReqPack(std::uint8_t tid, const ucs2_char* name) {
     kmf_msg_node* msg = kmf_msg_node_new(PB_READ_REQ);
     if (!msg) return nullptr;
     msg->header[0] = tid;
@@ -215,7 +215,7 @@ std::uint8_t* PbEntry_FindReqPack(std::uint8_t tid, const ucs2_char* name) {
     msg->header[7] = PB_MEM_DEFAULT;
     Put16(msg->header + 12, 0xFFFF);
     const std::uint32_t n = name ? ucs2_strlen(name) : 0;
-    kmf_sb_node* sb = PbEntry_TextSb(PB_FT_NAME, 0, name, n, 0);
+    kmf_sb_node* sb = PbCard_TextSb(PB_FT_NAME, 0, name, n, 0);
     if (!sb) {
         kmf_msg_node_free(msg);
         return nullptr;

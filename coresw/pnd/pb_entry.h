@@ -97,25 +97,25 @@ constexpr int PB_ENTRY_TEXTS_MAX = 5;
 // its length in characters and its type. The type of a number is its number
 // type; the type of a text is 2 e-mail, 3 postal address, 4 note, any other
 // a web address.
-struct PbEntryField {
+struct PbCardField {
     ucs2_char* text;
     std::uint16_t length;
     std::uint8_t type;
 };
 
 // A phonebook entry: the name, the number fields and the text fields.
-struct PbEntry {
-    PbEntryField name;
+struct PbCard {
+    PbCardField name;
     std::uint8_t numberCount;
-    PbEntryField numbers[PB_ENTRY_NUMBERS_MAX];
+    PbCardField numbers[PB_ENTRY_NUMBERS_MAX];
     std::uint8_t textCount;
-    PbEntryField texts[PB_ENTRY_TEXTS_MAX];
+    PbCardField texts[PB_ENTRY_TEXTS_MAX];
 };
 
 // Raw data for the versit server's vCalendar request (message 45, which the
 // vCard messages' codec does not carry): {transaction 0, id, 2 bytes 0, u32
 // length, the bytes}.
-struct PbEntryRawHeader {
+struct PbCardRawHeader {
     std::uint8_t tid;
     std::uint8_t id;
     std::uint8_t zero[2];
@@ -123,44 +123,44 @@ struct PbEntryRawHeader {
 };
 
 // A new KMF payload {0, id, 0, 0, length, bytes}; null when memory is short.
-std::uint8_t* PbEntry_PackRaw(std::uint8_t id, const std::uint8_t* data, std::uint32_t length);
+std::uint8_t* PbCard_PackRaw(std::uint8_t id, const std::uint8_t* data, std::uint32_t length);
 // The bytes of such a payload that lie inside the message: false when the
 // header or the bytes it counts run past the payload.
-bool PbEntry_UnpackRaw(const std::uint8_t* payload, std::uint8_t* id, const std::uint8_t** data,
+bool PbCard_UnpackRaw(const std::uint8_t* payload, std::uint8_t* id, const std::uint8_t** data,
                        std::uint32_t* length);
 
-PbEntry* PbEntry_New();  // zeroed, null when memory is short
-void PbEntry_Clear(PbEntry* entry);  // frees the texts, zeroes the entry
-void PbEntry_Free(PbEntry* entry);
+PbCard* PbCard_New();  // zeroed, null when memory is short
+void PbCard_Clear(PbCard* entry);  // frees the texts, zeroes the entry
+void PbCard_Free(PbCard* entry);
 // Sets a field to a copy of `text` (null: no text); false when memory is
 // short (the field is then empty).
-bool PbEntry_FieldSet(PbEntryField* field, const ucs2_char* text, std::uint8_t type);
+bool PbCard_FieldSet(PbCardField* field, const ucs2_char* text, std::uint8_t type);
 // The entry refilled with copies of the name, the numbers and the texts of
 // a record's field sequence (null: an empty entry); texts are read within
 // their sub-blocks only. False when memory is short (the entry is then
 // cleared).
-bool PbEntry_FromSequence(PbEntry* entry, const kmf_sb_node* sequence);
+bool PbCard_FromSequence(PbCard* entry, const kmf_sb_node* sequence);
 // The type of a text field in an entry from its phonebook field type (the
-// inverse of PbEntry_TextFieldType; a web address is 5).
-std::uint8_t PbEntry_TextType(std::uint8_t fieldType);
+// inverse of PbCard_TextFieldType; a web address is 5).
+std::uint8_t PbCard_TextType(std::uint8_t fieldType);
 // The phonebook field type of a text field's type.
-std::uint8_t PbEntry_TextFieldType(std::uint8_t type);
+std::uint8_t PbCard_TextFieldType(std::uint8_t type);
 // Where the text of a text field sub-block starts.
-std::uint32_t PbEntry_TextAt(std::uint8_t type);
+std::uint32_t PbCard_TextAt(std::uint8_t type);
 // A text field sub-block of `type` with field id `id` (and the number type
 // for a number); a text longer than the sub-block holds is cut. Null when
 // memory is short.
-kmf_sb_node* PbEntry_TextSb(std::uint8_t type, std::uint8_t id, const ucs2_char* text, std::uint32_t length,
+kmf_sb_node* PbCard_TextSb(std::uint8_t type, std::uint8_t id, const ucs2_char* text, std::uint32_t length,
                             std::uint8_t numberType);
 
 // The write request: PB_WRITE_REQ with one record (memory PB_MEM_DEFAULT,
 // `location`, PB_LOCATION_NEW for a new entry) holding the name, the
 // numbers and the texts. Null when memory is short.
-std::uint8_t* PbEntry_WriteReqPack(std::uint8_t tid, const PbEntry* entry, std::uint16_t location);
+std::uint8_t* PbCard_WriteReqPack(std::uint8_t tid, const PbCard* entry, std::uint16_t location);
 // The find request of an entry by name: PB_READ_REQ with the header bytes
 // {walk 5, order 1, options 1, records 2, memory PB_MEM_DEFAULT, location
 // 0xFFFF} and a name sub-block. Null when memory is short.
-std::uint8_t* PbEntry_FindReqPack(std::uint8_t tid, const ucs2_char* name);
+std::uint8_t* PbCard_FindReqPack(std::uint8_t tid, const ucs2_char* name);
 
 // Reading an answer: whether it holds a sub-block of `id` at its top level,
 // and the location of its first record (or record reference). False for an

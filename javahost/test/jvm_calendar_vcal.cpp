@@ -40,6 +40,8 @@ extern "C" {
 #include <libical/vcc.h>
 #include <libical/vobject.h>
 }
+
+#include "vobject_value.h"
 #endif
 
 namespace jvm_calendar {
@@ -118,19 +120,7 @@ const char kVcal[] =
     "END:VEVENT\r\nEND:VCALENDAR\r\n";
 
 #ifdef R740_CALENDAR_VCAL_ORACLE
-std::string Value(VObject* o) {
-    if (!o) return {};
-    switch (vObjectValueType(o)) {
-        case VCVT_STRINGZ: return vObjectStringZValue(o) ? vObjectStringZValue(o) : "";
-        case VCVT_USTRINGZ: {
-            char* c = fakeCString(vObjectUStringZValue(o));
-            std::string s = c ? c : "";
-            deleteStr(c);
-            return s;
-        }
-        default: return {};
-    }
-}
+using versit_test::Value;
 
 // yyyymmddThhmmss: false when it is not of that form.
 bool When(const std::string& s, std::uint16_t* year, std::uint8_t* month, std::uint8_t* day, std::uint8_t* hour,

@@ -24,18 +24,18 @@ std::u16string Text(kmf_sb_node* sb) {
 
 const ucs2_char* U(const char16_t* s) { return reinterpret_cast<const ucs2_char*>(s); }
 
-TEST(PbEntry, WriteRequestHoldsTheNameNumbersAndTextsInOneRecord) {
-    PbEntry* e = PbEntry_New();
+TEST(PbCard, WriteRequestHoldsTheNameNumbersAndTextsInOneRecord) {
+    PbCard* e = PbCard_New();
     ASSERT_NE(e, nullptr);
-    ASSERT_TRUE(PbEntry_FieldSet(&e->name, U(u"Anna"), 0));
+    ASSERT_TRUE(PbCard_FieldSet(&e->name, U(u"Anna"), 0));
     e->numberCount = 2;
-    ASSERT_TRUE(PbEntry_FieldSet(&e->numbers[0], U(u"0401"), 0x91));
-    ASSERT_TRUE(PbEntry_FieldSet(&e->numbers[1], U(u"0402"), 0x81));
+    ASSERT_TRUE(PbCard_FieldSet(&e->numbers[0], U(u"0401"), 0x91));
+    ASSERT_TRUE(PbCard_FieldSet(&e->numbers[1], U(u"0402"), 0x81));
     e->textCount = 2;
-    ASSERT_TRUE(PbEntry_FieldSet(&e->texts[0], U(u"a@b"), 2));
-    ASSERT_TRUE(PbEntry_FieldSet(&e->texts[1], U(u"x.y"), 9));
-    std::uint8_t* p = PbEntry_WriteReqPack(0x17, e, PB_LOCATION_NEW);
-    PbEntry_Free(e);
+    ASSERT_TRUE(PbCard_FieldSet(&e->texts[0], U(u"a@b"), 2));
+    ASSERT_TRUE(PbCard_FieldSet(&e->texts[1], U(u"x.y"), 9));
+    std::uint8_t* p = PbCard_WriteReqPack(0x17, e, PB_LOCATION_NEW);
+    PbCard_Free(e);
     ASSERT_NE(p, nullptr);
     kmf_msg_node* tree = nullptr;
     ASSERT_TRUE(kmf_msg_parse(p, &tree));
@@ -60,8 +60,8 @@ TEST(PbEntry, WriteRequestHoldsTheNameNumbersAndTextsInOneRecord) {
     CM_KMFMes_Free(p);
 }
 
-TEST(PbEntry, FindRequestWalksByNameInTheDefaultMemory) {
-    std::uint8_t* p = PbEntry_FindReqPack(3, U(u"Bert"));
+TEST(PbCard, FindRequestWalksByNameInTheDefaultMemory) {
+    std::uint8_t* p = PbCard_FindReqPack(3, U(u"Bert"));
     ASSERT_NE(p, nullptr);
     kmf_msg_node* tree = nullptr;
     ASSERT_TRUE(kmf_msg_parse(p, &tree));
@@ -76,7 +76,7 @@ TEST(PbEntry, FindRequestWalksByNameInTheDefaultMemory) {
     CM_KMFMes_Free(p);
 }
 
-TEST(PbEntry, AnswersRecordLocationAndStatus) {
+TEST(PbCard, AnswersRecordLocationAndStatus) {
     kmf_msg_node* m = kmf_msg_node_new(PB_WRITE_RESP);
     kmf_sb_node* ref = kmf_sb_new(PB_SB_RECORD_REF);
     std::uint16_t location = 42;
@@ -101,50 +101,50 @@ TEST(PbEntry, AnswersRecordLocationAndStatus) {
     EXPECT_FALSE(PbAnswer_Has(nullptr, PB_SB_STATUS));
 }
 
-TEST(PbEntry, RawDataIsReadOnlyWithinItsMessage) {
+TEST(PbCard, RawDataIsReadOnlyWithinItsMessage) {
     constexpr std::uint8_t kVcalendar = 45;
     const std::uint8_t bytes[] = {1, 2, 3, 4, 5};
-    std::uint8_t* p = PbEntry_PackRaw(kVcalendar, bytes, sizeof bytes);
+    std::uint8_t* p = PbCard_PackRaw(kVcalendar, bytes, sizeof bytes);
     ASSERT_NE(p, nullptr);
     std::uint8_t id = 0;
     const std::uint8_t* data = nullptr;
     std::uint32_t length = 0;
-    ASSERT_TRUE(PbEntry_UnpackRaw(p, &id, &data, &length));
+    ASSERT_TRUE(PbCard_UnpackRaw(p, &id, &data, &length));
     EXPECT_EQ(id, kVcalendar);
     EXPECT_EQ(length, 5u);
     EXPECT_EQ(std::memcmp(data, bytes, 5), 0);
     // A count one past the message's end is refused; the count of its end
     // is taken.
-    PbEntryRawHeader h;
+    PbCardRawHeader h;
     std::memcpy(&h, p, sizeof h);
     h.length = 6;
     std::memcpy(p, &h, sizeof h);
-    EXPECT_FALSE(PbEntry_UnpackRaw(p, &id, &data, &length));
+    EXPECT_FALSE(PbCard_UnpackRaw(p, &id, &data, &length));
     h.length = 5;
     std::memcpy(p, &h, sizeof h);
-    EXPECT_TRUE(PbEntry_UnpackRaw(p, &id, &data, &length));
+    EXPECT_TRUE(PbCard_UnpackRaw(p, &id, &data, &length));
     CM_KMFMes_Free(p);
     // A message shorter than the header.
-    std::uint8_t* short_msg = CM_KMFMes_Alloc(sizeof(PbEntryRawHeader) - 1);
-    std::memset(short_msg, 0, sizeof(PbEntryRawHeader) - 1);
-    EXPECT_FALSE(PbEntry_UnpackRaw(short_msg, &id, &data, &length));
+    std::uint8_t* short_msg = CM_KMFMes_Alloc(sizeof(PbCardRawHeader) - 1);
+    std::memset(short_msg, 0, sizeof(PbCardRawHeader) - 1);
+    EXPECT_FALSE(PbCard_UnpackRaw(short_msg, &id, &data, &length));
     CM_KMFMes_Free(short_msg);
 }
 
 // A card's field sequence into an entry: the name, the numbers with their
 // types, the texts with theirs; a text that fills its sub-block without a
 // terminator is read within the sub-block.
-TEST(PbEntry, SequenceCopiedIntoAnEntry) {
+TEST(PbCard, SequenceCopiedIntoAnEntry) {
     kmf_sb_node* seq = kmf_sb_seq_new();
-    kmf_sb_seq_append(seq, PbEntry_TextSb(PB_FT_NAME, 1, U(u"Cecil"), 5, 0));
-    kmf_sb_seq_append(seq, PbEntry_TextSb(PB_FT_NUMBER, 2, U(u"555"), 3, 0x81));
-    kmf_sb_seq_append(seq, PbEntry_TextSb(PB_FT_NOTE, 3, U(u"n"), 1, 0));
+    kmf_sb_seq_append(seq, PbCard_TextSb(PB_FT_NAME, 1, U(u"Cecil"), 5, 0));
+    kmf_sb_seq_append(seq, PbCard_TextSb(PB_FT_NUMBER, 2, U(u"555"), 3, 0x81));
+    kmf_sb_seq_append(seq, PbCard_TextSb(PB_FT_NOTE, 3, U(u"n"), 1, 0));
     kmf_sb_node* full = kmf_sb_new(PB_FT_EMAIL);
     const std::uint32_t capacity = kmf_sb_table_size(PB_FT_EMAIL);
     std::memset(kmf_sb_bytes(full) + 6, 'x', capacity - 6);
     kmf_sb_seq_append(seq, full);
-    PbEntry* e = PbEntry_New();
-    ASSERT_TRUE(PbEntry_FromSequence(e, seq));
+    PbCard* e = PbCard_New();
+    ASSERT_TRUE(PbCard_FromSequence(e, seq));
     EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(e->name.text), e->name.length), u"Cecil");
     ASSERT_EQ(e->numberCount, 1);
     EXPECT_EQ(e->numbers[0].type, 0x81);
@@ -153,14 +153,14 @@ TEST(PbEntry, SequenceCopiedIntoAnEntry) {
     EXPECT_EQ(e->texts[0].type, 4);
     EXPECT_EQ(e->texts[1].type, 2);
     EXPECT_EQ(e->texts[1].length, (capacity - 6) / 2);
-    EXPECT_EQ(PbEntry_TextFieldType(e->texts[0].type), PB_FT_NOTE);
-    ASSERT_TRUE(PbEntry_FromSequence(e, nullptr));
+    EXPECT_EQ(PbCard_TextFieldType(e->texts[0].type), PB_FT_NOTE);
+    ASSERT_TRUE(PbCard_FromSequence(e, nullptr));
     EXPECT_EQ(e->name.text, nullptr);
     kmf_sb_seq_free(seq);
-    PbEntry_Free(e);
-    EXPECT_EQ(PbEntry_TextFieldType(3), PB_FT_POSTAL_ADDRESS);
-    EXPECT_EQ(PbEntry_TextType(PB_FT_URL), 5);
-    EXPECT_EQ(PbEntry_TextFieldType(5), PB_FT_URL);
+    PbCard_Free(e);
+    EXPECT_EQ(PbCard_TextFieldType(3), PB_FT_POSTAL_ADDRESS);
+    EXPECT_EQ(PbCard_TextType(PB_FT_URL), 5);
+    EXPECT_EQ(PbCard_TextFieldType(5), PB_FT_URL);
 }
 
 }  // namespace

@@ -36,7 +36,7 @@ std::uint16_t Get16(const std::uint8_t* p) {
 
 std::u16string FieldText(const kmf_sb_node* sb) {
     const std::uint8_t* b = kmf_sb_bytes(sb);
-    const std::uint32_t at = PbEntry_TextAt(kmf_sb_id(sb));
+    const std::uint32_t at = PbCard_TextAt(kmf_sb_id(sb));
     const std::uint32_t capacity = kmf_sb_table_size(kmf_sb_id(sb));
     std::u16string s;
     for (std::uint32_t i = at; i + 1 < capacity; i += 2) {
@@ -139,7 +139,7 @@ std::uint8_t* ReadAnswer(std::uint8_t tid, const Answers& a) {
         kmf_sb_bytes(seq)[5] = PB_MEM_CONTACTS;
         Put16(kmf_sb_bytes(seq) + 6, location);
         const auto* text = reinterpret_cast<const ucs2_char*>(entryName.c_str());
-        if (kmf_sb_node* name = PbEntry_TextSb(PB_FT_NAME, 1, text, static_cast<std::uint32_t>(entryName.size()), 0))
+        if (kmf_sb_node* name = PbCard_TextSb(PB_FT_NAME, 1, text, static_cast<std::uint32_t>(entryName.size()), 0))
             kmf_sb_seq_append(seq, name);
         kmf_sb_append(msg, seq);
     }
@@ -179,7 +179,7 @@ std::uint8_t* RecordAnswer(std::uint8_t tid, std::uint8_t memory, const PbTestNa
     b[9] = e.data9;
     Put16(b + 10, e.data10);
     const auto* units = reinterpret_cast<const ucs2_char*>(text.c_str());
-    if (kmf_sb_node* field = PbEntry_TextSb(fieldType, 1, units, static_cast<std::uint32_t>(text.size()), 0))
+    if (kmf_sb_node* field = PbCard_TextSb(fieldType, 1, units, static_cast<std::uint32_t>(text.size()), 0))
         kmf_sb_seq_append(seq, field);
     kmf_sb_append(msg, seq);
     return Build(msg);
@@ -283,7 +283,7 @@ std::uint8_t* CallerAnswer(std::uint8_t tid, const PbTestCallerEntry& e) {
     Put16(kmf_sb_bytes(seq) + 6, 1);
     if (!e.name.empty()) {
         const auto* units = reinterpret_cast<const ucs2_char*>(e.name.c_str());
-        if (kmf_sb_node* f = PbEntry_TextSb(PB_FT_NAME, 1, units, static_cast<std::uint32_t>(e.name.size()), 0))
+        if (kmf_sb_node* f = PbCard_TextSb(PB_FT_NAME, 1, units, static_cast<std::uint32_t>(e.name.size()), 0))
             kmf_sb_seq_append(seq, f);
     }
     if (e.tone_id) {
@@ -343,12 +343,12 @@ std::uint8_t* ListAnswer(std::uint8_t tid, const PbTestListEntry& e) {
     Put16(kmf_sb_bytes(seq) + 6, e.location);
     if (!e.name.empty()) {
         const auto* units = reinterpret_cast<const ucs2_char*>(e.name.c_str());
-        if (kmf_sb_node* f = PbEntry_TextSb(PB_FT_NAME, 1, units, static_cast<std::uint32_t>(e.name.size()), 0))
+        if (kmf_sb_node* f = PbCard_TextSb(PB_FT_NAME, 1, units, static_cast<std::uint32_t>(e.name.size()), 0))
             kmf_sb_seq_append(seq, f);
     }
     for (const PbTestListNumber& n : e.numbers) {
         const auto* units = reinterpret_cast<const ucs2_char*>(n.text.c_str());
-        if (kmf_sb_node* f = PbEntry_TextSb(PB_FT_NUMBER, n.id, units, static_cast<std::uint32_t>(n.text.size()), n.type))
+        if (kmf_sb_node* f = PbCard_TextSb(PB_FT_NUMBER, n.id, units, static_cast<std::uint32_t>(n.text.size()), n.type))
             kmf_sb_seq_append(seq, f);
     }
     if (e.refers) {

@@ -71,7 +71,7 @@ void FreeAll(VViewer* a) {
     FreeList(a);
     FreeConfirm(a);
     pb_entry_data_free(&a->cards);
-    PbEntry_Free(a->entry);
+    PbCard_Free(a->entry);
     a->entry = nullptr;
     a->cardCount = 0;
     a->current = 0;
@@ -131,10 +131,10 @@ void Show(VViewer* a) {
 // The list of the current card's fields; false when it cannot be built.
 bool CardList(VViewer* a) {
     FreeList(a);
-    if (!a->entry || !PbEntry_FromSequence(a->entry, Card(a, a->current))) return false;
+    if (!a->entry || !PbCard_FromSequence(a->entry, Card(a, a->current))) return false;
     OptListDelegStart* r = NewList();
     if (!r) return false;
-    const PbEntry& e = *a->entry;
+    const PbCard& e = *a->entry;
     unsigned n = 0;
     for (unsigned i = 0; i < e.numberCount && n < OPT_DELEG_ITEMS_MAX_COUNT; ++i, ++n) {
         r->items[n] = e.numbers[i].text;
@@ -245,7 +245,7 @@ void CardsParsed(VViewer* a, const std::uint8_t* p) {
         return;
     }
     a->cards = data;
-    a->entry = PbEntry_New();
+    a->entry = PbCard_New();
     unsigned count = 0;
     for (const kmf_sb_node* s = data->sequence; s; s = s->next) ++count;
     a->cardCount = static_cast<std::uint8_t>(count);
@@ -492,11 +492,11 @@ void VViewer_Go(VViewer* a, std::uint8_t state) {
         case VVIEWER_OPTIONS: OptionsList(a); return;
         case VVIEWER_WRITE: {
             const auto location = a->location < 0 ? PB_LOCATION_NEW : static_cast<std::uint16_t>(a->location);
-            if (!Send(a, PHONEBOOK_RESOURCE, PbEntry_WriteReqPack(0, a->entry, location))) VViewer_Go(a, VVIEWER_CARD);
+            if (!Send(a, PHONEBOOK_RESOURCE, PbCard_WriteReqPack(0, a->entry, location))) VViewer_Go(a, VVIEWER_CARD);
             return;
         }
         case VVIEWER_FIND:
-            if (!Send(a, PHONEBOOK_RESOURCE, PbEntry_FindReqPack(0, a->entry ? a->entry->name.text : nullptr)))
+            if (!Send(a, PHONEBOOK_RESOURCE, PbCard_FindReqPack(0, a->entry ? a->entry->name.text : nullptr)))
                 VViewer_Go(a, VVIEWER_CARD);
             return;
         case VVIEWER_CARD_FAILED:
@@ -505,7 +505,7 @@ void VViewer_Go(VViewer* a, std::uint8_t state) {
             return;
         case VVIEWER_ASK_REPLACE: AskReplace(a); return;
         case VVIEWER_VCALENDAR:
-            if (!Send(a, VERSIT_SERVER_RESOURCE, PbEntry_PackRaw(VCS_VCALENDAR_REQ, a->object, a->objectLength)))
+            if (!Send(a, VERSIT_SERVER_RESOURCE, PbCard_PackRaw(VCS_VCALENDAR_REQ, a->object, a->objectLength)))
                 VViewer_Go(a, VVIEWER_VCALENDAR_FAILED);
             return;
         case VVIEWER_CLOSE:

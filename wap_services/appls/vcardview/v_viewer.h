@@ -88,7 +88,7 @@ struct VViewer {
     ucs2_char* replaceText;    // the question of the replace query
     ConfqDelegStart* confirm;  // while the replace question is up
     PbEntryData* cards;  // the parsed run (0x5D07) while its cards are shown
-    PbEntry* entry;
+    PbCard* entry;
     void* blankScreen;
     std::int32_t location;  // -1 a new entry
     std::uint8_t cardCount;

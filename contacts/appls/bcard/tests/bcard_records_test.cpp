@@ -24,7 +24,7 @@ kmf_sb_node* Seq(const std::vector<Field>& fields) {
     kmf_sb_node* seq = kmf_sb_seq_new();
     std::uint8_t id = 1;
     for (const Field& f : fields)
-        kmf_sb_seq_append(seq, PbEntry_TextSb(f.type, id++, reinterpret_cast<const ucs2_char*>(f.text.c_str()),
+        kmf_sb_seq_append(seq, PbCard_TextSb(f.type, id++, reinterpret_cast<const ucs2_char*>(f.text.c_str()),
                                               static_cast<std::uint32_t>(f.text.size()), 0));
     return seq;
 }

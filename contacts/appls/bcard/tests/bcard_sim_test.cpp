@@ -61,8 +61,8 @@ void PhonebookIn(int, void* self, OocWord sender, const std::uint8_t* payload, s
     if (size < 2 || payload[1] != PB_READ_REQ) return;
     kmf_msg_node* n = kmf_msg_node_new(PB_READ_RESP);
     kmf_sb_node* seq = kmf_sb_seq_new();
-    kmf_sb_seq_append(seq, PbEntry_TextSb(PB_FT_NAME, 1, reinterpret_cast<const ucs2_char*>(u"Ann"), 3, 0));
-    kmf_sb_seq_append(seq, PbEntry_TextSb(PB_FT_NUMBER, 2, reinterpret_cast<const ucs2_char*>(u"0301234"), 7, 0x81));
+    kmf_sb_seq_append(seq, PbCard_TextSb(PB_FT_NAME, 1, reinterpret_cast<const ucs2_char*>(u"Ann"), 3, 0));
+    kmf_sb_seq_append(seq, PbCard_TextSb(PB_FT_NUMBER, 2, reinterpret_cast<const ucs2_char*>(u"0301234"), 7, 0x81));
     kmf_sb_append(n, seq);
     std::uint8_t* m = nullptr;
     Bytes answer;

@@ -61,7 +61,7 @@ std::vector<std::uint8_t> ReadAnswer() {
         kmf_sb_node* seq = kmf_sb_seq_new();
         std::uint8_t id = 1;
         for (const Field& f : g_entry) {
-            kmf_sb_node* sb = PbEntry_TextSb(f.type, id++, reinterpret_cast<const ucs2_char*>(f.text.c_str()),
+            kmf_sb_node* sb = PbCard_TextSb(f.type, id++, reinterpret_cast<const ucs2_char*>(f.text.c_str()),
                                              static_cast<std::uint32_t>(f.text.size()),
                                              f.type == PB_FT_NUMBER ? 0x81 : 0);
             if (sb) kmf_sb_seq_append(seq, sb);

@@ -96,10 +96,6 @@ SrvvcsStatus* srvvcs_status_msg_new() {
     return r;
 }
 
-void srvvcs_status_msg_init(SrvvcsStatus* record) {
-    if (record) Clear(record);
-}
-
 void srvvcs_status_msg_free(SrvvcsStatus** record) {
     mon_trace_id(kTraceStatusFree);
     if (!record || !*record) return;

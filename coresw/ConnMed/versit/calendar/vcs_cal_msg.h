@@ -183,8 +183,6 @@ std::uint8_t* srvvcs_status_msg_pack(std::uint8_t id, const SrvvcsStatus* record
 bool srvvcs_status_msg_unpack(const std::uint8_t* message, SrvvcsStatus* record);
 // A zeroed record; null when memory is short.
 SrvvcsStatus* srvvcs_status_msg_new();
-// Zeroes a record the caller holds.
-void srvvcs_status_msg_init(SrvvcsStatus* record);
 // Frees the record and clears the pointer; a null record is left alone.
 void srvvcs_status_msg_free(SrvvcsStatus** record);
 
@@ -206,8 +204,6 @@ std::uint8_t* srvvcs_note_msg_pack(std::uint8_t id, const SrvvcsNote* record);
 bool srvvcs_note_msg_unpack(const std::uint8_t* message, SrvvcsNote* record);
 // A zeroed record; null when memory is short.
 SrvvcsNote* srvvcs_note_msg_new();
-// Zeroes a record the caller holds (what it pointed to is not freed).
-void srvvcs_obj_msg_init(SrvvcsNote* record);
 // A zeroed short-message block record; null when memory is short.
 SrvvcsSmsAddr* srvvcs_sms_addr_new();
 // Frees the texts, the block records and the record, and clears the

@@ -256,10 +256,6 @@ SrvvcsNote* srvvcs_note_msg_new() {
     return r;
 }
 
-void srvvcs_obj_msg_init(SrvvcsNote* record) {
-    if (record) Clear(record);
-}
-
 SrvvcsSmsAddr* srvvcs_sms_addr_new() {
     auto* r = static_cast<SrvvcsSmsAddr*>(os_block_alloc(sizeof(SrvvcsSmsAddr)));
     if (r) Clear(r);

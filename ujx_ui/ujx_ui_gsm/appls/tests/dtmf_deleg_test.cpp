@@ -78,7 +78,7 @@ void PbAnswer(const std::vector<Sb>& sbs, int status = -1) {
             if (s.id == PB_FT_NUMBER) {
                 // A number field as the phonebook server packs it: its
                 // field id, number type 0x91, the text.
-                kmf_sb_seq_append(seq, PbEntry_TextSb(PB_FT_NUMBER, s.bytes.at(0).second,
+                kmf_sb_seq_append(seq, PbCard_TextSb(PB_FT_NUMBER, s.bytes.at(0).second,
                                                       reinterpret_cast<const ucs2_char*>(s.text.data()),
                                                       static_cast<std::uint32_t>(s.text.size()), 0x91));
                 continue;

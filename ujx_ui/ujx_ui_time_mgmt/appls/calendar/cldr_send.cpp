@@ -101,8 +101,12 @@ void ShowOptions(App* a) {
 
 void SendNote(App* a, std::uint8_t transport) {
     const CldrNote* n = a->note;
-    SrvvcsNote* r = &a->versit;
-    srvvcs_obj_msg_init(r);
+    SrvvcsNote* r = srvvcs_note_msg_new();
+    a->g.state = CLDR_SEND_S_VERSIT_REPLY;
+    if (!r) {
+        Trace("no memory for the versit request");
+        return FailureNote(a, CLDR_SEND_S_REFUSED_NOTE);
+    }
     r->tid = 1;
     r->id = SRVVCS_NOTE_SEND;
     r->kind = transport;
@@ -134,8 +138,9 @@ void SendNote(App* a, std::uint8_t transport) {
     }
     std::uint8_t* m = srvvcs_note_msg_pack(SRVVCS_NOTE_SEND, r);
     // The record only borrowed the note's texts and the numbers.
-    srvvcs_obj_msg_init(r);
-    a->g.state = CLDR_SEND_S_VERSIT_REPLY;
+    r->text1 = r->text2 = r->text3 = nullptr;
+    r->sms = nullptr;
+    srvvcs_obj_msg_free(&r);
     if (!m || CM_ComMgr_SendToResource(SRVVCS_RESOURCE, a, m) != 0) {
         Trace("the note could not be given to the versit server");
         FailureNote(a, CLDR_SEND_S_REFUSED_NOTE);

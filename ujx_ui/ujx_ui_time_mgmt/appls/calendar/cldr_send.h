@@ -123,7 +123,6 @@ struct cldr_sendApplication {
     ucs2_char* recipient;        // CLDR_SEND_RECIPIENT_UNITS
     QueryParams query;
     OptListDelegStart options;
-    SrvvcsNote versit;           // the request's record; its texts are the note's
     SrvvcsSmsAddr address;
     SrvvcsStatus status;         // of the versit reply
     ScnumRequest centre_request;

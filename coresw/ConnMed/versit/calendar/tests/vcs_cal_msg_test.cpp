@@ -14,10 +14,16 @@
 #include "kmf_msg.h"
 #include "os_mem_ready.h"
 #include "vcs_cal_msg.h"
+#include "versit_test_text.h"
 
 namespace vcs_cal_msg_test {
 
 namespace {
+
+using versit_test::Take;
+using versit_test::Msg;
+using versit_test::Text;
+using versit_test::Block;
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -40,38 +46,6 @@ Bytes BigEndian(const std::u16string& s) {
         out.push_back(static_cast<std::uint8_t>(c));
     }
     return out;
-}
-
-// The payload of a packed message (the message is freed).
-Bytes Take(std::uint8_t* m) {
-    if (!m) return {};
-    Bytes out(m, m + CM_KMFMes_GetLength(m));
-    CM_KMFMes_Free(m);
-    return out;
-}
-
-// A received message whose length field gives `bytes`, in a block with 64
-// bytes of 0x01 behind them.
-struct Msg {
-    explicit Msg(const Bytes& b) : p(CM_KMFMes_Alloc(static_cast<std::uint32_t>(b.size() + 64))) {
-        std::memset(p, 0x01, b.size() + 64);
-        if (!b.empty()) std::memcpy(p, b.data(), b.size());
-        CM_KMFMes_SetLength(p, static_cast<std::uint16_t>(b.size()));
-    }
-    ~Msg() { CM_KMFMes_Free(p); }
-    Msg(const Msg&) = delete;
-    Msg& operator=(const Msg&) = delete;
-    std::uint8_t* p;
-};
-
-std::u16string Text(const ucs2_char* t) { return t ? std::u16string(reinterpret_cast<const char16_t*>(t)) : u""; }
-
-// A UCS-2 block of the phone's memory holding the text (the record frees it).
-ucs2_char* Block(const std::u16string& s) {
-    if (s.empty()) return nullptr;
-    auto* t = static_cast<ucs2_char*>(os_block_alloc(static_cast<std::uint32_t>(2 * (s.size() + 1))));
-    std::memcpy(t, s.c_str(), 2 * (s.size() + 1));
-    return t;
 }
 
 // Every fixed field a distinct value, so that each byte shows where it went.
@@ -501,8 +475,6 @@ TEST_F(VcsCalMsg, StatusPacksItsThreeBytesUnderTheGivenId) {
     EXPECT_EQ(s->tid, 9);
     EXPECT_EQ(s->id, SRVVCS_NOTE_SEND_RESULT);
     EXPECT_EQ(s->status, 1);
-    srvvcs_status_msg_init(s);
-    EXPECT_TRUE(Zeroed(s, sizeof *s));
     srvvcs_status_msg_free(&s);
     EXPECT_EQ(s, nullptr);
     srvvcs_status_msg_free(&s);
