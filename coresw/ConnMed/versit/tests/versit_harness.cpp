@@ -1,0 +1,2 @@
+// The started phone OS around the versit server and its test objects.
+#include "versit_harness.h"
