@@ -85,7 +85,11 @@ const T& Pick(const T (&list)[N], std::uint8_t b) {
 vsh::Item ItemOf(Script& s) {
     const std::uint8_t sel = s.u8();
     switch (sel % 8) {
-        case 0: return vsh::name_item(Pick(kNames, s.u8()));
+        case 0: {
+            // The OBEX server hands a Name in both forms, 8-bit then UCS-2.
+            const char* name = Pick(kNames, s.u8());
+            return (sel & 0x40) ? vsh::name_ucs2_item(name) : vsh::name_item(name);
+        }
         case 1: return vsh::name_item(s.bytes(s.u8() % 64));
         case 2: return vsh::type_item(Pick(kTypes, s.u8()));
         case 3: {
@@ -231,6 +235,21 @@ bool BothIdle() {
 
 std::uint32_t g_blocks = 0;
 
+// With VERSIT_INTAKE_TRACE set, the keys of what reached each party, for
+// writing seeds that go where they are meant to.
+void Report() {
+    static const bool on = std::getenv("VERSIT_INTAKE_TRACE") != nullptr;
+    if (!on) return;
+    static const char* const kWho[] = {"obex", "wdp", "phonebook", "calendar", "time", "app", "state"};
+    for (unsigned w = 0; w < 7; ++w) {
+        const auto list = vsh::received(static_cast<vsh::Who>(w));
+        if (list.empty()) continue;
+        std::fprintf(stderr, "  %s:", kWho[w]);
+        for (const auto& r : list) std::fprintf(stderr, " %04X%s", r.key, r.indication ? "i" : "");
+        std::fprintf(stderr, "\n");
+    }
+}
+
 // What the stores still wait for from the phonebook, calendar and time
 // servers, answered as those servers answer what they cannot serve: the
 // request's transaction id, the answer's id (the request's + 1) and no
@@ -305,6 +324,7 @@ void versit_intake_fuzz_one(const std::uint8_t* data, std::size_t size) {
         vsh::settle();
     }
     PartiesAnswer();
+    Report();
     vsh::clear_all();
     if (!CardStoreFree()) Fail("the vCard store is still busy after its sessions closed", srvvcf_state.state);
     if (!NoteStoreFree()) Fail("the vCalendar store is still busy after its sessions closed", srvvcs_state.state);
