@@ -346,7 +346,10 @@ void RootListing() {
     const std::uint32_t blocks = kt::live_blocks();
     for (const char* folder : {"/telecom", "\\telecom"}) {
         SCOPED_TRACE(folder);
-        vsh::obex(vsh::obex_std(0x1B, 6, {vsh::type_item("x-obex/folder-listing"), Name(folder)}));
+        // As the OBEX server hands a Name: the 8-bit item, then its UCS-2 form.
+        std::vector<vsh::Item> items = vsh::name_items(folder);
+        items.insert(items.begin(), vsh::type_item("x-obex/folder-listing"));
+        vsh::obex(vsh::obex_std(0x1B, 6, items));
         const vsh::ObexSent accepted = vsh::obex_next(0x1C);
         EXPECT_EQ(Bytes(accepted.head, accepted.head + 8), (Bytes{0, 0x1C, 6, 0, 0, 0, 0, 0}));
         EXPECT_EQ(srvvxx_state.root_session, 6);
