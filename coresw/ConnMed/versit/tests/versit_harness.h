@@ -23,12 +23,16 @@
 #include <string>
 #include <vector>
 
+namespace kt {
+struct Tables;
+}
+
 namespace vsh {
 
 using Bytes = std::vector<std::uint8_t>;
 
 // Who received a message.
-enum class Who { Obex, Wdp, Phonebook, Calendar, Time, App };
+enum class Who { Obex, Wdp, Phonebook, Calendar, Time, App, State };
 
 struct Received {
     Bytes payload;             // from the transaction id on
@@ -36,9 +40,20 @@ struct Received {
     std::uint16_t key = 0;     // resource << 8 | message id
     bool indication = false;   // reached the object as an indication
     std::uint32_t at_ms = 0;   // phone time at arrival
+    // A WDP unitdata request (message 7): its data block's bytes. The block
+    // is freed when the request arrives (the reference in `payload` is
+    // zeroed), so nothing a test leaves unread is leaked.
+    Bytes wdp_data;
 };
 
-// 0 when every check passed.
+// The tasks: ZN_TASK with its phone rows and the test task (in
+// VERSIT_TASK's place) with its tick timer.
+constexpr std::uint8_t kZnTask = 12;
+constexpr std::uint8_t kTestTask = 20;
+// The task table around `body` (for a phone booted once, as a fuzz target
+// does: kt::boot with the tasks resumed test task first).
+void tables(kt::Tables& t, void (*body)());
+// tables() and kt::run_phone: 0 when every check passed.
 int run(void (*body)(), std::uint32_t timeout_ms = 90000);
 
 // In the body first: the versit server created and the test objects
@@ -51,6 +66,9 @@ void start();
 // refused (WDP message 3).
 void start_stores(unsigned bound = 7);
 constexpr std::uint8_t handle_of(unsigned index) { return static_cast<std::uint8_t>(0x40 + index); }
+// The ports of the bind requests start_stores answered (the refused one
+// included), in the order they came (payload bytes 6 and 7 of message 1).
+std::vector<std::uint16_t> bind_ports();
 
 // ---- Recorded messages ----
 std::vector<Received> received(Who who);
@@ -79,9 +97,16 @@ void indicate(std::uint8_t resource, const Bytes& payload);
 // ---- OBEX messages (resource 0x36) ----
 struct Item {
     std::uint8_t id = 0;
-    Bytes value;  // 0x01: UCS-2 units in host order with the terminator; 0xC3: 4 bytes host order
+    // 0x01: one byte per character with the terminating zero, as the OBEX
+    // server hands a Name to its users (and reads one from them); 0x08: the
+    // same Name as UCS-2 units in host order with the terminator; 0xC3: 4
+    // bytes host order.
+    Bytes value;
 };
-Item name_item(const std::string& name);  // UCS-2 with terminating zero
+Item name_item(const std::string& name);       // 0x01, with terminating zero
+Item name_ucs2_item(const std::string& name);  // 0x08, with terminating zero
+// A Name as the OBEX server hands it: the 0x01 item, then the 0x08 item.
+std::vector<Item> name_items(const std::string& name);
 Item type_item(const std::string& type);  // the bytes with a terminating zero
 Item body_item(const std::string& body, bool end_of_body = false);
 Item length_item(std::uint32_t length);
@@ -103,7 +128,9 @@ struct ObexSent {
     std::uint8_t head[8] = {};
     std::vector<Item> items;
     const Item* find(std::uint8_t id) const;
-    std::string text(std::uint8_t id) const;  // a Name item as 8-bit text, a Body as bytes
+    // A Name (0x01) up to its terminating zero, a UCS-2 Name (0x08) as the
+    // low bytes of its units up to the zero, any other item as its bytes.
+    std::string text(std::uint8_t id) const;
 };
 ObexSent obex_unpack(const Received& r);
 // The next OBEX message with this id (taken), unpacked; a failure when none.
