@@ -751,11 +751,625 @@ OocWord srvvcs_on_start(void*, std::uint16_t, OocWord sender, OocWord payload, O
     return 0;
 }
 
+
 // ---- The IrMC operations ----
 
-OocWord srvvcs_on_put_new(void*, std::uint16_t, OocWord, OocWord, OocWord) { return 0; }
-OocWord srvvcs_on_put_all(void*, std::uint16_t, OocWord, OocWord, OocWord) { return 0; }
-OocWord srvvcs_on_get_all(void*, std::uint16_t, OocWord, OocWord, OocWord) { return 0; }
-OocWord srvvcs_on_put_one(void*, std::uint16_t, OocWord, OocWord, OocWord) { return 0; }
-OocWord srvvcs_on_get_one(void*, std::uint16_t, OocWord, OocWord, OocWord) { return 0; }
-OocWord srvvcs_on_get_info(void*, std::uint16_t, OocWord, OocWord, OocWord) { return 0; }
+namespace {
+
+// The note id a write waits for while a birthday asks the time server.
+std::uint32_t g_new_id = 0;
+
+// The put data message of the step: the final flag and the first body
+// appended to the text buffer. 0 without body, 1 appended, -1 for a
+// malformed message (dropped), -2 when the body could not be buffered.
+int PutPacket(const std::uint8_t* p) {
+    RecordScope r(p);
+    if (!r.rec) return -1;
+    S().final_flag = r.rec->head[3];
+    const ObexHeaderItem* body = srvvxx_obex_body_find(r.rec);
+    if (!body) return 0;
+    if (!S().buffer.data && !BufferOpen(SRVVCS_BUFFER_RECEIVED)) return -2;
+    if (versit_buf_append(&S().buffer, body->value, body->value_length) != 0) return -2;
+    return 1;
+}
+
+// ---- PUT of one entry ----
+
+// Index i counts as deleted: free, answered, and the next packet awaited
+// (or the session, after the last one).
+void OneDeleted() {
+    SrvvcsState& s = S();
+    if (s.index < VCAL_NOTE_TABLE_SIZE) s.table[s.index].note_id = SRVVCS_FREE_NOTE;
+    PutAnswer(SRVVXX_PUT_OK);
+    if (s.final_flag)
+        BackToSession();
+    else
+        s.step = kStepOneData;
+}
+
+void OneRefused(std::uint8_t status) {
+    PutAnswer(status);
+    BackToSession();
+}
+
+// The note of index i deleted, then `next`. A free index has no note to
+// delete; an index beyond the table none to name.
+void OneDelete(std::uint8_t next) {
+    SrvvcsState& s = S();
+    if (s.index >= VCAL_NOTE_TABLE_SIZE) {
+        OneRefused(SRVVXX_PUT_REFUSED);
+        return;
+    }
+    if (!Used(s.index)) {
+        if (next == kStepOneDelete) {
+            OneDeleted();
+        } else {
+            srvvcs_cal_new_id_req(Sender());
+            s.step = kStepOneNewId;
+        }
+        return;
+    }
+    srvvcs_cal_delete_req(Sender(), s.table[s.index].note_id);
+    s.step = next;
+}
+
+void OneWrite(std::uint32_t id) {
+    g_new_id = id;
+    if (srvvcs_cal_write_req(Sender(), &S().entry, id) != 0) {
+        OneRefused(SRVVXX_PUT_NOT_ACCEPTABLE);
+        return;
+    }
+    S().step = kStepOneWrite;
+}
+
+void OneParse() {
+    SrvvcsState& s = S();
+    const int r = versit_parse(s.slot, &s.buffer, 0);
+    s.last_parse = static_cast<std::uint8_t>(r);
+    switch (r) {
+    case VERSIT_PARSE_MORE:
+        if (!s.final_flag)
+            PutAnswer(SRVVXX_PUT_OK);
+        else
+            OneRefused(s.object_taken ? SRVVXX_PUT_OK : SRVVXX_PUT_REFUSED);
+        return;
+    case VERSIT_PARSE_DONE:
+        s.object_taken = 1;
+        PutAnswer(SRVVXX_PUT_OK);
+        if (s.final_flag) BackToSession();
+        return;
+    case VERSIT_PARSE_NESTED_DONE: {
+        EntryClear();
+        const int cr = vcal_template_to_entry(s.slot, &s.entry);
+        TemplateNextEntry();
+        s.object_taken = 1;
+        if (cr != 0 || s.index >= VCAL_NOTE_TABLE_SIZE) {
+            OneRefused(SRVVXX_PUT_REFUSED);
+            return;
+        }
+        if (NoStartDate(s.entry)) {
+            // Nothing to store: an existing note of the index goes.
+            EntryFree();
+            OneDelete(kStepOneDelete);
+            return;
+        }
+        if (Used(s.index)) {
+            OneDelete(kStepOneReplace);
+        } else {
+            srvvcs_cal_new_id_req(Sender());
+            s.step = kStepOneNewId;
+        }
+        return;
+    }
+    default: OneRefused(SRVVXX_PUT_REFUSED); return;
+    }
+}
+
+void OneData(const std::uint8_t* p) {
+    SrvvcsState& s = S();
+    const int got = PutPacket(p);
+    if (got < 0) {
+        if (got == -2) OneRefused(SRVVXX_PUT_REFUSED);
+        return;
+    }
+    if (got == 0) {
+        if (!s.object_taken)
+            OneDelete(kStepOneDelete);
+        else if (s.final_flag)
+            OneRefused(SRVVXX_PUT_OK);
+        else
+            PutAnswer(SRVVXX_PUT_REFUSED);
+        return;
+    }
+    OneParse();
+}
+
+// ---- PUT of a new entry ----
+
+void NewHandOver(std::uint8_t kind) {
+    SrvvcsState& s = S();
+    if (srvvcs_note_ind(Sender(), &s.entry, kind) != 0) {
+        // Nobody would answer a note that was not sent.
+        EntryFree();
+        OneRefused(SRVVXX_PUT_REFUSED);
+        return;
+    }
+    s.object_taken = 1;
+    s.step = kStepNewStatus;
+}
+
+void NewData(const std::uint8_t* p) {
+    SrvvcsState& s = S();
+    const int got = PutPacket(p);
+    if (got < 0) {
+        if (got == -2) OneRefused(SRVVXX_PUT_REFUSED);
+        return;
+    }
+    if (got == 0) {
+        if (s.final_flag)
+            OneRefused(s.last_parse == VERSIT_PARSE_MORE ? SRVVXX_PUT_REFUSED : SRVVXX_PUT_OK);
+        else
+            PutAnswer(SRVVXX_PUT_OK);
+        return;
+    }
+    const int r = versit_parse(s.slot, &s.buffer, 0);
+    s.last_parse = static_cast<std::uint8_t>(r);
+    switch (r) {
+    case VERSIT_PARSE_MORE:
+        if (!s.final_flag)
+            PutAnswer(SRVVXX_PUT_OK);
+        else
+            OneRefused(s.object_taken ? SRVVXX_PUT_OK : SRVVXX_PUT_REFUSED);
+        return;
+    case VERSIT_PARSE_DONE:
+        // The object's end; the session's end follows the last packet.
+        s.object_taken = 1;
+        if (s.final_flag) BufferFree();
+        PutAnswer(SRVVXX_PUT_OK);
+        return;
+    case VERSIT_PARSE_NESTED_DONE: {
+        EntryClear();
+        const int cr = vcal_template_to_entry(s.slot, &s.entry);
+        TemplateNextEntry();
+        if (cr != 0) {
+            EntryFree();
+            OneRefused(SRVVXX_PUT_REFUSED);
+            return;
+        }
+        if (s.entry.note_type == VCAL_TYPE_BIRTHDAY) {
+            srvvcs_time_req(Sender());
+            s.step = kStepNewTime;
+            return;
+        }
+        NewHandOver(4);
+        return;
+    }
+    default: OneRefused(SRVVXX_PUT_REFUSED); return;
+    }
+}
+
+// ---- PUT of the whole calendar ----
+
+void AllRefused(std::uint8_t status) {
+    PutAnswer(status);
+    BackToSession();
+}
+
+void AllWrite(std::uint32_t id) {
+    if (srvvcs_cal_write_req(Sender(), &S().entry, id) != 0) {
+        AllRefused(SRVVXX_PUT_NOT_ACCEPTABLE);
+        return;
+    }
+    S().step = kStepAllWrite;
+}
+
+// Parses on from the buffer until a note needs the calendar or the data
+// is used up.
+void AllProcess() {
+    SrvvcsState& s = S();
+    for (;;) {
+        const int r = versit_parse(s.slot, &s.buffer, 1);
+        s.last_parse = static_cast<std::uint8_t>(r);
+        if (r == VERSIT_PARSE_MORE) {
+            if (!s.final_flag) {
+                PutAnswer(SRVVXX_PUT_OK);
+                s.step = kStepAllData;
+            } else {
+                AllRefused(s.object_taken ? SRVVXX_PUT_OK : SRVVXX_PUT_REFUSED);
+            }
+            return;
+        }
+        if (r == VERSIT_PARSE_DONE) {
+            s.object_taken = 1;
+            PutAnswer(SRVVXX_PUT_OK);
+            if (s.final_flag)
+                BackToSession();
+            else
+                s.step = kStepAllData;
+            return;
+        }
+        if (r != VERSIT_PARSE_NESTED_DONE) {
+            AllRefused(SRVVXX_PUT_REFUSED);
+            return;
+        }
+        EntryClear();
+        const int cr = vcal_template_to_entry(s.slot, &s.entry);
+        TemplateNextEntry();
+        s.object_taken = 1;
+        if (s.stored >= VCAL_NOTE_TABLE_SIZE) {
+            AllRefused(SRVVXX_PUT_NOT_ACCEPTABLE);
+            return;
+        }
+        const bool empty = cr == 0 && NoStartDate(s.entry) && NoText(s.entry.text1) && NoText(s.entry.text2);
+        if (empty || cr == VCAL_REFUSED) {
+            EntryFree();
+            ++s.stored;
+            continue;
+        }
+        if (cr != 0) {
+            AllRefused(SRVVXX_PUT_REFUSED);
+            return;
+        }
+        srvvcs_cal_new_id_req(Sender());
+        s.step = kStepAllNewId;
+        return;
+    }
+}
+
+void AllData(const std::uint8_t* p) {
+    SrvvcsState& s = S();
+    RecordScope r(p);
+    if (!r.rec) return;
+    s.final_flag = r.rec->head[3];
+    const ObexHeaderItem* body = srvvxx_obex_body_find(r.rec);
+    if (!body) {
+        AllRefused(s.final_flag ? SRVVXX_PUT_OK : SRVVXX_PUT_BAD_REQUEST);
+        return;
+    }
+    if (s.first_packet && !BufferOpen(SRVVCS_BUFFER_RECEIVED)) {
+        AllRefused(SRVVXX_PUT_BAD_REQUEST);
+        return;
+    }
+    if (versit_buf_append(&s.buffer, body->value, body->value_length) != 0) {
+        AllRefused(SRVVXX_PUT_BAD_REQUEST);
+        return;
+    }
+    if (s.first_packet) {
+        // The old calendar goes before the first new entry is written.
+        s.first_packet = 0;
+        s.delete_answers = 0;
+        srvvcs_cal_delete_kind_req(Sender());
+        srvvcs_cal_delete_kind1_req(Sender());
+        s.step = kStepAllDelete;
+        return;
+    }
+    AllProcess();
+}
+
+void AllDeleted(const std::uint8_t* p) {
+    SrvvcsState& s = S();
+    const bool ok = srvvcs_cal_delete_kind_resp(p) == 0;
+    switch (s.delete_answers) {
+    case 0: s.delete_answers = ok ? 1 : 3; break;
+    case 1: s.delete_answers = ok ? 2 : 4; break;
+    default: s.delete_answers = 4; break;
+    }
+    if (s.delete_answers == 2) {
+        TableClear();
+        s.delete_answers = 0;
+        s.old_deleted = 1;
+        AllProcess();
+    } else if (s.delete_answers == 4) {
+        s.delete_answers = 0;
+        AllRefused(SRVVXX_PUT_BAD_REQUEST);
+    }
+}
+
+// ---- GET of the whole calendar or the listing ----
+
+void AllFirstRequest() {
+    SrvvcsState& s = S();
+    int last = -1;
+    for (int i = 0; i < VCAL_NOTE_TABLE_SIZE; ++i)
+        if (Used(static_cast<std::uint16_t>(i))) last = i;
+    if (last < 0) {
+        bool ok = BufferOpen(SRVVCS_BUFFER_GENERATED);
+        if (ok && s.folder_listing) {
+            versit_buf_append_str(&s.buffer, kListingHead, 0);
+            versit_buf_append_str(&s.buffer, kListingInfo, 0);
+            versit_buf_append_str(&s.buffer, kListingTail, 0);
+        } else if (ok) {
+            vcal_write_header(&s.buffer);
+            vcal_write_footer(&s.buffer);
+        }
+        if (ok)
+            GetAnswer(&s.buffer, SRVVXX_GET_DATA, 1);
+        else
+            GetFailed();
+        BufferFree();
+        s.step = kStepAllDone;
+        return;
+    }
+    s.last_index = static_cast<std::uint16_t>(last);
+    s.position = 0;
+    AnswerNextIndex();
+}
+
+void AllReadAnswer(const std::uint8_t* p) {
+    SrvvcsState& s = S();
+    const int r = ReadNote(p, !s.folder_listing);
+    if (r == 1) {
+        EntryFree();
+        GetFailed();
+        s.step = kStepAllDone;
+        return;
+    }
+    if (r == 2) return;
+    if (s.folder_listing)
+        AnswerListedNote();
+    else
+        AnswerPosition(0, nullptr);
+}
+
+}  // namespace
+
+OocWord srvvcs_on_put_one(void*, std::uint16_t, OocWord, OocWord payload, OocWord key) {
+    mon_trace_point(kTrOperation);
+    const std::uint16_t k = KeyOf(key);
+    const std::uint8_t* p = Payload(payload);
+    if (SessionEnd(k)) return 0;
+    SrvvcsState& s = S();
+    switch (s.step) {
+    case kStepList: ListPart(k, p); break;
+    case kStepOneData:
+        if (k == kPutData) OneData(p);
+        break;
+    case kStepOneDelete:
+    case kStepOneReplace:
+        if (k != kCalDelete) break;
+        if (srvvcs_cal_delete_resp(p) != 0) {
+            EntryFree();
+            OneRefused(SRVVXX_PUT_NOT_ACCEPTABLE);
+        } else if (s.step == kStepOneDelete) {
+            OneDeleted();
+        } else {
+            s.table[s.index].note_id = SRVVCS_FREE_NOTE;
+            srvvcs_cal_new_id_req(Sender());
+            s.step = kStepOneNewId;
+        }
+        break;
+    case kStepOneNewId: {
+        if (k != kCalNewId) break;
+        std::uint32_t id = 0;
+        if (srvvcs_cal_new_id_resp(p, &id) != 0) {
+            OneRefused(SRVVXX_PUT_NOT_ACCEPTABLE);
+        } else if (s.entry.note_type == VCAL_TYPE_BIRTHDAY) {
+            g_new_id = id;
+            srvvcs_time_req(Sender());
+            s.step = kStepTime;
+        } else {
+            OneWrite(id);
+        }
+        break;
+    }
+    case kStepTime:
+        if (k != kTime) break;
+        if (vcal_entry_next_year(p, &s.entry) == 0)
+            OneWrite(g_new_id);
+        else
+            OneRefused(SRVVXX_PUT_REFUSED);
+        break;
+    case kStepOneWrite: {
+        if (!IsWriteAnswer(k)) break;
+        std::uint32_t id = 0;
+        if (srvvcs_cal_write_resp(p, &id) != 0) {
+            OneRefused(SRVVXX_PUT_NOT_ACCEPTABLE);
+            break;
+        }
+        s.table[s.index].note_id = id;
+        if (s.index >= s.table_count) s.table_count = static_cast<std::uint16_t>(s.index + 1);
+        PutAnswer(SRVVXX_PUT_OK);
+        if (s.final_flag)
+            BackToSession();
+        else
+            s.step = kStepOneData;
+        break;
+    }
+    default: break;
+    }
+    return 0;
+}
+
+OocWord srvvcs_on_put_new(void*, std::uint16_t, OocWord, OocWord payload, OocWord key) {
+    mon_trace_point(kTrOperation);
+    const std::uint16_t k = KeyOf(key);
+    const std::uint8_t* p = Payload(payload);
+    if (SessionEnd(k)) return 0;
+    SrvvcsState& s = S();
+    switch (s.step) {
+    case kStepList: ListPart(k, p); break;
+    case kStepNewData:
+        if (k == kPutData) NewData(p);
+        break;
+    case kStepNewTime:
+        if (k != kTime) break;
+        if (vcal_entry_next_year(p, &s.entry) == 0) {
+            NewHandOver(0);
+        } else {
+            EntryFree();
+            OneRefused(SRVVXX_PUT_REFUSED);
+        }
+        break;
+    case kStepNewStatus:
+        if (k != kNoteStatus) break;
+        if (srvvcs_status_taken(p) != 0) {
+            OneRefused(SRVVXX_PUT_NOT_ACCEPTABLE);
+            break;
+        }
+        PutAnswer(SRVVXX_PUT_OK);
+        if (s.final_flag)
+            BackToSession();
+        else
+            s.step = kStepNewData;
+        break;
+    default: break;
+    }
+    return 0;
+}
+
+OocWord srvvcs_on_put_all(void*, std::uint16_t, OocWord, OocWord payload, OocWord key) {
+    mon_trace_point(kTrOperation);
+    const std::uint16_t k = KeyOf(key);
+    const std::uint8_t* p = Payload(payload);
+    if (SessionEnd(k)) return 0;
+    SrvvcsState& s = S();
+    switch (s.step) {
+    case kStepList: ListPart(k, p); break;
+    case kStepAllData:
+        if (k == kPutData) AllData(p);
+        break;
+    case kStepAllDelete:
+        if (k == kCalDeleteKind) AllDeleted(p);
+        break;
+    case kStepAllNewId: {
+        if (k != kCalNewId) break;
+        std::uint32_t id = 0;
+        if (srvvcs_cal_new_id_resp(p, &id) != 0) {
+            AllRefused(SRVVXX_PUT_NOT_ACCEPTABLE);
+        } else if (s.entry.note_type == VCAL_TYPE_BIRTHDAY) {
+            g_new_id = id;
+            srvvcs_time_req(Sender());
+            s.step = kStepTime;
+        } else {
+            AllWrite(id);
+        }
+        break;
+    }
+    case kStepTime:
+        if (k != kTime) break;
+        if (vcal_entry_next_year(p, &s.entry) == 0)
+            AllWrite(g_new_id);
+        else
+            AllRefused(SRVVXX_PUT_REFUSED);
+        break;
+    case kStepAllWrite: {
+        if (!IsWriteAnswer(k)) break;
+        std::uint32_t id = 0;
+        if (srvvcs_cal_write_resp(p, &id) != 0) {
+            AllRefused(SRVVXX_PUT_NOT_ACCEPTABLE);
+            break;
+        }
+        if (s.stored < VCAL_NOTE_TABLE_SIZE) {
+            s.table[s.stored].note_id = id;
+            if (s.stored >= s.table_count) s.table_count = static_cast<std::uint16_t>(s.stored + 1);
+        }
+        ++s.stored;
+        AllProcess();
+        break;
+    }
+    default: break;
+    }
+    return 0;
+}
+
+OocWord srvvcs_on_get_all(void*, std::uint16_t, OocWord, OocWord payload, OocWord key) {
+    mon_trace_point(kTrOperation);
+    const std::uint16_t k = KeyOf(key);
+    const std::uint8_t* p = Payload(payload);
+    if (SessionEnd(k)) return 0;
+    SrvvcsState& s = S();
+    switch (s.step) {
+    case kStepList: ListPart(k, p); break;
+    case kStepAllGet:
+        if (k == kGetData) AllFirstRequest();
+        break;
+    case kStepAnswered:
+        if (k == kGetData) AnswerNextIndex();
+        break;
+    case kStepRead:
+        if (k == kCalRead) AllReadAnswer(p);
+        break;
+    case kStepTime:
+        if (k != kTime) break;
+        if (vcal_entry_next_year(p, &s.entry) == 0) {
+            AnswerPosition(0, nullptr);
+        } else {
+            EntryFree();
+            GetFailed();
+            s.step = kStepAllDone;
+        }
+        break;
+    default: break;
+    }
+    return 0;
+}
+
+OocWord srvvcs_on_get_one(void*, std::uint16_t, OocWord, OocWord payload, OocWord key) {
+    mon_trace_point(kTrOperation);
+    const std::uint16_t k = KeyOf(key);
+    const std::uint8_t* p = Payload(payload);
+    if (SessionEnd(k)) return 0;
+    SrvvcsState& s = S();
+    switch (s.step) {
+    case kStepList: ListPart(k, p); break;
+    case kStepOneGet:
+        if (k != kGetData) break;
+        if (s.index >= VCAL_NOTE_TABLE_SIZE) {
+            GetFailed();
+            s.step = kStepAnswered;
+        } else if (!Used(s.index)) {
+            EntryClear();
+            AnswerOneEntry();
+        } else {
+            srvvcs_cal_read_req(Sender(), s.table[s.index].note_id);
+            s.step = kStepRead;
+        }
+        break;
+    case kStepRead: {
+        if (k != kCalRead) break;
+        const int r = ReadNote(p, true);
+        if (r == 1) {
+            EntryFree();
+            GetFailed();
+            s.step = kStepAnswered;
+        } else if (r == 0) {
+            AnswerOneEntry();
+        }
+        break;
+    }
+    case kStepTime:
+        if (k != kTime) break;
+        if (vcal_entry_next_year(p, &s.entry) == 0) {
+            AnswerOneEntry();
+        } else {
+            EntryFree();
+            GetFailed();
+            s.step = kStepAnswered;
+        }
+        break;
+    default: break;
+    }
+    return 0;
+}
+
+OocWord srvvcs_on_get_info(void*, std::uint16_t, OocWord, OocWord payload, OocWord key) {
+    mon_trace_point(kTrOperation);
+    const std::uint16_t k = KeyOf(key);
+    const std::uint8_t* p = Payload(payload);
+    if (SessionEnd(k)) return 0;
+    SrvvcsState& s = S();
+    switch (s.step) {
+    case kStepList: ListPart(k, p); break;
+    case kStepInfoGet:
+        if (k != kGetData) break;
+        if (BufferOpen(SRVVCS_BUFFER_GENERATED) && vcal_irmc_info_write(UsedCount(), &s.buffer, 0) == 0)
+            GetAnswer(&s.buffer, SRVVXX_GET_DATA, 1);
+        else
+            GetFailed();
+        BufferFree();
+        s.step = kStepAnswered;
+        break;
+    default: break;
+    }
+    return 0;
+}
