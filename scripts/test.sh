@@ -148,6 +148,9 @@ TSAN_TARGETS+=(vcard_pb_server_tests)
 # The calendar and time requests of the vCalendar side against the calendar
 # and time servers in their tasks.
 TSAN_TARGETS+=(vcal_note_server_tests)
+# The vCalendar store's IrMC operations through the versit server in the
+# started phone OS.
+TSAN_TARGETS+=(srvvcs_tests)
 cmake --preset tsan
 phase "tsan build" cmake --build --preset tsan -j "$jobs" --target "${TSAN_TARGETS[@]}"
 labels=$(IFS='|'; echo "${TSAN_TARGETS[*]}")
