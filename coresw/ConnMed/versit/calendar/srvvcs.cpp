@@ -366,9 +366,9 @@ bool ListPart(std::uint16_t key, const std::uint8_t* p) {
 
 // ---- Generating ----
 
-// The entry record written as one object entry into the buffer (opened
-// with the generated size when `open`), with the header and footer asked
-// for. The entry's texts are freed. True when the text was written.
+// The entry record written as one object entry into the open buffer, with
+// the header and footer asked for. The entry's texts are freed. True when
+// the entry was written.
 bool Generate(bool header, bool footer) {
     VersitBuffer& b = S().buffer;
     if (header) vcal_write_header(&b);

@@ -24,6 +24,7 @@
 #include "cldr_msg.h"
 #include "kmf_msg.h"
 #include "srvvcs.h"
+#include "srvvxx_help.h"
 #include "time_msg.h"
 #include "versit_harness.h"
 
