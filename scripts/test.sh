@@ -150,7 +150,7 @@ TSAN_TARGETS+=(vcard_pb_server_tests)
 TSAN_TARGETS+=(vcal_note_server_tests)
 # The versit server's harness: the server and its parties' test objects in
 # one task beside ZN_TASK.
-TSAN_TARGETS+=(versit_harness_tests)
+TSAN_TARGETS+=(versit_harness_tests versit_intake_fuzz_replay_tests)
 # The vCalendar store's IrMC operations through the versit server in the
 # started phone OS.
 TSAN_TARGETS+=(srvvcs_tests)
