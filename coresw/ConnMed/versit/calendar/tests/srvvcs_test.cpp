@@ -22,8 +22,11 @@
 #include <vector>
 
 #include "cldr_msg.h"
+#include "cm_commgr.h"
+#include "kernel_harness.h"
 #include "kmf_msg.h"
 #include "srvvcs.h"
+#include "srvvxx.h"
 #include "srvvxx_help.h"
 #include "time_msg.h"
 #include "versit_harness.h"
@@ -166,6 +169,17 @@ Bytes TimeReply(std::uint16_t year, std::uint8_t month, std::uint8_t day, std::u
 
 // ---- The peer and the parties ----
 
+// A Name item as the OBEX server hands it to its users: one byte per unit
+// of the name and the terminating zero (the UCS-2 form travels as item
+// 0x08 beside it).
+vsh::Item NameItem(const std::string& name) {
+    vsh::Item i;
+    i.id = 0x01;
+    i.value.assign(name.begin(), name.end());
+    i.value.push_back(0);
+    return i;
+}
+
 void Calendar(const Bytes& reply) { vsh::send(CLDR_RESOURCE, reply); }
 
 // The next calendar request with this message id, taken.
@@ -194,11 +208,11 @@ void Lists(const std::vector<std::uint32_t>& notes, const std::optional<std::vec
 }
 
 void Get(const std::string& name, bool listing = false) {
-    std::vector<vsh::Item> items = {vsh::name_item(name)};
+    std::vector<vsh::Item> items = {NameItem(name)};
     if (listing) items.push_back(vsh::type_item("x-obex/folder-listing"));
     vsh::obex(vsh::obex_std(kGetInd, kSession, items));
 }
-void Put(const std::string& name) { vsh::obex(vsh::obex_std(kPutInd, kSession, {vsh::name_item(name)})); }
+void Put(const std::string& name) { vsh::obex(vsh::obex_std(kPutInd, kSession, {NameItem(name)})); }
 void PutData(const std::string& body, bool final_packet) {
     vsh::obex(vsh::obex_std(kPutData, kSession, {vsh::body_item(body, final_packet)}, final_packet ? kFinal : 0));
 }
@@ -254,6 +268,10 @@ bool NothingFromStore(std::uint8_t obex_id) {
 
 void Begin() {
     vsh::start();
+    // The task loop's start marks a created object ready; the harness
+    // creates the server itself.
+    CM_ComMgr_SetReady(srvvxx_self);
+    CM_ComMgr_UpdateSubscriptions();
     vsh::start_stores();
     vsh::settle();
     vsh::clear_all();
@@ -575,6 +593,7 @@ void EmptyCalendar() {
         const GetAnswer a = AskData();
         EXPECT_EQ(a.final_flag, 1);
         EXPECT_EQ(a.body, "BEGIN:VCALENDAR\r\nVERSION:1.0\r\nEND:VCALENDAR\r\n");
+        vsh::obex(vsh::obex_short(0x1F, kSession));
     }
     vsh::settle();
     vsh::clear_all();
@@ -690,7 +709,7 @@ void PutOneReplaces() {
     CldrNote n{};
     Kmf m(write.payload);
     ASSERT_TRUE(cldr_kmf_note_write_req_unpack(m.p, &n));
-    EXPECT_EQ(n.reserved8, 555u);
+    EXPECT_EQ(n.note_id, 555u);
     EXPECT_EQ(n.start_year, 2005);
     EXPECT_EQ(n.start_hour, 9);
     cldr_note_write_req_clean(&n);
@@ -951,6 +970,7 @@ void SessionClosedEverywhere() {
              PutData(Calendar(kMeeting), true);
          }},
     };
+    const std::uint32_t blocks = kt::live_blocks();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         c.to_step();
@@ -964,6 +984,7 @@ void SessionClosedEverywhere() {
         EXPECT_TRUE(PortsReleased());
         EXPECT_EQ(srvvcs_state.buffer.data, nullptr);
         vsh::clear_all();
+        EXPECT_EQ(kt::live_blocks(), blocks) << "phone memory left behind";
     }
 }
 TEST(SrvvcsSession, ClosedEndsEveryOperation) { EXPECT_EQ(vsh::run(SessionClosedEverywhere), 0); }
