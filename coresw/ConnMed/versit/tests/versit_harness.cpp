@@ -243,11 +243,23 @@ int run(void (*body)(), std::uint32_t timeout_ms) {
 
 void start() {
     srvvxx_create(VERSIT_OBJECT);
+    // Made ready as the start-up group makes its members ready.
+    if (srvvxx_self != nullptr) CM_ComMgr_SetReady(srvvxx_self);
     CM_ComMgr_UpdateSubscriptions();
     settle();
 }
 
+namespace {
+std::vector<std::uint16_t> g_bind_ports;
+void BindPortNote(const Received& r) {
+    g_bind_ports.push_back(r.payload.size() > 7 ? static_cast<std::uint16_t>(r.payload[6] << 8 | r.payload[7]) : 0);
+}
+}  // namespace
+
+std::vector<std::uint16_t> bind_ports() { return g_bind_ports; }
+
 void start_stores(unsigned bound) {
+    g_bind_ports.clear();
     indicate(0x15, {0, 0xC0, 1, 4});
     for (unsigned i = 0; i < bound && i < SRVVXX_PORTS; ++i) {
         const auto r = take_key(Who::Wdp, WDP_RESOURCE << 8 | WDP_HANDLE_REQ);
@@ -255,6 +267,7 @@ void start_stores(unsigned bound) {
             ADD_FAILURE() << "no bind request for port " << i;
             return;
         }
+        BindPortNote(*r);
         WDP_HandleRespRecord a{r->payload[0], handle_of(i), static_cast<std::uint8_t>(r->payload.size() > 2 ? r->payload[2] : 0), 0,
                                0};
         SendFrom(&g_wdp, WDP_RESOURCE, wdp_handle_ok_resp_pack(WDP_HANDLE_OK_RESP, &a));
@@ -265,6 +278,7 @@ void start_stores(unsigned bound) {
             ADD_FAILURE() << "no bind request for port " << bound;
             return;
         }
+        BindPortNote(*r);
         WDP_HandleRespRecord a{r->payload[0], static_cast<std::uint8_t>(r->payload.size() > 2 ? r->payload[2] : 0), 1, 1,
                                0};
         SendFrom(&g_wdp, WDP_RESOURCE, wdp_handle_fail_resp_pack(WDP_HANDLE_FAIL_RESP, &a));
@@ -343,6 +357,14 @@ void indicate(std::uint8_t resource, const Bytes& payload) {
 Item name_item(const std::string& name) {
     Item i;
     i.id = 0x01;
+    i.value.assign(name.begin(), name.end());
+    i.value.push_back(0);
+    return i;
+}
+
+Item name_ucs2_item(const std::string& name) {
+    Item i;
+    i.id = OBEX_ITEM_NAME_UCS2;
     for (char c : name) {
         const std::uint16_t u = static_cast<unsigned char>(c);
         i.value.resize(i.value.size() + 2);
@@ -351,6 +373,8 @@ Item name_item(const std::string& name) {
     i.value.resize(i.value.size() + 2, 0);
     return i;
 }
+
+std::vector<Item> name_items(const std::string& name) { return {name_item(name), name_ucs2_item(name)}; }
 
 Item type_item(const std::string& type) {
     Item i;
@@ -437,12 +461,19 @@ std::string ObexSent::text(std::uint8_t id) const {
     const Item* i = find(id);
     if (!i) return {};
     std::string s;
-    if (id == 0x01) {
+    if (id == OBEX_ITEM_NAME_UCS2 || id == OBEX_ITEM_DESCRIPTION_UCS2) {
         for (std::size_t k = 0; k + 1 < i->value.size(); k += 2) {
             std::uint16_t u;
             std::memcpy(&u, i->value.data() + k, 2);
             if (u == 0) break;
             s.push_back(static_cast<char>(u & 0xFF));
+        }
+        return s;
+    }
+    if (id == 0x01) {
+        for (std::uint8_t b : i->value) {
+            if (b == 0) break;
+            s.push_back(static_cast<char>(b));
         }
         return s;
     }

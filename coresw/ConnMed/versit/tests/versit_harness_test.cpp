@@ -53,24 +53,26 @@ void IndicationRecorded() {
 }
 TEST(VersitHarness, IndicationRecorded) { EXPECT_EQ(vsh::run(IndicationRecorded), 0); }
 
-// A request to the versit server that it leaves unanswered gives no message
-// to any party, and the task goes on.
+// Requests the versit server leaves unanswered (a "not identified" notice,
+// an id it does not serve, a message cut short, a phonebook answer before
+// the stores exist) give no message to any party, and the task goes on.
 void UnansweredRequest() {
     vsh::start();
-    vsh::app_send({1, 0xF0, 9});
-    vsh::send(0x03, {1, 0x7F});
+    vsh::app_send({1, 0xF0, 1});
+    vsh::app_send({2, 0x7F, 0});
+    vsh::app_send({3});
+    vsh::send(0x03, {1, 0x08});
     vsh::settle();
-    for (Who w : {Who::Obex, Who::Wdp, Who::Phonebook, Who::Calendar, Who::Time})
+    for (Who w : {Who::Obex, Who::Wdp, Who::Phonebook, Who::Calendar, Who::Time, Who::App, Who::State})
         EXPECT_TRUE(vsh::received(w).empty());
-    // Only a refusal notice could come back to the application.
-    for (const auto& r : vsh::received(Who::App)) EXPECT_NE(r.resource, 0x5D);
 }
 TEST(VersitHarness, UnansweredRequest) { EXPECT_EQ(vsh::run(UnansweredRequest), 0); }
 
 // The OBEX builders' messages read back through the real unpackers.
 void ObexBuildersRoundTrip() {
     const Bytes std_msg = vsh::obex_std(0x0D, 3,
-                                        {vsh::name_item("pb.vcf"), vsh::type_item("text/x-vcard"),
+                                        {vsh::name_item("pb.vcf"), vsh::name_ucs2_item("pb.vcf"),
+                                         vsh::type_item("text/x-vcard"),
                                          vsh::body_item("BEGIN:VCARD"), vsh::length_item(70000),
                                          vsh::body_item("END", true)},
                                         1, 2, 3, 4);
@@ -80,13 +82,20 @@ void ObexBuildersRoundTrip() {
     EXPECT_EQ(rec.head[2], 3);
     EXPECT_EQ(rec.head[3], 1);
     EXPECT_EQ(rec.head[6], 4);
-    ASSERT_EQ(obex_rec_count(&rec), 5);
-    obex_items_free(rec.items, 5);
+    ASSERT_EQ(obex_rec_count(&rec), 6);
+    // The Name as the OBEX server hands it: bytes with the zero, then UCS-2.
+    EXPECT_EQ(rec.items[0].id, 0x01);
+    EXPECT_EQ(Bytes(rec.items[0].value, rec.items[0].value + rec.items[0].value_length),
+              (Bytes{'p', 'b', '.', 'v', 'c', 'f', 0}));
+    EXPECT_EQ(rec.items[1].id, OBEX_ITEM_NAME_UCS2);
+    EXPECT_EQ(rec.items[1].value_length, 14);
+    obex_items_free(rec.items, 6);
 
     vsh::Received r;
     r.payload = std_msg;
     const vsh::ObexSent s = vsh::obex_unpack(r);
     EXPECT_EQ(s.text(0x01), "pb.vcf");
+    EXPECT_EQ(s.text(OBEX_ITEM_NAME_UCS2), "pb.vcf");
     EXPECT_EQ(s.text(0x42), std::string("text/x-vcard") + '\0');
     EXPECT_EQ(s.text(0x48), "BEGIN:VCARD");
     EXPECT_EQ(s.text(0x49), "END");
