@@ -175,17 +175,6 @@ std::vector<std::uint32_t> Ids(std::uint32_t first, unsigned n) {
 
 // ---- The peer and the parties ----
 
-// A Name item as the OBEX server hands it to its users: one byte per unit
-// of the name and the terminating zero (the UCS-2 form travels as item
-// 0x08 beside it).
-vsh::Item NameItem(const std::string& name) {
-    vsh::Item i;
-    i.id = 0x01;
-    i.value.assign(name.begin(), name.end());
-    i.value.push_back(0);
-    return i;
-}
-
 void Calendar(const Bytes& reply) { vsh::send(CLDR_RESOURCE, reply); }
 
 // The next calendar request with this message id, taken.
@@ -214,11 +203,11 @@ void Lists(const std::vector<std::uint32_t>& notes, const std::optional<std::vec
 }
 
 void Get(const std::string& name, bool listing = false) {
-    std::vector<vsh::Item> items = {NameItem(name)};
+    std::vector<vsh::Item> items = {vsh::name_item(name)};
     if (listing) items.push_back(vsh::type_item("x-obex/folder-listing"));
     vsh::obex(vsh::obex_std(kGetInd, kSession, items));
 }
-void Put(const std::string& name) { vsh::obex(vsh::obex_std(kPutInd, kSession, {NameItem(name)})); }
+void Put(const std::string& name) { vsh::obex(vsh::obex_std(kPutInd, kSession, {vsh::name_item(name)})); }
 void PutData(const std::string& body, bool final_packet) {
     vsh::obex(vsh::obex_std(kPutData, kSession, {vsh::body_item(body, final_packet)}, final_packet ? kFinal : 0));
 }
@@ -274,10 +263,6 @@ bool NothingFromStore(std::uint8_t obex_id) {
 
 void Begin() {
     vsh::start();
-    // The task loop's start marks a created object ready; the harness
-    // creates the server itself.
-    CM_ComMgr_SetReady(srvvxx_self);
-    CM_ComMgr_UpdateSubscriptions();
     vsh::start_stores();
     vsh::settle();
     vsh::clear_all();
