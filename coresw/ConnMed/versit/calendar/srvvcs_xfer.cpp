@@ -141,7 +141,12 @@ void TemplateEnsure() {
     S.slot = versit_template_new("VCALENDAR", 1, 0);
     if (S.slot > 0) vcal_template_build(S.slot);
 }
+// A new parse run: the slots emptied and the object's nesting forgotten.
 void TemplateReset() {
+    if (S.slot > 0) versit_template_release(S.slot);
+}
+// The slots emptied for the next entry of the same object.
+void TemplateNextEntry() {
     if (S.slot > 0) versit_template_reset(S.slot);
 }
 
@@ -233,6 +238,7 @@ bool ParseZoned(OocWord zone_answer) {
     vcal_zone_set(offset);
     TemplateEnsure();
     if (S.slot <= 0) return false;
+    TemplateReset();
     const int r = versit_parse(S.slot, &S.buffer, 0);
     if (r != VERSIT_PARSE_DONE && r != VERSIT_PARSE_NESTED_DONE) return false;
     EntryDrop();
@@ -258,7 +264,9 @@ void ViewerParseOn(int result) {
     for (;;) {
         if (result == VERSIT_PARSE_NESTED_DONE || result == 0) {
             EntryDrop();
-            if (vcal_template_to_entry(S.slot, &S.entry) == 0) {
+            const int converted = vcal_template_to_entry(S.slot, &S.entry);
+            TemplateNextEntry();
+            if (converted == 0) {
                 if (Birthday()) {
                     srvvcs_time_req(Me());
                     S.step = kStepTime;
@@ -287,6 +295,7 @@ void ViewerParseOn(int result) {
 
 // ---- Sending by infrared ----
 OocWord srvvcs_on_send_ir(void* self, std::uint16_t, OocWord sender, OocWord payload, OocWord key_word) {
+    if (S.state != SRVVCS_SEND_IR) return 0;  // e.g. a late connect answer while idle
     const std::uint16_t key = Key(key_word);
     std::uint8_t b = 0;
     switch (S.step) {
@@ -391,6 +400,7 @@ OocWord srvvcs_on_send_ir(void* self, std::uint16_t, OocWord sender, OocWord pay
 
 // ---- Ending the store's client session ----
 OocWord srvvcs_on_client_end(void*, std::uint16_t, OocWord, OocWord, OocWord key_word) {
+    if (S.state != SRVVCS_CLIENT_END) return 0;
     const std::uint16_t key = Key(key_word);
     switch (S.step) {
     case kStepDisconnect:
@@ -411,6 +421,7 @@ OocWord srvvcs_on_client_end(void*, std::uint16_t, OocWord, OocWord, OocWord key
 
 // ---- Cancelling an infrared send ----
 OocWord srvvcs_on_cancel(void*, std::uint16_t, OocWord sender, OocWord payload, OocWord key_word) {
+    if (S.state != SRVVCS_CANCEL) return 0;
     const std::uint16_t key = Key(key_word);
     std::uint8_t b = 0;
     if ((S.step == kStepAbortAccepted || S.step == kStepAbortDone) && (key == kSend || key == kSendAgain)) {
@@ -457,6 +468,7 @@ OocWord srvvcs_on_cancel(void*, std::uint16_t, OocWord sender, OocWord payload, 
 
 // ---- Sending by short message ----
 OocWord srvvcs_on_send_sms(void*, std::uint16_t, OocWord sender, OocWord payload, OocWord key_word) {
+    if (S.state != SRVVCS_SEND_SMS) return 0;
     const std::uint16_t key = Key(key_word);
     switch (S.step) {
     case kStepSmsSend: {
@@ -520,6 +532,7 @@ OocWord srvvcs_on_send_sms(void*, std::uint16_t, OocWord sender, OocWord payload
 
 // ---- Object push ----
 OocWord srvvcs_on_push(void*, std::uint16_t, OocWord, OocWord payload, OocWord key_word) {
+    if (S.state != SRVVCS_PUSH) return 0;
     const std::uint16_t key = Key(key_word);
     if (key == kAborted || key == kSessionClosed) {
         // Both end the push with the ports released: a hold kept here would
@@ -565,6 +578,7 @@ OocWord srvvcs_on_push(void*, std::uint16_t, OocWord, OocWord payload, OocWord k
 
 // ---- Note received by short message ----
 OocWord srvvcs_on_sms_in(void*, std::uint16_t, OocWord, OocWord payload, OocWord key_word) {
+    if (S.state != SRVVCS_SMS_IN) return 0;
     const std::uint16_t key = Key(key_word);
     switch (S.step) {
     case kStepSmsIn: {
@@ -619,6 +633,7 @@ OocWord srvvcs_on_sms_in(void*, std::uint16_t, OocWord, OocWord payload, OocWord
 
 // ---- Storing viewer data ----
 OocWord srvvcs_on_viewer(void*, std::uint16_t, OocWord sender, OocWord payload, OocWord key_word) {
+    if (S.state != SRVVCS_VIEWER) return 0;
     const std::uint16_t key = Key(key_word);
     switch (S.step) {
     case kStepViewer: {
