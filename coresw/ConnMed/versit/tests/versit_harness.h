@@ -36,6 +36,10 @@ struct Received {
     std::uint16_t key = 0;     // resource << 8 | message id
     bool indication = false;   // reached the object as an indication
     std::uint32_t at_ms = 0;   // phone time at arrival
+    // A WDP unitdata request (message 7): its data block's bytes. The block
+    // is freed when the request arrives (the reference in `payload` is
+    // zeroed), so nothing a test leaves unread is leaked.
+    Bytes wdp_data;
 };
 
 // 0 when every check passed.
