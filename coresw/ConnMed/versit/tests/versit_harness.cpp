@@ -25,9 +25,6 @@ namespace vsh {
 
 namespace {
 
-constexpr os_task_id kZnTask = 12;
-// The test task takes VERSIT_TASK's place in the table.
-constexpr os_task_id kTestTask = 20;
 constexpr os_timer_id kTick = 2;  // the test task's own timer
 
 // Objects of the test task (own device). The parties' numbers are the
@@ -50,7 +47,7 @@ const CM_TaskLoopConfig g_loop{&g_instance, nullptr, 0, nullptr, nullptr, nullpt
 
 // ---- The records ----
 std::mutex g_lock;
-constexpr unsigned kWhoCount = 6;
+constexpr unsigned kWhoCount = 7;
 std::array<std::vector<Received>, kWhoCount> g_lists;
 
 std::vector<Received>& list(Who who) { return g_lists[static_cast<unsigned>(who)]; }
@@ -71,7 +68,7 @@ struct Party {
 const Party kParties[] = {
     {&g_obex, Who::Obex, OBEX_OBJECT, 0x36},      {&g_wdp, Who::Wdp, WDP_SERVER_OBJECT, 0x26},
     {&g_pb, Who::Phonebook, kPhonebookObject, 0x03}, {&g_cal, Who::Calendar, kCalendarObject, 0x13},
-    {&g_time, Who::Time, kTimeObject, 0x19},       {&g_state, Who::App, kStateObject, 0x15},
+    {&g_time, Who::Time, kTimeObject, 0x19},       {&g_state, Who::State, kStateObject, 0x15},
     {&g_app, Who::App, kAppObject, 0x5D},
 };
 
@@ -230,13 +227,17 @@ std::vector<Item> ItemsFrom(const ObexHeaderItem* items, unsigned count) {
 
 }  // namespace
 
-int run(void (*body)(), std::uint32_t timeout_ms) {
-    kt::Tables t;
+void tables(kt::Tables& t, void (*body)()) {
     g_body = body;
     t.phone_rows(kZnTask, 56, 65);
     t.task(kTestTask, "VERSIT_TEST", TestTask, 60, 40, 8);
     t.timer(kTick, "VERSIT_TEST_TICK", kTestTask);
     kt::resume_order({kTestTask, kZnTask});
+}
+
+int run(void (*body)(), std::uint32_t timeout_ms) {
+    kt::Tables t;
+    tables(t, body);
     return kt::run_phone(t, timeout_ms);
 }
 

@@ -23,12 +23,16 @@
 #include <string>
 #include <vector>
 
+namespace kt {
+struct Tables;
+}
+
 namespace vsh {
 
 using Bytes = std::vector<std::uint8_t>;
 
 // Who received a message.
-enum class Who { Obex, Wdp, Phonebook, Calendar, Time, App };
+enum class Who { Obex, Wdp, Phonebook, Calendar, Time, App, State };
 
 struct Received {
     Bytes payload;             // from the transaction id on
@@ -42,7 +46,14 @@ struct Received {
     Bytes wdp_data;
 };
 
-// 0 when every check passed.
+// The tasks: ZN_TASK with its phone rows and the test task (in
+// VERSIT_TASK's place) with its tick timer.
+constexpr std::uint8_t kZnTask = 12;
+constexpr std::uint8_t kTestTask = 20;
+// The task table around `body` (for a phone booted once, as a fuzz target
+// does: kt::boot with the tasks resumed test task first).
+void tables(kt::Tables& t, void (*body)());
+// tables() and kt::run_phone: 0 when every check passed.
 int run(void (*body)(), std::uint32_t timeout_ms = 90000);
 
 // In the body first: the versit server created and the test objects
