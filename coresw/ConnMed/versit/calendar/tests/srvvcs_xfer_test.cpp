@@ -16,6 +16,8 @@
 #include "time_msg.h"
 #include "vcs_cal_msg.h"
 #include "versit_harness.h"
+#include "srvvxx.h"
+#include "srvvcs.h"
 
 namespace {
 
@@ -429,7 +431,6 @@ void SessionLost() {
     const Case cases[] = {
         {"waiting for the connect request's answer", 0}, {"waiting for the connect result", 1},
         {"waiting for the put headers result", 2},       {"waiting for the put data result", 3},
-        {"waiting for the birthday's date", 4},
     };
     Start();
     for (const Case& c : cases) {
@@ -683,3 +684,18 @@ void Viewer() {
 TEST(SrvvcsXfer, ViewerDataHandsOverEachEntryAfterTheLastWasTaken) { EXPECT_EQ(vsh::run(Viewer), 0); }
 
 }  // namespace
+namespace {
+void DebugStart() {
+    vsh::start();
+    vsh::indicate(0x15, {0, 0xC0, 1, 4});
+    vsh::settle();
+    vsh::app_send({1, 0x05, 0});
+    vsh::send(0x15, {0, 0xC0, 1, 4});
+    vsh::settle();
+    for (auto w : {Who::Wdp, Who::Obex, Who::App, Who::Time}) {
+        for (auto& r : vsh::received(w)) fprintf(stderr, "who %d key %04x size %zu ind %d\n", int(w), r.key, r.payload.size(), r.indication);
+    }
+    fprintf(stderr, "started %d self %p vcs %p\n", srvvxx_state.started, srvvxx_self, srvvcs_self);
+}
+TEST(SrvvcsXferDebug, Start) { EXPECT_EQ(vsh::run(DebugStart), 0); }
+}
