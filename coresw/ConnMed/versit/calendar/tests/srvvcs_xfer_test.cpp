@@ -16,8 +16,7 @@
 #include "time_msg.h"
 #include "vcs_cal_msg.h"
 #include "versit_harness.h"
-#include "srvvxx.h"
-#include "srvvcs.h"
+#include "wdp_messages.h"
 
 namespace {
 
@@ -124,6 +123,16 @@ std::string Calendar(int entries) {
 
 const char kCard[] = "BEGIN:VCARD\r\nVERSION:2.1\r\nN:Lovelace;Ada\r\nTEL;CELL:+4470000001\r\nEND:VCARD\r\n";
 
+// A Name item as the OBEX server hands it over: one byte per unit (the
+// low byte), the terminator included.
+vsh::Item Name(const std::string& name) {
+    vsh::Item i;
+    i.id = 0x01;
+    i.value.assign(name.begin(), name.end());
+    i.value.push_back(0);
+    return i;
+}
+
 // ---- Checks ----
 
 void ExpectStatus(std::uint16_t key, std::uint8_t status, std::uint8_t tid = kTid) {
@@ -183,7 +192,10 @@ vsh::ObexSent IrToPutData(const NoteSpec& spec = {}) {
     vsh::obex(vsh::obex_connect(0x03, kSession, 100));
     vsh::ObexSent h = vsh::obex_next(0x0D);
     EXPECT_EQ(h.head[2], kSession);
-    EXPECT_EQ(h.text(0x01), "Velto.vcs");
+    // The Name: 8-bit text with its terminator.
+    const vsh::Item* name = h.find(0x01);
+    EXPECT_TRUE(name);
+    if (name) EXPECT_EQ(std::string(name->value.begin(), name->value.end()), std::string("Velto.vcs", 10));
     const vsh::Item* length = h.find(0xC3);
     EXPECT_TRUE(length);
     if (length && length->value.size() == 4) {
@@ -516,10 +528,14 @@ void SmsSend() {
         EXPECT_LE(answer->at_ms, request->at_ms);
         vsh::WdpSent sent = vsh::wdp_sent(*request);
         EXPECT_EQ(sent.port, 9205);
-        ASSERT_GE(sent.payload.size(), 18u);
+        // The address part follows the data reference: {1, source port,
+        // destination port, option}.
+        constexpr std::size_t kAddress = 8 + WDP_REF;
+        ASSERT_GE(sent.payload.size(), kAddress + 6);
         EXPECT_EQ(sent.payload[2], 0);
-        EXPECT_EQ(sent.payload[15], 0x23);
-        EXPECT_EQ(sent.payload[16], 0xF5);
+        EXPECT_EQ(sent.payload[kAddress], 1);
+        EXPECT_EQ(sent.payload[kAddress + 3], 0x23);
+        EXPECT_EQ(sent.payload[kAddress + 4], 0xF5);
         EXPECT_EQ(Oracle(sent.data), "Review|Room four|20250905T1030");
         vsh::settle();
         EXPECT_TRUE(Keyed(Who::App, SRVVCS_KEY_NOTE_SEND_RESULT).empty());
@@ -576,7 +592,7 @@ vsh::Received NoteIndication(std::uint8_t kind) {
 
 void Push() {
     Start();
-    vsh::obex(vsh::obex_std(0x16, 5, {vsh::name_item("Velto.vcs"), vsh::body_item(kTwoEntries, true)}));
+    vsh::obex(vsh::obex_std(0x16, 5, {Name("Velto.vcs"), vsh::body_item(kTwoEntries, true)}));
     ASSERT_TRUE(vsh::take_key(Who::Time, 0x191F));
     vsh::send(TIME_RESOURCE, ZoneAnswer(4));
     vsh::Received ind = NoteIndication(4);
@@ -597,9 +613,9 @@ void Push() {
         bool zone;  // the zone is asked before the body is parsed
     };
     const Case cases[] = {
-        {"a vCard", {vsh::name_item("Velto.vcs"), vsh::body_item(kCard, true)}, true},
-        {"no body", {vsh::name_item("Velto.vcs")}, false},
-        {"a name of four characters", {vsh::name_item(".vcs"), vsh::body_item(kTwoEntries, true)}, false},
+        {"a vCard", {Name("Velto.vcs"), vsh::body_item(kCard, true)}, true},
+        {"no body", {Name("Velto.vcs")}, false},
+        {"a name of four characters", {Name(".vcs"), vsh::body_item(kTwoEntries, true)}, false},
         {"no name", {vsh::body_item(kTwoEntries, true)}, false},
     };
     for (const Case& c : cases) {
@@ -684,18 +700,3 @@ void Viewer() {
 TEST(SrvvcsXfer, ViewerDataHandsOverEachEntryAfterTheLastWasTaken) { EXPECT_EQ(vsh::run(Viewer), 0); }
 
 }  // namespace
-namespace {
-void DebugStart() {
-    vsh::start();
-    vsh::indicate(0x15, {0, 0xC0, 1, 4});
-    vsh::settle();
-    vsh::app_send({1, 0x05, 0});
-    vsh::send(0x15, {0, 0xC0, 1, 4});
-    vsh::settle();
-    for (auto w : {Who::Wdp, Who::Obex, Who::App, Who::Time}) {
-        for (auto& r : vsh::received(w)) fprintf(stderr, "who %d key %04x size %zu ind %d\n", int(w), r.key, r.payload.size(), r.indication);
-    }
-    fprintf(stderr, "started %d self %p vcs %p\n", srvvxx_state.started, srvvxx_self, srvvcs_self);
-}
-TEST(SrvvcsXferDebug, Start) { EXPECT_EQ(vsh::run(DebugStart), 0); }
-}
