@@ -690,11 +690,13 @@ void Viewer() {
     ExpectStatus(SRVVCS_KEY_DATA_STORE_ANSWER, 1, 13);
     ExpectPortsReleased();
     ExpectIdle();
-    const std::string whole = Calendar(1);
+    const std::string whole = Calendar(2);
     vsh::app_send(ViewerData(whole.substr(0, whole.size() - 15), 7));
     NoteIndication(7);
     vsh::app_send({15, SRVVCS_NOTE_RECEIVED_ANSWER, SRVVCS_STATUS_TAKEN});
     ExpectStatus(SRVVCS_KEY_DATA_STORE_ANSWER, 1, 13);
+    vsh::settle();
+    EXPECT_TRUE(Keyed(Who::App, SRVVCS_KEY_NOTE_RECEIVED).empty());
     ExpectIdle();
 }
 TEST(SrvvcsXfer, ViewerDataHandsOverEachEntryAfterTheLastWasTaken) { EXPECT_EQ(vsh::run(Viewer), 0); }
