@@ -156,6 +156,8 @@ TSAN_TARGETS+=(srvvxx_tests srvvxx_help_tests)
 # The vCalendar store's IrMC operations through the versit server in the
 # started phone OS.
 TSAN_TARGETS+=(srvvcs_tests)
+# The vCalendar store's transfers of single notes in the started phone OS.
+TSAN_TARGETS+=(srvvcs_xfer_tests)
 cmake --preset tsan
 phase "tsan build" cmake --build --preset tsan -j "$jobs" --target "${TSAN_TARGETS[@]}"
 labels=$(IFS='|'; echo "${TSAN_TARGETS[*]}")
