@@ -148,6 +148,9 @@ TSAN_TARGETS+=(vcard_pb_server_tests)
 # The calendar and time requests of the vCalendar side against the calendar
 # and time servers in their tasks.
 TSAN_TARGETS+=(vcal_note_server_tests)
+# The versit server's harness: the server and its parties' test objects in
+# one task beside ZN_TASK.
+TSAN_TARGETS+=(versit_harness_tests versit_intake_fuzz_replay_tests)
 cmake --preset tsan
 phase "tsan build" cmake --build --preset tsan -j "$jobs" --target "${TSAN_TARGETS[@]}"
 labels=$(IFS='|'; echo "${TSAN_TARGETS[*]}")

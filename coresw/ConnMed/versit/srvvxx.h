@@ -58,6 +58,14 @@ OocWord srvvxx_receive(void* self, std::uint16_t id, OocWord sender, OocWord pay
 // arguments.
 OocWord srvvxx_root_request(void* self, std::uint16_t id, OocWord sender, OocWord payload, OocWord key);
 
+// The class of the server object.
+extern const OocClass srvvxxApplication_Class;
+
+// The stores' 0xC009 handlers the router calls (srvvcf_message and
+// srvvcs_message); a test may put its own in their place.
+extern OocHandler srvvxx_vcard_handler;
+extern OocHandler srvvxx_vcal_handler;
+
 // The server banner of the version answer: 40 characters.
 extern const char srvvxx_banner[41];
 

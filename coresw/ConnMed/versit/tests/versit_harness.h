@@ -23,12 +23,16 @@
 #include <string>
 #include <vector>
 
+namespace kt {
+struct Tables;
+}
+
 namespace vsh {
 
 using Bytes = std::vector<std::uint8_t>;
 
 // Who received a message.
-enum class Who { Obex, Wdp, Phonebook, Calendar, Time, App };
+enum class Who { Obex, Wdp, Phonebook, Calendar, Time, App, State };
 
 struct Received {
     Bytes payload;             // from the transaction id on
@@ -36,9 +40,20 @@ struct Received {
     std::uint16_t key = 0;     // resource << 8 | message id
     bool indication = false;   // reached the object as an indication
     std::uint32_t at_ms = 0;   // phone time at arrival
+    // A WDP unitdata request (message 7): its data block's bytes. The block
+    // is freed when the request arrives (the reference in `payload` is
+    // zeroed), so nothing a test leaves unread is leaked.
+    Bytes wdp_data;
 };
 
-// 0 when every check passed.
+// The tasks: ZN_TASK with its phone rows and the test task (in
+// VERSIT_TASK's place) with its tick timer.
+constexpr std::uint8_t kZnTask = 12;
+constexpr std::uint8_t kTestTask = 20;
+// The task table around `body` (for a phone booted once, as a fuzz target
+// does: kt::boot with the tasks resumed test task first).
+void tables(kt::Tables& t, void (*body)());
+// tables() and kt::run_phone: 0 when every check passed.
 int run(void (*body)(), std::uint32_t timeout_ms = 90000);
 
 // In the body first: the versit server created and the test objects
