@@ -26,6 +26,7 @@
 #include "obex_server.h"
 #include "os_hw.h"
 #include "os_mem.h"
+#include "srvvcf.h"
 #include "srvvxx.h"
 #include "wdp_messages.h"
 #include "zn.h"
@@ -87,11 +88,20 @@ void send_from(Party* from, std::uint8_t resource, std::uint8_t* m) {
     if (CM_ComMgr_SendToResource(resource, from, m) != 0) ADD_FAILURE() << "not sent to resource 0x" << std::hex << int(resource);
 }
 
+// An answer of the WDP party to the sender of a request.
+void answer(void* sender, std::uint8_t* m) {
+    if (m == nullptr) {
+        ADD_FAILURE() << "no answer to send";
+        return;
+    }
+    ConnLayer_SendWithResource(sender, g_wdp, WDP_RESOURCE, m);
+}
+
 // The WDP party: a bind request (1) is answered with the handle of its
 // place in the order of the requests (0x40 + n); a unitdata request (7)
 // is recorded with its port and data, its data block freed, and answered
 // "sent" (10).
-void wdp_answer(std::uint8_t id, const std::uint8_t* p, std::uint32_t n) {
+void wdp_answer(void* sender, std::uint8_t id, const std::uint8_t* p, std::uint32_t n) {
     if (id == WDP_HANDLE_REQ && n >= 3) {
         std::uint8_t handle;
         {
@@ -101,7 +111,7 @@ void wdp_answer(std::uint8_t id, const std::uint8_t* p, std::uint32_t n) {
             g_bound.push_back(i < SRVVXX_PORTS ? versit_port_table[i].port : 0);
         }
         WDP_HandleRespRecord a{p[0], handle, p[2], 0, 0};
-        send_from(g_wdp, WDP_RESOURCE, wdp_handle_ok_resp_pack(WDP_HANDLE_OK_RESP, &a));
+        answer(sender, wdp_handle_ok_resp_pack(WDP_HANDLE_OK_RESP, &a));
         return;
     }
     if (id == WDP_UNITDATA_REQ) {
@@ -126,11 +136,11 @@ void wdp_answer(std::uint8_t id, const std::uint8_t* p, std::uint32_t n) {
             g_datagrams.push_back(std::move(d));
         }
         WDP_SentIndRecord sent{p[0], s.form, 0, 0};
-        send_from(g_wdp, WDP_RESOURCE, wdp_unitdata_sent_ind_pack(WDP_UNITDATA_SENT_IND, &sent));
+        answer(sender, wdp_unitdata_sent_ind_pack(WDP_UNITDATA_SENT_IND, &sent));
     }
 }
 
-OocWord PartyMessageIn(void* o, std::uint16_t, OocWord, OocWord a2, OocWord a3) {
+OocWord PartyMessageIn(void* o, std::uint16_t, OocWord a1, OocWord a2, OocWord a3) {
     auto* payload = ooc_as<std::uint8_t>(a2);
     const auto key = static_cast<std::uint16_t>(a3);
     const std::uint32_t n = kmf_payload_available(payload);
@@ -139,7 +149,7 @@ OocWord PartyMessageIn(void* o, std::uint16_t, OocWord, OocWord a2, OocWord a3) 
         std::lock_guard<std::mutex> g(g_lock);
         g_got.push_back({self->cl.object, key, Bytes(payload, payload + n), os_hw_time_ms_get()});
     }
-    if (self == g_wdp && (key >> 8) == WDP_RESOURCE && n >= 2) wdp_answer(payload[1], payload, n);
+    if (self == g_wdp && (key >> 8) == WDP_RESOURCE && n >= 2) wdp_answer(ooc_as<void>(a1), payload[1], payload, n);
     CM_KMFMes_Free(payload);
     return 0;
 }
@@ -305,6 +315,10 @@ bool server_made() {
     return phone_read<bool>([] { return srvvxx_self != nullptr; });
 }
 
+bool vcard_store_made() {
+    return phone_read<bool>([] { return srvvcf_self != nullptr; });
+}
+
 std::uint16_t versit_resource_object() {
     return phone_read<std::uint16_t>([] {
         // The object number: bits 9..8 in the device byte's low bits.
@@ -320,13 +334,20 @@ bool stores_start(std::uint32_t limit_ms) {
         std::memcpy(m, ind, sizeof ind);
         CM_ComMgr_SendIndWithResource(g_state, kStateResource, m);
     });
-    return irlink::wait_polling(
+    const bool bound = irlink::wait_polling(
         [] {
             std::lock_guard<std::mutex> g(g_lock);
             return g_bound.size() >= SRVVXX_PORTS;
         },
-        limit_ms) &&
-           phone_read<bool>([] { return srvvxx_state.started != 0; });
+        limit_ms);
+    const unsigned started = phone_read<unsigned>([] { return srvvxx_state.started; });
+    if (!bound || started == 0) {
+        std::fprintf(stderr, "[versit irmc] stores: started %u, ports bound %zu; the parties had", started,
+                     bound_ports().size());
+        for (const Got& m : got()) std::fprintf(stderr, " %04x->%x", unsigned(m.key), unsigned(m.to));
+        std::fprintf(stderr, "\n");
+    }
+    return bound && started != 0;
 }
 
 // ---- Records ----

@@ -61,7 +61,10 @@ std::uint16_t versit_resource_object();
 // The state control's indication 0x15C0 with byte 2 = 1; then waits
 // (bounded) until the server has made its stores and the WDP party bound
 // all seven ports. False when the stores did not come.
-bool stores_start(std::uint32_t limit_ms = 30000);
+bool stores_start(std::uint32_t limit_ms = 15000);
+
+// The vCard store object (srvvcf_self) exists.
+bool vcard_store_made();
 
 // ---- What reached the parties ----
 struct Got {

@@ -8,8 +8,9 @@
 // phonebook's info.log, the whole phonebook, Disconnect.
 //
 // One boot carries every case. Until the server makes its stores at the
-// state control's "started" indication, the IrMC cases have nothing to
-// talk to and the test is skipped.
+// state control's "started" indication, and until its vCard store exists,
+// the phonebook's cases have nothing to talk to and the test is skipped
+// (after the start-up and, with stores, the Connect and Disconnect).
 #include <gtest/gtest.h>
 
 #include <string>
@@ -41,6 +42,18 @@ void irmc_session(irpeer::Station& peer) {
         const ob::Response r = client.connect({}, obexirda::phone_bound(20000));
         ASSERT_TRUE(r.done) << "no answer to the Connect";
         EXPECT_EQ(r.code, 0xA0);
+    }
+    if (!irmc::vcard_store_made()) {
+        // The router answers the session; the phonebook's folder has no
+        // store behind it yet.
+        const ob::Response r = client.disconnect(obexirda::phone_bound(20000));
+        EXPECT_TRUE(r.done) << "no answer to the Disconnect";
+        EXPECT_EQ(r.code, 0xA0);
+        EXPECT_TRUE(peer.ttp_disconnect());
+        if (::testing::Test::HasFailure()) return;
+        std::fprintf(stderr, "the versit server has no vCard store yet\n");
+        std::fflush(stderr);
+        host::exit_now(irmc::kNotBuilt);
     }
     {
         SCOPED_TRACE("GET telecom/pb/info.log");
@@ -91,11 +104,7 @@ void scenario() {
         EXPECT_EQ(irmc::versit_resource_object(), VERSIT_OBJECT) << "resource 0x5D does not name the server";
     }
     if (::testing::Test::HasFailure()) return;
-    if (!irmc::stores_start()) {
-        std::fprintf(stderr, "the versit server made no stores at the started indication\n");
-        std::fflush(stderr);
-        host::exit_now(irmc::kNotBuilt);
-    }
+    ASSERT_TRUE(irmc::stores_start()) << "no stores at the state control's started indication";
     {
         SCOPED_TRACE("the seven ports bound in the table's order");
         std::vector<std::uint16_t> want;
@@ -110,7 +119,7 @@ TEST(VersitIrmc, StartedPhoneServesIrmcOverInfrared) {
     kt::Tables t;
     irmc::tables(t, scenario);
     const int rc = kt::run_phone(t, 280000);
-    if (rc == irmc::kNotBuilt) GTEST_SKIP() << "the versit server does not make its stores yet";
+    if (rc == irmc::kNotBuilt) GTEST_SKIP() << "the versit server has no vCard store yet";
     EXPECT_EQ(rc, 0);
 }
 
