@@ -247,7 +247,17 @@ void start() {
     settle();
 }
 
+namespace {
+std::vector<std::uint16_t> g_bind_ports;
+void BindPortNote(const Received& r) {
+    g_bind_ports.push_back(r.payload.size() > 7 ? static_cast<std::uint16_t>(r.payload[6] << 8 | r.payload[7]) : 0);
+}
+}  // namespace
+
+std::vector<std::uint16_t> bind_ports() { return g_bind_ports; }
+
 void start_stores(unsigned bound) {
+    g_bind_ports.clear();
     indicate(0x15, {0, 0xC0, 1, 4});
     for (unsigned i = 0; i < bound && i < SRVVXX_PORTS; ++i) {
         const auto r = take_key(Who::Wdp, WDP_RESOURCE << 8 | WDP_HANDLE_REQ);
@@ -255,6 +265,7 @@ void start_stores(unsigned bound) {
             ADD_FAILURE() << "no bind request for port " << i;
             return;
         }
+        BindPortNote(*r);
         WDP_HandleRespRecord a{r->payload[0], handle_of(i), static_cast<std::uint8_t>(r->payload.size() > 2 ? r->payload[2] : 0), 0,
                                0};
         SendFrom(&g_wdp, WDP_RESOURCE, wdp_handle_ok_resp_pack(WDP_HANDLE_OK_RESP, &a));
@@ -265,6 +276,7 @@ void start_stores(unsigned bound) {
             ADD_FAILURE() << "no bind request for port " << bound;
             return;
         }
+        BindPortNote(*r);
         WDP_HandleRespRecord a{r->payload[0], static_cast<std::uint8_t>(r->payload.size() > 2 ? r->payload[2] : 0), 1, 1,
                                0};
         SendFrom(&g_wdp, WDP_RESOURCE, wdp_handle_fail_resp_pack(WDP_HANDLE_FAIL_RESP, &a));

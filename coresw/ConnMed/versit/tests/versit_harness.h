@@ -66,6 +66,9 @@ void start();
 // refused (WDP message 3).
 void start_stores(unsigned bound = 7);
 constexpr std::uint8_t handle_of(unsigned index) { return static_cast<std::uint8_t>(0x40 + index); }
+// The ports of the bind requests start_stores answered (the refused one
+// included), in the order they came (payload bytes 6 and 7 of message 1).
+std::vector<std::uint16_t> bind_ports();
 
 // ---- Recorded messages ----
 std::vector<Received> received(Who who);
