@@ -154,6 +154,9 @@ TSAN_TARGETS+=(versit_harness_tests versit_intake_fuzz_replay_tests)
 # The versit server in the started phone OS, reached by OpenOBEX over the
 # infrared stack and the test peer.
 TSAN_TARGETS+=(versit_irmc_tests)
+# The vCalendar store's IrMC operations through the versit server in the
+# started phone OS.
+TSAN_TARGETS+=(srvvcs_tests)
 cmake --preset tsan
 phase "tsan build" cmake --build --preset tsan -j "$jobs" --target "${TSAN_TARGETS[@]}"
 labels=$(IFS='|'; echo "${TSAN_TARGETS[*]}")
