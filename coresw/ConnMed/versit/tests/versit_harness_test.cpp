@@ -53,17 +53,18 @@ void IndicationRecorded() {
 }
 TEST(VersitHarness, IndicationRecorded) { EXPECT_EQ(vsh::run(IndicationRecorded), 0); }
 
-// A request to the versit server that it leaves unanswered gives no message
-// to any party, and the task goes on.
+// Requests the versit server leaves unanswered (a "not identified" notice,
+// an id it does not serve, a message cut short, a phonebook answer before
+// the stores exist) give no message to any party, and the task goes on.
 void UnansweredRequest() {
     vsh::start();
-    vsh::app_send({1, 0xF0, 9});
-    vsh::send(0x03, {1, 0x7F});
+    vsh::app_send({1, 0xF0, 1});
+    vsh::app_send({2, 0x7F, 0});
+    vsh::app_send({3});
+    vsh::send(0x03, {1, 0x08});
     vsh::settle();
-    for (Who w : {Who::Obex, Who::Wdp, Who::Phonebook, Who::Calendar, Who::Time})
+    for (Who w : {Who::Obex, Who::Wdp, Who::Phonebook, Who::Calendar, Who::Time, Who::App, Who::State})
         EXPECT_TRUE(vsh::received(w).empty());
-    // Only a refusal notice could come back to the application.
-    for (const auto& r : vsh::received(Who::App)) EXPECT_NE(r.resource, 0x5D);
 }
 TEST(VersitHarness, UnansweredRequest) { EXPECT_EQ(vsh::run(UnansweredRequest), 0); }
 
