@@ -5,7 +5,9 @@
 // The test peer discovers the phone, connects IrLAP and TinyTP to LSAP 2,
 // and OpenOBEX's client bytes travel as its TinyTP data to the OBEX
 // server, whose user for "/telecom" is the versit server: Connect, the
-// phonebook's info.log, the whole phonebook, Disconnect.
+// phonebook's info.log, the whole phonebook, Disconnect. A calendar note
+// the application sends by short message reaches the WDP party as a
+// datagram to port 9205 that vobject reads.
 //
 // One boot carries every case. Until the server makes its stores at the
 // state control's "started" indication, and until its vCard store exists,
@@ -22,7 +24,10 @@
 #include "kernel_harness.h"
 #include "obex_bridge.h"
 #include "obex_irda_support.h"
+#include "kmf_msg.h"
+#include "os_mem.h"
 #include "srvvxx.h"
+#include "vcs_cal_msg.h"
 #include "versit_irmc_support.h"
 
 namespace {
@@ -32,6 +37,82 @@ namespace ob = obexbridge;
 constexpr std::uint32_t kPeerAddress = 0x0BE1C0DF;
 
 std::string as_text(const irpeer::Bytes& b) { return std::string(b.begin(), b.end()); }
+
+ucs2_char* units(const char16_t* text) {
+    const std::size_t n = std::char_traits<char16_t>::length(text);
+    auto* p = static_cast<ucs2_char*>(os_block_alloc(static_cast<std::uint32_t>((n + 1) * sizeof(ucs2_char))));
+    for (std::size_t i = 0; i <= n; ++i) p[i] = static_cast<ucs2_char>(text[i]);
+    return p;
+}
+
+// A calendar application's send request 0x20 (packed on a phone task): a
+// meeting on 2026-03-12 from 14:00 to 15:30, subject "Budget", description
+// "Room 2", by `transport`; by short message to 0701234567 through the
+// centre +46705008999.
+irmc::Bytes note_send_request(std::uint8_t tid, std::uint8_t transport) {
+    irmc::Bytes out;
+    irmc::on_parties([&] {
+        SrvvcsNote* r = srvvcs_note_msg_new();
+        r->tid = tid;
+        r->kind = transport;
+        r->alarm = SRVVCS_NO_ALARM;
+        r->category = 0x8000005E;
+        r->start_year = 2026, r->start_month = 3, r->start_day = 12, r->start_hour = 14, r->start_minute = 0;
+        r->end_year = 2026, r->end_month = 3, r->end_day = 12, r->end_hour = 15, r->end_minute = 30;
+        r->birth_year = SRVVCS_NO_YEAR;
+        r->priority = 2;
+        r->todo_status = 1;
+        r->note_type = 1;
+        r->text1 = units(u"Room 2");
+        r->length1 = 6;
+        r->text2 = units(u"Budget");
+        r->length2 = 6;
+        if (transport == SRVVCS_KIND_SMS) {
+            r->sms = srvvcs_sms_addr_new();
+            const char16_t* centre = u"+46705008999";
+            for (int i = 0; centre[i]; ++i) r->sms->number[i] = static_cast<ucs2_char>(centre[i]);
+            r->sms->recipient = units(u"0701234567");
+            r->sms->recipient_length = 20;
+            r->block = 1;
+        }
+        std::uint8_t* m = srvvcs_note_msg_pack(SRVVCS_NOTE_SEND, r);
+        if (m != nullptr) {
+            out.assign(m, m + kmf_payload_available(m));
+            CM_KMFMes_Free(m);
+        }
+    });
+    return out;
+}
+
+// vobject's reading of a vCalendar's first event: summary, description
+// and start.
+std::string vevent_oracle(const std::string& text) {
+    return irmc::python(
+        "import sys, vobject\n"
+        "c = vobject.readOne(open(sys.argv[1]).read())\n"
+        "e = c.vevent\n"
+        "print(e.summary.value + '|' + e.description.value + '|' + e.dtstart.value.strftime('%Y%m%dT%H%M'))\n",
+        irmc::Bytes(text.begin(), text.end()));
+}
+
+void note_by_short_message() {
+    const std::size_t before = irmc::got().size();
+    const std::size_t sent_before = irmc::datagrams().size();
+    const irmc::Bytes request = note_send_request(0x41, SRVVCS_KIND_SMS);
+    ASSERT_FALSE(request.empty());
+    irmc::app_send(request);
+    const auto answer = irmc::wait_got(irmc::kAppObject, SRVVCS_KEY_NOTE_SEND_ANSWER, before);
+    ASSERT_TRUE(answer) << "no 0x29";
+    EXPECT_EQ(answer->payload[0], 0x41);
+    EXPECT_EQ(answer->payload[2], 0) << "0x29 status";
+    const auto result = irmc::wait_got(irmc::kAppObject, SRVVCS_KEY_NOTE_SEND_RESULT, before);
+    ASSERT_TRUE(result) << "no 0x2A";
+    EXPECT_EQ(result->payload[2], 0) << "0x2A status";
+    const auto sent = irmc::datagrams();
+    ASSERT_EQ(sent.size(), sent_before + 1) << "one datagram";
+    EXPECT_EQ(sent.back().port, 9205);
+    EXPECT_EQ(vevent_oracle(sent.back().data), "Budget|Room 2|20260312T1400\n") << sent.back().data;
+}
 
 void irmc_session(irpeer::Station& peer) {
     ASSERT_TRUE(obexirda::obex_link(peer));
@@ -110,6 +191,10 @@ void scenario() {
         std::vector<std::uint16_t> want;
         for (const SrvvxxPort& p : versit_port_table) want.push_back(p.port);
         EXPECT_EQ(irmc::bound_ports(), want);
+    }
+    {
+        SCOPED_TRACE("a calendar note sent by short message");
+        note_by_short_message();
     }
     ASSERT_TRUE(obexirda::start_infrared(peer));
     irmc_session(peer);
