@@ -16,7 +16,7 @@ endif()
 set(VERSIT_IRMC_OBEX ${PROJECT_SOURCE_DIR}/coresw/ConnMed/obex/tests)
 set(VERSIT_IRMC_IRDA ${PROJECT_SOURCE_DIR}/coresw/ConnMed/IrDAMM/tests)
 add_library(versit_irmc_support OBJECT EXCLUDE_FROM_ALL ${VERSIT_DIR}/tests/versit_irmc_support.cpp
-  ${VERSIT_IRMC_OBEX}/obex_irda_support.cpp ${VERSIT_IRMC_OBEX}/obex_bridge.cpp
+  ${VERSIT_IRMC_OBEX}/obex_irda_support.cpp ${VERSIT_IRMC_OBEX}/obex_bridge.cpp ${VERSIT_IRMC_OBEX}/obex_peer_server.cpp
   ${VERSIT_IRMC_IRDA}/irda_pipe_end.cpp ${VERSIT_IRMC_IRDA}/irda_link_support.cpp
   ${VERSIT_IRMC_IRDA}/irda_peer.cpp ${VERSIT_IRMC_IRDA}/irda_peer_station.cpp
   ${VERSIT_IRMC_IRDA}/irda_scenario_support.cpp

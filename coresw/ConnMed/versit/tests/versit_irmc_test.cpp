@@ -24,6 +24,8 @@
 #include "kernel_harness.h"
 #include "obex_bridge.h"
 #include "obex_irda_support.h"
+#include "obex_peer_server.h"
+#include "irda_scenario_support.h"
 #include "kmf_msg.h"
 #include "os_mem.h"
 #include "srvvxx.h"
@@ -35,6 +37,10 @@ namespace {
 namespace ob = obexbridge;
 
 constexpr std::uint32_t kPeerAddress = 0x0BE1C0DF;
+
+// The phonebook's cases found no vCard store: the test is skipped once the
+// rest has passed.
+bool g_no_vcard_store = false;
 
 std::string as_text(const irpeer::Bytes& b) { return std::string(b.begin(), b.end()); }
 
@@ -131,10 +137,8 @@ void irmc_session(irpeer::Station& peer) {
         EXPECT_TRUE(r.done) << "no answer to the Disconnect";
         EXPECT_EQ(r.code, 0xA0);
         EXPECT_TRUE(peer.ttp_disconnect());
-        if (::testing::Test::HasFailure()) return;
-        std::fprintf(stderr, "the versit server has no vCard store yet\n");
-        std::fflush(stderr);
-        host::exit_now(irmc::kNotBuilt);
+        g_no_vcard_store = true;
+        return;
     }
     {
         SCOPED_TRACE("GET telecom/pb/info.log");
@@ -169,6 +173,49 @@ void irmc_session(irpeer::Station& peer) {
     EXPECT_TRUE(peer.ttp_disconnect());
 }
 
+// The peer as secondary with OpenOBEX's server behind its TinyTP service
+// "IrDA:OBEX": the phone, as OBEX client, finds it, connects and puts the
+// note.
+void note_by_infrared(irpeer::Station& peer) {
+    // The IrMC session's link ends; the peer stops polling and serves.
+    ASSERT_TRUE(peer.disconnect()) << "no UA to the DISC";
+    irlink::peer_drop();
+    obpeer::PeerServer server([&peer](const irpeer::Bytes& b) { peer.sdu_send(b); });
+    peer.ttp_service("IrDA:OBEX", 0x0B);
+    peer.on_sdu = [&server](const irpeer::Bytes& b) { server.feed(b); };
+    irda_scenario::before_work_set([&peer] { peer.release(); });
+    struct Reset {
+        irpeer::Station& peer;
+        ~Reset() {
+            peer.stop_serving();
+            peer.on_sdu = nullptr;
+            irda_scenario::before_work_set(nullptr);
+        }
+    } reset{peer};
+    peer.serve(1);
+
+    const std::size_t before = irmc::got().size();
+    const irmc::Bytes request = note_send_request(0x42, SRVVCS_KIND_INFRARED);
+    ASSERT_FALSE(request.empty());
+    irmc::app_send(request);
+    const auto answer = irmc::wait_got(irmc::kAppObject, SRVVCS_KEY_NOTE_SEND_ANSWER, before, 60000);
+    ASSERT_TRUE(answer) << "no 0x29";
+    EXPECT_EQ(answer->payload[0], 0x42);
+    EXPECT_EQ(answer->payload[2], 0) << "0x29 status";
+    const auto result = irmc::wait_got(irmc::kAppObject, SRVVCS_KEY_NOTE_SEND_RESULT, before, 120000);
+    ASSERT_TRUE(result) << "no 0x2A";
+    EXPECT_EQ(result->payload[2], 0) << "0x2A status";
+    ASSERT_TRUE(server.wait([](const obpeer::PeerServer::Record& r) { return !r.puts.empty() && r.puts[0].complete; },
+                            60000))
+        << "no Put reached the peer's OpenOBEX";
+    const obpeer::PeerServer::Record r = server.record();
+    ASSERT_EQ(r.puts.size(), 1u);
+    EXPECT_EQ(r.puts[0].name, "Velto.vcs");
+    EXPECT_EQ(vevent_oracle(as_text(r.puts[0].body)), "Budget|Room 2|20260312T1400\n") << as_text(r.puts[0].body);
+    EXPECT_TRUE(server.wait([](const obpeer::PeerServer::Record& rec) { return rec.disconnects >= 1; }, 60000))
+        << "the phone did not disconnect";
+}
+
 void scenario() {
     irpeer::Station peer(kPeerAddress, "IrmcPeer", {0x84, 0x20});
     irlink::peer_use(peer);
@@ -198,6 +245,16 @@ void scenario() {
     }
     ASSERT_TRUE(obexirda::start_infrared(peer));
     irmc_session(peer);
+    if (::testing::Test::HasFatalFailure()) return;
+    {
+        SCOPED_TRACE("a calendar note sent by infrared");
+        note_by_infrared(peer);
+    }
+    if (g_no_vcard_store && !::testing::Test::HasFailure()) {
+        std::fprintf(stderr, "the versit server has no vCard store yet\n");
+        std::fflush(stderr);
+        host::exit_now(irmc::kNotBuilt);
+    }
 }
 
 TEST(VersitIrmc, StartedPhoneServesIrmcOverInfrared) {
