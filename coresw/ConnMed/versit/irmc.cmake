@@ -1,7 +1,7 @@
 # The versit server in the started phone OS, reached by OpenOBEX over the
 # test peer on the simulated infrared line: the boot with the infrared
-# stack, OBEX_TASK, VERSIT_TASK's own entry and the server's parties (the
-# support is shared with the phonebook GET benchmark). OpenOBEX
+# stack, OBEX_TASK, VERSIT_TASK's and PND_TASK's own entries and the
+# servers' parties (the support is shared with the phonebook GET benchmark). OpenOBEX
 # (libopenobex2-dev) is used by the tests only; without it they are left out.
 if(NOT TARGET PkgConfig::OPENOBEX)
   find_package(PkgConfig QUIET)
@@ -25,8 +25,10 @@ target_include_directories(versit_irmc_support PUBLIC ${VERSIT_DIR}/tests ${VERS
   ${PROJECT_SOURCE_DIR}/coresw/os/tests ${PROJECT_SOURCE_DIR}/standins ${PROJECT_SOURCE_DIR}/coresw_simulation/kavo
   ${PROJECT_SOURCE_DIR}/coresw_simulation/kavo/ext_simulation_if ${PROJECT_SOURCE_DIR}/coresw/ConnMed
   ${PROJECT_SOURCE_DIR}/coresw/ConnMed/IrDAMM ${PROJECT_SOURCE_DIR}/coresw/servers/tasks)
-target_link_libraries(versit_irmc_support PUBLIC versit_server phone_start r740_standins PkgConfig::OPENOBEX
-  GTest::gtest)
+target_include_directories(versit_irmc_support PUBLIC ${PROJECT_SOURCE_DIR}/coresw/pnd/sim/tests
+  ${PROJECT_SOURCE_DIR}/coresw/pmm/tests)
+target_link_libraries(versit_irmc_support PUBLIC versit_server vcard_codec pnd_server pnd_lmem pnd_sim_fake pmm
+  ppmgen_collate phone_start r740_standins PkgConfig::OPENOBEX GTest::gtest)
 
 r740_test(NAME versit_irmc_tests SOURCES ${VERSIT_DIR}/tests/versit_irmc_test.cpp
   LIBS versit_irmc_support versit_server phone_start r740_standins PkgConfig::OPENOBEX)

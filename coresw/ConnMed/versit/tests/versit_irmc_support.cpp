@@ -26,6 +26,19 @@
 #include "obex_server.h"
 #include "os_hw.h"
 #include "os_mem.h"
+#include "collation_tables.h"
+#include "fake_sim_server.h"
+#include "pb_collate.h"
+#include "pb_entry.h"
+#include "pb_lmem.h"
+#include "pb_physmem.h"
+#include "pb_protocol.h"
+#include "pb_server.h"
+#include "pb_sim_cache.h"
+#include "pb_wiring.h"
+#include "pmm.h"
+#include "vcard_format.h"
+#include "vcard_pb.h"
 #include "srvvcf.h"
 #include "srvvxx.h"
 #include "wdp_messages.h"
@@ -44,8 +57,9 @@ using irda_scenario::on_phone;
 using irda_scenario::phone_read;
 namespace pe = irpipe_end;
 
-constexpr os_task_id kCoreLoTask = 18, kObexTask = 19, kVersitTask = 20, kPartiesTask = 26;
-constexpr std::uint16_t kObexCm = 7, kVersitCm = 6, kCoreLoCm = 10, kInfoObject = 0x26;
+constexpr os_task_id kCoreLoTask = 18, kObexTask = 19, kVersitTask = 20, kPartiesTask = 26, kPndTask = 27;
+constexpr std::uint16_t kObexCm = 7, kVersitCm = 6, kCoreLoCm = 10, kPndCm = 18, kInfoObject = 0x26;
+constexpr os_timer_id kPndReleaseTimer = 111;  // PND_MEM_RELEASE_TIMER
 constexpr std::uint16_t kPartiesCm = 0x3F;
 
 std::mutex g_lock;
@@ -60,16 +74,21 @@ GroupResults g_versit_group;
 struct Party {
     ConnLayer cl;
 };
-Party g_app_mem, g_wdp_mem, g_state_mem;
+Party g_app_mem, g_wdp_mem, g_state_mem, g_security_mem;
 Party* g_app = nullptr;
 Party* g_wdp = nullptr;
 Party* g_state = nullptr;
+Party* g_security = nullptr;
+fakesim::Server* g_sim = nullptr;
+fakesim::ServerObject g_sim_object;
+ppmgen::Bytes g_collation;  // the collation keeps a pointer to it
+unsigned g_security_queries = 0;
 
 CM_ComMgrDyn g_parties_dyn;
-CM_ComMgrRecord g_parties_recs[4];
+CM_ComMgrRecord g_parties_recs[8];
 const CM_StartEntry kPartiesStart[] = {{0, 0, nullptr}};
 const CM_ComMgrInstance kPartiesInst = {&g_parties_dyn, g_parties_recs, kPartiesStart, nullptr, "CM_VERSIT_PARTIES",
-                                        4, 0, kPartiesCm};
+                                        8, 0, kPartiesCm};
 const CM_TaskLoopConfig kPartiesLoop = {&kPartiesInst, nullptr, 0, nullptr, nullptr, nullptr};
 // The application hears every indication of resource 0x5D.
 const std::uint16_t kAppKeys[] = {0xFFFF, 0x5D03, 0x5D04, 0x5D2A, 0x5D2B, 0};
@@ -150,6 +169,14 @@ OocWord PartyMessageIn(void* o, std::uint16_t, OocWord a1, OocWord a2, OocWord a
         g_got.push_back({self->cl.object, key, Bytes(payload, payload + n), os_hw_time_ms_get()});
     }
     if (self == g_wdp && (key >> 8) == WDP_RESOURCE && n >= 2) wdp_answer(ooc_as<void>(a1), payload[1], payload, n);
+    // The security server: the status query answered "unlocked".
+    if (self == g_security && (key & 0xFF) == PB_SECURITY_QUERY && n >= 2) {
+        ++g_security_queries;
+        std::uint8_t* a = CM_KMFMes_Alloc(5);
+        const std::uint8_t answer[5] = {payload[0], 0x12, 0, 0, 0};
+        std::memcpy(a, answer, sizeof answer);
+        ConnLayer_SendWithResource(ooc_as<void>(a1), g_security, PB_SECURITY_RESOURCE, a);
+    }
     CM_KMFMes_Free(payload);
     return 0;
 }
@@ -236,6 +263,27 @@ int group_request(std::uint16_t cm, std::uint8_t id, std::uint16_t member) {
     return answered ? answer[10] : -1;
 }
 
+// The card's sizes: ten records, names of 14 bytes, numbers of 20 digits.
+int DialInfo(std::uint8_t out[4]) {
+    const std::uint8_t d[4] = {10, 14, 20, 0};
+    std::copy(d, d + 4, out);
+    return 1;
+}
+int SdnInfo(std::uint8_t out[4]) {
+    const std::uint16_t count = 10;
+    std::memcpy(out, &count, 2);
+    out[2] = 14;
+    out[3] = 20;
+    return 1;
+}
+int OwnInfo(std::uint8_t out[20]) {
+    std::fill(out, out + 20, 0);
+    out[3] = 2;
+    out[4] = 14;
+    return 1;
+}
+const PbPhysSimInfo kCardInfo = {DialInfo, DialInfo, SdnInfo, OwnInfo};
+
 // ---- Routes ----
 std::array<std::uint8_t, 1024> g_routes;
 
@@ -249,7 +297,10 @@ void routes_install() {
     g_routes[kInfoObject] = kCoreLoTask;
     g_routes[VERSIT_OBJECT] = kVersitTask;
     g_routes[kVersitCm] = kVersitTask;
-    for (std::uint16_t o : {kAppObject, kWdpObject, kStateObject, kPartiesCm}) g_routes[o] = kPartiesTask;
+    g_routes[PHONEBOOK_SERVER_OBJECT] = kPndTask;
+    g_routes[kPndCm] = kPndTask;
+    for (std::uint16_t o : {kAppObject, kWdpObject, kStateObject, kSecurityObject, kSimObject, kPartiesCm})
+        g_routes[o] = kPartiesTask;
     zn_object_table_use(g_routes.data(), static_cast<std::uint16_t>(g_routes.size()));
 }
 
@@ -261,13 +312,15 @@ void tables(kt::Tables& t, void (*body)()) {
     irlink::tables(t, body);
     t.phone_rows(kObexTask, OBEX_PEP_SEND_TIMER, OBEX_PEP_ALIVE_TIMER);
     t.phone_rows(kCoreLoTask, 80, 80);  // its framework timer
+    t.phone_rows(kPndTask, kPndReleaseTimer, kPndReleaseTimer);
     // VERSIT_TASK as the phone has it: no timers of its own.
     t.tasks[kVersitTask - OS_FIRST_STATIC_TASK] = os_builtin_tables.tasks[kVersitTask - OS_FIRST_STATIC_TASK];
     t.task_names[kVersitTask - OS_FIRST_STATIC_TASK] = os_builtin_tables.task_names[kVersitTask - OS_FIRST_STATIC_TASK];
     t.task(kPartiesTask, "VERSIT_PARTIES", parties_task, 50);
     t.task(CM_MTC_TASK, "GROUP_ANSWERS", group_answer_task, 50);
     kt::resume_order({IRDA_TASK, IRDA_MGR_TASK, IRDA_ZN_TASK, irlink::kTerminalTask, irlink::kZnTask, KAVORPC_TASK,
-                      pe::kTask, kObexTask, kCoreLoTask, kVersitTask, kPartiesTask, CM_MTC_TASK, irda_scenario::kDriver});
+                      pe::kTask, kObexTask, kCoreLoTask, kVersitTask, kPndTask, kPartiesTask, CM_MTC_TASK,
+                      irda_scenario::kDriver});
 }
 
 void on_parties(const std::function<void()>& fn) {
@@ -296,10 +349,41 @@ bool start() {
         g_app = make_party(&g_app_mem, kAppObject, 0);
         g_wdp = make_party(&g_wdp_mem, kWdpObject, WDP_RESOURCE);
         g_state = make_party(&g_state_mem, kStateObject, kStateResource);
+        g_security = make_party(&g_security_mem, kSecurityObject, PB_SECURITY_RESOURCE);
+        // An empty card.
+        g_sim = new fakesim::Server;
+        g_sim->answer_at_once(true);
+        fakesim::server_object_make(&g_sim_object, g_sim, kSimObject);
         if (g_app) CM_ComMgr_SetSubscriptions(g_app, kAppSubs);
         CM_ComMgr_UpdateSubscriptions();
     });
-    if (!g_app || !g_wdp || !g_state) return false;
+    if (!g_app || !g_wdp || !g_state || !g_security) return false;
+    // What the phonebook task finds set up in the phone before its server
+    // is made: the permanent memory, the collation tables, the card's sizes.
+    on_phone([] {
+        if (!pmm_started()) pmm_init();
+        EXPECT_TRUE(pmm_started()) << "no permanent memory on the data folder";
+        for (auto& [id, table] : ppmgen::pack_collation_tables())
+            if (g_collation.empty() || id == 1) g_collation = table;
+        pb_collate_use_tables(g_collation.data(), g_collation.size(), nullptr, 0, nullptr, 0);
+        pb_phys_sim_info_set(&kCardInfo);
+        pb_sim_cache_clear();
+    });
+    if (group_request(kPndCm, 0x80, PHONEBOOK_SERVER_OBJECT) != 0 ||
+        group_request(kPndCm, 0x82, PHONEBOOK_SERVER_OBJECT) != 0) {
+        ADD_FAILURE() << "the phonebook server did not start";
+        return false;
+    }
+    const bool ready = kt::wait_until(
+        [] {
+            return phone_read<bool>([] { return PbMemPhone.base.access == PB_ACCESS_READY; }) &&
+                   phone_read<unsigned>([] { return g_security_queries; }) > 0;
+        },
+        60000);
+    if (!ready) {
+        ADD_FAILURE() << "the phonebook's start-up did not finish";
+        return false;
+    }
     if (group_request(kObexCm, 0x80, OBEX_OBJECT) != 0 || group_request(kObexCm, 0x82, OBEX_OBJECT) != 0) {
         ADD_FAILURE() << "the OBEX server did not start";
         return false;
@@ -390,6 +474,75 @@ void app_send(const Bytes& payload) {
         std::memcpy(m, payload.data(), payload.size());
         send_from(g_app, VERSIT_RESOURCE, m);
     });
+}
+
+namespace {
+
+// The application's next phonebook answer with `id` after `after`, as a
+// phone message that `read` reads (on the parties' task).
+template <class Read>
+bool phonebook_answer(std::uint8_t id, std::size_t after, Read read) {
+    const auto a = wait_got(kAppObject, static_cast<std::uint16_t>(PB_RESOURCE << 8 | id), after);
+    if (!a) {
+        ADD_FAILURE() << "no phonebook answer 0x" << std::hex << int(id);
+        return false;
+    }
+    on_parties([&] {
+        std::uint8_t* m = CM_KMFMes_Alloc(static_cast<std::uint32_t>(a->payload.size()));
+        std::memcpy(m, a->payload.data(), a->payload.size());
+        read(m);
+        CM_KMFMes_Free(m);
+    });
+    return true;
+}
+
+}  // namespace
+
+bool phonebook_write(const std::vector<Contact>& contacts) {
+    for (const Contact& c : contacts) {
+        const std::size_t before = got().size();
+        bool built = false;
+        on_parties([&] {
+            PbEntry e{};
+            for (std::size_t i = 0; i < c.name.size() && i + 1 < PB_ENTRY_NAME_UNITS; ++i)
+                e.name[i] = static_cast<ucs2_char>(c.name[i]);
+            for (const auto& [number, type] : c.numbers) {
+                std::vector<ucs2_char> u(number.begin(), number.end());
+                u.push_back(0);
+                if (pb_entry_number_append(u.data(), type, &e.numbers, static_cast<std::uint8_t>(number.size())) != 0)
+                    return;
+            }
+            kmf_sb_node* container = vcard_from_pb_entry(&e, 0, PB_MEM_PHONE, PB_LOCATION_ANY, 0);
+            pb_entry_clear(&e);
+            if (container == nullptr) return;
+            srvvcf_pb_write_req(g_app, container);
+            built = true;
+        });
+        if (!built) {
+            ADD_FAILURE() << "the contact's write request was not built";
+            return false;
+        }
+        int status = -1;
+        if (!phonebook_answer(PB_WRITE_RESP, before, [&](const std::uint8_t* m) {
+                std::uint32_t value = 0;
+                std::uint16_t location = 0;
+                status = srvvcf_pb_write_resp(m, &value, &location);
+            }))
+            return false;
+        if (status != 0) {
+            ADD_FAILURE() << "the contact was not written: " << status;
+            return false;
+        }
+    }
+    return true;
+}
+
+std::uint16_t phonebook_used() {
+    const std::size_t before = got().size();
+    on_parties([] { srvvcf_pb_mem_status_req(g_app, PB_MEM_PHONE); });
+    std::uint16_t used = 0xFFFF;
+    phonebook_answer(PB_MEMORY_STATUS_RESP, before, [&](const std::uint8_t* m) { used = srvvcf_pb_used_get(m); });
+    return used;
 }
 
 std::string python(const std::string& script, const Bytes& data) {

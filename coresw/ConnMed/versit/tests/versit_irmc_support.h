@@ -2,7 +2,12 @@
 // share: one boot of the phone OS with the link layer, the infrared stack's
 // tasks, the IrDA media module, OBEX_TASK with the OBEX server, the info
 // server of CORE_LO_TASK, VERSIT_TASK running its own entry (the versit
-// server made by its start table) and a task of the server's parties: the
+// server made by its start table), PND_TASK running its own entry (the
+// phonebook server on the configured memories, the permanent memory on the
+// test's data folder: a PmmTestFolder around the run) and a task of the
+// server's and the phonebook's parties: a security server (resource 8)
+// that reports the phone unlocked, a SIM server (resource 9) with an empty
+// card, the
 // state control's "started" indication (resource 0x15), a WDP server
 // (resource 0x26) that binds the server's ports and takes its datagrams,
 // and an application that sends the server requests on resource 0x5D and
@@ -31,6 +36,8 @@ using Bytes = std::vector<std::uint8_t>;
 constexpr std::uint16_t kAppObject = 0x3A;    // the application (no resource)
 constexpr std::uint16_t kWdpObject = 0x34;    // resource 0x26 (the name service fixes it to 0x34)
 constexpr std::uint16_t kStateObject = 0x28;  // resource 0x15 (fixed to 0x28)
+constexpr std::uint16_t kSecurityObject = 0x47;  // resource 8 (fixed to 0x47)
+constexpr std::uint16_t kSimObject = 0x35;       // resource 9
 constexpr std::uint8_t kStateResource = 0x15;
 
 // The exit code of a scenario whose versit server does not start its
@@ -42,9 +49,10 @@ constexpr int kNotBuilt = 77;
 void tables(kt::Tables& t, void (*body)());
 
 // From the scenario's thread: the media module registered, the link layer
-// started, the routes installed, the parties made; the OBEX server and the
-// versit server created and activated as their start-up groups do. False
-// (and a failed check) when not.
+// started, the routes installed, the parties made; the OBEX server, the
+// phonebook server and the versit server created and activated as their
+// start-up groups do, the phonebook's start-up run through. False (and a
+// failed check) when not.
 bool start();
 // The answers of the start-up group requests to the versit task's
 // communication manager: create (0x81) and activate (0x83), result byte.
@@ -65,6 +73,19 @@ bool stores_start(std::uint32_t limit_ms = 15000);
 
 // The vCard store object (srvvcf_self) exists.
 bool vcard_store_made();
+
+// ---- The phonebook ----
+struct Contact {
+    std::u16string name;
+    std::vector<std::pair<std::u16string, std::uint8_t>> numbers;  // text, PB_NUM_* type
+};
+// Written to the phone's memory (the first free locations) by the
+// application through the phonebook server; false (and a failed check) when
+// one was not written.
+bool phonebook_write(const std::vector<Contact>& contacts);
+// The entries in use in the phone's memory, as the phonebook server counts
+// them (0xFFFF: no answer).
+std::uint16_t phonebook_used();
 
 // ---- What reached the parties ----
 struct Got {

@@ -5,7 +5,10 @@
 // The test peer discovers the phone, connects IrLAP and TinyTP to LSAP 2,
 // and OpenOBEX's client bytes travel as its TinyTP data to the OBEX
 // server, whose user for "/telecom" is the versit server: Connect, the
-// phonebook's info.log, the whole phonebook, Disconnect. A calendar note
+// phonebook's info.log, the whole phonebook of the fixture's three
+// contacts (written through the phonebook server in PND_TASK) and one of
+// its entries, the whole phonebook replaced by two cards, Disconnect. A
+// calendar note
 // the application sends by short message reaches the WDP party as a
 // datagram to port 9205 that vobject reads.
 //
@@ -15,7 +18,9 @@
 // (after the start-up and, with stores, the Connect and Disconnect).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "host/thread.h"
 #include "irda_link_support.h"
@@ -28,6 +33,8 @@
 #include "irda_scenario_support.h"
 #include "kmf_msg.h"
 #include "os_mem.h"
+#include "pmm_test_folder.h"
+#include "vcard_format.h"
 #include "srvvxx.h"
 #include "vcs_cal_msg.h"
 #include "versit_irmc_support.h"
@@ -37,6 +44,54 @@ namespace {
 namespace ob = obexbridge;
 
 constexpr std::uint32_t kPeerAddress = 0x0BE1C0DF;
+
+// The phonebook's fixture: three contacts.
+const std::vector<irmc::Contact> kContacts = {
+    {u"Lovelace Ada", {{u"+447700900001", PB_NUM_CELL}, {u"+442079460002", PB_NUM_WORK}}},
+    {u"Babbage Charles", {{u"+442079460003", PB_NUM_HOME}}},
+    {u"Somerville Mary", {{u"+447700900004", PB_NUM_CELL}}},
+};
+
+// vobject's reading of a phonebook object: one line per card, its
+// numbers (sorted, comma-joined) and the words of its given and family
+// names (sorted: the phonebook keeps one name text).
+std::string cards_of(const irpeer::Bytes& body) {
+    return irmc::python(
+        "import sys, vobject\n"
+        "for c in vobject.readComponents(open(sys.argv[1], encoding='latin-1').read()):\n"
+        "    tels = sorted(t.value for t in c.contents.get('tel', []))\n"
+        "    n = c.n.value\n"
+        "    words = sorted(' '.join(x if isinstance(x, str) else ' '.join(x) for x in (n.given, n.family)).split())\n"
+        "    print(','.join(tels) + '|' + ' '.join(words))\n",
+        body);
+}
+
+// The lines cards_of gives for the contacts.
+std::string fixture_lines(const std::vector<irmc::Contact>& contacts) {
+    std::string out;
+    for (const irmc::Contact& c : contacts) {
+        std::vector<std::string> tels;
+        for (const auto& [number, type] : c.numbers) tels.emplace_back(number.begin(), number.end());
+        std::sort(tels.begin(), tels.end());
+        std::string line;
+        for (const std::string& t : tels) line += (line.empty() ? "" : ",") + t;
+        std::vector<std::string> words;
+        std::string word;
+        for (char16_t u : c.name + u" ") {
+            if (u != u' ') {
+                word += static_cast<char>(u);
+            } else if (!word.empty()) {
+                words.push_back(word);
+                word.clear();
+            }
+        }
+        std::sort(words.begin(), words.end());
+        line += "|";
+        for (std::size_t i = 0; i < words.size(); ++i) line += (i ? " " : "") + words[i];
+        out += line + "\n";
+    }
+    return out;
+}
 
 // The phonebook's cases found no vCard store: the test is skipped once the
 // rest has passed.
@@ -146,23 +201,39 @@ void irmc_session(irpeer::Station& peer) {
         ASSERT_TRUE(r.done) << "no answer to the Get";
         EXPECT_EQ(r.code, 0xA0);
         const std::string text = as_text(r.body);
-        EXPECT_NE(text.find("IrMC-Database-Version"), std::string::npos) << text;
+        EXPECT_NE(text.find("Total-Records:3"), std::string::npos) << text;
+        EXPECT_NE(text.find("Maximum-Records:300"), std::string::npos) << text;
     }
     {
         SCOPED_TRACE("GET telecom/pb.vcf");
         const ob::Response r = client.get("telecom/pb.vcf", "", obexirda::phone_bound(60000));
         ASSERT_TRUE(r.done) << "no answer to the Get";
         EXPECT_EQ(r.code, 0xA0);
-        // Every object of the body a vCard that vobject reads.
-        const std::string out = irmc::python(
-            "import sys, vobject\n"
-            "n = 0\n"
-            "for c in vobject.readComponents(open(sys.argv[1], encoding='latin-1').read()):\n"
-            "    assert c.name == 'VCARD', c.name\n"
-            "    n += 1\n"
-            "print(n)\n",
-            r.body);
-        EXPECT_EQ(out.find("Error"), std::string::npos) << out;
+        EXPECT_EQ(cards_of(r.body), fixture_lines(kContacts)) << as_text(r.body);
+    }
+    {
+        SCOPED_TRACE("GET telecom/pb/2.vcf");
+        const ob::Response r = client.get("telecom/pb/2.vcf", "", obexirda::phone_bound(30000));
+        ASSERT_TRUE(r.done) << "no answer to the Get";
+        EXPECT_EQ(r.code, 0xA0);
+        // The fixture's second contact went to the second location.
+        EXPECT_EQ(cards_of(r.body), fixture_lines({kContacts[1]})) << as_text(r.body);
+    }
+    {
+        SCOPED_TRACE("PUT telecom/pb.vcf with two cards");
+        const std::string two =
+            "BEGIN:VCARD\r\nVERSION:2.1\r\nN:Hopper;Grace\r\nTEL;CELL:+15550100001\r\nEND:VCARD\r\n"
+            "BEGIN:VCARD\r\nVERSION:2.1\r\nN:Noether;Emmy\r\nTEL;HOME:+4955100002\r\nEND:VCARD\r\n";
+        const ob::Response r =
+            client.put("telecom/pb.vcf", "", irpeer::Bytes(two.begin(), two.end()), obexirda::phone_bound(60000));
+        ASSERT_TRUE(r.done) << "no answer to the Put";
+        EXPECT_EQ(r.code, 0xA0);
+        // Exactly those two, as the phonebook server counts and as the
+        // whole phonebook reads back.
+        EXPECT_EQ(irmc::phonebook_used(), 2u);
+        const ob::Response back = client.get("telecom/pb.vcf", "", obexirda::phone_bound(60000));
+        ASSERT_TRUE(back.done);
+        EXPECT_EQ(cards_of(back.body), "+15550100001|Grace Hopper\n+4955100002|Emmy Noether\n") << as_text(back.body);
     }
     {
         SCOPED_TRACE("Disconnect");
@@ -231,6 +302,12 @@ void scenario() {
         EXPECT_TRUE(irmc::server_made()) << "the start table did not make the versit server";
         EXPECT_EQ(irmc::versit_resource_object(), VERSIT_OBJECT) << "resource 0x5D does not name the server";
     }
+    {
+        SCOPED_TRACE("the phonebook's fixture");
+        const std::uint16_t before = irmc::phonebook_used();
+        ASSERT_TRUE(irmc::phonebook_write(kContacts));
+        EXPECT_EQ(irmc::phonebook_used(), before + kContacts.size());
+    }
     if (::testing::Test::HasFailure()) return;
     ASSERT_TRUE(irmc::stores_start()) << "no stores at the state control's started indication";
     {
@@ -258,6 +335,8 @@ void scenario() {
 }
 
 TEST(VersitIrmc, StartedPhoneServesIrmcOverInfrared) {
+    PmmTestFolder folder;
+    ASSERT_FALSE(folder.path.empty());
     kt::Tables t;
     irmc::tables(t, scenario);
     const int rc = kt::run_phone(t, 280000);
