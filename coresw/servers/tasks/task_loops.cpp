@@ -17,6 +17,7 @@
 // The content dispatcher (object 0x3A), CORE_LO member 58.
 #include "cont_disp.h"
 #include "srvtone.h"
+#include "srvvxx.h"
 #include "srvtone_tunecontrol.h"
 #include "st_server.h"
 #include "time_server.h"
@@ -26,13 +27,14 @@
 #include "task_support.h"
 #include "tasks.h"
 
-// The file and versit tasks' members of the start-up groups (objects 47 and
-// 45) and the Java task's (82) are stand-ins until their objects are built;
-// the MIDI task's member is the MIDI server (object 0x30 = 48).
+// The file task's member of the start-up groups (object 47) is a stand-in
+// until its object is built; the MIDI task's member is the MIDI server
+// (object 0x30 = 48).
 namespace {
 const CM_StartEntry kFileStart[] = {group_member_standin_entry(47), {0, 0, nullptr}};
 const CM_StartEntry kMidiStart[] = {{MIDI_SERVER_OBJECT, 0, midi_server_create}, {0, 0, nullptr}};
-const CM_StartEntry kVersitStart[] = {group_member_standin_entry(45), {0, 0, nullptr}};
+// The versit server (object 0x2D = 45, resource 0x5D), created at start.
+const CM_StartEntry kVersitStart[] = {{VERSIT_OBJECT, 0, srvvxx_create}, {0, 0, nullptr}};
 // The tone server (object 0x4A = 74 of the tune-control task).
 const CM_StartEntry kTunecontrolStart[] = {{SRVTONE_OBJECT, 0, srvtone_tunecontrol_create}, {0, 0, nullptr}};
 const CM_StartEntry kJavaStart[] = {{JAVA_SERVER_OBJECT, 0, java_server_create}, {0, 0, nullptr}};
