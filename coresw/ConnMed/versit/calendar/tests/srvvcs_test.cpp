@@ -589,6 +589,20 @@ void EmptyCalendar() {
     vsh::settle();
     vsh::clear_all();
     {
+        SCOPED_TRACE("a GET of a name without an object of the store stays unanswered");
+        Get("/telecom/cal/new.vcs");
+        vsh::settle();
+        EXPECT_EQ(srvvcs_state.state, SRVVCS_START);
+        EXPECT_EQ(srvvcs_state.session, kSession);
+        EXPECT_TRUE(vsh::received(Who::Calendar).empty());
+        EXPECT_TRUE(NothingFromStore(kGetIndResp));
+        vsh::obex(vsh::obex_short(kClosed, kSession));
+        vsh::settle();
+        EXPECT_EQ(srvvcs_state.state, SRVVCS_IDLE);
+        EXPECT_TRUE(PortsReleased());
+    }
+    vsh::clear_all();
+    {
         SCOPED_TRACE("a listing of another folder is not the store's");
         Get("/telecom/pb", true);
         vsh::settle();
