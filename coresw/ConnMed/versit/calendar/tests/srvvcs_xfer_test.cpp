@@ -536,6 +536,12 @@ void SmsSend() {
         EXPECT_EQ(sent.payload[kAddress], 1);
         EXPECT_EQ(sent.payload[kAddress + 3], 0x23);
         EXPECT_EQ(sent.payload[kAddress + 4], 0xF5);
+        // The centre's number as semi-octets, then the recipient {digit
+        // count, type, semi-octets} after its length.
+        ASSERT_GE(sent.payload.size(), kAddress + 22);
+        EXPECT_NE(sent.payload[kAddress + 6], 0);
+        EXPECT_EQ(sent.payload[kAddress + 19], 7);
+        EXPECT_EQ(sent.payload[kAddress + 20], 10);
         EXPECT_EQ(Oracle(sent.data), "Review|Room four|20250905T1030");
         vsh::settle();
         EXPECT_TRUE(Keyed(Who::App, SRVVCS_KEY_NOTE_SEND_RESULT).empty());
