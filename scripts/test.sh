@@ -153,6 +153,9 @@ TSAN_TARGETS+=(vcal_note_server_tests)
 TSAN_TARGETS+=(versit_harness_tests versit_intake_fuzz_replay_tests)
 # The versit server's router, root folder and requests in the started phone OS.
 TSAN_TARGETS+=(srvvxx_tests srvvxx_help_tests)
+# The vCalendar store's IrMC operations through the versit server in the
+# started phone OS.
+TSAN_TARGETS+=(srvvcs_tests)
 # The vCalendar store's transfers of single notes in the started phone OS.
 TSAN_TARGETS+=(srvvcs_xfer_tests)
 cmake --preset tsan
