@@ -123,16 +123,6 @@ std::string Calendar(int entries) {
 
 const char kCard[] = "BEGIN:VCARD\r\nVERSION:2.1\r\nN:Lovelace;Ada\r\nTEL;CELL:+4470000001\r\nEND:VCARD\r\n";
 
-// A Name item as the OBEX server hands it over: one byte per unit (the
-// low byte), the terminator included.
-vsh::Item Name(const std::string& name) {
-    vsh::Item i;
-    i.id = 0x01;
-    i.value.assign(name.begin(), name.end());
-    i.value.push_back(0);
-    return i;
-}
-
 // ---- Checks ----
 
 void ExpectStatus(std::uint16_t key, std::uint8_t status, std::uint8_t tid = kTid) {
@@ -598,7 +588,10 @@ vsh::Received NoteIndication(std::uint8_t kind) {
 
 void Push() {
     Start();
-    vsh::obex(vsh::obex_std(0x16, 5, {Name("Velto.vcs"), vsh::body_item(kTwoEntries, true)}));
+    // The Name in both forms the OBEX server hands it over.
+    std::vector<vsh::Item> items = vsh::name_items("Velto.vcs");
+    items.push_back(vsh::body_item(kTwoEntries, true));
+    vsh::obex(vsh::obex_std(0x16, 5, items));
     ASSERT_TRUE(vsh::take_key(Who::Time, 0x191F));
     vsh::send(TIME_RESOURCE, ZoneAnswer(4));
     vsh::Received ind = NoteIndication(4);
@@ -619,9 +612,9 @@ void Push() {
         bool zone;  // the zone is asked before the body is parsed
     };
     const Case cases[] = {
-        {"a vCard", {Name("Velto.vcs"), vsh::body_item(kCard, true)}, true},
-        {"no body", {Name("Velto.vcs")}, false},
-        {"a name of four characters", {Name(".vcs"), vsh::body_item(kTwoEntries, true)}, false},
+        {"a vCard", {vsh::name_item("Velto.vcs"), vsh::body_item(kCard, true)}, true},
+        {"no body", {vsh::name_item("Velto.vcs")}, false},
+        {"a name of four characters", {vsh::name_item(".vcs"), vsh::body_item(kTwoEntries, true)}, false},
         {"no name", {vsh::body_item(kTwoEntries, true)}, false},
     };
     for (const Case& c : cases) {
