@@ -644,6 +644,35 @@ void SmsIn() {
     ExpectPortsReleased();
     ExpectIdle();
 
+    // A birthday asks for the date first and comes in at its next
+    // occurrence; one without a usable date is dropped.
+    const std::string birthday =
+        "BEGIN:VCALENDAR\r\nVERSION:1.0\r\nBEGIN:VEVENT\r\nDTSTART:19750610\r\nCATEGORIES:BIRTHDAY\r\n"
+        "SUMMARY:Anna\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
+    for (bool dated : {true, false}) {
+        SCOPED_TRACE(dated);
+        vsh::wdp_unitdata(vsh::handle_of(6), birthday);
+        ASSERT_TRUE(vsh::take_key(Who::Time, 0x191F));
+        vsh::send(TIME_RESOURCE, ZoneAnswer(0));
+        ASSERT_TRUE(vsh::take_key(Who::Time, 0x190A));
+        vsh::settle();
+        EXPECT_TRUE(Keyed(Who::App, SRVVCS_KEY_NOTE_RECEIVED).empty()) << "not before the date";
+        Bytes now = TimeAnswer(2026, 1, 10);
+        if (!dated) now[2] = TIME_BUSY;
+        vsh::send(TIME_RESOURCE, now);
+        if (dated) {
+            vsh::Received ind = NoteIndication(SRVVCS_KIND_SMS);
+            ASSERT_GE(ind.payload.size(), 20u);
+            EXPECT_EQ(ind.payload[16] << 8 | ind.payload[17], 2026);
+            EXPECT_EQ(ind.payload[18], 6);
+            EXPECT_EQ(ind.payload[19], 10);
+            vsh::app_send({15, SRVVCS_NOTE_RECEIVED_ANSWER, SRVVCS_STATUS_TAKEN});
+        }
+        ExpectPortsReleased();
+        EXPECT_TRUE(Keyed(Who::App, SRVVCS_KEY_NOTE_RECEIVED).empty());
+        ExpectIdle();
+    }
+
     // A vCard on the vCalendar port: nothing handed over.
     vsh::wdp_unitdata(vsh::handle_of(5), kCard);
     ASSERT_TRUE(vsh::take_key(Who::Time, 0x191F));
@@ -669,6 +698,25 @@ void Viewer() {
     }
     ExpectStatus(SRVVCS_KEY_DATA_STORE_ANSWER, 0, 13);
     ExpectPortsReleased();
+    ExpectIdle();
+
+    // A birthday between two meetings waits for the date.
+    std::string mixed = Calendar(2);
+    mixed.insert(mixed.find("BEGIN:VEVENT"),
+                 "BEGIN:VEVENT\r\nDTSTART:19750610\r\nCATEGORIES:BIRTHDAY\r\nSUMMARY:Anna\r\nEND:VEVENT\r\n");
+    vsh::app_send(ViewerData(mixed, 7));
+    ASSERT_TRUE(vsh::take_key(Who::Time, 0x190A));
+    vsh::settle();
+    EXPECT_TRUE(Keyed(Who::App, SRVVCS_KEY_NOTE_RECEIVED).empty());
+    vsh::send(TIME_RESOURCE, TimeAnswer(2026, 1, 10));
+    for (int day : {10, 1, 2}) {
+        SCOPED_TRACE(day);
+        vsh::Received ind = NoteIndication(7);
+        ASSERT_GE(ind.payload.size(), 20u);
+        EXPECT_EQ(ind.payload[19], day);
+        vsh::app_send({15, SRVVCS_NOTE_RECEIVED_ANSWER, SRVVCS_STATUS_TAKEN});
+    }
+    ExpectStatus(SRVVCS_KEY_DATA_STORE_ANSWER, 0, 13);
     ExpectIdle();
 
     // Refused after the first entry.
