@@ -378,6 +378,26 @@ void CancelDuringConnect() {
     EXPECT_TRUE(Keyed(Who::Obex, 0x3620).empty());
     ExpectIdle();
 }
+void CancelBeforeTheDate() {
+    // No connection exists while a birthday waits for the date: the cancel
+    // ends the send without an abort, and the late date is ignored.
+    Start();
+    vsh::app_send(NoteRequest({SRVVCS_KIND_INFRARED, 4}));
+    ExpectStatus(SRVVCS_KEY_NOTE_SEND_ANSWER, 0);
+    ASSERT_TRUE(vsh::take_key(Who::Time, 0x190A));
+    vsh::app_send(Cancel());
+    ExpectStatus(SRVVCS_KEY_NOTE_CANCELLED, 0, 0x31);
+    vsh::send(TIME_RESOURCE, TimeAnswer(2026, 1, 10));
+    ExpectPortsReleased();
+    EXPECT_TRUE(Keyed(Who::Obex, 0x3620).empty());
+    EXPECT_TRUE(Keyed(Who::Obex, 0x3601).empty());
+    EXPECT_TRUE(Keyed(Who::App, SRVVCS_KEY_NOTE_SEND_RESULT).empty());
+    ExpectIdle();
+}
+TEST(SrvvcsXfer, CancelWhileABirthdayWaitsForTheDateEndsWithoutAbort) {
+    EXPECT_EQ(vsh::run(CancelBeforeTheDate), 0);
+}
+
 TEST(SrvvcsXfer, CancelDuringConnectWaitsForTheAnswerThenAborts) { EXPECT_EQ(vsh::run(CancelDuringConnect), 0); }
 
 void CancelLater() {
