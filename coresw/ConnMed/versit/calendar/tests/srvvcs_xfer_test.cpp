@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "kernel_harness.h"
 #include "kmf_msg.h"
 #include "os_mem.h"
 #include "time_msg.h"
@@ -77,7 +78,9 @@ Bytes NoteRequest(const NoteSpec& spec, std::uint8_t tid = kTid) {
         r->sms->recipient_length = 20;
         r->block = 1;
     }
-    return Take(srvvcs_note_msg_pack(SRVVCS_NOTE_SEND, r));
+    Bytes out = Take(srvvcs_note_msg_pack(SRVVCS_NOTE_SEND, r));
+    srvvcs_obj_msg_free(&r);
+    return out;
 }
 
 Bytes ViewerData(const std::string& text, std::uint8_t kind) {
@@ -152,10 +155,16 @@ void ExpectPortsReleased() {
     }
 }
 
-// The store takes a new infrared send at once: it is idle.
+// Phone memory blocks in use once the stores rest after their start.
+std::uint32_t g_blocks = 0;
+
+// The store takes a new infrared send at once: it is idle. Whatever the
+// operation before held (requester copies, buffers, the note's texts, data
+// blocks) is freed by now.
 void ExpectIdle() {
     vsh::settle();
     vsh::clear_all();
+    EXPECT_EQ(kt::live_blocks(), g_blocks) << "phone memory left over";
     vsh::app_send(NoteRequest({}, 0x55));
     ExpectStatus(SRVVCS_KEY_NOTE_SEND_ANSWER, 0, 0x55);
     EXPECT_EQ(vsh::obex_next(0x01).head[1], 0x01);
@@ -170,6 +179,7 @@ void Start() {
     vsh::start_stores();
     vsh::settle();
     vsh::clear_all();
+    g_blocks = kt::live_blocks();
 }
 
 // The infrared send up to the put data request (returned).
