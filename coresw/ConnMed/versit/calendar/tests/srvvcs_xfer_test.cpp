@@ -44,7 +44,7 @@ Bytes Take(std::uint8_t* m) {
     return out;
 }
 
-struct NoteSpec {
+struct NoteShape {
     std::uint8_t transport = SRVVCS_KIND_INFRARED;
     std::uint16_t type = 1;  // a meeting
     bool sms_block = false;
@@ -53,24 +53,24 @@ struct NoteSpec {
 // A send request 0x20 as a calendar application packs it: a meeting on
 // 2025-09-05 at 10:30 to 11:00 with subject "Review" and the description
 // "Room four".
-Bytes NoteRequest(const NoteSpec& spec, std::uint8_t tid = kTid) {
+Bytes NoteRequest(const NoteShape& shape, std::uint8_t tid = kTid) {
     SrvvcsNote* r = srvvcs_note_msg_new();
     r->tid = tid;
-    r->kind = spec.transport;
+    r->kind = shape.transport;
     r->alarm = SRVVCS_NO_ALARM;
     r->category = 0x8000005E;
     r->start_year = 2025, r->start_month = 9, r->start_day = 5, r->start_hour = 10, r->start_minute = 30;
     r->end_year = 2025, r->end_month = 9, r->end_day = 5, r->end_hour = 11, r->end_minute = 0;
-    r->repeat = spec.type == 4 ? SRVVCS_REPEAT_YEARLY : 0;
+    r->repeat = shape.type == 4 ? SRVVCS_REPEAT_YEARLY : 0;
     r->birth_year = SRVVCS_NO_YEAR;
     r->priority = 2;
     r->todo_status = 1;
-    r->note_type = spec.type;
+    r->note_type = shape.type;
     r->text1 = Units(u"Room four");
     r->length1 = 9;
     r->text2 = Units(u"Review");
     r->length2 = 6;
-    if (spec.sms_block) {
+    if (shape.sms_block) {
         r->sms = srvvcs_sms_addr_new();
         const char16_t* centre = u"+46705008999";
         for (int i = 0; centre[i]; ++i) r->sms->number[i] = static_cast<ucs2_char>(centre[i]);
@@ -183,8 +183,8 @@ void Start() {
 }
 
 // The infrared send up to the put data request (returned).
-vsh::ObexSent IrToPutData(const NoteSpec& spec = {}) {
-    vsh::app_send(NoteRequest(spec));
+vsh::ObexSent IrToPutData(const NoteShape& shape = {}) {
+    vsh::app_send(NoteRequest(shape));
     ExpectStatus(SRVVCS_KEY_NOTE_SEND_ANSWER, 0);
     vsh::ObexSent c = vsh::obex_next(0x01);
     EXPECT_EQ(c.head[2], 0x14);
