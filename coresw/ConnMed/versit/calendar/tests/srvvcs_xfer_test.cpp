@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "kernel_harness.h"
 #include "kmf_msg.h"
 #include "os_mem.h"
 #include "time_msg.h"
@@ -43,7 +44,7 @@ Bytes Take(std::uint8_t* m) {
     return out;
 }
 
-struct NoteSpec {
+struct NoteShape {
     std::uint8_t transport = SRVVCS_KIND_INFRARED;
     std::uint16_t type = 1;  // a meeting
     bool sms_block = false;
@@ -52,24 +53,24 @@ struct NoteSpec {
 // A send request 0x20 as a calendar application packs it: a meeting on
 // 2025-09-05 at 10:30 to 11:00 with subject "Review" and the description
 // "Room four".
-Bytes NoteRequest(const NoteSpec& spec, std::uint8_t tid = kTid) {
+Bytes NoteRequest(const NoteShape& shape, std::uint8_t tid = kTid) {
     SrvvcsNote* r = srvvcs_note_msg_new();
     r->tid = tid;
-    r->kind = spec.transport;
+    r->kind = shape.transport;
     r->alarm = SRVVCS_NO_ALARM;
     r->category = 0x8000005E;
     r->start_year = 2025, r->start_month = 9, r->start_day = 5, r->start_hour = 10, r->start_minute = 30;
     r->end_year = 2025, r->end_month = 9, r->end_day = 5, r->end_hour = 11, r->end_minute = 0;
-    r->repeat = spec.type == 4 ? SRVVCS_REPEAT_YEARLY : 0;
+    r->repeat = shape.type == 4 ? SRVVCS_REPEAT_YEARLY : 0;
     r->birth_year = SRVVCS_NO_YEAR;
     r->priority = 2;
     r->todo_status = 1;
-    r->note_type = spec.type;
+    r->note_type = shape.type;
     r->text1 = Units(u"Room four");
     r->length1 = 9;
     r->text2 = Units(u"Review");
     r->length2 = 6;
-    if (spec.sms_block) {
+    if (shape.sms_block) {
         r->sms = srvvcs_sms_addr_new();
         const char16_t* centre = u"+46705008999";
         for (int i = 0; centre[i]; ++i) r->sms->number[i] = static_cast<ucs2_char>(centre[i]);
@@ -77,7 +78,9 @@ Bytes NoteRequest(const NoteSpec& spec, std::uint8_t tid = kTid) {
         r->sms->recipient_length = 20;
         r->block = 1;
     }
-    return Take(srvvcs_note_msg_pack(SRVVCS_NOTE_SEND, r));
+    Bytes out = Take(srvvcs_note_msg_pack(SRVVCS_NOTE_SEND, r));
+    srvvcs_obj_msg_free(&r);
+    return out;
 }
 
 Bytes ViewerData(const std::string& text, std::uint8_t kind) {
@@ -123,16 +126,6 @@ std::string Calendar(int entries) {
 
 const char kCard[] = "BEGIN:VCARD\r\nVERSION:2.1\r\nN:Lovelace;Ada\r\nTEL;CELL:+4470000001\r\nEND:VCARD\r\n";
 
-// A Name item as the OBEX server hands it over: one byte per unit (the
-// low byte), the terminator included.
-vsh::Item Name(const std::string& name) {
-    vsh::Item i;
-    i.id = 0x01;
-    i.value.assign(name.begin(), name.end());
-    i.value.push_back(0);
-    return i;
-}
-
 // ---- Checks ----
 
 void ExpectStatus(std::uint16_t key, std::uint8_t status, std::uint8_t tid = kTid) {
@@ -162,10 +155,16 @@ void ExpectPortsReleased() {
     }
 }
 
-// The store takes a new infrared send at once: it is idle.
+// Phone memory blocks in use once the stores rest after their start.
+std::uint32_t g_blocks = 0;
+
+// The store takes a new infrared send at once: it is idle. Whatever the
+// operation before held (requester copies, buffers, the note's texts, data
+// blocks) is freed by now.
 void ExpectIdle() {
     vsh::settle();
     vsh::clear_all();
+    EXPECT_EQ(kt::live_blocks(), g_blocks) << "phone memory left over";
     vsh::app_send(NoteRequest({}, 0x55));
     ExpectStatus(SRVVCS_KEY_NOTE_SEND_ANSWER, 0, 0x55);
     EXPECT_EQ(vsh::obex_next(0x01).head[1], 0x01);
@@ -180,11 +179,12 @@ void Start() {
     vsh::start_stores();
     vsh::settle();
     vsh::clear_all();
+    g_blocks = kt::live_blocks();
 }
 
 // The infrared send up to the put data request (returned).
-vsh::ObexSent IrToPutData(const NoteSpec& spec = {}) {
-    vsh::app_send(NoteRequest(spec));
+vsh::ObexSent IrToPutData(const NoteShape& shape = {}) {
+    vsh::app_send(NoteRequest(shape));
     ExpectStatus(SRVVCS_KEY_NOTE_SEND_ANSWER, 0);
     vsh::ObexSent c = vsh::obex_next(0x01);
     EXPECT_EQ(c.head[2], 0x14);
@@ -388,6 +388,26 @@ void CancelDuringConnect() {
     EXPECT_TRUE(Keyed(Who::Obex, 0x3620).empty());
     ExpectIdle();
 }
+void CancelBeforeTheDate() {
+    // No connection exists while a birthday waits for the date: the cancel
+    // ends the send without an abort, and the late date is ignored.
+    Start();
+    vsh::app_send(NoteRequest({SRVVCS_KIND_INFRARED, 4}));
+    ExpectStatus(SRVVCS_KEY_NOTE_SEND_ANSWER, 0);
+    ASSERT_TRUE(vsh::take_key(Who::Time, 0x190A));
+    vsh::app_send(Cancel());
+    ExpectStatus(SRVVCS_KEY_NOTE_CANCELLED, 0, 0x31);
+    vsh::send(TIME_RESOURCE, TimeAnswer(2026, 1, 10));
+    ExpectPortsReleased();
+    EXPECT_TRUE(Keyed(Who::Obex, 0x3620).empty());
+    EXPECT_TRUE(Keyed(Who::Obex, 0x3601).empty());
+    EXPECT_TRUE(Keyed(Who::App, SRVVCS_KEY_NOTE_SEND_RESULT).empty());
+    ExpectIdle();
+}
+TEST(SrvvcsXfer, CancelWhileABirthdayWaitsForTheDateEndsWithoutAbort) {
+    EXPECT_EQ(vsh::run(CancelBeforeTheDate), 0);
+}
+
 TEST(SrvvcsXfer, CancelDuringConnectWaitsForTheAnswerThenAborts) { EXPECT_EQ(vsh::run(CancelDuringConnect), 0); }
 
 void CancelLater() {
@@ -536,6 +556,12 @@ void SmsSend() {
         EXPECT_EQ(sent.payload[kAddress], 1);
         EXPECT_EQ(sent.payload[kAddress + 3], 0x23);
         EXPECT_EQ(sent.payload[kAddress + 4], 0xF5);
+        // The centre's number as semi-octets, then the recipient {digit
+        // count, type, semi-octets} after its length.
+        ASSERT_GE(sent.payload.size(), kAddress + 22);
+        EXPECT_NE(sent.payload[kAddress + 6], 0);
+        EXPECT_EQ(sent.payload[kAddress + 19], 7);
+        EXPECT_EQ(sent.payload[kAddress + 20], 10);
         EXPECT_EQ(Oracle(sent.data), "Review|Room four|20250905T1030");
         vsh::settle();
         EXPECT_TRUE(Keyed(Who::App, SRVVCS_KEY_NOTE_SEND_RESULT).empty());
@@ -592,7 +618,10 @@ vsh::Received NoteIndication(std::uint8_t kind) {
 
 void Push() {
     Start();
-    vsh::obex(vsh::obex_std(0x16, 5, {Name("Velto.vcs"), vsh::body_item(kTwoEntries, true)}));
+    // The Name in both forms the OBEX server hands it over.
+    std::vector<vsh::Item> items = vsh::name_items("Velto.vcs");
+    items.push_back(vsh::body_item(kTwoEntries, true));
+    vsh::obex(vsh::obex_std(0x16, 5, items));
     ASSERT_TRUE(vsh::take_key(Who::Time, 0x191F));
     vsh::send(TIME_RESOURCE, ZoneAnswer(4));
     vsh::Received ind = NoteIndication(4);
@@ -613,9 +642,9 @@ void Push() {
         bool zone;  // the zone is asked before the body is parsed
     };
     const Case cases[] = {
-        {"a vCard", {Name("Velto.vcs"), vsh::body_item(kCard, true)}, true},
-        {"no body", {Name("Velto.vcs")}, false},
-        {"a name of four characters", {Name(".vcs"), vsh::body_item(kTwoEntries, true)}, false},
+        {"a vCard", {vsh::name_item("Velto.vcs"), vsh::body_item(kCard, true)}, true},
+        {"no body", {vsh::name_item("Velto.vcs")}, false},
+        {"a name of four characters", {vsh::name_item(".vcs"), vsh::body_item(kTwoEntries, true)}, false},
         {"no name", {vsh::body_item(kTwoEntries, true)}, false},
     };
     for (const Case& c : cases) {
@@ -645,6 +674,35 @@ void SmsIn() {
     ExpectPortsReleased();
     ExpectIdle();
 
+    // A birthday asks for the date first and comes in at its next
+    // occurrence; one without a usable date is dropped.
+    const std::string birthday =
+        "BEGIN:VCALENDAR\r\nVERSION:1.0\r\nBEGIN:VEVENT\r\nDTSTART:19750610\r\nCATEGORIES:BIRTHDAY\r\n"
+        "SUMMARY:Anna\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
+    for (bool dated : {true, false}) {
+        SCOPED_TRACE(dated);
+        vsh::wdp_unitdata(vsh::handle_of(6), birthday);
+        ASSERT_TRUE(vsh::take_key(Who::Time, 0x191F));
+        vsh::send(TIME_RESOURCE, ZoneAnswer(0));
+        ASSERT_TRUE(vsh::take_key(Who::Time, 0x190A));
+        vsh::settle();
+        EXPECT_TRUE(Keyed(Who::App, SRVVCS_KEY_NOTE_RECEIVED).empty()) << "not before the date";
+        Bytes now = TimeAnswer(2026, 1, 10);
+        if (!dated) now[2] = TIME_BUSY;
+        vsh::send(TIME_RESOURCE, now);
+        if (dated) {
+            vsh::Received ind = NoteIndication(SRVVCS_KIND_SMS);
+            ASSERT_GE(ind.payload.size(), 20u);
+            EXPECT_EQ(ind.payload[16] << 8 | ind.payload[17], 2026);
+            EXPECT_EQ(ind.payload[18], 6);
+            EXPECT_EQ(ind.payload[19], 10);
+            vsh::app_send({15, SRVVCS_NOTE_RECEIVED_ANSWER, SRVVCS_STATUS_TAKEN});
+        }
+        ExpectPortsReleased();
+        EXPECT_TRUE(Keyed(Who::App, SRVVCS_KEY_NOTE_RECEIVED).empty());
+        ExpectIdle();
+    }
+
     // A vCard on the vCalendar port: nothing handed over.
     vsh::wdp_unitdata(vsh::handle_of(5), kCard);
     ASSERT_TRUE(vsh::take_key(Who::Time, 0x191F));
@@ -670,6 +728,25 @@ void Viewer() {
     }
     ExpectStatus(SRVVCS_KEY_DATA_STORE_ANSWER, 0, 13);
     ExpectPortsReleased();
+    ExpectIdle();
+
+    // A birthday between two meetings waits for the date.
+    std::string mixed = Calendar(2);
+    mixed.insert(mixed.find("BEGIN:VEVENT"),
+                 "BEGIN:VEVENT\r\nDTSTART:19750610\r\nCATEGORIES:BIRTHDAY\r\nSUMMARY:Anna\r\nEND:VEVENT\r\n");
+    vsh::app_send(ViewerData(mixed, 7));
+    ASSERT_TRUE(vsh::take_key(Who::Time, 0x190A));
+    vsh::settle();
+    EXPECT_TRUE(Keyed(Who::App, SRVVCS_KEY_NOTE_RECEIVED).empty());
+    vsh::send(TIME_RESOURCE, TimeAnswer(2026, 1, 10));
+    for (int day : {10, 1, 2}) {
+        SCOPED_TRACE(day);
+        vsh::Received ind = NoteIndication(7);
+        ASSERT_GE(ind.payload.size(), 20u);
+        EXPECT_EQ(ind.payload[19], day);
+        vsh::app_send({15, SRVVCS_NOTE_RECEIVED_ANSWER, SRVVCS_STATUS_TAKEN});
+    }
+    ExpectStatus(SRVVCS_KEY_DATA_STORE_ANSWER, 0, 13);
     ExpectIdle();
 
     // Refused after the first entry.
