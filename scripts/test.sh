@@ -153,6 +153,9 @@ TSAN_TARGETS+=(vcal_note_server_tests)
 TSAN_TARGETS+=(versit_harness_tests versit_intake_fuzz_replay_tests)
 # The versit server's router, root folder and requests in the started phone OS.
 TSAN_TARGETS+=(srvvxx_tests srvvxx_help_tests)
+# The vCard store's transfers of single cards through the router in the
+# started phone OS.
+TSAN_TARGETS+=(srvvcf_xfer_tests)
 cmake --preset tsan
 phase "tsan build" cmake --build --preset tsan -j "$jobs" --target "${TSAN_TARGETS[@]}"
 labels=$(IFS='|'; echo "${TSAN_TARGETS[*]}")
