@@ -85,7 +85,11 @@ const T& Pick(const T (&list)[N], std::uint8_t b) {
 vsh::Item ItemOf(Script& s) {
     const std::uint8_t sel = s.u8();
     switch (sel % 8) {
-        case 0: return vsh::name_item(Pick(kNames, s.u8()));
+        case 0: {
+            // The OBEX server hands a Name in both forms, 8-bit then UCS-2.
+            const char* name = Pick(kNames, s.u8());
+            return (sel & 0x40) ? vsh::name_ucs2_item(name) : vsh::name_item(name);
+        }
         case 1: return vsh::name_item(s.bytes(s.u8() % 64));
         case 2: return vsh::type_item(Pick(kTypes, s.u8()));
         case 3: {
@@ -231,6 +235,23 @@ bool BothIdle() {
 
 std::uint32_t g_blocks = 0;
 
+// With VERSIT_INTAKE_TRACE set, the keys of what reached each party, for
+// writing seeds that go where they are meant to.
+void Report() {
+    static const bool on = std::getenv("VERSIT_INTAKE_TRACE") != nullptr;
+    if (!on) return;
+    static const char* const kWho[] = {"obex", "wdp", "phonebook", "calendar", "time", "app", "state"};
+    std::fprintf(stderr, "  stores: vCard %d/%d session %d, vCalendar %d/%d session %d\n", srvvcf_state.state,
+                 srvvcf_state.step, srvvcf_state.session, srvvcs_state.state, srvvcs_state.step, srvvcs_state.session);
+    for (unsigned w = 0; w < 7; ++w) {
+        const auto list = vsh::received(static_cast<vsh::Who>(w));
+        if (list.empty()) continue;
+        std::fprintf(stderr, "  %s:", kWho[w]);
+        for (const auto& r : list) std::fprintf(stderr, " %04X%s", r.key, r.indication ? "i" : "");
+        std::fprintf(stderr, "\n");
+    }
+}
+
 // What the stores still wait for from the phonebook, calendar and time
 // servers, answered as those servers answer what they cannot serve: the
 // request's transaction id, the answer's id (the request's + 1) and no
@@ -253,6 +274,31 @@ void PartiesAnswer() {
         if (!any) return;
         vsh::settle();
     }
+}
+
+void Close(std::uint8_t session) {
+    Bytes m = vsh::obex_short(0x27, session);
+    m[0] = 0x25;
+    vsh::obex(m);
+    vsh::settle();
+}
+
+// A transfer of a single card or note the script started waits for the
+// application, its client session or the WDP server: the applications
+// cancel it and its session closes. A store that still does not rest is
+// put back to its start (what it holds freed), so that the next input finds
+// both stores free.
+void TransfersEnd() {
+    if (BothIdle()) return;
+    vsh::app_send({0x31, 0x08, 0, 0});
+    vsh::app_send({0x32, 0x2F, 0, 0});
+    vsh::settle();
+    PartiesAnswer();
+    for (const std::uint8_t session : {srvvcf_state.session, srvvcs_state.session})
+        if (session != 0 && session != 0xFF) Close(session);
+    PartiesAnswer();
+    if (srvvcf_self != nullptr && srvvcf_state.state != SRVVCF_IDLE) srvvcf_reset();
+    if (srvvcs_self != nullptr && srvvcs_state.state != SRVVCS_IDLE) srvvcs_reset();
 }
 
 void Fail(const char* what, unsigned detail) {
@@ -296,18 +342,17 @@ void versit_intake_fuzz_one(const std::uint8_t* data, std::size_t size) {
         }
         vsh::settle();
     }
+    Report();
     PartiesAnswer();
-    for (std::uint8_t session = 1; session <= 4; ++session) {
-        if (!(sessions & 1u << session)) continue;
-        Bytes m = vsh::obex_short(0x27, session);
-        m[0] = 0x25;
-        vsh::obex(m);
-        vsh::settle();
-    }
+    for (std::uint8_t session = 1; session <= 4; ++session)
+        if (sessions & 1u << session) Close(session);
     PartiesAnswer();
+    Report();
     vsh::clear_all();
     if (!CardStoreFree()) Fail("the vCard store is still busy after its sessions closed", srvvcf_state.state);
     if (!NoteStoreFree()) Fail("the vCalendar store is still busy after its sessions closed", srvvcs_state.state);
+    TransfersEnd();
+    vsh::clear_all();
     if (BothIdle() && kt::live_blocks() != g_blocks)
         Fail("phone memory blocks left over with both stores idle", kt::live_blocks() - g_blocks);
 }

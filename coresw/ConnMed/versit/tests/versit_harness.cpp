@@ -242,9 +242,7 @@ int run(void (*body)(), std::uint32_t timeout_ms) {
 }
 
 void start() {
-    srvvxx_create(VERSIT_OBJECT);
-    // Made ready as the start-up group makes its members ready.
-    if (srvvxx_self != nullptr) CM_ComMgr_SetReady(srvvxx_self);
+    srvvxx_create(VERSIT_OBJECT);  // registered and ready
     CM_ComMgr_UpdateSubscriptions();
     settle();
 }
@@ -357,6 +355,14 @@ void indicate(std::uint8_t resource, const Bytes& payload) {
 Item name_item(const std::string& name) {
     Item i;
     i.id = 0x01;
+    i.value.assign(name.begin(), name.end());
+    i.value.push_back(0);
+    return i;
+}
+
+Item name_ucs2_item(const std::string& name) {
+    Item i;
+    i.id = OBEX_ITEM_NAME_UCS2;
     for (char c : name) {
         const std::uint16_t u = static_cast<unsigned char>(c);
         i.value.resize(i.value.size() + 2);
@@ -365,6 +371,8 @@ Item name_item(const std::string& name) {
     i.value.resize(i.value.size() + 2, 0);
     return i;
 }
+
+std::vector<Item> name_items(const std::string& name) { return {name_item(name), name_ucs2_item(name)}; }
 
 Item type_item(const std::string& type) {
     Item i;
@@ -451,12 +459,19 @@ std::string ObexSent::text(std::uint8_t id) const {
     const Item* i = find(id);
     if (!i) return {};
     std::string s;
-    if (id == 0x01) {
+    if (id == OBEX_ITEM_NAME_UCS2 || id == OBEX_ITEM_DESCRIPTION_UCS2) {
         for (std::size_t k = 0; k + 1 < i->value.size(); k += 2) {
             std::uint16_t u;
             std::memcpy(&u, i->value.data() + k, 2);
             if (u == 0) break;
             s.push_back(static_cast<char>(u & 0xFF));
+        }
+        return s;
+    }
+    if (id == 0x01) {
+        for (std::uint8_t b : i->value) {
+            if (b == 0) break;
+            s.push_back(static_cast<char>(b));
         }
         return s;
     }

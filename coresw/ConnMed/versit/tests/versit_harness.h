@@ -97,9 +97,16 @@ void indicate(std::uint8_t resource, const Bytes& payload);
 // ---- OBEX messages (resource 0x36) ----
 struct Item {
     std::uint8_t id = 0;
-    Bytes value;  // 0x01: UCS-2 units in host order with the terminator; 0xC3: 4 bytes host order
+    // 0x01: one byte per character with the terminating zero, as the OBEX
+    // server hands a Name to its users (and reads one from them); 0x08: the
+    // same Name as UCS-2 units in host order with the terminator; 0xC3: 4
+    // bytes host order.
+    Bytes value;
 };
-Item name_item(const std::string& name);  // UCS-2 with terminating zero
+Item name_item(const std::string& name);       // 0x01, with terminating zero
+Item name_ucs2_item(const std::string& name);  // 0x08, with terminating zero
+// A Name as the OBEX server hands it: the 0x01 item, then the 0x08 item.
+std::vector<Item> name_items(const std::string& name);
 Item type_item(const std::string& type);  // the bytes with a terminating zero
 Item body_item(const std::string& body, bool end_of_body = false);
 Item length_item(std::uint32_t length);
@@ -121,7 +128,9 @@ struct ObexSent {
     std::uint8_t head[8] = {};
     std::vector<Item> items;
     const Item* find(std::uint8_t id) const;
-    std::string text(std::uint8_t id) const;  // a Name item as 8-bit text, a Body as bytes
+    // A Name (0x01) up to its terminating zero, a UCS-2 Name (0x08) as the
+    // low bytes of its units up to the zero, any other item as its bytes.
+    std::string text(std::uint8_t id) const;
 };
 ObexSent obex_unpack(const Received& r);
 // The next OBEX message with this id (taken), unpacked; a failure when none.
@@ -133,8 +142,9 @@ ObexSent obex_next(std::uint8_t id, std::uint32_t limit_ms = 60000);
 void wdp_unitdata(std::uint8_t handle, const std::string& data, std::uint8_t coding = 0);
 // WDP answers: 10 sent, 9 and 11 failed.
 void wdp_answer(std::uint8_t id, std::uint8_t handle);
-// The data of a unitdata request (message 7) the server sent, and the data
-// block freed.
+// A unitdata request (message 7) the server sent: the destination port (the
+// long form's own, else the port of the handle) and the data (its block was
+// freed when the request arrived, see Received::wdp_data).
 struct WdpSent {
     std::uint16_t port = 0;
     std::string data;

@@ -54,4 +54,23 @@ void VersionAnswered() {
 }
 TEST(VersitHarnessServer, VersionAnswered) { EXPECT_EQ(vsh::run(VersionAnswered), 0); }
 
+// A GET of the root folder's listing built with the harness's Name and Type
+// reaches the root handler: accepted, then the whole listing in one answer.
+void RootListing() {
+    vsh::start();
+    vsh::start_stores();
+    std::vector<vsh::Item> items = vsh::name_items("/telecom");
+    items.push_back(vsh::type_item("x-obex/folder-listing"));
+    vsh::obex(vsh::obex_std(0x1B, 1, items));
+    const vsh::ObexSent accepted = vsh::obex_next(0x1C);
+    EXPECT_EQ(accepted.head[2], 1);
+    vsh::obex(vsh::obex_std(0x1D, 1));
+    const vsh::ObexSent data = vsh::obex_next(0x1E);
+    EXPECT_EQ(data.head[2], 1);
+    const vsh::Item* body = data.find(0x49) ? data.find(0x49) : data.find(0x48);
+    ASSERT_NE(body, nullptr);
+    EXPECT_EQ(body->value.size(), 319u);
+}
+TEST(VersitHarnessServer, RootListing) { EXPECT_EQ(vsh::run(RootListing), 0); }
+
 }  // namespace

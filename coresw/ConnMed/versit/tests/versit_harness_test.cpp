@@ -71,7 +71,8 @@ TEST(VersitHarness, UnansweredRequest) { EXPECT_EQ(vsh::run(UnansweredRequest), 
 // The OBEX builders' messages read back through the real unpackers.
 void ObexBuildersRoundTrip() {
     const Bytes std_msg = vsh::obex_std(0x0D, 3,
-                                        {vsh::name_item("pb.vcf"), vsh::type_item("text/x-vcard"),
+                                        {vsh::name_item("pb.vcf"), vsh::name_ucs2_item("pb.vcf"),
+                                         vsh::type_item("text/x-vcard"),
                                          vsh::body_item("BEGIN:VCARD"), vsh::length_item(70000),
                                          vsh::body_item("END", true)},
                                         1, 2, 3, 4);
@@ -81,13 +82,20 @@ void ObexBuildersRoundTrip() {
     EXPECT_EQ(rec.head[2], 3);
     EXPECT_EQ(rec.head[3], 1);
     EXPECT_EQ(rec.head[6], 4);
-    ASSERT_EQ(obex_rec_count(&rec), 5);
-    obex_items_free(rec.items, 5);
+    ASSERT_EQ(obex_rec_count(&rec), 6);
+    // The Name as the OBEX server hands it: bytes with the zero, then UCS-2.
+    EXPECT_EQ(rec.items[0].id, 0x01);
+    EXPECT_EQ(Bytes(rec.items[0].value, rec.items[0].value + rec.items[0].value_length),
+              (Bytes{'p', 'b', '.', 'v', 'c', 'f', 0}));
+    EXPECT_EQ(rec.items[1].id, OBEX_ITEM_NAME_UCS2);
+    EXPECT_EQ(rec.items[1].value_length, 14);
+    obex_items_free(rec.items, 6);
 
     vsh::Received r;
     r.payload = std_msg;
     const vsh::ObexSent s = vsh::obex_unpack(r);
     EXPECT_EQ(s.text(0x01), "pb.vcf");
+    EXPECT_EQ(s.text(OBEX_ITEM_NAME_UCS2), "pb.vcf");
     EXPECT_EQ(s.text(0x42), std::string("text/x-vcard") + '\0');
     EXPECT_EQ(s.text(0x48), "BEGIN:VCARD");
     EXPECT_EQ(s.text(0x49), "END");
