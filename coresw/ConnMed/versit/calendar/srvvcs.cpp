@@ -769,7 +769,8 @@ int PutPacket(const std::uint8_t* p) {
     const ObexHeaderItem* body = srvvxx_obex_body_find(r.rec);
     if (!body) return 0;
     if (!S().buffer.data && !BufferOpen(SRVVCS_BUFFER_RECEIVED)) return -2;
-    if (versit_buf_append(&S().buffer, body->value, body->value_length) != 0) return -2;
+    // An empty End-of-Body (the usual last packet) adds nothing.
+    if (body->value_length > 0 && versit_buf_append(&S().buffer, body->value, body->value_length) != 0) return -2;
     return 1;
 }
 
@@ -1030,7 +1031,7 @@ void AllData(const std::uint8_t* p) {
         AllRefused(SRVVXX_PUT_BAD_REQUEST);
         return;
     }
-    if (versit_buf_append(&s.buffer, body->value, body->value_length) != 0) {
+    if (body->value_length > 0 && versit_buf_append(&s.buffer, body->value, body->value_length) != 0) {
         AllRefused(SRVVXX_PUT_BAD_REQUEST);
         return;
     }

@@ -22,8 +22,11 @@
 #include <vector>
 
 #include "cldr_msg.h"
+#include "cm_commgr.h"
+#include "kernel_harness.h"
 #include "kmf_msg.h"
 #include "srvvcs.h"
+#include "srvvxx.h"
 #include "srvvxx_help.h"
 #include "time_msg.h"
 #include "versit_harness.h"
@@ -162,6 +165,12 @@ Bytes TimeReply(std::uint16_t year, std::uint8_t month, std::uint8_t day, std::u
     time_put_stamp(b, TIME_SB_TIME, TimeStamp{1, 3, year, month, day, 12, 0, 0});
     time_put_validity(b, 1);
     return b;
+}
+
+std::vector<std::uint32_t> Ids(std::uint32_t first, unsigned n) {
+    std::vector<std::uint32_t> v;
+    for (unsigned i = 0; i < n; ++i) v.push_back(first + i);
+    return v;
 }
 
 // ---- The peer and the parties ----
@@ -575,8 +584,23 @@ void EmptyCalendar() {
         const GetAnswer a = AskData();
         EXPECT_EQ(a.final_flag, 1);
         EXPECT_EQ(a.body, "BEGIN:VCALENDAR\r\nVERSION:1.0\r\nEND:VCALENDAR\r\n");
+        vsh::obex(vsh::obex_short(0x1F, kSession));
     }
     vsh::settle();
+    vsh::clear_all();
+    {
+        SCOPED_TRACE("a GET of a name without an object of the store stays unanswered");
+        Get("/telecom/cal/new.vcs");
+        vsh::settle();
+        EXPECT_EQ(srvvcs_state.state, SRVVCS_START);
+        EXPECT_EQ(srvvcs_state.session, kSession);
+        EXPECT_TRUE(vsh::received(Who::Calendar).empty());
+        EXPECT_TRUE(NothingFromStore(kGetIndResp));
+        vsh::obex(vsh::obex_short(kClosed, kSession));
+        vsh::settle();
+        EXPECT_EQ(srvvcs_state.state, SRVVCS_IDLE);
+        EXPECT_TRUE(PortsReleased());
+    }
     vsh::clear_all();
     {
         SCOPED_TRACE("a listing of another folder is not the store's");
@@ -588,13 +612,91 @@ void EmptyCalendar() {
 }
 TEST(SrvvcsGetAll, EmptyCalendarAndListing) { EXPECT_EQ(vsh::run(EmptyCalendar), 0); }
 
-// ---- PUT of one entry ----
-
-std::vector<std::uint32_t> Ids(std::uint32_t first, unsigned n) {
-    std::vector<std::uint32_t> v;
-    for (unsigned i = 0; i < n; ++i) v.push_back(first + i);
-    return v;
+// A list in parts: each part asked after the last id received, until the
+// calendar says the list is complete or the table of 280 is full (a full
+// table takes no further ids, so asking on would never end).
+void ListInParts() {
+    Begin();
+    struct Case {
+        const char* what;
+        std::uint32_t second_part;
+        bool third_asked;
+    };
+    const Case cases[] = {{"279 ids: the list goes on", 79, true}, {"280 ids: the table is full", 80, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Get("/telecom/cal/5.vcs");
+        vsh::Received r = CalendarRequest(CLDR_NOTE_IDS_REQ);
+        EXPECT_EQ(U32(r.payload, 4), 0u);
+        Calendar(ListReply(CLDR_STATUS_DONE, Ids(1, 200), 300));
+        r = CalendarRequest(CLDR_NOTE_IDS_REQ);
+        EXPECT_EQ(U32(r.payload, 4), 200u) << "after the last id received";
+        EXPECT_EQ(r.payload[8], 0);
+        Calendar(ListReply(CLDR_STATUS_DONE, Ids(201, c.second_part), 300));
+        vsh::settle();
+        const auto third = vsh::take_key(Who::Calendar, CLDR_RESOURCE << 8 | CLDR_NOTE_IDS_REQ, 0);
+        EXPECT_EQ(third.has_value(), c.third_asked);
+        if (third) {
+            EXPECT_EQ(U32(third->payload, 4), 200u + c.second_part);
+            Calendar(ListReply(CLDR_STATUS_END, {}, 300));
+        }
+        vsh::obex_next(kGetIndResp);
+        EXPECT_EQ(srvvcs_state.table_count, 200u + c.second_part);
+        EXPECT_EQ(srvvcs_state.table[199].note_id, 200u);
+        EXPECT_EQ(srvvcs_state.table[200].note_id, 201u);
+        vsh::obex(vsh::obex_short(kClosed, kSession));
+        vsh::settle();
+        vsh::clear_all();
+    }
 }
+TEST(SrvvcsList, PartsUntilCompleteOrTheTableIsFull) { EXPECT_EQ(vsh::run(ListInParts), 0); }
+
+void GetAllReadFails() {
+    Begin();
+    Get("/telecom/cal.vcs");
+    Lists({11, 12}, std::vector<std::uint32_t>{});
+    vsh::obex_next(kGetIndResp);
+    const GetAnswer first = [] {
+        vsh::obex(vsh::obex_std(kGetData, kSession));
+        CalendarRequest(CLDR_NOTE_READ_REQ);
+        Calendar(ReadReply(Note{}, CLDR_STATUS_NOT_FOUND));
+        return NextGetData();
+    }();
+    EXPECT_EQ(first.status, SRVVXX_GET_NO_DATA);
+    EXPECT_EQ(first.final_flag, 1) << "a failure ends the GET";
+    EXPECT_EQ(srvvcs_state.step, 31);
+    vsh::obex(vsh::obex_std(kGetData, kSession));
+    vsh::settle();
+    EXPECT_TRUE(vsh::received(Who::Calendar).empty());
+    EXPECT_TRUE(NothingFromStore(kGetDataResp));
+}
+TEST(SrvvcsGetAll, FailedReadEndsTheGet) { EXPECT_EQ(vsh::run(GetAllReadFails), 0); }
+
+// ---- The session's disconnect ----
+
+void Disconnect() {
+    Begin();
+    Put("/telecom/cal/info.log");
+    vsh::settle();
+    vsh::obex(vsh::obex_short(0x0A, kSession));
+    const vsh::ObexSent d = vsh::obex_next(0x0B);
+    EXPECT_EQ(d.head[2], kSession);
+    vsh::settle();
+    EXPECT_EQ(srvvcs_state.state, SRVVCS_DISCONNECTING);
+    // Nothing else counts while the response's acceptance is awaited.
+    vsh::obex(vsh::obex_short(kAborted, kSession));
+    vsh::settle();
+    EXPECT_EQ(srvvcs_state.state, SRVVCS_DISCONNECTING);
+    EXPECT_FALSE(PortsReleased());
+    vsh::obex(vsh::obex_short(0x0C, kSession));
+    vsh::settle();
+    EXPECT_EQ(srvvcs_state.state, SRVVCS_IDLE);
+    EXPECT_EQ(srvvcs_state.session, 0);
+    EXPECT_TRUE(PortsReleased());
+}
+TEST(SrvvcsSession, DisconnectWaitsForItsAcceptance) { EXPECT_EQ(vsh::run(Disconnect), 0); }
+
+// ---- PUT of one entry ----
 
 void PutOneWithoutBody() {
     Begin();
@@ -690,7 +792,7 @@ void PutOneReplaces() {
     CldrNote n{};
     Kmf m(write.payload);
     ASSERT_TRUE(cldr_kmf_note_write_req_unpack(m.p, &n));
-    EXPECT_EQ(n.reserved8, 555u);
+    EXPECT_EQ(n.note_id, 555u);
     EXPECT_EQ(n.start_year, 2005);
     EXPECT_EQ(n.start_hour, 9);
     cldr_note_write_req_clean(&n);
@@ -757,6 +859,40 @@ void PutNew() {
 }
 TEST(SrvvcsPutNew, HandedToTheApplicationsAndAnsweredAfterTheirStatus) { EXPECT_EQ(vsh::run(PutNew), 0); }
 
+// A birthday is moved to its next occurrence and handed over as kind 0;
+// the object's end in a packet that is not the last is answered as well.
+// (A line counts as complete when the next one has begun: it might be
+// folded onto that one.)
+void PutNewBirthday() {
+    Begin();
+    Put("/telecom/cal/new.vcs");
+    Lists({});
+    vsh::obex_next(kPutIndResp);
+    const std::string text = Calendar(kBirthday);
+    const std::size_t end = text.find("END:VCALENDAR") + 4;
+    PutData(text.substr(0, end), false);
+    ASSERT_TRUE(vsh::take_key(Who::Time, 0x190A).has_value());
+    vsh::send(TIME_RESOURCE, TimeReply(2025, 7, 1));
+    auto ind = vsh::take_key(Who::App, 0x5D2C);
+    ASSERT_TRUE(ind.has_value());
+    EXPECT_EQ(ind->payload[2], 0);
+    ASSERT_GE(ind->payload.size(), 20u);
+    EXPECT_EQ(ind->payload[16] << 8 | ind->payload[17], 2026) << "the next occurrence";
+    vsh::app_send({ind->payload[0], 0x2B, 2});
+    EXPECT_EQ(NextPutStatus(), SRVVXX_PUT_OK);
+    PutData(text.substr(end) + "\r\n", false);
+    EXPECT_EQ(NextPutStatus(), SRVVXX_PUT_OK) << "the object's end";
+    PutData("", true);
+    EXPECT_EQ(NextPutStatus(), SRVVXX_PUT_OK);
+    vsh::settle();
+    EXPECT_EQ(srvvcs_state.state, SRVVCS_START);
+    EXPECT_EQ(srvvcs_state.buffer.data, nullptr);
+    vsh::obex(vsh::obex_short(kPutDone, kSession));
+    vsh::settle();
+    EXPECT_EQ(srvvcs_state.state, SRVVCS_IDLE);
+}
+TEST(SrvvcsPutNew, BirthdayAndTheObjectsEnd) { EXPECT_EQ(vsh::run(PutNewBirthday), 0); }
+
 // ---- PUT of the whole calendar ----
 
 void PutWhole() {
@@ -778,7 +914,7 @@ void PutWhole() {
     Calendar(DeleteAllReply(CLDR_STATUS_DONE));
     Calendar(DeleteAllReply(CLDR_STATUS_NO_NOTES));
     EXPECT_EQ(NextPutStatus(), SRVVXX_PUT_OK) << "the first part holds no whole entry";
-    PutData(text.substr(60), true);
+    PutData(text.substr(60), false);
     // The meeting, then the to-do; the undated event is passed over.
     const std::uint32_t ids[] = {301, 302};
     for (std::uint32_t id : ids) {
@@ -787,6 +923,9 @@ void PutWhole() {
         CalendarRequest(CLDR_NOTE_WRITE_REQ);
         Calendar(WriteReply(CLDR_STATUS_DONE, id));
     }
+    EXPECT_EQ(NextPutStatus(), SRVVXX_PUT_OK);
+    // The last packet: an empty End-of-Body.
+    PutData("", true);
     EXPECT_EQ(NextPutStatus(), SRVVXX_PUT_OK);
     vsh::settle();
     EXPECT_TRUE(vsh::received(Who::Calendar).empty());
@@ -951,6 +1090,7 @@ void SessionClosedEverywhere() {
              PutData(Calendar(kMeeting), true);
          }},
     };
+    const std::uint32_t blocks = kt::live_blocks();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         c.to_step();
@@ -964,6 +1104,7 @@ void SessionClosedEverywhere() {
         EXPECT_TRUE(PortsReleased());
         EXPECT_EQ(srvvcs_state.buffer.data, nullptr);
         vsh::clear_all();
+        EXPECT_EQ(kt::live_blocks(), blocks) << "phone memory left behind";
     }
 }
 TEST(SrvvcsSession, ClosedEndsEveryOperation) { EXPECT_EQ(vsh::run(SessionClosedEverywhere), 0); }
