@@ -159,6 +159,8 @@ TSAN_TARGETS+=(versit_irmc_tests)
 TSAN_TARGETS+=(srvvcs_tests)
 # The versit server's router, root folder and requests in the started phone OS.
 TSAN_TARGETS+=(srvvxx_tests srvvxx_help_tests)
+# The vCalendar store's transfers of single notes in the started phone OS.
+TSAN_TARGETS+=(srvvcs_xfer_tests)
 cmake --preset tsan
 phase "tsan build" cmake --build --preset tsan -j "$jobs" --target "${TSAN_TARGETS[@]}"
 labels=$(IFS='|'; echo "${TSAN_TARGETS[*]}")

@@ -16,8 +16,7 @@
 #include "time_msg.h"
 #include "vcs_cal_msg.h"
 #include "versit_harness.h"
-#include "srvvxx.h"
-#include "srvvcs.h"
+#include "wdp_messages.h"
 
 namespace {
 
@@ -183,7 +182,10 @@ vsh::ObexSent IrToPutData(const NoteSpec& spec = {}) {
     vsh::obex(vsh::obex_connect(0x03, kSession, 100));
     vsh::ObexSent h = vsh::obex_next(0x0D);
     EXPECT_EQ(h.head[2], kSession);
-    EXPECT_EQ(h.text(0x01), "Velto.vcs");
+    // The Name: 8-bit text with its terminator.
+    const vsh::Item* name = h.find(0x01);
+    EXPECT_TRUE(name);
+    if (name) EXPECT_EQ(std::string(name->value.begin(), name->value.end()), std::string("Velto.vcs", 10));
     const vsh::Item* length = h.find(0xC3);
     EXPECT_TRUE(length);
     if (length && length->value.size() == 4) {
@@ -376,6 +378,26 @@ void CancelDuringConnect() {
     EXPECT_TRUE(Keyed(Who::Obex, 0x3620).empty());
     ExpectIdle();
 }
+void CancelBeforeTheDate() {
+    // No connection exists while a birthday waits for the date: the cancel
+    // ends the send without an abort, and the late date is ignored.
+    Start();
+    vsh::app_send(NoteRequest({SRVVCS_KIND_INFRARED, 4}));
+    ExpectStatus(SRVVCS_KEY_NOTE_SEND_ANSWER, 0);
+    ASSERT_TRUE(vsh::take_key(Who::Time, 0x190A));
+    vsh::app_send(Cancel());
+    ExpectStatus(SRVVCS_KEY_NOTE_CANCELLED, 0, 0x31);
+    vsh::send(TIME_RESOURCE, TimeAnswer(2026, 1, 10));
+    ExpectPortsReleased();
+    EXPECT_TRUE(Keyed(Who::Obex, 0x3620).empty());
+    EXPECT_TRUE(Keyed(Who::Obex, 0x3601).empty());
+    EXPECT_TRUE(Keyed(Who::App, SRVVCS_KEY_NOTE_SEND_RESULT).empty());
+    ExpectIdle();
+}
+TEST(SrvvcsXfer, CancelWhileABirthdayWaitsForTheDateEndsWithoutAbort) {
+    EXPECT_EQ(vsh::run(CancelBeforeTheDate), 0);
+}
+
 TEST(SrvvcsXfer, CancelDuringConnectWaitsForTheAnswerThenAborts) { EXPECT_EQ(vsh::run(CancelDuringConnect), 0); }
 
 void CancelLater() {
@@ -516,10 +538,20 @@ void SmsSend() {
         EXPECT_LE(answer->at_ms, request->at_ms);
         vsh::WdpSent sent = vsh::wdp_sent(*request);
         EXPECT_EQ(sent.port, 9205);
-        ASSERT_GE(sent.payload.size(), 18u);
+        // The address part follows the data reference: {1, source port,
+        // destination port, option}.
+        constexpr std::size_t kAddress = 8 + WDP_REF;
+        ASSERT_GE(sent.payload.size(), kAddress + 6);
         EXPECT_EQ(sent.payload[2], 0);
-        EXPECT_EQ(sent.payload[15], 0x23);
-        EXPECT_EQ(sent.payload[16], 0xF5);
+        EXPECT_EQ(sent.payload[kAddress], 1);
+        EXPECT_EQ(sent.payload[kAddress + 3], 0x23);
+        EXPECT_EQ(sent.payload[kAddress + 4], 0xF5);
+        // The centre's number as semi-octets, then the recipient {digit
+        // count, type, semi-octets} after its length.
+        ASSERT_GE(sent.payload.size(), kAddress + 22);
+        EXPECT_NE(sent.payload[kAddress + 6], 0);
+        EXPECT_EQ(sent.payload[kAddress + 19], 7);
+        EXPECT_EQ(sent.payload[kAddress + 20], 10);
         EXPECT_EQ(Oracle(sent.data), "Review|Room four|20250905T1030");
         vsh::settle();
         EXPECT_TRUE(Keyed(Who::App, SRVVCS_KEY_NOTE_SEND_RESULT).empty());
@@ -576,7 +608,10 @@ vsh::Received NoteIndication(std::uint8_t kind) {
 
 void Push() {
     Start();
-    vsh::obex(vsh::obex_std(0x16, 5, {vsh::name_item("Velto.vcs"), vsh::body_item(kTwoEntries, true)}));
+    // The Name in both forms the OBEX server hands it over.
+    std::vector<vsh::Item> items = vsh::name_items("Velto.vcs");
+    items.push_back(vsh::body_item(kTwoEntries, true));
+    vsh::obex(vsh::obex_std(0x16, 5, items));
     ASSERT_TRUE(vsh::take_key(Who::Time, 0x191F));
     vsh::send(TIME_RESOURCE, ZoneAnswer(4));
     vsh::Received ind = NoteIndication(4);
@@ -629,6 +664,35 @@ void SmsIn() {
     ExpectPortsReleased();
     ExpectIdle();
 
+    // A birthday asks for the date first and comes in at its next
+    // occurrence; one without a usable date is dropped.
+    const std::string birthday =
+        "BEGIN:VCALENDAR\r\nVERSION:1.0\r\nBEGIN:VEVENT\r\nDTSTART:19750610\r\nCATEGORIES:BIRTHDAY\r\n"
+        "SUMMARY:Anna\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
+    for (bool dated : {true, false}) {
+        SCOPED_TRACE(dated);
+        vsh::wdp_unitdata(vsh::handle_of(6), birthday);
+        ASSERT_TRUE(vsh::take_key(Who::Time, 0x191F));
+        vsh::send(TIME_RESOURCE, ZoneAnswer(0));
+        ASSERT_TRUE(vsh::take_key(Who::Time, 0x190A));
+        vsh::settle();
+        EXPECT_TRUE(Keyed(Who::App, SRVVCS_KEY_NOTE_RECEIVED).empty()) << "not before the date";
+        Bytes now = TimeAnswer(2026, 1, 10);
+        if (!dated) now[2] = TIME_BUSY;
+        vsh::send(TIME_RESOURCE, now);
+        if (dated) {
+            vsh::Received ind = NoteIndication(SRVVCS_KIND_SMS);
+            ASSERT_GE(ind.payload.size(), 20u);
+            EXPECT_EQ(ind.payload[16] << 8 | ind.payload[17], 2026);
+            EXPECT_EQ(ind.payload[18], 6);
+            EXPECT_EQ(ind.payload[19], 10);
+            vsh::app_send({15, SRVVCS_NOTE_RECEIVED_ANSWER, SRVVCS_STATUS_TAKEN});
+        }
+        ExpectPortsReleased();
+        EXPECT_TRUE(Keyed(Who::App, SRVVCS_KEY_NOTE_RECEIVED).empty());
+        ExpectIdle();
+    }
+
     // A vCard on the vCalendar port: nothing handed over.
     vsh::wdp_unitdata(vsh::handle_of(5), kCard);
     ASSERT_TRUE(vsh::take_key(Who::Time, 0x191F));
@@ -656,6 +720,25 @@ void Viewer() {
     ExpectPortsReleased();
     ExpectIdle();
 
+    // A birthday between two meetings waits for the date.
+    std::string mixed = Calendar(2);
+    mixed.insert(mixed.find("BEGIN:VEVENT"),
+                 "BEGIN:VEVENT\r\nDTSTART:19750610\r\nCATEGORIES:BIRTHDAY\r\nSUMMARY:Anna\r\nEND:VEVENT\r\n");
+    vsh::app_send(ViewerData(mixed, 7));
+    ASSERT_TRUE(vsh::take_key(Who::Time, 0x190A));
+    vsh::settle();
+    EXPECT_TRUE(Keyed(Who::App, SRVVCS_KEY_NOTE_RECEIVED).empty());
+    vsh::send(TIME_RESOURCE, TimeAnswer(2026, 1, 10));
+    for (int day : {10, 1, 2}) {
+        SCOPED_TRACE(day);
+        vsh::Received ind = NoteIndication(7);
+        ASSERT_GE(ind.payload.size(), 20u);
+        EXPECT_EQ(ind.payload[19], day);
+        vsh::app_send({15, SRVVCS_NOTE_RECEIVED_ANSWER, SRVVCS_STATUS_TAKEN});
+    }
+    ExpectStatus(SRVVCS_KEY_DATA_STORE_ANSWER, 0, 13);
+    ExpectIdle();
+
     // Refused after the first entry.
     vsh::app_send(ViewerData(Calendar(3), 7));
     NoteIndication(7);
@@ -674,28 +757,15 @@ void Viewer() {
     ExpectStatus(SRVVCS_KEY_DATA_STORE_ANSWER, 1, 13);
     ExpectPortsReleased();
     ExpectIdle();
-    const std::string whole = Calendar(1);
+    const std::string whole = Calendar(2);
     vsh::app_send(ViewerData(whole.substr(0, whole.size() - 15), 7));
     NoteIndication(7);
     vsh::app_send({15, SRVVCS_NOTE_RECEIVED_ANSWER, SRVVCS_STATUS_TAKEN});
     ExpectStatus(SRVVCS_KEY_DATA_STORE_ANSWER, 1, 13);
+    vsh::settle();
+    EXPECT_TRUE(Keyed(Who::App, SRVVCS_KEY_NOTE_RECEIVED).empty());
     ExpectIdle();
 }
 TEST(SrvvcsXfer, ViewerDataHandsOverEachEntryAfterTheLastWasTaken) { EXPECT_EQ(vsh::run(Viewer), 0); }
 
 }  // namespace
-namespace {
-void DebugStart() {
-    vsh::start();
-    vsh::indicate(0x15, {0, 0xC0, 1, 4});
-    vsh::settle();
-    vsh::app_send({1, 0x05, 0});
-    vsh::send(0x15, {0, 0xC0, 1, 4});
-    vsh::settle();
-    for (auto w : {Who::Wdp, Who::Obex, Who::App, Who::Time}) {
-        for (auto& r : vsh::received(w)) fprintf(stderr, "who %d key %04x size %zu ind %d\n", int(w), r.key, r.payload.size(), r.indication);
-    }
-    fprintf(stderr, "started %d self %p vcs %p\n", srvvxx_state.started, srvvxx_self, srvvcs_self);
-}
-TEST(SrvvcsXferDebug, Start) { EXPECT_EQ(vsh::run(DebugStart), 0); }
-}
