@@ -138,6 +138,16 @@ void BM_VersitPbGet300(benchmark::State& state) {
             state.SkipWithError("the Get of pb.vcf did not complete");
             return;
         }
+        // The whole phonebook: all 300 cards in the body.
+        const std::string text(r.body.begin(), r.body.end());
+        unsigned cards = 0;
+        for (std::size_t at = text.find("BEGIN:VCARD"); at != std::string::npos; at = text.find("BEGIN:VCARD", at + 1))
+            ++cards;
+        if (cards != kContacts) {
+            std::fprintf(stderr, "versit_pb_get_bench: the Get gave %u cards\n", cards);
+            state.SkipWithError("pb.vcf does not hold the 300 cards");
+            return;
+        }
         body = r.body.size();
         ticks += (to - from) / OS_TICK_MS;
         stack_us += t1 - t0;
