@@ -418,7 +418,7 @@ bool stores_start(std::uint32_t limit_ms) {
         std::memcpy(m, ind, sizeof ind);
         CM_ComMgr_SendIndWithResource(g_state, kStateResource, m);
     });
-    const bool bound = irlink::wait_polling(
+    const bool bound = kt::wait_until(
         [] {
             std::lock_guard<std::mutex> g(g_lock);
             return g_bound.size() >= SRVVXX_PORTS;
@@ -441,21 +441,36 @@ std::vector<Got> got() {
     return g_got;
 }
 
-std::optional<Got> wait_got(std::uint16_t to, std::uint16_t key, std::size_t after, std::uint32_t limit_ms) {
+namespace {
+
+// The first record to `to` with `key` after `after`, waited for (bounded);
+// with `polling` the peer polls the link between looks.
+std::optional<Got> wait_for(std::uint16_t to, std::uint16_t key, std::size_t after, std::uint32_t limit_ms,
+                            bool polling) {
     std::optional<Got> found;
-    irlink::wait_polling(
-        [&] {
-            std::lock_guard<std::mutex> g(g_lock);
-            for (std::size_t i = after; i < g_got.size(); ++i) {
-                if (g_got[i].to == to && g_got[i].key == key) {
-                    found = g_got[i];
-                    return true;
-                }
+    const auto done = [&] {
+        std::lock_guard<std::mutex> g(g_lock);
+        for (std::size_t i = after; i < g_got.size(); ++i) {
+            if (g_got[i].to == to && g_got[i].key == key) {
+                found = g_got[i];
+                return true;
             }
-            return false;
-        },
-        limit_ms);
+        }
+        return false;
+    };
+    if (polling) {
+        irlink::wait_polling(done, limit_ms);
+    } else {
+        kt::wait_until(done, limit_ms);
+    }
     return found;
+}
+
+}  // namespace
+
+std::optional<Got> wait_got(std::uint16_t to, std::uint16_t key, std::size_t after, std::uint32_t limit_ms,
+                            bool polling) {
+    return wait_for(to, key, after, limit_ms, polling);
 }
 
 std::vector<Datagram> datagrams() {
@@ -482,7 +497,8 @@ namespace {
 // phone message that `read` reads (on the parties' task).
 template <class Read>
 bool phonebook_answer(std::uint8_t id, std::size_t after, Read read) {
-    const auto a = wait_got(kAppObject, static_cast<std::uint16_t>(PB_RESOURCE << 8 | id), after);
+    // The phonebook has nothing to do with the infrared link: no polls.
+    const auto a = wait_got(kAppObject, static_cast<std::uint16_t>(PB_RESOURCE << 8 | id), after, 30000, false);
     if (!a) {
         ADD_FAILURE() << "no phonebook answer 0x" << std::hex << int(id);
         return false;

@@ -96,8 +96,10 @@ struct Got {
 };
 std::vector<Got> got();
 // The first message to `to` with `key` after the first `after` records,
-// waited for (bounded) while the peer polls.
-std::optional<Got> wait_got(std::uint16_t to, std::uint16_t key, std::size_t after, std::uint32_t limit_ms = 30000);
+// waited for (bounded) while the peer polls (`polling`; else the peer
+// stays quiet: a wait while no infrared link is up).
+std::optional<Got> wait_got(std::uint16_t to, std::uint16_t key, std::size_t after, std::uint32_t limit_ms = 30000,
+                            bool polling = true);
 
 // The WDP party's record of the unitdata requests (message 7): destination
 // port and data.

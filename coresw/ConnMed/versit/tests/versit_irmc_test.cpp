@@ -162,11 +162,12 @@ void note_by_short_message() {
     const irmc::Bytes request = note_send_request(0x41, SRVVCS_KIND_SMS);
     ASSERT_FALSE(request.empty());
     irmc::app_send(request);
-    const auto answer = irmc::wait_got(irmc::kAppObject, SRVVCS_KEY_NOTE_SEND_ANSWER, before);
+    // No infrared link yet: the peer stays quiet.
+    const auto answer = irmc::wait_got(irmc::kAppObject, SRVVCS_KEY_NOTE_SEND_ANSWER, before, 30000, false);
     ASSERT_TRUE(answer) << "no 0x29";
     EXPECT_EQ(answer->payload[0], 0x41);
     EXPECT_EQ(answer->payload[2], 0) << "0x29 status";
-    const auto result = irmc::wait_got(irmc::kAppObject, SRVVCS_KEY_NOTE_SEND_RESULT, before);
+    const auto result = irmc::wait_got(irmc::kAppObject, SRVVCS_KEY_NOTE_SEND_RESULT, before, 30000, false);
     ASSERT_TRUE(result) << "no 0x2A";
     EXPECT_EQ(result->payload[2], 0) << "0x2A status";
     const auto sent = irmc::datagrams();
