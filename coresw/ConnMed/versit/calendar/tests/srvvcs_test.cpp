@@ -255,9 +255,12 @@ bool PortsHeld() {
     return seen == kCalHandles;
 }
 
+// The vCalendar store's OBEX requests carry its transactions 50 to 100; the
+// vCard store's (1 to 50, then 0) answer the names that are its own.
 bool NothingFromStore(std::uint8_t obex_id) {
     for (const vsh::Received& r : vsh::received(Who::Obex))
-        if (r.payload.size() > 1 && r.payload[1] == obex_id) return false;
+        if (r.payload.size() > 1 && r.payload[1] == obex_id && r.payload[0] >= 50 && r.payload[0] <= 100)
+            return false;
     return true;
 }
 
