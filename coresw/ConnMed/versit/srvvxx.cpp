@@ -198,6 +198,12 @@ void RouteWdp(const Message& m, std::uint8_t* p, std::uint32_t available) {
     if (msg == WDP_UNITDATA_IND) FreeLeftBlock(p, available);
 }
 
+// Whether a store holding `held` takes a new request of `session`: when it
+// holds none, or holds that session and waits there for the next request.
+bool Free(std::uint8_t held, std::uint8_t session) {
+    return held == 0 || (session != 0 && session != 0xFF && held == session);
+}
+
 void RouteObex(const Message& m, const std::uint8_t* p, std::uint32_t available) {
     if (!srvvxx_state.started) return Log("an OBEX message before the stores exist; dropped",
                                           static_cast<std::uint16_t>(m.key));
@@ -217,10 +223,11 @@ void RouteObex(const Message& m, const std::uint8_t* p, std::uint32_t available)
     case kObexPushInd:
     case kObexGetInd:
         // Each takes only what is its own; who takes a request claims its
-        // session.
+        // session. A store that went back to the session after its last
+        // request keeps it and waits for the peer's next one there.
         if (srvvxx_state.root_session == 0) ToRoot(m);
-        if (srvvcf_session() == 0) ToCard(m);
-        if (srvvcs_session() == 0) ToNote(m);
+        if (Free(srvvcf_session(), session)) ToCard(m);
+        if (Free(srvvcs_session(), session)) ToNote(m);
         return;
     case kObexSetPathInd:
         if (srvvxx_state.root_session == 0)

@@ -330,6 +330,40 @@ void DoubleHeld() {
 }
 TEST(Srvvxx, ASessionHeldByBothStoresReachesBoth) { EXPECT_EQ(vsh::run(DoubleHeld), 0); }
 
+// With the real stores: a store that keeps a session (its PUT of the
+// information log is never answered) still takes the next request of that
+// session, and the session's end frees every store that held it.
+void RealStoresKeepTheirSession() {
+    srvvxx_reset();
+    vsh::start();
+    vsh::start_stores(7);
+    vsh::settle();
+    vsh::clear_all();
+    vsh::obex(vsh::obex_std(0x11, 5, {Name("/telecom/pb/info.log")}));
+    vsh::settle();
+    ASSERT_EQ(srvvcf_state.session, 5);
+    EXPECT_TRUE(vsh::received(Who::Obex).empty());
+    // The next request of the session: location 0, an empty card.
+    vsh::obex(vsh::obex_std(0x1B, 5, {Name("/telecom/pb/0.vcf")}));
+    EXPECT_EQ(vsh::obex_next(0x1C).head[2], 5);
+    vsh::obex(vsh::obex_std(0x1D, 5));
+    const vsh::ObexSent data = vsh::obex_next(0x1E);
+    EXPECT_EQ(data.head[2], 5);
+    EXPECT_EQ(data.head[4], SRVVXX_GET_DATA);
+    EXPECT_NE(data.text(SRVVXX_HI_BODY).find("BEGIN:VCARD"), std::string::npos);
+    // A GET of the calendar in the same session: both stores hold it.
+    vsh::obex(vsh::obex_std(0x1B, 5, {Name("/telecom/cal.vcs")}));
+    vsh::settle();
+    EXPECT_EQ(srvvcs_state.session, 5);
+    vsh::obex(vsh::obex_short(0x27, 5));
+    vsh::settle();
+    EXPECT_EQ(srvvcf_state.session, 0);
+    EXPECT_EQ(srvvcs_state.session, 0);
+    EXPECT_EQ(srvvcf_state.state, SRVVCF_IDLE);
+    EXPECT_EQ(srvvcs_state.state, SRVVCS_IDLE);
+}
+TEST(Srvvxx, RealStoresKeepTheirSessionForTheNextRequest) { EXPECT_EQ(vsh::run(RealStoresKeepTheirSession), 0); }
+
 // ---- The root folder ----
 
 const std::string kListing =
