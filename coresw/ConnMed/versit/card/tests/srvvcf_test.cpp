@@ -306,6 +306,31 @@ const std::string kAda = "BEGIN:VCARD\r\nVERSION:2.1\r\nN:Lovelace;Ada\r\nTEL;CE
 const std::string kBob = "BEGIN:VCARD\r\nVERSION:2.1\r\nN:Byron;Bob\r\nTEL;HOME:777\r\nEND:VCARD\r\n";
 const std::string kNobody = "BEGIN:VCARD\r\nVERSION:2.1\r\nNOTE:nothing\r\nEND:VCARD\r\n";
 
+// ---- Creation ----
+
+// The store is created idle with its template, asks the phonebook's field
+// information for memory 5, and takes the answer without leaving idle.
+void Creation() {
+    vsh::start();
+    vsh::start_stores();
+    const vsh::Received r = PbRequest(0x0325);
+    ASSERT_GE(r.payload.size(), 3u);
+    EXPECT_EQ(r.payload[2], 5);
+    EXPECT_EQ(srvvcf_state.state, SRVVCF_IDLE);
+    EXPECT_GT(srvvcf_state.slot, 0);
+    EXPECT_EQ(srvvxx_trans_vcard, 0);
+    vsh::settle();
+    vsh::clear_all();
+    for (const Bytes& answer : {EmptyReply(0x26), ErrorReply(0x26, 0x26)}) {
+        Phonebook(answer);
+        vsh::settle();
+        EXPECT_EQ(srvvcf_state.state, SRVVCF_IDLE);
+        EXPECT_TRUE(vsh::received(Who::Obex).empty());
+        EXPECT_TRUE(vsh::received(Who::Wdp).empty());
+    }
+}
+TEST(SrvvcfCreate, IdleWithTemplateAfterAskingTheFields) { EXPECT_EQ(vsh::run(Creation), 0); }
+
 // ---- Name rules ----
 
 TEST(SrvvcfNames, AcceptableNames) {
