@@ -365,6 +365,8 @@ const OocClass srvvxxApplication_Class = {&srvvxxApplication_Class, &ConnLayer_C
                                           sizeof(srvvxxApplication), "srvvxxApplication"};
 
 void srvvxx_create(std::uint16_t object) {
+    // A phone booted again in the same process starts from nothing.
+    srvvxx_state = SrvvxxState{};
     std::memset(static_cast<void*>(&g_server), 0, sizeof g_server);
     ooc_new(&srvvxxApplication_Class, &g_server, 0, 0);
     g_server.cl.cls = &srvvxxApplication_Class;
@@ -374,6 +376,9 @@ void srvvxx_create(std::uint16_t object) {
         return;
     }
     CM_ComMgr_SetSubscriptions(&g_server, kSubscriptions);
+    // Ready at once: the state server's start indication must reach the
+    // server whether or not a group activation follows.
+    CM_ComMgr_SetReady(&g_server);
 }
 
 OocWord srvvxx_receive(void* self, std::uint16_t id, OocWord sender, OocWord payload, OocWord key) {

@@ -241,6 +241,8 @@ void Report() {
     static const bool on = std::getenv("VERSIT_INTAKE_TRACE") != nullptr;
     if (!on) return;
     static const char* const kWho[] = {"obex", "wdp", "phonebook", "calendar", "time", "app", "state"};
+    std::fprintf(stderr, "  stores: vCard %d/%d session %d, vCalendar %d/%d session %d\n", srvvcf_state.state,
+                 srvvcf_state.step, srvvcf_state.session, srvvcs_state.state, srvvcs_state.step, srvvcs_state.session);
     for (unsigned w = 0; w < 7; ++w) {
         const auto list = vsh::received(static_cast<vsh::Who>(w));
         if (list.empty()) continue;
@@ -272,6 +274,31 @@ void PartiesAnswer() {
         if (!any) return;
         vsh::settle();
     }
+}
+
+void Close(std::uint8_t session) {
+    Bytes m = vsh::obex_short(0x27, session);
+    m[0] = 0x25;
+    vsh::obex(m);
+    vsh::settle();
+}
+
+// A transfer of a single card or note the script started waits for the
+// application, its client session or the WDP server: the applications
+// cancel it and its session closes. A store that still does not rest is
+// put back to its start (what it holds freed), so that the next input finds
+// both stores free.
+void TransfersEnd() {
+    if (BothIdle()) return;
+    vsh::app_send({0x31, 0x08, 0, 0});
+    vsh::app_send({0x32, 0x2F, 0, 0});
+    vsh::settle();
+    PartiesAnswer();
+    for (const std::uint8_t session : {srvvcf_state.session, srvvcs_state.session})
+        if (session != 0 && session != 0xFF) Close(session);
+    PartiesAnswer();
+    if (srvvcf_self != nullptr && srvvcf_state.state != SRVVCF_IDLE) srvvcf_reset();
+    if (srvvcs_self != nullptr && srvvcs_state.state != SRVVCS_IDLE) srvvcs_reset();
 }
 
 void Fail(const char* what, unsigned detail) {
@@ -315,19 +342,17 @@ void versit_intake_fuzz_one(const std::uint8_t* data, std::size_t size) {
         }
         vsh::settle();
     }
+    Report();
     PartiesAnswer();
-    for (std::uint8_t session = 1; session <= 4; ++session) {
-        if (!(sessions & 1u << session)) continue;
-        Bytes m = vsh::obex_short(0x27, session);
-        m[0] = 0x25;
-        vsh::obex(m);
-        vsh::settle();
-    }
+    for (std::uint8_t session = 1; session <= 4; ++session)
+        if (sessions & 1u << session) Close(session);
     PartiesAnswer();
     Report();
     vsh::clear_all();
     if (!CardStoreFree()) Fail("the vCard store is still busy after its sessions closed", srvvcf_state.state);
     if (!NoteStoreFree()) Fail("the vCalendar store is still busy after its sessions closed", srvvcs_state.state);
+    TransfersEnd();
+    vsh::clear_all();
     if (BothIdle() && kt::live_blocks() != g_blocks)
         Fail("phone memory blocks left over with both stores idle", kt::live_blocks() - g_blocks);
 }

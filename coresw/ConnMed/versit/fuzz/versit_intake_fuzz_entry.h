@@ -24,8 +24,11 @@
 // 1, no sub-block), and every OBEX session the script named is closed
 // (indication 0x27).
 // Afterwards a store that serves a folder-tree operation must be idle
-// again, and once both stores are idle no phone memory block may be left
-// beyond what was in use before the first input; either failure aborts.
+// again (else the run aborts). A transfer of a single card or note is then
+// cancelled as the applications cancel it, its client session closed, and
+// a store that still does not rest is put back to its start. Once both
+// stores are idle no phone memory block may be left beyond what was in use
+// before the first input (else the run aborts).
 #pragma once
 
 #include <cstddef>

@@ -242,9 +242,7 @@ int run(void (*body)(), std::uint32_t timeout_ms) {
 }
 
 void start() {
-    srvvxx_create(VERSIT_OBJECT);
-    // Made ready as the start-up group makes its members ready.
-    if (srvvxx_self != nullptr) CM_ComMgr_SetReady(srvvxx_self);
+    srvvxx_create(VERSIT_OBJECT);  // registered and ready
     CM_ComMgr_UpdateSubscriptions();
     settle();
 }

@@ -142,8 +142,9 @@ ObexSent obex_next(std::uint8_t id, std::uint32_t limit_ms = 60000);
 void wdp_unitdata(std::uint8_t handle, const std::string& data, std::uint8_t coding = 0);
 // WDP answers: 10 sent, 9 and 11 failed.
 void wdp_answer(std::uint8_t id, std::uint8_t handle);
-// The data of a unitdata request (message 7) the server sent, and the data
-// block freed.
+// A unitdata request (message 7) the server sent: the destination port (the
+// long form's own, else the port of the handle) and the data (its block was
+// freed when the request arrived, see Received::wdp_data).
 struct WdpSent {
     std::uint16_t port = 0;
     std::string data;
