@@ -153,6 +153,8 @@ TSAN_TARGETS+=(vcal_note_server_tests)
 TSAN_TARGETS+=(versit_harness_tests versit_intake_fuzz_replay_tests)
 # The versit server's router, root folder and requests in the started phone OS.
 TSAN_TARGETS+=(srvvxx_tests srvvxx_help_tests)
+# The vCard store's IrMC operations through the versit server's router.
+TSAN_TARGETS+=(srvvcf_tests)
 # The vCard store's transfers of single cards through the router in the
 # started phone OS.
 TSAN_TARGETS+=(srvvcf_xfer_tests)
