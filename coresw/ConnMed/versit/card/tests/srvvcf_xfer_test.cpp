@@ -184,10 +184,14 @@ void ExpectPortsReleased() {
     }
 }
 
+// Phone memory blocks live once the stores were started and idle.
+std::uint32_t g_baseline = 0;
+
 // The store takes a new infrared send at once: it is idle, holds no
-// requester and no buffer.
+// requester, no buffer and no phone memory beyond what it held at start.
 void ExpectIdle() {
     vsh::settle();
+    EXPECT_EQ(vcard_test::LiveBlocks(), g_baseline) << "phone memory left behind";
     EXPECT_EQ(srvvcf_state.state, SRVVCF_IDLE);
     EXPECT_EQ(srvvcf_state.session, 0);
     EXPECT_EQ(srvvcf_state.requester, nullptr);
@@ -207,6 +211,7 @@ void Start() {
     vsh::start_stores();
     vsh::settle();
     vsh::clear_all();
+    g_baseline = vcard_test::LiveBlocks();
 }
 
 // The infrared send up to the put data request (returned).
