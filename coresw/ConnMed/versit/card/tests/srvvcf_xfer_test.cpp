@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "coding.h"
 #include "kmf_msg.h"
 #include "os_mem.h"
 #include "pb_entry_data.h"
@@ -21,6 +22,7 @@
 #include "vcard_pb.h"
 #include "vcard_test_support.h"
 #include "versit_harness.h"
+#include "wdp_messages.h"
 
 namespace {
 
@@ -457,6 +459,20 @@ void SmsSend() {
         vsh::WdpSent sent = vsh::wdp_sent(*request);
         EXPECT_EQ(sent.port, 9204);
         EXPECT_EQ(Oracle(sent.data), kAdaOracle) << sent.data;
+        // The long form: the centre as semi-octets, the recipient as an
+        // address.
+        WDP_SendRecord rec{};
+        ASSERT_TRUE(wdp_unitdata_req_unpack(sent.payload.data(), sent.payload.size(), &rec));
+        EXPECT_EQ(rec.form, 0);
+        EXPECT_EQ(rec.six[3], 0x23);
+        EXPECT_EQ(rec.six[4], 0xF4);
+        std::uint8_t centre[12] = {}, address[WDP_ADDRESS_MAX] = {};
+        code_number_to_bcd(centre, "+46705008999");
+        const int n = code_number_to_address(address, "0701234567");
+        EXPECT_EQ(Bytes(rec.field12, rec.field12 + 12), Bytes(centre, centre + 12));
+        ASSERT_EQ(rec.addressLen, n);
+        EXPECT_EQ(Bytes(rec.address, rec.address + n), Bytes(address, address + n));
+        EXPECT_EQ(rec.dataLength, sent.data.size());
         vsh::settle();
         EXPECT_TRUE(Keyed(Who::App, kResult03).empty());
         vsh::wdp_answer(c.answer, 0);
@@ -510,6 +526,18 @@ void Push() {
     ExpectPortsReleased();
     vsh::settle();
     EXPECT_TRUE(Keyed(Who::Obex, 0x3614).empty()) << "no answer to the OBEX server";
+    ExpectIdle();
+
+    // A card longer than the 100 bytes the received text starts with.
+    const std::string longer = "BEGIN:VCARD\r\nVERSION:2.1\r\nN:Somerville;Mary\r\nTEL;HOME:+441111\r\nNOTE:" +
+                               std::string(50, 'x') + "\r\nURL:http://example.org/" + std::string(40, 'y') +
+                               "\r\nEND:VCARD\r\n";
+    ASSERT_GT(longer.size(), 150u);
+    vsh::obex(vsh::obex_std(0x16, 5, {vsh::name_item("mary.vcf"), vsh::body_item(longer, true)}));
+    got = Read(Indication());
+    ASSERT_EQ(got.entries.size(), 1u);
+    EXPECT_EQ(got.entries[0].name, "Mary Somerville");
+    ExpectPortsReleased();
     ExpectIdle();
 
     // Refused pushes: a vCalendar, a card cut before its end, no body, a
