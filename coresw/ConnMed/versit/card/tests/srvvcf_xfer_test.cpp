@@ -60,7 +60,7 @@ kmf_sb_node* AdaSequence() {
     return seq;
 }
 
-struct SendSpec {
+struct SendArgs {
     std::uint8_t transport = 0;  // 0 and 2 infrared, 1 short message
     bool card = true;
     std::uint8_t device = 0, object = 0;     // transport 2
@@ -68,25 +68,25 @@ struct SendSpec {
 };
 
 // A send request 0x01 as a contacts application packs it.
-Bytes SendRequest(const SendSpec& spec, std::uint8_t tid = kTid) {
+Bytes SendRequest(const SendArgs& args, std::uint8_t tid = kTid) {
     PbEntryData* r = pb_entry_data_new();
     r->tid = tid;
-    r->byte2 = spec.transport;
-    r->byte3 = spec.transport == 0 ? 1 : 2;
-    r->sequence = spec.card ? AdaSequence() : kmf_sb_seq_new();
-    if (spec.transport == PB_ENTRY_DATA_ADDRESS_VALUE) {
+    r->byte2 = args.transport;
+    r->byte3 = args.transport == 0 ? 1 : 2;
+    r->sequence = args.card ? AdaSequence() : kmf_sb_seq_new();
+    if (args.transport == PB_ENTRY_DATA_ADDRESS_VALUE) {
         r->value = static_cast<std::uint8_t*>(os_block_alloc(4));
-        const std::uint8_t v[4] = {spec.device, spec.object, 0, 0};
+        const std::uint8_t v[4] = {args.device, args.object, 0, 0};
         std::memcpy(r->value, v, 4);
-    } else if (spec.transport == PB_ENTRY_DATA_ADDRESS_SMS) {
+    } else if (args.transport == PB_ENTRY_DATA_ADDRESS_SMS) {
         r->address = static_cast<PbEntryAddress*>(os_block_alloc(sizeof(PbEntryAddress)));
         std::memset(static_cast<void*>(r->address), 0, sizeof *r->address);
         const char16_t centre[] = u"+46705008999";
         std::memcpy(r->address->centre, centre, sizeof centre);
-        if (!spec.recipient.empty()) {
-            r->address->recipientSize = static_cast<std::uint8_t>((spec.recipient.size() + 1) * 2);
+        if (!args.recipient.empty()) {
+            r->address->recipientSize = static_cast<std::uint8_t>((args.recipient.size() + 1) * 2);
             r->address->recipient = static_cast<ucs2_char*>(os_block_alloc(r->address->recipientSize));
-            std::memcpy(r->address->recipient, spec.recipient.c_str(), r->address->recipientSize);
+            std::memcpy(r->address->recipient, args.recipient.c_str(), r->address->recipientSize);
         }
     }
     Bytes out = Take(pb_entry_data_pack(PB_ENTRY_DATA_SEND, r));
@@ -217,13 +217,13 @@ void Start() {
 }
 
 // The infrared send up to the put data request (returned).
-vsh::ObexSent IrToPutData(const SendSpec& spec = {}) {
-    vsh::app_send(SendRequest(spec));
+vsh::ObexSent IrToPutData(const SendArgs& args = {}) {
+    vsh::app_send(SendRequest(args));
     ExpectStatus(kAnswer02, 0);
     vsh::ObexSent c = vsh::obex_next(0x01);
-    EXPECT_EQ(c.head[2], spec.transport == 2 ? 0x19 : 0x14);
-    EXPECT_EQ(c.head[3], spec.device);
-    EXPECT_EQ(c.head[4], spec.object);
+    EXPECT_EQ(c.head[2], args.transport == 2 ? 0x19 : 0x14);
+    EXPECT_EQ(c.head[3], args.device);
+    EXPECT_EQ(c.head[4], args.object);
     vsh::obex(vsh::obex_std(0x02, kSession, {}, 100));
     vsh::obex(vsh::obex_connect(0x03, kSession, 100));
     vsh::ObexSent h = vsh::obex_next(0x0D);
