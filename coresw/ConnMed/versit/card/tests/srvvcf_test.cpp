@@ -25,6 +25,7 @@
 #include "cm_commgr.h"
 #include "kmf_msg.h"
 #include "kmf_params.h"
+#include "os_mem.h"
 #include "pb_entry_data.h"
 #include "srvvcf.h"
 #include "srvvxx.h"
@@ -305,6 +306,31 @@ std::string Vobject(const std::string& text) {
 const std::string kAda = "BEGIN:VCARD\r\nVERSION:2.1\r\nN:Lovelace;Ada\r\nTEL;CELL:555123\r\nEND:VCARD\r\n";
 const std::string kBob = "BEGIN:VCARD\r\nVERSION:2.1\r\nN:Byron;Bob\r\nTEL;HOME:777\r\nEND:VCARD\r\n";
 const std::string kNobody = "BEGIN:VCARD\r\nVERSION:2.1\r\nNOTE:nothing\r\nEND:VCARD\r\n";
+
+// ---- Creation ----
+
+// The store is created idle with its template, asks the phonebook's field
+// information for memory 5, and takes the answer without leaving idle.
+void Creation() {
+    vsh::start();
+    vsh::start_stores();
+    const vsh::Received r = PbRequest(0x0325);
+    ASSERT_GE(r.payload.size(), 3u);
+    EXPECT_EQ(r.payload[2], 5);
+    EXPECT_EQ(srvvcf_state.state, SRVVCF_IDLE);
+    EXPECT_GT(srvvcf_state.slot, 0);
+    EXPECT_EQ(srvvxx_trans_vcard, 0);
+    vsh::settle();
+    vsh::clear_all();
+    for (const Bytes& answer : {EmptyReply(0x26), ErrorReply(0x26, 0x26)}) {
+        Phonebook(answer);
+        vsh::settle();
+        EXPECT_EQ(srvvcf_state.state, SRVVCF_IDLE);
+        EXPECT_TRUE(vsh::received(Who::Obex).empty());
+        EXPECT_TRUE(vsh::received(Who::Wdp).empty());
+    }
+}
+TEST(SrvvcfCreate, IdleWithTemplateAfterAskingTheFields) { EXPECT_EQ(vsh::run(Creation), 0); }
 
 // ---- Name rules ----
 
@@ -1059,6 +1085,7 @@ void ClosedEverywhere() {
              NextPutStatus();
          }},
     };
+    const std::size_t live_before = os_live_blocks_for_test().size();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         c.to_point();
@@ -1077,6 +1104,7 @@ void ClosedEverywhere() {
         EXPECT_EQ(srvvcf_state.state, SRVVCF_IDLE);
         EXPECT_TRUE(vsh::received(Who::Obex).empty());
         vsh::clear_all();
+        EXPECT_EQ(os_live_blocks_for_test().size(), live_before) << "phone memory left behind";
     }
     // An abort keeps the hold: idle, but the ports are not released.
     Get("/telecom/pb/4.vcf");
