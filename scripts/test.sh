@@ -161,6 +161,8 @@ TSAN_TARGETS+=(srvvcs_tests)
 TSAN_TARGETS+=(srvvxx_tests srvvxx_help_tests)
 # The vCalendar store's transfers of single notes in the started phone OS.
 TSAN_TARGETS+=(srvvcs_xfer_tests)
+# The vCard store's IrMC operations through the versit server's router.
+TSAN_TARGETS+=(srvvcf_tests)
 cmake --preset tsan
 phase "tsan build" cmake --build --preset tsan -j "$jobs" --target "${TSAN_TARGETS[@]}"
 labels=$(IFS='|'; echo "${TSAN_TARGETS[*]}")

@@ -716,7 +716,9 @@ void NewData(const std::uint8_t* p) {
 void AllProcess() {
     SrvvcfState& s = S();
     for (;;) {
-        const int r = versit_parse(s.slot, &s.buffer, 1);
+        // After the final packet no line is continued: the last card's
+        // closing line is complete as it stands.
+        const int r = versit_parse(s.slot, &s.buffer, s.final_flag ? 0 : 1);
         s.last_parse = static_cast<std::uint8_t>(r);
         if (r == VERSIT_PARSE_MORE) {
             if (!s.final_flag) {
