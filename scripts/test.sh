@@ -163,6 +163,9 @@ TSAN_TARGETS+=(srvvxx_tests srvvxx_help_tests)
 TSAN_TARGETS+=(srvvcs_xfer_tests)
 # The vCard store's IrMC operations through the versit server's router.
 TSAN_TARGETS+=(srvvcf_tests)
+# The vCard store's transfers of single cards through the router in the
+# started phone OS.
+TSAN_TARGETS+=(srvvcf_xfer_tests)
 cmake --preset tsan
 phase "tsan build" cmake --build --preset tsan -j "$jobs" --target "${TSAN_TARGETS[@]}"
 labels=$(IFS='|'; echo "${TSAN_TARGETS[*]}")
