@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "kernel_harness.h"
 #include "kmf_msg.h"
 #include "os_mem.h"
 #include "time_msg.h"
@@ -43,7 +44,7 @@ Bytes Take(std::uint8_t* m) {
     return out;
 }
 
-struct NoteSpec {
+struct NoteShape {
     std::uint8_t transport = SRVVCS_KIND_INFRARED;
     std::uint16_t type = 1;  // a meeting
     bool sms_block = false;
@@ -52,24 +53,24 @@ struct NoteSpec {
 // A send request 0x20 as a calendar application packs it: a meeting on
 // 2025-09-05 at 10:30 to 11:00 with subject "Review" and the description
 // "Room four".
-Bytes NoteRequest(const NoteSpec& spec, std::uint8_t tid = kTid) {
+Bytes NoteRequest(const NoteShape& shape, std::uint8_t tid = kTid) {
     SrvvcsNote* r = srvvcs_note_msg_new();
     r->tid = tid;
-    r->kind = spec.transport;
+    r->kind = shape.transport;
     r->alarm = SRVVCS_NO_ALARM;
     r->category = 0x8000005E;
     r->start_year = 2025, r->start_month = 9, r->start_day = 5, r->start_hour = 10, r->start_minute = 30;
     r->end_year = 2025, r->end_month = 9, r->end_day = 5, r->end_hour = 11, r->end_minute = 0;
-    r->repeat = spec.type == 4 ? SRVVCS_REPEAT_YEARLY : 0;
+    r->repeat = shape.type == 4 ? SRVVCS_REPEAT_YEARLY : 0;
     r->birth_year = SRVVCS_NO_YEAR;
     r->priority = 2;
     r->todo_status = 1;
-    r->note_type = spec.type;
+    r->note_type = shape.type;
     r->text1 = Units(u"Room four");
     r->length1 = 9;
     r->text2 = Units(u"Review");
     r->length2 = 6;
-    if (spec.sms_block) {
+    if (shape.sms_block) {
         r->sms = srvvcs_sms_addr_new();
         const char16_t* centre = u"+46705008999";
         for (int i = 0; centre[i]; ++i) r->sms->number[i] = static_cast<ucs2_char>(centre[i]);
@@ -77,7 +78,9 @@ Bytes NoteRequest(const NoteSpec& spec, std::uint8_t tid = kTid) {
         r->sms->recipient_length = 20;
         r->block = 1;
     }
-    return Take(srvvcs_note_msg_pack(SRVVCS_NOTE_SEND, r));
+    Bytes out = Take(srvvcs_note_msg_pack(SRVVCS_NOTE_SEND, r));
+    srvvcs_obj_msg_free(&r);
+    return out;
 }
 
 Bytes ViewerData(const std::string& text, std::uint8_t kind) {
@@ -152,10 +155,16 @@ void ExpectPortsReleased() {
     }
 }
 
-// The store takes a new infrared send at once: it is idle.
+// Phone memory blocks in use once the stores rest after their start.
+std::uint32_t g_blocks = 0;
+
+// The store takes a new infrared send at once: it is idle. Whatever the
+// operation before held (requester copies, buffers, the note's texts, data
+// blocks) is freed by now.
 void ExpectIdle() {
     vsh::settle();
     vsh::clear_all();
+    EXPECT_EQ(kt::live_blocks(), g_blocks) << "phone memory left over";
     vsh::app_send(NoteRequest({}, 0x55));
     ExpectStatus(SRVVCS_KEY_NOTE_SEND_ANSWER, 0, 0x55);
     EXPECT_EQ(vsh::obex_next(0x01).head[1], 0x01);
@@ -170,11 +179,12 @@ void Start() {
     vsh::start_stores();
     vsh::settle();
     vsh::clear_all();
+    g_blocks = kt::live_blocks();
 }
 
 // The infrared send up to the put data request (returned).
-vsh::ObexSent IrToPutData(const NoteSpec& spec = {}) {
-    vsh::app_send(NoteRequest(spec));
+vsh::ObexSent IrToPutData(const NoteShape& shape = {}) {
+    vsh::app_send(NoteRequest(shape));
     ExpectStatus(SRVVCS_KEY_NOTE_SEND_ANSWER, 0);
     vsh::ObexSent c = vsh::obex_next(0x01);
     EXPECT_EQ(c.head[2], 0x14);
