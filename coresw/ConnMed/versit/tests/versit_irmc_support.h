@@ -40,10 +40,6 @@ constexpr std::uint16_t kSecurityObject = 0x47;  // resource 8 (fixed to 0x47)
 constexpr std::uint16_t kSimObject = 0x35;       // resource 9
 constexpr std::uint8_t kStateResource = 0x15;
 
-// The exit code of a scenario whose versit server does not start its
-// stores (the server's router is not built): the test is skipped.
-constexpr int kNotBuilt = 77;
-
 // The task table (the infrared link scenarios' with OBEX_TASK, CORE_LO_TASK,
 // VERSIT_TASK, the parties' task and the group answers' recorder).
 void tables(kt::Tables& t, void (*body)());
