@@ -7,7 +7,10 @@
 // server, whose user for "/telecom" is the versit server: Connect without
 // Target, the phonebook's info.log, the whole phonebook of the fixture's
 // three contacts (written through the phonebook server in PND_TASK) and one
-// of its entries, the whole phonebook replaced by two cards, Disconnect.
+// of its entries, the whole phonebook replaced by two cards; the whole
+// calendar of the fixture's meetings (two with alarms) and to-do (written
+// through the calendar server), vobject reading them, and entry 7 deleted
+// by a Put without Body; Disconnect.
 // A business card and a calendar note the applications send by short
 // message reach the WDP party as datagrams to ports 9204 and 9205 that
 // vobject reads; by infrared (the peer now secondary, OpenOBEX's server
@@ -52,6 +55,43 @@ const std::vector<irmc::Contact> kContacts = {
     {u"Babbage Charles", {{u"+442079460003", PB_NUM_HOME}}},
     {u"Somerville Mary", {{u"+447700900004", PB_NUM_CELL}}},
 };
+
+// The calendar's fixture: two meetings with alarms and a to-do, and six
+// more meetings so that the calendar holds entry 7: the calendar notes are
+// numbered from 0, the to-do notes after a range of their own.
+std::vector<irmc::Note> calendar_fixture() {
+    std::vector<irmc::Note> notes;
+    irmc::Note m1;
+    m1.day = 10, m1.hour = 9, m1.end_hour = 10, m1.alarm_minutes_before = 15, m1.subject = u"Design review";
+    irmc::Note m2;
+    m2.day = 11, m2.hour = 14, m2.end_hour = 15, m2.alarm_minutes_before = 30, m2.subject = u"Supplier call";
+    notes.push_back(m1);
+    notes.push_back(m2);
+    for (std::uint8_t i = 0; i < 6; ++i) {
+        irmc::Note m;
+        m.day = static_cast<std::uint8_t>(20 + i), m.hour = 11, m.end_hour = 12;
+        m.subject = u"Meeting " + std::u16string(1, static_cast<char16_t>(u'1' + i));
+        notes.push_back(m);
+    }
+    irmc::Note todo;
+    todo.todo = true, todo.day = 31, todo.hour = 17, todo.subject = u"Send the report";
+    notes.push_back(todo);
+    return notes;
+}
+
+// vobject's reading of a calendar object: one line per entry, its kind,
+// summary and whether it has an alarm (AALARM or DALARM).
+std::string entries_of(const irpeer::Bytes& body) {
+    return irmc::python(
+        "import sys, vobject\n"
+        "c = vobject.readOne(open(sys.argv[1], encoding='latin-1').read())\n"
+        "for e in c.getChildren():\n"
+        "    if e.name not in ('VEVENT', 'VTODO'):\n"
+        "        continue\n"
+        "    alarm = 'alarm' if ('aalarm' in e.contents or 'dalarm' in e.contents) else '-'\n"
+        "    print(e.name + '|' + e.summary.value + '|' + alarm)\n",
+        body);
+}
 
 // vobject's reading of a phonebook object: one line per card, its
 // numbers (sorted, comma-joined) and the words of its given and family
@@ -243,6 +283,29 @@ void note_by_short_message() {
     EXPECT_EQ(vevent_oracle(sent.back().data), "Budget|Room 2|20260312T1400\n") << sent.back().data;
 }
 
+// A final Put with only the Connection Id and the Name, no Length and no
+// Body (the OpenOBEX client adds both to every Put), written as bytes on
+// the link while the client rests; the response code, -1 without one.
+int put_without_body(ob::TtpLink& link, std::uint32_t connection_id, const std::string& name, const ob::Bound& bound) {
+    irpeer::Bytes p = {0x82, 0, 0, 0xCB};
+    for (int shift = 24; shift >= 0; shift -= 8) p.push_back(static_cast<std::uint8_t>(connection_id >> shift));
+    const irpeer::Bytes u = ob::ucs2(name);
+    p.push_back(0x01);
+    p.push_back(static_cast<std::uint8_t>((u.size() + 3) >> 8));
+    p.push_back(static_cast<std::uint8_t>(u.size() + 3));
+    p.insert(p.end(), u.begin(), u.end());
+    p[1] = static_cast<std::uint8_t>(p.size() >> 8);
+    p[2] = static_cast<std::uint8_t>(p.size());
+    if (!link.write(p)) return -1;
+    irpeer::Bytes got;
+    while (bound()) {
+        const irpeer::Bytes more = link.read();
+        got.insert(got.end(), more.begin(), more.end());
+        if (got.size() >= 3 && got.size() >= static_cast<std::size_t>(got[1] << 8 | got[2])) return got[0];
+    }
+    return -1;
+}
+
 void irmc_session(irpeer::Station& peer) {
     ASSERT_TRUE(obexirda::obex_link(peer));
     ob::TtpLink link(peer);
@@ -293,6 +356,30 @@ void irmc_session(irpeer::Station& peer) {
         const ob::Response back = client.get("telecom/pb.vcf", "", obexirda::phone_bound(60000));
         ASSERT_TRUE(back.done);
         EXPECT_EQ(cards_of(back.body), "+15550100001|Grace Hopper\n+4955100002|Emmy Noether\n") << as_text(back.body);
+    }
+    {
+        SCOPED_TRACE("GET telecom/cal.vcs");
+        const ob::Response r = client.get("telecom/cal.vcs", "", obexirda::phone_bound(60000));
+        ASSERT_TRUE(r.done) << "no answer to the Get";
+        EXPECT_EQ(r.code, 0xA0);
+        EXPECT_EQ(entries_of(r.body),
+                  "VEVENT|Design review|alarm\nVEVENT|Supplier call|alarm\nVEVENT|Meeting 1|-\nVEVENT|Meeting 2|-\n"
+                  "VEVENT|Meeting 3|-\nVEVENT|Meeting 4|-\nVEVENT|Meeting 5|-\nVEVENT|Meeting 6|-\n"
+                  "VTODO|Send the report|-\n")
+            << as_text(r.body);
+    }
+    {
+        SCOPED_TRACE("PUT telecom/cal/7.vcs without Body");
+        const std::vector<std::uint32_t> before = irmc::calendar_ids();
+        ASSERT_EQ(before.size(), 9u);
+        EXPECT_EQ(put_without_body(link, client.connection_id, "telecom/cal/7.vcs", obexirda::phone_bound(30000)), 0xA0);
+        // Entry 7, the sixth further meeting, is gone; the rest stays.
+        std::vector<std::uint32_t> want = before;
+        want.erase(want.begin() + 7);
+        EXPECT_EQ(irmc::calendar_ids(), want) << "entry 7 not deleted";
+        const ob::Response back = client.get("telecom/cal.vcs", "", obexirda::phone_bound(60000));
+        ASSERT_TRUE(back.done);
+        EXPECT_EQ(entries_of(back.body).find("Meeting 6"), std::string::npos) << as_text(back.body);
     }
     {
         SCOPED_TRACE("Disconnect");
@@ -384,6 +471,11 @@ void scenario() {
         const std::uint16_t before = irmc::phonebook_used();
         ASSERT_TRUE(irmc::phonebook_write(kContacts));
         EXPECT_EQ(irmc::phonebook_used(), before + kContacts.size());
+    }
+    {
+        SCOPED_TRACE("the calendar's fixture");
+        ASSERT_TRUE(irmc::calendar_write(calendar_fixture()));
+        EXPECT_EQ(irmc::calendar_ids().size(), 9u);
     }
     if (::testing::Test::HasFailure()) return;
     ASSERT_TRUE(irmc::stores_start()) << "no stores at the state control's started indication";
