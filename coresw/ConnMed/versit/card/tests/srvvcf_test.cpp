@@ -25,6 +25,7 @@
 #include "cm_commgr.h"
 #include "kmf_msg.h"
 #include "kmf_params.h"
+#include "os_mem.h"
 #include "pb_entry_data.h"
 #include "srvvcf.h"
 #include "srvvxx.h"
@@ -1084,6 +1085,7 @@ void ClosedEverywhere() {
              NextPutStatus();
          }},
     };
+    const std::size_t live_before = os_live_blocks_for_test().size();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         c.to_point();
@@ -1102,6 +1104,7 @@ void ClosedEverywhere() {
         EXPECT_EQ(srvvcf_state.state, SRVVCF_IDLE);
         EXPECT_TRUE(vsh::received(Who::Obex).empty());
         vsh::clear_all();
+        EXPECT_EQ(os_live_blocks_for_test().size(), live_before) << "phone memory left behind";
     }
     // An abort keeps the hold: idle, but the ports are not released.
     Get("/telecom/pb/4.vcf");
