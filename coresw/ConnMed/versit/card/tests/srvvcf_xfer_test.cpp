@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "coding.h"
 #include "kmf_msg.h"
 #include "os_mem.h"
 #include "pb_entry_data.h"
@@ -21,6 +22,7 @@
 #include "vcard_pb.h"
 #include "vcard_test_support.h"
 #include "versit_harness.h"
+#include "wdp_messages.h"
 
 namespace {
 
@@ -58,7 +60,7 @@ kmf_sb_node* AdaSequence() {
     return seq;
 }
 
-struct SendSpec {
+struct SendArgs {
     std::uint8_t transport = 0;  // 0 and 2 infrared, 1 short message
     bool card = true;
     std::uint8_t device = 0, object = 0;     // transport 2
@@ -66,25 +68,25 @@ struct SendSpec {
 };
 
 // A send request 0x01 as a contacts application packs it.
-Bytes SendRequest(const SendSpec& spec, std::uint8_t tid = kTid) {
+Bytes SendRequest(const SendArgs& args, std::uint8_t tid = kTid) {
     PbEntryData* r = pb_entry_data_new();
     r->tid = tid;
-    r->byte2 = spec.transport;
-    r->byte3 = spec.transport == 0 ? 1 : 2;
-    r->sequence = spec.card ? AdaSequence() : kmf_sb_seq_new();
-    if (spec.transport == PB_ENTRY_DATA_ADDRESS_VALUE) {
+    r->byte2 = args.transport;
+    r->byte3 = args.transport == 0 ? 1 : 2;
+    r->sequence = args.card ? AdaSequence() : kmf_sb_seq_new();
+    if (args.transport == PB_ENTRY_DATA_ADDRESS_VALUE) {
         r->value = static_cast<std::uint8_t*>(os_block_alloc(4));
-        const std::uint8_t v[4] = {spec.device, spec.object, 0, 0};
+        const std::uint8_t v[4] = {args.device, args.object, 0, 0};
         std::memcpy(r->value, v, 4);
-    } else if (spec.transport == PB_ENTRY_DATA_ADDRESS_SMS) {
+    } else if (args.transport == PB_ENTRY_DATA_ADDRESS_SMS) {
         r->address = static_cast<PbEntryAddress*>(os_block_alloc(sizeof(PbEntryAddress)));
         std::memset(static_cast<void*>(r->address), 0, sizeof *r->address);
         const char16_t centre[] = u"+46705008999";
         std::memcpy(r->address->centre, centre, sizeof centre);
-        if (!spec.recipient.empty()) {
-            r->address->recipientSize = static_cast<std::uint8_t>((spec.recipient.size() + 1) * 2);
+        if (!args.recipient.empty()) {
+            r->address->recipientSize = static_cast<std::uint8_t>((args.recipient.size() + 1) * 2);
             r->address->recipient = static_cast<ucs2_char*>(os_block_alloc(r->address->recipientSize));
-            std::memcpy(r->address->recipient, spec.recipient.c_str(), r->address->recipientSize);
+            std::memcpy(r->address->recipient, args.recipient.c_str(), r->address->recipientSize);
         }
     }
     Bytes out = Take(pb_entry_data_pack(PB_ENTRY_DATA_SEND, r));
@@ -184,10 +186,14 @@ void ExpectPortsReleased() {
     }
 }
 
+// Phone memory blocks live once the stores were started and idle.
+std::uint32_t g_baseline = 0;
+
 // The store takes a new infrared send at once: it is idle, holds no
-// requester and no buffer.
+// requester, no buffer and no phone memory beyond what it held at start.
 void ExpectIdle() {
     vsh::settle();
+    EXPECT_EQ(vcard_test::LiveBlocks(), g_baseline) << "phone memory left behind";
     EXPECT_EQ(srvvcf_state.state, SRVVCF_IDLE);
     EXPECT_EQ(srvvcf_state.session, 0);
     EXPECT_EQ(srvvcf_state.requester, nullptr);
@@ -207,16 +213,17 @@ void Start() {
     vsh::start_stores();
     vsh::settle();
     vsh::clear_all();
+    g_baseline = vcard_test::LiveBlocks();
 }
 
 // The infrared send up to the put data request (returned).
-vsh::ObexSent IrToPutData(const SendSpec& spec = {}) {
-    vsh::app_send(SendRequest(spec));
+vsh::ObexSent IrToPutData(const SendArgs& args = {}) {
+    vsh::app_send(SendRequest(args));
     ExpectStatus(kAnswer02, 0);
     vsh::ObexSent c = vsh::obex_next(0x01);
-    EXPECT_EQ(c.head[2], spec.transport == 2 ? 0x19 : 0x14);
-    EXPECT_EQ(c.head[3], spec.device);
-    EXPECT_EQ(c.head[4], spec.object);
+    EXPECT_EQ(c.head[2], args.transport == 2 ? 0x19 : 0x14);
+    EXPECT_EQ(c.head[3], args.device);
+    EXPECT_EQ(c.head[4], args.object);
     vsh::obex(vsh::obex_std(0x02, kSession, {}, 100));
     vsh::obex(vsh::obex_connect(0x03, kSession, 100));
     vsh::ObexSent h = vsh::obex_next(0x0D);
@@ -452,6 +459,20 @@ void SmsSend() {
         vsh::WdpSent sent = vsh::wdp_sent(*request);
         EXPECT_EQ(sent.port, 9204);
         EXPECT_EQ(Oracle(sent.data), kAdaOracle) << sent.data;
+        // The long form: the centre as semi-octets, the recipient as an
+        // address.
+        WDP_SendRecord rec{};
+        ASSERT_TRUE(wdp_unitdata_req_unpack(sent.payload.data(), sent.payload.size(), &rec));
+        EXPECT_EQ(rec.form, 0);
+        EXPECT_EQ(rec.six[3], 0x23);
+        EXPECT_EQ(rec.six[4], 0xF4);
+        std::uint8_t centre[12] = {}, address[WDP_ADDRESS_MAX] = {};
+        code_number_to_bcd(centre, "+46705008999");
+        const int n = code_number_to_address(address, "0701234567");
+        EXPECT_EQ(Bytes(rec.field12, rec.field12 + 12), Bytes(centre, centre + 12));
+        ASSERT_EQ(rec.addressLen, n);
+        EXPECT_EQ(Bytes(rec.address, rec.address + n), Bytes(address, address + n));
+        EXPECT_EQ(rec.dataLength, sent.data.size());
         vsh::settle();
         EXPECT_TRUE(Keyed(Who::App, kResult03).empty());
         vsh::wdp_answer(c.answer, 0);
@@ -505,6 +526,18 @@ void Push() {
     ExpectPortsReleased();
     vsh::settle();
     EXPECT_TRUE(Keyed(Who::Obex, 0x3614).empty()) << "no answer to the OBEX server";
+    ExpectIdle();
+
+    // A card longer than the 100 bytes the received text starts with.
+    const std::string longer = "BEGIN:VCARD\r\nVERSION:2.1\r\nN:Somerville;Mary\r\nTEL;HOME:+441111\r\nNOTE:" +
+                               std::string(50, 'x') + "\r\nURL:http://example.org/" + std::string(40, 'y') +
+                               "\r\nEND:VCARD\r\n";
+    ASSERT_GT(longer.size(), 150u);
+    vsh::obex(vsh::obex_std(0x16, 5, {vsh::name_item("mary.vcf"), vsh::body_item(longer, true)}));
+    got = Read(Indication());
+    ASSERT_EQ(got.entries.size(), 1u);
+    EXPECT_EQ(got.entries[0].name, "Mary Somerville");
+    ExpectPortsReleased();
     ExpectIdle();
 
     // Refused pushes: a vCalendar, a card cut before its end, no body, a
