@@ -15,7 +15,9 @@ endif()
 
 set(VERSIT_IRMC_OBEX ${PROJECT_SOURCE_DIR}/coresw/ConnMed/obex/tests)
 set(VERSIT_IRMC_IRDA ${PROJECT_SOURCE_DIR}/coresw/ConnMed/IrDAMM/tests)
+set(VERSIT_IRMC_CLDR ${PROJECT_SOURCE_DIR}/ujx_ui/ujx_ui_time_mgmt/servers/calendar/tests)
 add_library(versit_irmc_support OBJECT EXCLUDE_FROM_ALL ${VERSIT_DIR}/tests/versit_irmc_support.cpp
+  ${VERSIT_IRMC_CLDR}/cldr_test_peers.cpp
   ${VERSIT_IRMC_OBEX}/obex_irda_support.cpp ${VERSIT_IRMC_OBEX}/obex_bridge.cpp ${VERSIT_IRMC_OBEX}/obex_peer_server.cpp
   ${VERSIT_IRMC_IRDA}/irda_pipe_end.cpp ${VERSIT_IRMC_IRDA}/irda_link_support.cpp
   ${VERSIT_IRMC_IRDA}/irda_peer.cpp ${VERSIT_IRMC_IRDA}/irda_peer_station.cpp
@@ -26,8 +28,9 @@ target_include_directories(versit_irmc_support PUBLIC ${VERSIT_DIR}/tests ${VERS
   ${PROJECT_SOURCE_DIR}/coresw_simulation/kavo/ext_simulation_if ${PROJECT_SOURCE_DIR}/coresw/ConnMed
   ${PROJECT_SOURCE_DIR}/coresw/ConnMed/IrDAMM ${PROJECT_SOURCE_DIR}/coresw/servers/tasks)
 target_include_directories(versit_irmc_support PUBLIC ${PROJECT_SOURCE_DIR}/coresw/pnd/sim/tests
-  ${PROJECT_SOURCE_DIR}/coresw/pmm/tests)
-target_link_libraries(versit_irmc_support PUBLIC versit_server vcard_codec pnd_server pnd_lmem pnd_sim_fake pmm
+  ${PROJECT_SOURCE_DIR}/coresw/pmm/tests ${VERSIT_IRMC_CLDR})
+target_link_libraries(versit_irmc_support PUBLIC versit_server vcard_codec vcal_codec cldr_server pnd_server pnd_lmem
+  pnd_sim_fake pmm
   ppmgen_collate phone_start r740_standins PkgConfig::OPENOBEX GTest::gtest)
 
 r740_test(NAME versit_irmc_tests SOURCES ${VERSIT_DIR}/tests/versit_irmc_test.cpp

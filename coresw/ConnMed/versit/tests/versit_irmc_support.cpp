@@ -37,6 +37,10 @@
 #include "pb_sim_cache.h"
 #include "pb_wiring.h"
 #include "pmm.h"
+#include "cldr_msg.h"
+#include "cldr_test_peers.h"
+#include "vcal_format.h"
+#include "vcal_note.h"
 #include "vcard_format.h"
 #include "vcard_pb.h"
 #include "srvvcf.h"
@@ -60,6 +64,8 @@ namespace pe = irpipe_end;
 constexpr os_task_id kCoreLoTask = 18, kObexTask = 19, kVersitTask = 20, kPartiesTask = 26, kPndTask = 27;
 constexpr std::uint16_t kObexCm = 7, kVersitCm = 6, kCoreLoCm = 10, kPndCm = 18, kInfoObject = 0x26;
 constexpr os_timer_id kPndReleaseTimer = 111;  // PND_MEM_RELEASE_TIMER
+constexpr std::uint16_t kCalendarObject = 0x44;  // resource 0x13 (fixed)
+constexpr std::uint16_t kTimeObject = 0x1D;      // resource 0x19 (fixed)
 constexpr std::uint16_t kPartiesCm = 0x3F;
 
 std::mutex g_lock;
@@ -85,10 +91,10 @@ ppmgen::Bytes g_collation;  // the collation keeps a pointer to it
 unsigned g_security_queries = 0;
 
 CM_ComMgrDyn g_parties_dyn;
-CM_ComMgrRecord g_parties_recs[8];
+CM_ComMgrRecord g_parties_recs[10];
 const CM_StartEntry kPartiesStart[] = {{0, 0, nullptr}};
 const CM_ComMgrInstance kPartiesInst = {&g_parties_dyn, g_parties_recs, kPartiesStart, nullptr, "CM_VERSIT_PARTIES",
-                                        8, 0, kPartiesCm};
+                                        10, 0, kPartiesCm};
 const CM_TaskLoopConfig kPartiesLoop = {&kPartiesInst, nullptr, 0, nullptr, nullptr, nullptr};
 // The application hears every indication of resource 0x5D.
 const std::uint16_t kAppKeys[] = {0xFFFF, 0x5D03, 0x5D04, 0x5D2A, 0x5D2B, 0};
@@ -208,6 +214,9 @@ void parties_task() {
                     g_work.pop_front();
                 }
                 (*fn)();
+                // What the work sent to the task's own objects (the
+                // calendar server's requests) is handled here.
+                CM_ComMgr_DrainLocalQueue();
                 std::lock_guard<std::mutex> g(g_lock);
                 g_made = true;  // the reply that the work ran (see on_parties)
             }
@@ -299,7 +308,8 @@ void routes_install() {
     g_routes[kVersitCm] = kVersitTask;
     g_routes[PHONEBOOK_SERVER_OBJECT] = kPndTask;
     g_routes[kPndCm] = kPndTask;
-    for (std::uint16_t o : {kAppObject, kWdpObject, kStateObject, kSecurityObject, kSimObject, kPartiesCm})
+    for (std::uint16_t o : {kAppObject, kWdpObject, kStateObject, kSecurityObject, kSimObject, kCalendarObject,
+                            kTimeObject, kPartiesCm})
         g_routes[o] = kPartiesTask;
     zn_object_table_use(g_routes.data(), static_cast<std::uint16_t>(g_routes.size()));
 }
@@ -369,6 +379,17 @@ bool start() {
         pb_phys_sim_info_set(&kCardInfo);
         pb_sim_cache_clear();
     });
+    // The calendar server on the fake time server, started as the UI
+    // task's start table starts it.
+    bool calendar = false;
+    on_parties([&] {
+        calendar = cldr_test::ServerStartOnFakeTime(kCalendarObject, kTimeObject) != nullptr;
+        CM_ComMgr_UpdateSubscriptions();
+    });
+    if (!calendar) {
+        ADD_FAILURE() << "the calendar server did not start";
+        return false;
+    }
     if (group_request(kPndCm, 0x80, PHONEBOOK_SERVER_OBJECT) != 0 ||
         group_request(kPndCm, 0x82, PHONEBOOK_SERVER_OBJECT) != 0) {
         ADD_FAILURE() << "the phonebook server did not start";
@@ -551,6 +572,120 @@ bool phonebook_write(const std::vector<Contact>& contacts) {
         }
     }
     return true;
+}
+
+namespace {
+
+// The application's next calendar answer with `id` after `after`, read by
+// `read` on the parties' task.
+template <class Read>
+bool calendar_answer(std::uint8_t id, std::size_t after, Read read) {
+    const auto a = wait_got(kAppObject, static_cast<std::uint16_t>(CLDR_RESOURCE << 8 | id), after, 30000, false);
+    if (!a) {
+        std::string keys;
+        for (const Got& g : got()) keys += " " + std::to_string(g.key >> 8) + "/" + std::to_string(g.key & 0xFF);
+        ADD_FAILURE() << "no calendar answer 0x" << std::hex << int(id) << "; the parties had" << keys;
+        return false;
+    }
+    on_parties([&] {
+        std::uint8_t* m = CM_KMFMes_Alloc(static_cast<std::uint32_t>(a->payload.size()));
+        std::memcpy(m, a->payload.data(), a->payload.size());
+        read(m);
+        CM_KMFMes_Free(m);
+    });
+    return true;
+}
+
+// The request's answer id: the request's own plus one.
+std::uint8_t sent_id(const std::function<std::uint8_t*()>& build) {
+    std::uint8_t id = 0;
+    on_parties([&] {
+        std::uint8_t* m = build();
+        if (m == nullptr) return;
+        id = static_cast<std::uint8_t>(m[1] + 1);
+        send_from(g_app, CLDR_RESOURCE, m);
+    });
+    return id;
+}
+
+ucs2_char* new_text(const std::u16string& text) {
+    auto* p = static_cast<ucs2_char*>(os_block_alloc(static_cast<std::uint32_t>((text.size() + 1) * sizeof(ucs2_char))));
+    for (std::size_t i = 0; i <= text.size(); ++i) p[i] = static_cast<ucs2_char>(i < text.size() ? text[i] : 0);
+    return p;
+}
+
+}  // namespace
+
+bool calendar_write(const std::vector<Note>& notes) {
+    for (const Note& n : notes) {
+        std::size_t before = got().size();
+        const std::uint8_t new_id = sent_id([] { return srvvcs_cal_new_id_req_build(); });
+        std::uint32_t id = 0;
+        int status = -1;
+        if (new_id == 0 ||
+            !calendar_answer(new_id, before, [&](const std::uint8_t* m) { status = srvvcs_cal_new_id_resp(m, &id); }) ||
+            status != 0) {
+            ADD_FAILURE() << "no new note id: " << status;
+            return false;
+        }
+        before = got().size();
+        std::uint8_t write_id = 0;
+        on_parties([&] {
+            VcalEntry e{};
+            e.kind = n.todo ? VCAL_KIND_TODO : VCAL_KIND_EVENT;
+            e.note_type = n.todo ? VCAL_TYPE_REMINDER : VCAL_TYPE_MEETING;
+            e.start = {0, n.minute, n.hour, n.day, n.month, 0, n.year};
+            if (!n.todo) e.end = {0, n.minute, n.end_hour, n.day, n.month, 0, n.year};
+            if (!n.todo && n.alarm_minutes_before >= 0) {
+                const int at = n.hour * 60 + n.minute - n.alarm_minutes_before;
+                e.alarm = {0, static_cast<std::uint8_t>(at % 60), static_cast<std::uint8_t>(at / 60), n.day, n.month, 0,
+                           n.year};
+                e.alarm_kind = VCAL_ALARM_AUDIBLE;
+            }
+            e.priority = VCAL_PRIORITY_NORMAL;
+            e.text1 = new_text(n.subject);
+            CldrNote* r = srvvcs_cal_write_req_build(&e, id);
+            std::uint8_t* m = r ? cldr_kmf_note_write_req_pack(CLDR_NOTE_WRITE_REQ, r) : nullptr;
+            cldr_note_write_req_free(&r);
+            vcal_entry_texts_free(&e);
+            if (m == nullptr) return;
+            write_id = static_cast<std::uint8_t>(m[1] + 1);
+            send_from(g_app, CLDR_RESOURCE, m);
+        });
+        std::uint32_t written = 0;
+        status = -1;
+        if (write_id == 0 ||
+            !calendar_answer(write_id, before, [&](const std::uint8_t* m) { status = srvvcs_cal_write_resp(m, &written); }) ||
+            status != 0 || written != id) {
+            ADD_FAILURE() << "the note was not written: " << status;
+            return false;
+        }
+    }
+    return true;
+}
+
+std::vector<std::uint32_t> calendar_ids() {
+    std::vector<std::uint32_t> ids;
+    // The calendar notes (kind filter 0), then the to-do notes (1).
+    for (std::uint8_t todo = 0; todo < 2; ++todo) {
+        std::vector<VcalNoteSlot> table(300);
+        std::uint16_t count = 0;
+        std::uint32_t last = 0;
+        for (int round = 0;; ++round) {
+            if (round == 20) return {0xFFFF};
+            const std::size_t before = got().size();
+            const std::uint8_t id = sent_id([&] { return srvvcs_cal_list_req_build(last, 0xFFFF, todo); });
+            int r = 1;
+            if (id == 0 || !calendar_answer(id, before, [&](const std::uint8_t* m) {
+                    r = srvvcs_cal_list_resp(m, table.data(), &count, &last);
+                }))
+                return {0xFFFF};
+            if (r == 2) break;
+            if (r != 0) return {0xFFFF};
+        }
+        for (std::uint16_t i = 0; i < count; ++i) ids.push_back(table[i].note_id);
+    }
+    return ids;
 }
 
 std::uint16_t phonebook_used() {

@@ -7,7 +7,8 @@
 // test's data folder: a PmmTestFolder around the run) and a task of the
 // server's and the phonebook's parties: a security server (resource 8)
 // that reports the phone unlocked, a SIM server (resource 9) with an empty
-// card, the
+// card, the calendar server (resource 0x13) on its tests' fake time server
+// (resource 0x19), the
 // state control's "started" indication (resource 0x15), a WDP server
 // (resource 0x26) that binds the server's ports and takes its datagrams,
 // and an application that sends the server requests on resource 0x5D and
@@ -39,10 +40,6 @@ constexpr std::uint16_t kStateObject = 0x28;  // resource 0x15 (fixed to 0x28)
 constexpr std::uint16_t kSecurityObject = 0x47;  // resource 8 (fixed to 0x47)
 constexpr std::uint16_t kSimObject = 0x35;       // resource 9
 constexpr std::uint8_t kStateResource = 0x15;
-
-// The exit code of a scenario whose versit server does not start its
-// stores (the server's router is not built): the test is skipped.
-constexpr int kNotBuilt = 77;
 
 // The task table (the infrared link scenarios' with OBEX_TASK, CORE_LO_TASK,
 // VERSIT_TASK, the parties' task and the group answers' recorder).
@@ -86,6 +83,25 @@ bool phonebook_write(const std::vector<Contact>& contacts);
 // The entries in use in the phone's memory, as the phonebook server counts
 // them (0xFFFF: no answer).
 std::uint16_t phonebook_used();
+
+// ---- The calendar ----
+// The calendar server (object 0x44, resource 0x13) runs in the parties'
+// task, on the fake time server of its tests (resource 0x19) and the
+// permanent memory, made in start().
+// Writes the notes under new ids, as the vCalendar store writes an entry;
+// false (and a failed check) when one was not written.
+struct Note {
+    bool todo = false;
+    std::uint16_t year = 2026;
+    std::uint8_t month = 3, day = 1, hour = 9, minute = 0;
+    std::uint8_t end_hour = 10;     // meetings
+    int alarm_minutes_before = -1;  // meetings: an audible alarm; -1 none
+    std::u16string subject;
+};
+bool calendar_write(const std::vector<Note>& notes);
+// The ids of every note (0xFFFF entries: no answer), as the calendar server
+// lists them.
+std::vector<std::uint32_t> calendar_ids();
 
 // ---- What reached the parties ----
 struct Got {

@@ -4,25 +4,27 @@
 // as the state control does, and the server stands under resource 0x5D.
 // The test peer discovers the phone, connects IrLAP and TinyTP to LSAP 2,
 // and OpenOBEX's client bytes travel as its TinyTP data to the OBEX
-// server, whose user for "/telecom" is the versit server: Connect, the
-// phonebook's info.log, the whole phonebook of the fixture's three
-// contacts (written through the phonebook server in PND_TASK) and one of
-// its entries, the whole phonebook replaced by two cards, Disconnect. A
-// calendar note
-// the application sends by short message reaches the WDP party as a
-// datagram to port 9205 that vobject reads.
+// server, whose user for "/telecom" is the versit server: Connect without
+// Target, the phonebook's info.log, the whole phonebook of the fixture's
+// three contacts (written through the phonebook server in PND_TASK) and one
+// of its entries, the whole phonebook replaced by two cards; the whole
+// calendar of the fixture's meetings (two with alarms) and to-do (written
+// through the calendar server), vobject reading them, and entry 7 deleted
+// by a Put without Body; Disconnect.
+// A business card and a calendar note the applications send by short
+// message reach the WDP party as datagrams to ports 9204 and 9205 that
+// vobject reads; by infrared (the peer now secondary, OpenOBEX's server
+// behind its "IrDA:OBEX" service) they arrive as Puts of Velto.vcf and
+// Velto.vcs. Every send answered 0x02/0x03 (0x29/0x2A) with status 0.
 //
-// One boot carries every case. Until the server makes its stores at the
-// state control's "started" indication, and until its vCard store exists,
-// the phonebook's cases have nothing to talk to and the test is skipped
-// (after the start-up and, with stores, the Connect and Disconnect).
+// One boot carries every case.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
-#include "host/thread.h"
 #include "irda_link_support.h"
 #include "irda_mm.h"
 #include "irda_peer.h"
@@ -33,8 +35,10 @@
 #include "irda_scenario_support.h"
 #include "kmf_msg.h"
 #include "os_mem.h"
+#include "pb_entry_data.h"
 #include "pmm_test_folder.h"
 #include "vcard_format.h"
+#include "vcard_pb.h"
 #include "srvvxx.h"
 #include "vcs_cal_msg.h"
 #include "versit_irmc_support.h"
@@ -51,6 +55,43 @@ const std::vector<irmc::Contact> kContacts = {
     {u"Babbage Charles", {{u"+442079460003", PB_NUM_HOME}}},
     {u"Somerville Mary", {{u"+447700900004", PB_NUM_CELL}}},
 };
+
+// The calendar's fixture: two meetings with alarms and a to-do, and six
+// more meetings so that the calendar holds entry 7: the calendar notes are
+// numbered from 0, the to-do notes after a range of their own.
+std::vector<irmc::Note> calendar_fixture() {
+    std::vector<irmc::Note> notes;
+    irmc::Note m1;
+    m1.day = 10, m1.hour = 9, m1.end_hour = 10, m1.alarm_minutes_before = 15, m1.subject = u"Design review";
+    irmc::Note m2;
+    m2.day = 11, m2.hour = 14, m2.end_hour = 15, m2.alarm_minutes_before = 30, m2.subject = u"Supplier call";
+    notes.push_back(m1);
+    notes.push_back(m2);
+    for (std::uint8_t i = 0; i < 6; ++i) {
+        irmc::Note m;
+        m.day = static_cast<std::uint8_t>(20 + i), m.hour = 11, m.end_hour = 12;
+        m.subject = u"Meeting " + std::u16string(1, static_cast<char16_t>(u'1' + i));
+        notes.push_back(m);
+    }
+    irmc::Note todo;
+    todo.todo = true, todo.day = 31, todo.hour = 17, todo.subject = u"Send the report";
+    notes.push_back(todo);
+    return notes;
+}
+
+// vobject's reading of a calendar object: one line per entry, its kind,
+// summary and whether it has an alarm (AALARM or DALARM).
+std::string entries_of(const irpeer::Bytes& body) {
+    return irmc::python(
+        "import sys, vobject\n"
+        "c = vobject.readOne(open(sys.argv[1], encoding='latin-1').read())\n"
+        "for e in c.getChildren():\n"
+        "    if e.name not in ('VEVENT', 'VTODO'):\n"
+        "        continue\n"
+        "    alarm = 'alarm' if ('aalarm' in e.contents or 'dalarm' in e.contents) else '-'\n"
+        "    print(e.name + '|' + e.summary.value + '|' + alarm)\n",
+        body);
+}
 
 // vobject's reading of a phonebook object: one line per card, its
 // numbers (sorted, comma-joined) and the words of its given and family
@@ -93,9 +134,6 @@ std::string fixture_lines(const std::vector<irmc::Contact>& contacts) {
     return out;
 }
 
-// The phonebook's cases found no vCard store: the test is skipped once the
-// rest has passed.
-bool g_no_vcard_store = false;
 
 std::string as_text(const irpeer::Bytes& b) { return std::string(b.begin(), b.end()); }
 
@@ -156,6 +194,75 @@ std::string vevent_oracle(const std::string& text) {
         irmc::Bytes(text.begin(), text.end()));
 }
 
+// A contacts application's send request 0x01 (packed on a phone task) of
+// the fixture's first contact: by infrared (transport 0) or by short
+// message (1) to 0701234567 through the centre +46705008999.
+irmc::Bytes card_send_request(std::uint8_t tid, std::uint8_t transport) {
+    irmc::Bytes out;
+    irmc::on_parties([&] {
+        const irmc::Contact& c = kContacts[0];
+        PbEntry e{};
+        for (std::size_t i = 0; i < c.name.size() && i + 1 < PB_ENTRY_NAME_UNITS; ++i)
+            e.name[i] = static_cast<ucs2_char>(c.name[i]);
+        for (const auto& [number, type] : c.numbers) {
+            std::vector<ucs2_char> u(number.begin(), number.end());
+            u.push_back(0);
+            pb_entry_number_append(u.data(), type, &e.numbers, static_cast<std::uint8_t>(number.size()));
+        }
+        PbEntryData* r = pb_entry_data_new();
+        r->tid = tid;
+        r->byte2 = transport;
+        r->byte3 = transport == 0 ? 1 : 2;
+        r->sequence = vcard_from_pb_entry(&e, 0, 0, 0, 0);
+        pb_entry_clear(&e);
+        if (transport == PB_ENTRY_DATA_ADDRESS_SMS) {
+            r->address = static_cast<PbEntryAddress*>(os_block_alloc(sizeof(PbEntryAddress)));
+            std::memset(static_cast<void*>(r->address), 0, sizeof *r->address);
+            const char16_t centre[] = u"+46705008999";
+            for (std::size_t i = 0; centre[i]; ++i) r->address->centre[i] = static_cast<ucs2_char>(centre[i]);
+            const std::u16string recipient = u"0701234567";
+            r->address->recipientSize = static_cast<std::uint8_t>((recipient.size() + 1) * 2);
+            r->address->recipient = static_cast<ucs2_char*>(os_block_alloc(r->address->recipientSize));
+            for (std::size_t i = 0; i <= recipient.size(); ++i)
+                r->address->recipient[i] = static_cast<ucs2_char>(i < recipient.size() ? recipient[i] : 0);
+        }
+        std::uint8_t* m = pb_entry_data_pack(PB_ENTRY_DATA_SEND, r);
+        pb_entry_data_free(&r);
+        if (m != nullptr) {
+            out.assign(m, m + kmf_payload_available(m));
+            CM_KMFMes_Free(m);
+        }
+    });
+    return out;
+}
+
+// The answer 0x02 to the request `tid` and the result 0x03 (transaction
+// 100), both with status 0, waited for after `before`.
+void expect_card_sent(std::uint8_t tid, std::size_t before, bool polling) {
+    const auto answer = irmc::wait_got(irmc::kAppObject, PB_ENTRY_DATA_KEY_SEND_ACCEPT, before, 60000, polling);
+    ASSERT_TRUE(answer) << "no 0x02";
+    EXPECT_EQ(answer->payload[0], tid);
+    EXPECT_EQ(answer->payload[2], 0) << "0x02 status";
+    const auto result = irmc::wait_got(irmc::kAppObject, PB_ENTRY_DATA_KEY_SEND_RESULT, before, 120000, polling);
+    ASSERT_TRUE(result) << "no 0x03";
+    EXPECT_EQ(result->payload[0], PB_ENTRY_DATA_RESULT_TID);
+    EXPECT_EQ(result->payload[2], 0) << "0x03 status";
+}
+
+void card_by_short_message() {
+    const std::size_t before = irmc::got().size();
+    const std::size_t sent_before = irmc::datagrams().size();
+    const irmc::Bytes request = card_send_request(0x43, PB_ENTRY_DATA_ADDRESS_SMS);
+    ASSERT_FALSE(request.empty());
+    irmc::app_send(request);
+    expect_card_sent(0x43, before, false);
+    const auto sent = irmc::datagrams();
+    ASSERT_EQ(sent.size(), sent_before + 1) << "one datagram";
+    EXPECT_EQ(sent.back().port, 9204);
+    EXPECT_EQ(cards_of(irpeer::Bytes(sent.back().data.begin(), sent.back().data.end())), fixture_lines({kContacts[0]}))
+        << sent.back().data;
+}
+
 void note_by_short_message() {
     const std::size_t before = irmc::got().size();
     const std::size_t sent_before = irmc::datagrams().size();
@@ -176,6 +283,29 @@ void note_by_short_message() {
     EXPECT_EQ(vevent_oracle(sent.back().data), "Budget|Room 2|20260312T1400\n") << sent.back().data;
 }
 
+// A final Put with only the Connection Id and the Name, no Length and no
+// Body (the OpenOBEX client adds both to every Put), written as bytes on
+// the link while the client rests; the response code, -1 without one.
+int put_without_body(ob::TtpLink& link, std::uint32_t connection_id, const std::string& name, const ob::Bound& bound) {
+    irpeer::Bytes p = {0x82, 0, 0, 0xCB};
+    for (int shift = 24; shift >= 0; shift -= 8) p.push_back(static_cast<std::uint8_t>(connection_id >> shift));
+    const irpeer::Bytes u = ob::ucs2(name);
+    p.push_back(0x01);
+    p.push_back(static_cast<std::uint8_t>((u.size() + 3) >> 8));
+    p.push_back(static_cast<std::uint8_t>(u.size() + 3));
+    p.insert(p.end(), u.begin(), u.end());
+    p[1] = static_cast<std::uint8_t>(p.size() >> 8);
+    p[2] = static_cast<std::uint8_t>(p.size());
+    if (!link.write(p)) return -1;
+    irpeer::Bytes got;
+    while (bound()) {
+        const irpeer::Bytes more = link.read();
+        got.insert(got.end(), more.begin(), more.end());
+        if (got.size() >= 3 && got.size() >= static_cast<std::size_t>(got[1] << 8 | got[2])) return got[0];
+    }
+    return -1;
+}
+
 void irmc_session(irpeer::Station& peer) {
     ASSERT_TRUE(obexirda::obex_link(peer));
     ob::TtpLink link(peer);
@@ -186,16 +316,7 @@ void irmc_session(irpeer::Station& peer) {
         ASSERT_TRUE(r.done) << "no answer to the Connect";
         EXPECT_EQ(r.code, 0xA0);
     }
-    if (!irmc::vcard_store_made()) {
-        // The router answers the session; the phonebook's folder has no
-        // store behind it yet.
-        const ob::Response r = client.disconnect(obexirda::phone_bound(20000));
-        EXPECT_TRUE(r.done) << "no answer to the Disconnect";
-        EXPECT_EQ(r.code, 0xA0);
-        EXPECT_TRUE(peer.ttp_disconnect());
-        g_no_vcard_store = true;
-        return;
-    }
+    ASSERT_TRUE(irmc::vcard_store_made()) << "the versit server has no vCard store";
     {
         SCOPED_TRACE("GET telecom/pb/info.log");
         const ob::Response r = client.get("telecom/pb/info.log", "", obexirda::phone_bound(30000));
@@ -237,6 +358,30 @@ void irmc_session(irpeer::Station& peer) {
         EXPECT_EQ(cards_of(back.body), "+15550100001|Grace Hopper\n+4955100002|Emmy Noether\n") << as_text(back.body);
     }
     {
+        SCOPED_TRACE("GET telecom/cal.vcs");
+        const ob::Response r = client.get("telecom/cal.vcs", "", obexirda::phone_bound(60000));
+        ASSERT_TRUE(r.done) << "no answer to the Get";
+        EXPECT_EQ(r.code, 0xA0);
+        EXPECT_EQ(entries_of(r.body),
+                  "VEVENT|Design review|alarm\nVEVENT|Supplier call|alarm\nVEVENT|Meeting 1|-\nVEVENT|Meeting 2|-\n"
+                  "VEVENT|Meeting 3|-\nVEVENT|Meeting 4|-\nVEVENT|Meeting 5|-\nVEVENT|Meeting 6|-\n"
+                  "VTODO|Send the report|-\n")
+            << as_text(r.body);
+    }
+    {
+        SCOPED_TRACE("PUT telecom/cal/7.vcs without Body");
+        const std::vector<std::uint32_t> before = irmc::calendar_ids();
+        ASSERT_EQ(before.size(), 9u);
+        EXPECT_EQ(put_without_body(link, client.connection_id, "telecom/cal/7.vcs", obexirda::phone_bound(30000)), 0xA0);
+        // Entry 7, the sixth further meeting, is gone; the rest stays.
+        std::vector<std::uint32_t> want = before;
+        want.erase(want.begin() + 7);
+        EXPECT_EQ(irmc::calendar_ids(), want) << "entry 7 not deleted";
+        const ob::Response back = client.get("telecom/cal.vcs", "", obexirda::phone_bound(60000));
+        ASSERT_TRUE(back.done);
+        EXPECT_EQ(entries_of(back.body).find("Meeting 6"), std::string::npos) << as_text(back.body);
+    }
+    {
         SCOPED_TRACE("Disconnect");
         const ob::Response r = client.disconnect(obexirda::phone_bound(20000));
         ASSERT_TRUE(r.done) << "no answer to the Disconnect";
@@ -247,8 +392,8 @@ void irmc_session(irpeer::Station& peer) {
 
 // The peer as secondary with OpenOBEX's server behind its TinyTP service
 // "IrDA:OBEX": the phone, as OBEX client, finds it, connects and puts the
-// note.
-void note_by_infrared(irpeer::Station& peer) {
+// card, then again the note.
+void sent_by_infrared(irpeer::Station& peer) {
     // The IrMC session's link ends; the peer stops polling and serves.
     ASSERT_TRUE(peer.disconnect()) << "no UA to the DISC";
     irlink::peer_drop();
@@ -266,6 +411,24 @@ void note_by_infrared(irpeer::Station& peer) {
     } reset{peer};
     peer.serve(1);
 
+    {
+        SCOPED_TRACE("a business card sent by infrared");
+        const std::size_t before = irmc::got().size();
+        const irmc::Bytes request = card_send_request(0x44, 0);
+        ASSERT_FALSE(request.empty());
+        irmc::app_send(request);
+        expect_card_sent(0x44, before, false);
+        ASSERT_TRUE(server.wait([](const obpeer::PeerServer::Record& r) { return !r.puts.empty() && r.puts[0].complete; },
+                                60000))
+            << "no Put reached the peer's OpenOBEX";
+        const obpeer::PeerServer::Record r = server.record();
+        ASSERT_EQ(r.puts.size(), 1u);
+        EXPECT_EQ(r.puts[0].name, "Velto.vcf");
+        EXPECT_EQ(cards_of(r.puts[0].body), fixture_lines({kContacts[0]})) << as_text(r.puts[0].body);
+        EXPECT_TRUE(server.wait([](const obpeer::PeerServer::Record& rec) { return rec.disconnects >= 1; }, 60000))
+            << "the phone did not disconnect";
+    }
+    SCOPED_TRACE("a calendar note sent by infrared");
     const std::size_t before = irmc::got().size();
     const irmc::Bytes request = note_send_request(0x42, SRVVCS_KIND_INFRARED);
     ASSERT_FALSE(request.empty());
@@ -277,14 +440,14 @@ void note_by_infrared(irpeer::Station& peer) {
     const auto result = irmc::wait_got(irmc::kAppObject, SRVVCS_KEY_NOTE_SEND_RESULT, before, 120000);
     ASSERT_TRUE(result) << "no 0x2A";
     EXPECT_EQ(result->payload[2], 0) << "0x2A status";
-    ASSERT_TRUE(server.wait([](const obpeer::PeerServer::Record& r) { return !r.puts.empty() && r.puts[0].complete; },
+    ASSERT_TRUE(server.wait([](const obpeer::PeerServer::Record& r) { return r.puts.size() >= 2 && r.puts[1].complete; },
                             60000))
-        << "no Put reached the peer's OpenOBEX";
+        << "no second Put reached the peer's OpenOBEX";
     const obpeer::PeerServer::Record r = server.record();
-    ASSERT_EQ(r.puts.size(), 1u);
-    EXPECT_EQ(r.puts[0].name, "Velto.vcs");
-    EXPECT_EQ(vevent_oracle(as_text(r.puts[0].body)), "Budget|Room 2|20260312T1400\n") << as_text(r.puts[0].body);
-    EXPECT_TRUE(server.wait([](const obpeer::PeerServer::Record& rec) { return rec.disconnects >= 1; }, 60000))
+    ASSERT_EQ(r.puts.size(), 2u);
+    EXPECT_EQ(r.puts[1].name, "Velto.vcs");
+    EXPECT_EQ(vevent_oracle(as_text(r.puts[1].body)), "Budget|Room 2|20260312T1400\n") << as_text(r.puts[1].body);
+    EXPECT_TRUE(server.wait([](const obpeer::PeerServer::Record& rec) { return rec.disconnects >= 2; }, 60000))
         << "the phone did not disconnect";
 }
 
@@ -309,6 +472,11 @@ void scenario() {
         ASSERT_TRUE(irmc::phonebook_write(kContacts));
         EXPECT_EQ(irmc::phonebook_used(), before + kContacts.size());
     }
+    {
+        SCOPED_TRACE("the calendar's fixture");
+        ASSERT_TRUE(irmc::calendar_write(calendar_fixture()));
+        EXPECT_EQ(irmc::calendar_ids().size(), 9u);
+    }
     if (::testing::Test::HasFailure()) return;
     ASSERT_TRUE(irmc::stores_start()) << "no stores at the state control's started indication";
     {
@@ -318,6 +486,10 @@ void scenario() {
         EXPECT_EQ(irmc::bound_ports(), want);
     }
     {
+        SCOPED_TRACE("a business card sent by short message");
+        card_by_short_message();
+    }
+    {
         SCOPED_TRACE("a calendar note sent by short message");
         note_by_short_message();
     }
@@ -325,13 +497,8 @@ void scenario() {
     irmc_session(peer);
     if (::testing::Test::HasFatalFailure()) return;
     {
-        SCOPED_TRACE("a calendar note sent by infrared");
-        note_by_infrared(peer);
-    }
-    if (g_no_vcard_store && !::testing::Test::HasFailure()) {
-        std::fprintf(stderr, "the versit server has no vCard store yet\n");
-        std::fflush(stderr);
-        host::exit_now(irmc::kNotBuilt);
+        SCOPED_TRACE("a card and a note sent by infrared");
+        sent_by_infrared(peer);
     }
 }
 
@@ -340,9 +507,7 @@ TEST(VersitIrmc, StartedPhoneServesIrmcOverInfrared) {
     ASSERT_FALSE(folder.path.empty());
     kt::Tables t;
     irmc::tables(t, scenario);
-    const int rc = kt::run_phone(t, 280000);
-    if (rc == irmc::kNotBuilt) GTEST_SKIP() << "the versit server has no vCard store yet";
-    EXPECT_EQ(rc, 0);
+    EXPECT_EQ(kt::run_phone(t, 280000), 0);
 }
 
 }  // namespace
