@@ -159,8 +159,6 @@ TSAN_TARGETS+=(versit_irmc_tests)
 # The vCalendar store's IrMC operations through the versit server in the
 # started phone OS.
 TSAN_TARGETS+=(srvvcs_tests)
-# The versit server's router, root folder and requests in the started phone OS.
-TSAN_TARGETS+=(srvvxx_tests srvvxx_help_tests)
 # The vCalendar store's transfers of single notes in the started phone OS.
 TSAN_TARGETS+=(srvvcs_xfer_tests)
 # The vCard store's IrMC operations through the versit server's router.

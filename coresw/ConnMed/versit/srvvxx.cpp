@@ -372,6 +372,9 @@ const OocClass srvvxxApplication_Class = {&srvvxxApplication_Class, &ConnLayer_C
                                           sizeof(srvvxxApplication), "srvvxxApplication"};
 
 void srvvxx_create(std::uint16_t object) {
+    // Created again while registered in this task (the start-up group made
+    // anew): the running server stays as it is.
+    if (srvvxx_self && CM_ComMgr_Record(srvvxx_self)) return;
     // A phone booted again in the same process starts from nothing.
     srvvxx_state = SrvvxxState{};
     std::memset(static_cast<void*>(&g_server), 0, sizeof g_server);

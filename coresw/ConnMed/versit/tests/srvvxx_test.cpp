@@ -364,6 +364,23 @@ void RealStoresKeepTheirSession() {
 }
 TEST(Srvvxx, RealStoresKeepTheirSessionForTheNextRequest) { EXPECT_EQ(vsh::run(RealStoresKeepTheirSession), 0); }
 
+// A second create while the server is registered (the start-up group made
+// anew) leaves the running server and its bound ports as they are.
+void CreatedTwice() {
+    srvvxx_reset();
+    vsh::start();
+    vsh::start_stores(7);
+    vsh::settle();
+    ASSERT_EQ(srvvxx_state.bound_count, 7);
+    void* const self = srvvxx_self;
+    srvvxx_create(VERSIT_OBJECT);
+    EXPECT_EQ(srvvxx_self, self);
+    EXPECT_EQ(srvvxx_state.started, 1);
+    EXPECT_EQ(srvvxx_state.bound_count, 7);
+    EXPECT_EQ(srvvxx_state.handles[6], vsh::handle_of(6));
+}
+TEST(Srvvxx, CreatedAgainWhileRegisteredKeepsRunning) { EXPECT_EQ(vsh::run(CreatedTwice), 0); }
+
 // ---- The root folder ----
 
 const std::string kListing =
