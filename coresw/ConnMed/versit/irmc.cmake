@@ -36,6 +36,14 @@ target_link_libraries(versit_irmc_support PUBLIC versit_server vcard_codec vcal_
 r740_test(NAME versit_irmc_tests SOURCES ${VERSIT_DIR}/tests/versit_irmc_test.cpp
   LIBS versit_irmc_support versit_server phone_start r740_standins PkgConfig::OPENOBEX)
 if(TARGET versit_irmc_tests)
+  # libical's vCalendar 1.0 reader (libicalvcal) reads the calendar the
+  # phone gives beside vobject.
+  pkg_check_modules(VERSIT_IRMC_LIBICAL QUIET IMPORTED_TARGET libical)
+  find_library(VCAL_ICALVCAL icalvcal)
+  if(VCAL_ICALVCAL AND VERSIT_IRMC_LIBICAL_FOUND)
+    target_link_libraries(versit_irmc_tests PRIVATE ${VCAL_ICALVCAL} PkgConfig::VERSIT_IRMC_LIBICAL)
+    target_compile_definitions(versit_irmc_tests PRIVATE VERSIT_IRMC_ICALVCAL=1)
+  endif()
   # One boot carries the whole IrMC session over the simulated line.
   r740_test_timeout(NAME versit_irmc_tests TIMEOUT 300 CASES VersitIrmc.StartedPhoneServesIrmcOverInfrared)
 endif()

@@ -42,6 +42,11 @@
 #include "srvvxx.h"
 #include "vcs_cal_msg.h"
 #include "versit_irmc_support.h"
+#if VERSIT_IRMC_ICALVCAL
+#include <libical/vcc.h>
+
+#include "vobject_value.h"
+#endif
 
 namespace {
 
@@ -92,6 +97,26 @@ std::string entries_of(const irpeer::Bytes& body) {
         "    print(e.name + '|' + e.summary.value + '|' + alarm)\n",
         body);
 }
+
+#if VERSIT_IRMC_ICALVCAL
+// libicalvcal's reading of a calendar object, in the form of entries_of.
+std::string ical_entries_of(const irpeer::Bytes& body) {
+    VObject* cal = Parse_MIME(reinterpret_cast<const char*>(body.data()), static_cast<unsigned long>(body.size()));
+    if (!cal) return "unreadable\n";
+    std::string out;
+    VObjectIterator i;
+    initPropIterator(&i, cal);
+    while (moreIteration(&i)) {
+        VObject* e = nextVObject(&i);
+        const std::string name = vObjectName(e);
+        if (name != VCEventProp && name != VCTodoProp) continue;
+        const bool alarm = isAPropertyOf(e, VCAAlarmProp) || isAPropertyOf(e, VCDAlarmProp);
+        out += name + "|" + versit_test::Value(isAPropertyOf(e, VCSummaryProp)) + "|" + (alarm ? "alarm" : "-") + "\n";
+    }
+    cleanVObject(cal);
+    return out;
+}
+#endif
 
 // vobject's reading of a phonebook object: one line per card, its
 // numbers (sorted, comma-joined) and the words of its given and family
@@ -367,6 +392,9 @@ void irmc_session(irpeer::Station& peer) {
                   "VEVENT|Meeting 3|-\nVEVENT|Meeting 4|-\nVEVENT|Meeting 5|-\nVEVENT|Meeting 6|-\n"
                   "VTODO|Send the report|-\n")
             << as_text(r.body);
+#if VERSIT_IRMC_ICALVCAL
+        EXPECT_EQ(ical_entries_of(r.body), entries_of(r.body)) << as_text(r.body);
+#endif
     }
     {
         SCOPED_TRACE("PUT telecom/cal/7.vcs without Body");
