@@ -3,6 +3,7 @@
 # and the vCalendar store (calendar/).
 set(VERSIT_DIR ${CMAKE_CURRENT_LIST_DIR})
 add_library(versit_server STATIC ${VERSIT_DIR}/srvvxx.cpp ${VERSIT_DIR}/srvvxx_help.cpp
+  ${VERSIT_DIR}/versit_store_common.cpp
   ${VERSIT_DIR}/card/srvvcf.cpp ${VERSIT_DIR}/card/srvvcf_xfer.cpp
   ${VERSIT_DIR}/calendar/srvvcs.cpp ${VERSIT_DIR}/calendar/srvvcs_xfer.cpp)
 target_include_directories(versit_server PUBLIC ${VERSIT_DIR} ${VERSIT_DIR}/card ${VERSIT_DIR}/calendar)
