@@ -759,6 +759,47 @@ namespace {
 // The note id a write waits for while a birthday asks the time server.
 std::uint32_t g_new_id = 0;
 
+// The status answered, back to the session.
+void PutAnswerBack(std::uint8_t status) {
+    PutAnswer(status);
+    BackToSession();
+}
+
+// The entry written to the calendar under `id`, its answer awaited in
+// `answer_step`.
+void WriteNote(std::uint32_t id, std::uint8_t answer_step) {
+    g_new_id = id;
+    if (srvvcs_cal_write_req(Sender(), &S().entry, id) != 0) {
+        PutAnswerBack(SRVVXX_PUT_NOT_ACCEPTABLE);
+        return;
+    }
+    S().step = answer_step;
+}
+
+// The calendar's new note id: the entry written under it; a birthday asks
+// the time server first.
+void NewIdAnswered(const std::uint8_t* p, std::uint8_t answer_step) {
+    std::uint32_t id = 0;
+    if (srvvcs_cal_new_id_resp(p, &id) != 0) {
+        PutAnswerBack(SRVVXX_PUT_NOT_ACCEPTABLE);
+    } else if (S().entry.note_type == VCAL_TYPE_BIRTHDAY) {
+        g_new_id = id;
+        srvvcs_time_req(Sender());
+        S().step = kStepTime;
+    } else {
+        WriteNote(id, answer_step);
+    }
+}
+
+// The time server's answer for a birthday: the entry moved to its next
+// year and written under the id the calendar gave.
+void TimeAnswered(const std::uint8_t* p, std::uint8_t answer_step) {
+    if (vcal_entry_next_year(p, &S().entry) == 0)
+        WriteNote(g_new_id, answer_step);
+    else
+        PutAnswerBack(SRVVXX_PUT_REFUSED);
+}
+
 // The put data message of the step: the final flag and the first body
 // appended to the text buffer. 0 without body, 1 appended, -1 for a
 // malformed message (dropped), -2 when the body could not be buffered.
@@ -788,17 +829,12 @@ void OneDeleted() {
         s.step = kStepOneData;
 }
 
-void OneRefused(std::uint8_t status) {
-    PutAnswer(status);
-    BackToSession();
-}
-
 // The note of index i deleted, then `next`. A free index has no note to
 // delete; an index beyond the table none to name.
 void OneDelete(std::uint8_t next) {
     SrvvcsState& s = S();
     if (s.index >= VCAL_NOTE_TABLE_SIZE) {
-        OneRefused(SRVVXX_PUT_REFUSED);
+        PutAnswerBack(SRVVXX_PUT_REFUSED);
         return;
     }
     if (!Used(s.index)) {
@@ -814,15 +850,6 @@ void OneDelete(std::uint8_t next) {
     s.step = next;
 }
 
-void OneWrite(std::uint32_t id) {
-    g_new_id = id;
-    if (srvvcs_cal_write_req(Sender(), &S().entry, id) != 0) {
-        OneRefused(SRVVXX_PUT_NOT_ACCEPTABLE);
-        return;
-    }
-    S().step = kStepOneWrite;
-}
-
 void OneParse() {
     SrvvcsState& s = S();
     const int r = versit_parse(s.slot, &s.buffer, 0);
@@ -832,7 +859,7 @@ void OneParse() {
         if (!s.final_flag)
             PutAnswer(SRVVXX_PUT_OK);
         else
-            OneRefused(s.object_taken ? SRVVXX_PUT_OK : SRVVXX_PUT_REFUSED);
+            PutAnswerBack(s.object_taken ? SRVVXX_PUT_OK : SRVVXX_PUT_REFUSED);
         return;
     case VERSIT_PARSE_DONE:
         s.object_taken = 1;
@@ -845,7 +872,7 @@ void OneParse() {
         TemplateNextEntry();
         s.object_taken = 1;
         if (cr != 0 || s.index >= VCAL_NOTE_TABLE_SIZE) {
-            OneRefused(SRVVXX_PUT_REFUSED);
+            PutAnswerBack(SRVVXX_PUT_REFUSED);
             return;
         }
         if (NoStartDate(s.entry)) {
@@ -862,7 +889,7 @@ void OneParse() {
         }
         return;
     }
-    default: OneRefused(SRVVXX_PUT_REFUSED); return;
+    default: PutAnswerBack(SRVVXX_PUT_REFUSED); return;
     }
 }
 
@@ -870,14 +897,14 @@ void OneData(const std::uint8_t* p) {
     SrvvcsState& s = S();
     const int got = PutPacket(p);
     if (got < 0) {
-        if (got == -2) OneRefused(SRVVXX_PUT_REFUSED);
+        if (got == -2) PutAnswerBack(SRVVXX_PUT_REFUSED);
         return;
     }
     if (got == 0) {
         if (!s.object_taken)
             OneDelete(kStepOneDelete);
         else if (s.final_flag)
-            OneRefused(SRVVXX_PUT_OK);
+            PutAnswerBack(SRVVXX_PUT_OK);
         else
             PutAnswer(SRVVXX_PUT_REFUSED);
         return;
@@ -892,7 +919,7 @@ void NewHandOver(std::uint8_t kind) {
     if (srvvcs_note_ind(Sender(), &s.entry, kind) != 0) {
         // Nobody would answer a note that was not sent.
         EntryFree();
-        OneRefused(SRVVXX_PUT_REFUSED);
+        PutAnswerBack(SRVVXX_PUT_REFUSED);
         return;
     }
     s.object_taken = 1;
@@ -903,12 +930,12 @@ void NewData(const std::uint8_t* p) {
     SrvvcsState& s = S();
     const int got = PutPacket(p);
     if (got < 0) {
-        if (got == -2) OneRefused(SRVVXX_PUT_REFUSED);
+        if (got == -2) PutAnswerBack(SRVVXX_PUT_REFUSED);
         return;
     }
     if (got == 0) {
         if (s.final_flag)
-            OneRefused(s.last_parse == VERSIT_PARSE_MORE ? SRVVXX_PUT_REFUSED : SRVVXX_PUT_OK);
+            PutAnswerBack(s.last_parse == VERSIT_PARSE_MORE ? SRVVXX_PUT_REFUSED : SRVVXX_PUT_OK);
         else
             PutAnswer(SRVVXX_PUT_OK);
         return;
@@ -920,7 +947,7 @@ void NewData(const std::uint8_t* p) {
         if (!s.final_flag)
             PutAnswer(SRVVXX_PUT_OK);
         else
-            OneRefused(s.object_taken ? SRVVXX_PUT_OK : SRVVXX_PUT_REFUSED);
+            PutAnswerBack(s.object_taken ? SRVVXX_PUT_OK : SRVVXX_PUT_REFUSED);
         return;
     case VERSIT_PARSE_DONE:
         // The object's end; the session's end follows the last packet.
@@ -934,7 +961,7 @@ void NewData(const std::uint8_t* p) {
         TemplateNextEntry();
         if (cr != 0) {
             EntryFree();
-            OneRefused(SRVVXX_PUT_REFUSED);
+            PutAnswerBack(SRVVXX_PUT_REFUSED);
             return;
         }
         if (s.entry.note_type == VCAL_TYPE_BIRTHDAY) {
@@ -945,24 +972,11 @@ void NewData(const std::uint8_t* p) {
         NewHandOver(4);
         return;
     }
-    default: OneRefused(SRVVXX_PUT_REFUSED); return;
+    default: PutAnswerBack(SRVVXX_PUT_REFUSED); return;
     }
 }
 
 // ---- PUT of the whole calendar ----
-
-void AllRefused(std::uint8_t status) {
-    PutAnswer(status);
-    BackToSession();
-}
-
-void AllWrite(std::uint32_t id) {
-    if (srvvcs_cal_write_req(Sender(), &S().entry, id) != 0) {
-        AllRefused(SRVVXX_PUT_NOT_ACCEPTABLE);
-        return;
-    }
-    S().step = kStepAllWrite;
-}
 
 // Parses on from the buffer until a note needs the calendar or the data
 // is used up.
@@ -976,7 +990,7 @@ void AllProcess() {
                 PutAnswer(SRVVXX_PUT_OK);
                 s.step = kStepAllData;
             } else {
-                AllRefused(s.object_taken ? SRVVXX_PUT_OK : SRVVXX_PUT_REFUSED);
+                PutAnswerBack(s.object_taken ? SRVVXX_PUT_OK : SRVVXX_PUT_REFUSED);
             }
             return;
         }
@@ -990,7 +1004,7 @@ void AllProcess() {
             return;
         }
         if (r != VERSIT_PARSE_NESTED_DONE) {
-            AllRefused(SRVVXX_PUT_REFUSED);
+            PutAnswerBack(SRVVXX_PUT_REFUSED);
             return;
         }
         EntryClear();
@@ -998,7 +1012,7 @@ void AllProcess() {
         TemplateNextEntry();
         s.object_taken = 1;
         if (s.stored >= VCAL_NOTE_TABLE_SIZE) {
-            AllRefused(SRVVXX_PUT_NOT_ACCEPTABLE);
+            PutAnswerBack(SRVVXX_PUT_NOT_ACCEPTABLE);
             return;
         }
         const bool empty = cr == 0 && NoStartDate(s.entry) && NoText(s.entry.text1) && NoText(s.entry.text2);
@@ -1008,7 +1022,7 @@ void AllProcess() {
             continue;
         }
         if (cr != 0) {
-            AllRefused(SRVVXX_PUT_REFUSED);
+            PutAnswerBack(SRVVXX_PUT_REFUSED);
             return;
         }
         srvvcs_cal_new_id_req(Sender());
@@ -1024,15 +1038,15 @@ void AllData(const std::uint8_t* p) {
     s.final_flag = r.rec->head[3];
     const ObexHeaderItem* body = srvvxx_obex_body_find(r.rec);
     if (!body) {
-        AllRefused(s.final_flag ? SRVVXX_PUT_OK : SRVVXX_PUT_BAD_REQUEST);
+        PutAnswerBack(s.final_flag ? SRVVXX_PUT_OK : SRVVXX_PUT_BAD_REQUEST);
         return;
     }
     if (s.first_packet && !BufferOpen(SRVVCS_BUFFER_RECEIVED)) {
-        AllRefused(SRVVXX_PUT_BAD_REQUEST);
+        PutAnswerBack(SRVVXX_PUT_BAD_REQUEST);
         return;
     }
     if (body->value_length > 0 && versit_buf_append(&s.buffer, body->value, body->value_length) != 0) {
-        AllRefused(SRVVXX_PUT_BAD_REQUEST);
+        PutAnswerBack(SRVVXX_PUT_BAD_REQUEST);
         return;
     }
     if (s.first_packet) {
@@ -1062,7 +1076,7 @@ void AllDeleted(const std::uint8_t* p) {
         AllProcess();
     } else if (s.delete_answers == 4) {
         s.delete_answers = 0;
-        AllRefused(SRVVXX_PUT_BAD_REQUEST);
+        PutAnswerBack(SRVVXX_PUT_BAD_REQUEST);
     }
 }
 
@@ -1130,7 +1144,7 @@ OocWord srvvcs_on_put_one(void*, std::uint16_t, OocWord, OocWord payload, OocWor
         if (k != kCalDelete) break;
         if (srvvcs_cal_delete_resp(p) != 0) {
             EntryFree();
-            OneRefused(SRVVXX_PUT_NOT_ACCEPTABLE);
+            PutAnswerBack(SRVVXX_PUT_NOT_ACCEPTABLE);
         } else if (s.step == kStepOneDelete) {
             OneDeleted();
         } else {
@@ -1139,32 +1153,17 @@ OocWord srvvcs_on_put_one(void*, std::uint16_t, OocWord, OocWord payload, OocWor
             s.step = kStepOneNewId;
         }
         break;
-    case kStepOneNewId: {
-        if (k != kCalNewId) break;
-        std::uint32_t id = 0;
-        if (srvvcs_cal_new_id_resp(p, &id) != 0) {
-            OneRefused(SRVVXX_PUT_NOT_ACCEPTABLE);
-        } else if (s.entry.note_type == VCAL_TYPE_BIRTHDAY) {
-            g_new_id = id;
-            srvvcs_time_req(Sender());
-            s.step = kStepTime;
-        } else {
-            OneWrite(id);
-        }
+    case kStepOneNewId:
+        if (k == kCalNewId) NewIdAnswered(p, kStepOneWrite);
         break;
-    }
     case kStepTime:
-        if (k != kTime) break;
-        if (vcal_entry_next_year(p, &s.entry) == 0)
-            OneWrite(g_new_id);
-        else
-            OneRefused(SRVVXX_PUT_REFUSED);
+        if (k == kTime) TimeAnswered(p, kStepOneWrite);
         break;
     case kStepOneWrite: {
         if (!IsWriteAnswer(k)) break;
         std::uint32_t id = 0;
         if (srvvcs_cal_write_resp(p, &id) != 0) {
-            OneRefused(SRVVXX_PUT_NOT_ACCEPTABLE);
+            PutAnswerBack(SRVVXX_PUT_NOT_ACCEPTABLE);
             break;
         }
         s.table[s.index].note_id = id;
@@ -1198,13 +1197,13 @@ OocWord srvvcs_on_put_new(void*, std::uint16_t, OocWord, OocWord payload, OocWor
             NewHandOver(0);
         } else {
             EntryFree();
-            OneRefused(SRVVXX_PUT_REFUSED);
+            PutAnswerBack(SRVVXX_PUT_REFUSED);
         }
         break;
     case kStepNewStatus:
         if (k != kNoteStatus) break;
         if (srvvcs_status_taken(p) != 0) {
-            OneRefused(SRVVXX_PUT_NOT_ACCEPTABLE);
+            PutAnswerBack(SRVVXX_PUT_NOT_ACCEPTABLE);
             break;
         }
         PutAnswer(SRVVXX_PUT_OK);
@@ -1232,32 +1231,17 @@ OocWord srvvcs_on_put_all(void*, std::uint16_t, OocWord, OocWord payload, OocWor
     case kStepAllDelete:
         if (k == kCalDeleteKind) AllDeleted(p);
         break;
-    case kStepAllNewId: {
-        if (k != kCalNewId) break;
-        std::uint32_t id = 0;
-        if (srvvcs_cal_new_id_resp(p, &id) != 0) {
-            AllRefused(SRVVXX_PUT_NOT_ACCEPTABLE);
-        } else if (s.entry.note_type == VCAL_TYPE_BIRTHDAY) {
-            g_new_id = id;
-            srvvcs_time_req(Sender());
-            s.step = kStepTime;
-        } else {
-            AllWrite(id);
-        }
+    case kStepAllNewId:
+        if (k == kCalNewId) NewIdAnswered(p, kStepAllWrite);
         break;
-    }
     case kStepTime:
-        if (k != kTime) break;
-        if (vcal_entry_next_year(p, &s.entry) == 0)
-            AllWrite(g_new_id);
-        else
-            AllRefused(SRVVXX_PUT_REFUSED);
+        if (k == kTime) TimeAnswered(p, kStepAllWrite);
         break;
     case kStepAllWrite: {
         if (!IsWriteAnswer(k)) break;
         std::uint32_t id = 0;
         if (srvvcs_cal_write_resp(p, &id) != 0) {
-            AllRefused(SRVVXX_PUT_NOT_ACCEPTABLE);
+            PutAnswerBack(SRVVXX_PUT_NOT_ACCEPTABLE);
             break;
         }
         if (s.stored < VCAL_NOTE_TABLE_SIZE) {
