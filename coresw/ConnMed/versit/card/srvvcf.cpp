@@ -902,6 +902,20 @@ void AllReadAnswer(const std::uint8_t* p) {
     }
 }
 
+// The phonebook's answer to an erase: true when the location is empty now.
+bool Erased(const std::uint8_t* p) {
+    const int r = srvvcf_pb_erase_resp(p);
+    return r == VCARD_PB_OK || r == VCARD_PB_NOT_FOUND;
+}
+// The phonebook's answer to a write: on with `then` when written, refused
+// as not acceptable otherwise.
+void WriteAnswered(const std::uint8_t* p, void (*then)()) {
+    if (srvvcf_pb_write_resp(p, nullptr, nullptr) == VCARD_PB_OK)
+        then();
+    else
+        PutAnswerBack(SRVVXX_PUT_NOT_ACCEPTABLE);
+}
+
 }  // namespace
 
 OocWord srvvcf_on_put_one(void*, std::uint16_t, OocWord, OocWord payload, OocWord key) {
@@ -916,17 +930,13 @@ OocWord srvvcf_on_put_one(void*, std::uint16_t, OocWord, OocWord payload, OocWor
         break;
     case kStepErase:
         if (k != kPbErase) break;
-        if (const int r = srvvcf_pb_erase_resp(p); r == VCARD_PB_OK || r == VCARD_PB_NOT_FOUND)
+        if (Erased(p))
             ChangeDone(kStepOneData);
         else
             PutAnswerBack(SRVVXX_PUT_NOT_ACCEPTABLE);
         break;
     case kStepWrite:
-        if (k != kPbWrite) break;
-        if (srvvcf_pb_write_resp(p, nullptr, nullptr) == VCARD_PB_OK)
-            ChangeDone(kStepOneData);
-        else
-            PutAnswerBack(SRVVXX_PUT_NOT_ACCEPTABLE);
+        if (k == kPbWrite) WriteAnswered(p, [] { ChangeDone(kStepOneData); });
         break;
     default: break;
     }
@@ -971,7 +981,7 @@ OocWord srvvcf_on_put_all(void*, std::uint16_t, OocWord, OocWord payload, OocWor
         break;
     case kStepAllErase:
         if (k != kPbErase) break;
-        if (const int r = srvvcf_pb_erase_resp(p); r == VCARD_PB_OK || r == VCARD_PB_NOT_FOUND) {
+        if (Erased(p)) {
             s.erased = 1;
             AllProcess();
         } else {
@@ -979,11 +989,7 @@ OocWord srvvcf_on_put_all(void*, std::uint16_t, OocWord, OocWord payload, OocWor
         }
         break;
     case kStepWrite:
-        if (k != kPbWrite) break;
-        if (srvvcf_pb_write_resp(p, nullptr, nullptr) == VCARD_PB_OK)
-            AllProcess();
-        else
-            PutAnswerBack(SRVVXX_PUT_NOT_ACCEPTABLE);
+        if (k == kPbWrite) WriteAnswered(p, AllProcess);
         break;
     default: break;
     }
