@@ -1,0 +1,89 @@
+#include "versit_store_test_support.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+#include "kmf_msg.h"
+
+namespace vst {
+
+vsh::Bytes take(std::uint8_t* m) {
+    EXPECT_NE(m, nullptr);
+    if (!m) return {};
+    vsh::Bytes out(m, m + kmf_payload_available(m));
+    CM_KMFMes_Free(m);
+    return out;
+}
+
+std::vector<vsh::Received> keyed(vsh::Who who, std::uint16_t key) {
+    std::vector<vsh::Received> out;
+    for (const vsh::Received& r : vsh::received(who))
+        if (r.key == key) out.push_back(r);
+    return out;
+}
+
+void expect_status(std::uint16_t key, std::uint8_t status, std::uint8_t tid) {
+    auto r = vsh::take_key(vsh::Who::App, key);
+    ASSERT_TRUE(r) << std::hex << key;
+    ASSERT_GE(r->payload.size(), 3u);
+    EXPECT_EQ(r->payload[0], tid) << std::hex << key;
+    EXPECT_EQ(r->payload[2], status) << std::hex << key;
+}
+
+void expect_ports_released(std::span<const std::uint8_t> handles) {
+    vsh::settle();
+    for (std::uint8_t h : handles) {
+        bool seen = false;
+        for (const vsh::Received& r : keyed(vsh::Who::Wdp, 0x2611))
+            if (r.payload.size() >= 3 && r.payload[2] == h) seen = true;
+        EXPECT_TRUE(seen) << "handle " << int(h) << " not released";
+    }
+}
+
+vsh::ObexSent put_to_data(std::uint8_t session, std::uint32_t length, vsh::ObexSent* headers) {
+    vsh::obex(vsh::obex_std(0x02, session, {}, 100));
+    vsh::obex(vsh::obex_connect(0x03, session, 100));
+    *headers = vsh::obex_next(0x0D);
+    EXPECT_EQ(headers->head[2], session);
+    const vsh::Item* item = headers->find(0xC3);
+    EXPECT_TRUE(item);
+    if (item && item->value.size() == 4) {
+        std::uint32_t v;
+        std::memcpy(&v, item->value.data(), 4);
+        EXPECT_EQ(v, length);
+    }
+    vsh::obex(vsh::obex_std(0x0E, session, {}, 100));
+    return vsh::obex_next(0x0F);
+}
+
+void expect_disconnect(std::uint8_t session) {
+    vsh::ObexSent d = vsh::obex_next(0x07);
+    EXPECT_EQ(d.head[2], session);
+    vsh::obex(vsh::obex_short(0x08, session));
+    vsh::obex(vsh::obex_short(0x09, session));
+}
+
+std::string vobject_oracle(const std::string& tag, const std::string& extension, const std::string& program,
+                           const std::string& body) {
+    const char* dir = std::getenv("TMPDIR");
+    const std::string base = std::string(dir ? dir : "/tmp") + "/" + tag + "_" + std::to_string(::getpid());
+    std::ofstream(base + extension, std::ios::binary) << body;
+    const std::string cmd =
+        "/usr/bin/python3 -c \"" + program + "\" " + base + extension + " > " + base + ".out 2>&1";
+    const int rc = std::system(cmd.c_str());
+    std::ifstream in(base + ".out");
+    std::string out((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::remove((base + extension).c_str());
+    std::remove((base + ".out").c_str());
+    if (rc != 0) return "error: " + out;
+    while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
+    return out;
+}
+
+}  // namespace vst

@@ -1,0 +1,44 @@
+// Checks and helpers the tests of both stores' transfers share: the
+// answers an application receives, the ports a store releases, the OBEX
+// client PUT as the OBEX server sees it and python3-vobject as the oracle
+// of the versit text a store sends.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "versit_harness.h"
+
+namespace vst {
+
+// A phone message as its bytes; the message freed. Empty (and a failure)
+// for none.
+vsh::Bytes take(std::uint8_t* m);
+
+// What `who` received with `key`, in order.
+std::vector<vsh::Received> keyed(vsh::Who who, std::uint16_t key);
+
+// The application's next message `key`: {tid, ?, status, ...}.
+void expect_status(std::uint16_t key, std::uint8_t status, std::uint8_t tid);
+
+// Whether each of the ports' `handles` was released (WDP message 17) since
+// the last clear.
+void expect_ports_released(std::span<const std::uint8_t> handles);
+
+// A store's client connect accepted (in session `session`) and its put
+// headers request checked for the Length `length` and accepted; the put
+// headers request into *headers and the put data request returned.
+vsh::ObexSent put_to_data(std::uint8_t session, std::uint32_t length, vsh::ObexSent* headers);
+
+// The disconnect of session `session`, answered by the OBEX server.
+void expect_disconnect(std::uint8_t session);
+
+// `body` in a file "<tag>_<pid><extension>" read by /usr/bin/python3
+// running `program` (the file is sys.argv[1]); its output without the line
+// end, or "error: " and the output when it fails.
+std::string vobject_oracle(const std::string& tag, const std::string& extension, const std::string& program,
+                           const std::string& body);
+
+}  // namespace vst
