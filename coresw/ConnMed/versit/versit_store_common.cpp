@@ -70,6 +70,15 @@ VersitPushTake versit_store_push_take(OocWord payload, bool (*acceptable)(const 
     return result;
 }
 
+char* versit_store_name_of(ObexStdRec* rec, bool (*acceptable)(const char*)) {
+    char* name = srvvxx_obex_name_text(srvvxx_obex_item_find(rec, SRVVXX_HI_NAME));
+    if (name && acceptable && !acceptable(name)) {
+        os_block_dealloc(name);
+        return nullptr;
+    }
+    return name;
+}
+
 bool versit_ir_put_step(const VersitIrClient& c, void* self, OocWord sender, OocWord payload, OocWord key_word) {
     const std::uint16_t key = Key(key_word);
     const bool cancel = key == c.cancel_key;

@@ -26,6 +26,12 @@ enum class VersitPushTake : std::uint8_t { Taken, Refused, Malformed };
 VersitPushTake versit_store_push_take(OocWord payload, bool (*acceptable)(const char*), VersitBuffer* buffer,
                                       std::uint16_t capacity);
 
+// The Name of a request's record as text, to be freed with
+// os_block_dealloc; null when the record has none or when `acceptable`
+// (unless null) refuses it.
+struct ObexStdRec;
+char* versit_store_name_of(ObexStdRec* rec, bool (*acceptable)(const char*));
+
 // One store's infrared client PUT: the OBEX server's type of the store, the
 // Length of its put request, its step numbers, its state and its answers.
 struct VersitIrClient {

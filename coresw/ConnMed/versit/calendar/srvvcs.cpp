@@ -22,6 +22,7 @@
 #include "srvvxx.h"
 #include "srvvxx_help.h"
 #include "versit_charset.h"
+#include "versit_store_common.h"
 #include "versit_template.h"
 
 SrvvcsState srvvcs_state{};
@@ -637,9 +638,8 @@ void StartPut(const std::uint8_t* p) {
         return;
     }
     s.session = r.rec->head[2];
-    char* name = srvvxx_obex_name_text(srvvxx_obex_item_find(r.rec, SRVVXX_HI_NAME));
-    if (!name || !srvvcs_name_acceptable(name)) {
-        if (name) os_block_dealloc(name);
+    char* name = versit_store_name_of(r.rec, srvvcs_name_acceptable);
+    if (!name) {
         ReleaseIdle();
         return;
     }
@@ -684,7 +684,7 @@ void StartGet(const std::uint8_t* p) {
     s.session = r.rec->head[2];
     const ObexHeaderItem* type = srvvxx_obex_item_find(r.rec, SRVVXX_HI_TYPE);
     s.folder_listing = type && srvvxx_obex_is_folder_listing(type) ? 1 : 0;
-    char* name = srvvxx_obex_name_text(srvvxx_obex_item_find(r.rec, SRVVXX_HI_NAME));
+    char* name = versit_store_name_of(r.rec, nullptr);
     if (!name) {
         ReleaseIdle();
         return;
@@ -765,6 +765,16 @@ void PutAnswerBack(std::uint8_t status) {
     BackToSession();
 }
 
+// A packet taken: 115, then the next packet or, after the final one, the
+// session.
+void ChangeDone(std::uint8_t next_step) {
+    PutAnswer(SRVVXX_PUT_OK);
+    if (S().final_flag)
+        BackToSession();
+    else
+        S().step = next_step;
+}
+
 // The entry written to the calendar under `id`, its answer awaited in
 // `answer_step`.
 void WriteNote(std::uint32_t id, std::uint8_t answer_step) {
@@ -822,11 +832,7 @@ int PutPacket(const std::uint8_t* p) {
 void OneDeleted() {
     SrvvcsState& s = S();
     if (s.index < VCAL_NOTE_TABLE_SIZE) s.table[s.index].note_id = SRVVCS_FREE_NOTE;
-    PutAnswer(SRVVXX_PUT_OK);
-    if (s.final_flag)
-        BackToSession();
-    else
-        s.step = kStepOneData;
+    ChangeDone(kStepOneData);
 }
 
 // The note of index i deleted, then `next`. A free index has no note to
@@ -996,11 +1002,7 @@ void AllProcess() {
         }
         if (r == VERSIT_PARSE_DONE) {
             s.object_taken = 1;
-            PutAnswer(SRVVXX_PUT_OK);
-            if (s.final_flag)
-                BackToSession();
-            else
-                s.step = kStepAllData;
+            ChangeDone(kStepAllData);
             return;
         }
         if (r != VERSIT_PARSE_NESTED_DONE) {
@@ -1168,11 +1170,7 @@ OocWord srvvcs_on_put_one(void*, std::uint16_t, OocWord, OocWord payload, OocWor
         }
         s.table[s.index].note_id = id;
         if (s.index >= s.table_count) s.table_count = static_cast<std::uint16_t>(s.index + 1);
-        PutAnswer(SRVVXX_PUT_OK);
-        if (s.final_flag)
-            BackToSession();
-        else
-            s.step = kStepOneData;
+        ChangeDone(kStepOneData);
         break;
     }
     default: break;
@@ -1206,11 +1204,7 @@ OocWord srvvcs_on_put_new(void*, std::uint16_t, OocWord, OocWord payload, OocWor
             PutAnswerBack(SRVVXX_PUT_NOT_ACCEPTABLE);
             break;
         }
-        PutAnswer(SRVVXX_PUT_OK);
-        if (s.final_flag)
-            BackToSession();
-        else
-            s.step = kStepNewData;
+        ChangeDone(kStepNewData);
         break;
     default: break;
     }

@@ -21,6 +21,7 @@
 #include "srvvxx_help.h"
 #include "vcard_pb.h"
 #include "versit_charset.h"
+#include "versit_store_common.h"
 #include "versit_template.h"
 
 SrvvcfState srvvcf_state{};
@@ -443,9 +444,8 @@ void StartPut(const std::uint8_t* p) {
         return;
     }
     s.session = r.rec->head[2];
-    char* name = srvvxx_obex_name_text(srvvxx_obex_item_find(r.rec, SRVVXX_HI_NAME));
-    if (!name || !srvvcf_name_acceptable(name)) {
-        if (name) os_block_dealloc(name);
+    char* name = versit_store_name_of(r.rec, srvvcf_name_acceptable);
+    if (!name) {
         ReleaseIdle();
         return;
     }
@@ -490,7 +490,7 @@ void StartGet(const std::uint8_t* p) {
     s.session = r.rec->head[2];
     const ObexHeaderItem* type = srvvxx_obex_item_find(r.rec, SRVVXX_HI_TYPE);
     s.folder_listing = type && srvvxx_obex_is_folder_listing(type) ? 1 : 0;
-    char* name = srvvxx_obex_name_text(srvvxx_obex_item_find(r.rec, SRVVXX_HI_NAME));
+    char* name = versit_store_name_of(r.rec, nullptr);
     if (!name) {
         ReleaseIdle();
         return;
