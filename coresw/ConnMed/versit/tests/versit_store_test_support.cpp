@@ -13,6 +13,59 @@
 
 namespace vst {
 
+namespace {
+// Message ids of resource 0x36.
+constexpr std::uint8_t kPutData = 0x13;
+constexpr std::uint8_t kPutDataResp = 0x14;
+constexpr std::uint8_t kGetDataResp = 0x1E;
+constexpr std::uint8_t kFinal = 1;
+}  // namespace
+
+void begin() {
+    vsh::start();
+    vsh::start_stores();
+    vsh::settle();
+    vsh::clear_all();
+}
+
+bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+std::size_t count(const std::string& text, const std::string& part) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+}
+
+void put_data(std::uint8_t session, const std::string& body, bool final_packet) {
+    vsh::obex(vsh::obex_std(kPutData, session, {vsh::body_item(body, final_packet)}, final_packet ? kFinal : 0));
+}
+void put_no_body(std::uint8_t session, bool final_packet) {
+    vsh::obex(vsh::obex_std(kPutData, session, {}, final_packet ? kFinal : 0));
+}
+
+GetAnswer next_get_data(std::uint8_t session) {
+    vsh::ObexSent s = vsh::obex_next(kGetDataResp);
+    GetAnswer a;
+    a.final_flag = s.head[3];
+    a.status = s.head[4];
+    a.has_body = s.find(0x48) != nullptr;
+    a.body = s.text(0x48);
+    EXPECT_EQ(s.head[2], session);
+    return a;
+}
+
+std::uint8_t next_put_status(std::uint8_t session) {
+    vsh::ObexSent s = vsh::obex_next(kPutDataResp);
+    EXPECT_EQ(s.head[2], session);
+    return s.head[3];
+}
+
+std::set<std::uint8_t> handles_seen(std::uint16_t key, const std::set<std::uint8_t>& handles) {
+    std::set<std::uint8_t> seen;
+    for (const vsh::Received& r : vsh::received(vsh::Who::Wdp))
+        if (r.key == key && r.payload.size() >= 3 && handles.count(r.payload[2])) seen.insert(r.payload[2]);
+    return seen;
+}
+
 vsh::Bytes take(std::uint8_t* m) {
     EXPECT_NE(m, nullptr);
     if (!m) return {};

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <set>
 #include <span>
 #include <string>
 #include <vector>
@@ -12,6 +13,14 @@
 #include "versit_harness.h"
 
 namespace vst {
+
+// The phone OS and the versit server started with both stores, settled,
+// the records cleared.
+void begin();
+
+// Whether `part` is in `text`; how often.
+bool has(const std::string& text, const std::string& part);
+std::size_t count(const std::string& text, const std::string& part);
 
 // A phone message as its bytes; the message freed. Empty (and a failure)
 // for none.
@@ -31,6 +40,28 @@ void expect_ports_released(std::span<const std::uint8_t> handles);
 // headers request checked for the Length `length` and accepted; the put
 // headers request into *headers and the put data request returned.
 vsh::ObexSent put_to_data(std::uint8_t session, std::uint32_t length, vsh::ObexSent* headers);
+
+// ---- The IrMC peer through the OBEX server ----
+
+// A put data indication of `session`: `body` as its Body (End of Body when
+// final), or none; the final flag in byte 3.
+void put_data(std::uint8_t session, const std::string& body, bool final_packet);
+void put_no_body(std::uint8_t session, bool final_packet);
+
+// The store's next get data response: its final flag, status and Body.
+struct GetAnswer {
+    std::uint8_t final_flag = 0;
+    std::uint8_t status = 0;
+    std::string body;
+    bool has_body = false;
+};
+GetAnswer next_get_data(std::uint8_t session);
+// The store's next put data response: its status.
+std::uint8_t next_put_status(std::uint8_t session);
+
+// Which of `handles` the WDP server got message `key` (0x2611 release,
+// 0x260F hold) for since the last clear.
+std::set<std::uint8_t> handles_seen(std::uint16_t key, const std::set<std::uint8_t>& handles);
 
 // The disconnect of session `session`, answered by the OBEX server.
 void expect_disconnect(std::uint8_t session);

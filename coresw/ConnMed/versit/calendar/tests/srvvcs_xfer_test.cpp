@@ -155,10 +155,7 @@ void ExpectIdle() {
 }
 
 void Start() {
-    vsh::start();
-    vsh::start_stores();
-    vsh::settle();
-    vsh::clear_all();
+    vst::begin();
     g_blocks = kt::live_blocks();
 }
 

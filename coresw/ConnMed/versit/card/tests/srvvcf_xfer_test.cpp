@@ -187,10 +187,7 @@ void ExpectIdle() {
 }
 
 void Start() {
-    vsh::start();
-    vsh::start_stores();
-    vsh::settle();
-    vsh::clear_all();
+    vst::begin();
     g_baseline = vcard_test::LiveBlocks();
 }
 
