@@ -31,6 +31,7 @@
 #include "srvvxx.h"
 #include "srvvxx_help.h"
 #include "vcard_pb.h"
+#include "vcard_pb_fields.h"
 #include "versit_harness.h"
 #include "versit_store_test_support.h"
 
@@ -93,28 +94,9 @@ kmf_msg_node* ReplyNode(std::uint8_t id) {
     node->header[0] = 6;
     return node;
 }
-void AddError(kmf_msg_node* node, std::uint8_t cause) {
-    kmf_sb_node* e = kmf_sb_new(VCARD_PB_SB_ERROR);
-    kmf_sb_bytes(e)[4] = cause;
-    kmf_sb_append(node, e);
-}
-kmf_sb_node* TextField(std::uint8_t id, const std::u16string& text, std::uint8_t position) {
-    kmf_sb_node* sb = kmf_sb_new(id);
-    std::uint8_t* b = kmf_sb_bytes(sb);
-    b[4] = position;
-    b[5] = static_cast<std::uint8_t>(2 * text.size() + 2);
-    std::memcpy(b + 6, text.data(), 2 * text.size());
-    return sb;
-}
-kmf_sb_node* NumberField(const std::u16string& number, std::uint8_t type, std::uint8_t position) {
-    kmf_sb_node* sb = kmf_sb_new(VCARD_PB_SB_NUMBER);
-    std::uint8_t* b = kmf_sb_bytes(sb);
-    b[4] = position;
-    b[5] = type;
-    b[9] = static_cast<std::uint8_t>(2 * number.size() + 2);
-    std::memcpy(b + 10, number.data(), 2 * number.size());
-    return sb;
-}
+using vcard_test::AddError;
+using vcard_test::NumberField;
+using vcard_test::TextField;
 
 struct Contact {
     std::u16string name;
