@@ -29,6 +29,7 @@
 #include "srvvxx.h"
 #include "srvvxx_help.h"
 #include "time_msg.h"
+#include "vcal_cal_replies.h"
 #include "versit_harness.h"
 #include "versit_store_test_support.h"
 
@@ -58,12 +59,7 @@ constexpr std::uint8_t kClosed = 0x27;
 // The vCalendar store's ports' handles (table indices 1, 5 and 6).
 const std::set<std::uint8_t> kCalHandles = {vsh::handle_of(1), vsh::handle_of(5), vsh::handle_of(6)};
 
-Bytes Take(std::uint8_t* m) {
-    if (!m) return {};
-    Bytes out(m, m + CM_KMFMes_GetLength(m));
-    CM_KMFMes_Free(m);
-    return out;
-}
+using versit_test::Take;
 
 std::uint32_t U32(const Bytes& b, std::size_t at) {
     return static_cast<std::uint32_t>(b[at]) << 24 | static_cast<std::uint32_t>(b[at + 1]) << 16 |
@@ -86,15 +82,7 @@ std::size_t Count(const std::string& text, const std::string& part) { return vst
 
 // ---- Replies of the calendar and the time server ----
 
-Bytes ListReply(std::uint8_t status, const std::vector<std::uint32_t>& ids, std::uint32_t total) {
-    cldr_note_ids_resp r{};
-    r.transaction = 12;
-    r.status = status;
-    r.count = static_cast<std::uint8_t>(ids.size());
-    r.total = total;
-    r.ids = const_cast<std::uint32_t*>(ids.data());
-    return Take(cldr_kmf_note_ids_resp_pack(CLDR_NOTE_IDS_RESP, &r));
-}
+using versit_test::ListReply;
 
 struct Note {
     std::uint16_t type = VCAL_TYPE_MEETING;
