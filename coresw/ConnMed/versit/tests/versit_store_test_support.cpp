@@ -115,6 +115,17 @@ vsh::ObexSent put_to_data(std::uint8_t session, std::uint32_t length, vsh::ObexS
     return vsh::obex_next(0x0F);
 }
 
+void expect_send_taken(const vsh::Bytes& request, std::uint16_t answer_key, std::uint16_t result_key,
+                       std::uint8_t result_tid, std::uint8_t session) {
+    vsh::app_send(request);
+    expect_status(answer_key, 0, 0x55);
+    EXPECT_EQ(vsh::obex_next(0x01).head[1], 0x01);
+    vsh::obex(vsh::obex_std(0x02, session, {}, 101));
+    expect_status(result_key, 1, result_tid);
+    vsh::settle();
+    vsh::clear_all();
+}
+
 void expect_disconnect(std::uint8_t session) {
     vsh::ObexSent d = vsh::obex_next(0x07);
     EXPECT_EQ(d.head[2], session);

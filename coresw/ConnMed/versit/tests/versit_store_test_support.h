@@ -63,6 +63,13 @@ std::uint8_t next_put_status(std::uint8_t session);
 // 0x260F hold) for since the last clear.
 std::set<std::uint8_t> handles_seen(std::uint16_t key, const std::set<std::uint8_t>& handles);
 
+// The store takes the infrared send `request` (transaction 0x55) at once:
+// answered with `answer_key` status 0, it asks a client connect; the
+// connect refused in `session`, the send ends with `result_key` status 1
+// and transaction `result_tid`. The records are cleared afterwards.
+void expect_send_taken(const vsh::Bytes& request, std::uint16_t answer_key, std::uint16_t result_key,
+                       std::uint8_t result_tid, std::uint8_t session);
+
 // The disconnect of session `session`, answered by the OBEX server.
 void expect_disconnect(std::uint8_t session);
 

@@ -145,13 +145,8 @@ void ExpectIdle() {
     vsh::settle();
     vsh::clear_all();
     EXPECT_EQ(kt::live_blocks(), g_blocks) << "phone memory left over";
-    vsh::app_send(NoteRequest({}, 0x55));
-    ExpectStatus(SRVVCS_KEY_NOTE_SEND_ANSWER, 0, 0x55);
-    EXPECT_EQ(vsh::obex_next(0x01).head[1], 0x01);
-    vsh::obex(vsh::obex_std(0x02, kSession, {}, 101));
-    ExpectStatus(SRVVCS_KEY_NOTE_SEND_RESULT, 1, 0x55);
-    vsh::settle();
-    vsh::clear_all();
+    vst::expect_send_taken(NoteRequest({}, 0x55), SRVVCS_KEY_NOTE_SEND_ANSWER, SRVVCS_KEY_NOTE_SEND_RESULT, 0x55,
+                           kSession);
 }
 
 void Start() {

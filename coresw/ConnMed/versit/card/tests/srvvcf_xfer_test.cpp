@@ -177,13 +177,7 @@ void ExpectIdle() {
     EXPECT_EQ(srvvcf_state.requester, nullptr);
     EXPECT_EQ(srvvcf_state.buffer.data, nullptr);
     vsh::clear_all();
-    vsh::app_send(SendRequest({}, 0x55));
-    ExpectStatus(kAnswer02, 0, 0x55);
-    EXPECT_EQ(vsh::obex_next(0x01).head[1], 0x01);
-    vsh::obex(vsh::obex_std(0x02, kSession, {}, 101));
-    ExpectStatus(kResult03, 1, 100);
-    vsh::settle();
-    vsh::clear_all();
+    vst::expect_send_taken(SendRequest({}, 0x55), kAnswer02, kResult03, 100, kSession);
 }
 
 void Start() {
