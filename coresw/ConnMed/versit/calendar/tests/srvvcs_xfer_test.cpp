@@ -5,9 +5,7 @@
 // notes taken in by object push, by short message and from the viewer.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <string>
 #include <vector>
 

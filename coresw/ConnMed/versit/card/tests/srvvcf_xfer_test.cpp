@@ -5,11 +5,7 @@
 // cards taken in by object push, by short message and from the viewer.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
-#include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <string>
 #include <vector>
 
