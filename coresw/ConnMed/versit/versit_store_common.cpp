@@ -1,10 +1,13 @@
 #include "versit_store_common.h"
 
+#include <cstring>
+
 #include "SimTrace.h"
 #include "cm_connlayer.h"
 #include "kmf_msg.h"
 #include "os_mem.h"
 #include "srvvxx_help.h"
+#include "versit_template.h"
 
 namespace {
 
@@ -35,6 +38,19 @@ bool versit_store_byte_at(OocWord payload, std::uint32_t index, std::uint8_t* ou
     if (!p || kmf_payload_available(p) <= index) return false;
     *out = p[index];
     return true;
+}
+
+int versit_store_template_slot(int slot, const char* name, std::uint8_t nested_end, std::uint8_t top_level_only,
+                               void (*build)(int), const char* store) {
+    const VersitTemplate* t = slot > 0 ? versit_template_get(slot) : nullptr;
+    if (!t || std::strcmp(t->name, name) != 0) {
+        slot = versit_template_new(name, nested_end, top_level_only);
+        if (slot > 0)
+            build(slot);
+        else
+            SimTraceWritef("%s: no template slot for %s", store, name);
+    }
+    return slot > 0 ? slot : -1;
 }
 
 void versit_store_requester_take(void** requester, OocWord sender) {

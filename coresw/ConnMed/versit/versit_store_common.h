@@ -14,6 +14,12 @@
 // without message).
 bool versit_store_byte_at(OocWord payload, std::uint32_t index, std::uint8_t* out);
 
+// The store's template slot at its creation: `slot` when it holds the
+// template `name`, otherwise a new template (nested_end, top_level_only)
+// built by `build`; -1 (traced for `store`) when there is no slot.
+int versit_store_template_slot(int slot, const char* name, std::uint8_t nested_end, std::uint8_t top_level_only,
+                               void (*build)(int), const char* store);
+
 // The requester of a transfer: `sender` duplicated into *requester (the one
 // held before released); released and cleared.
 void versit_store_requester_take(void** requester, OocWord sender);

@@ -516,15 +516,7 @@ void srvvcs_create() {
     // The codec looks the note types' icons up in the calendar's table.
     if (!cldr_icon_table) srvcldr_icon_table_build();
     SrvvcsState& s = S();
-    const VersitTemplate* t = s.slot > 0 ? versit_template_get(s.slot) : nullptr;
-    if (!t || std::strcmp(t->name, "VCALENDAR") != 0) {
-        s.slot = versit_template_new("VCALENDAR", 1, 0);
-        if (s.slot > 0)
-            vcal_template_build(s.slot);
-        else
-            SimTraceWrite("vcal store: no template slot for VCALENDAR");
-    }
-    if (s.slot <= 0) s.slot = -1;
+    s.slot = versit_store_template_slot(s.slot, "VCALENDAR", 1, 0, vcal_template_build, "vcal store");
     DropWork();
     TableClear();
     s.session = 0;

@@ -319,15 +319,7 @@ void srvvcf_create() {
     srvvcf_pb_field_info_req(Sender(), kFieldInfoMemory);
     srvvxx_trans_vcard = 0;
     SrvvcfState& s = S();
-    const VersitTemplate* t = s.slot > 0 ? versit_template_get(s.slot) : nullptr;
-    if (!t || std::strcmp(t->name, "VCARD") != 0) {
-        s.slot = versit_template_new("VCARD", 0, 1);
-        if (s.slot > 0)
-            vcard_template_build(s.slot);
-        else
-            SimTraceWrite("vcard store: no template slot for VCARD");
-    }
-    if (s.slot <= 0) s.slot = -1;
+    s.slot = versit_store_template_slot(s.slot, "VCARD", 0, 1, vcard_template_build, "vcard store");
     DropWork();
     s.session = 0;
     s.step = kStepNone;
