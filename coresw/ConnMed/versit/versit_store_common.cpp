@@ -1,5 +1,6 @@
 #include "versit_store_common.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "SimTrace.h"
@@ -22,6 +23,27 @@ constexpr std::uint16_t kAbortAccepted = 0x3621;
 constexpr std::uint16_t kAbortDone = 0x3622;
 constexpr std::uint16_t kSessionClosed = 0x3627;
 constexpr std::uint8_t kObexOk = 100;  // connect and put headers results
+
+const char kListingHead[] =
+    "<?xml version=\"1.0\" ?>\n<!DOCTYPE folder-listing SYSTEM \"obex-folder-listing.dtd\">\n"
+    "<folder-listing>\n<parent-folder/>\n";
+const char kListingInfo[] = "<file name=\"info.log\" user-perm=\"R\"/>\n";
+const char kListingTail[] = "</folder-listing>\n";
+
+// The XML text of an 8-bit text: the five characters of markup replaced
+// by their entities.
+void AppendXml(VersitBuffer* b, const char* text) {
+    for (const char* c = text; c && *c; ++c) {
+        switch (*c) {
+        case '&': versit_buf_append_str(b, "&amp;", 0); break;
+        case '<': versit_buf_append_str(b, "&lt;", 0); break;
+        case '>': versit_buf_append_str(b, "&gt;", 0); break;
+        case '"': versit_buf_append_str(b, "&quot;", 0); break;
+        case '\'': versit_buf_append_str(b, "&apos;", 0); break;
+        default: versit_buf_append_char(b, *c); break;
+        }
+    }
+}
 
 std::uint16_t Key(OocWord key) { return static_cast<std::uint16_t>(key); }
 
@@ -94,6 +116,23 @@ char* versit_store_name_of(ObexStdRec* rec, bool (*acceptable)(const char*)) {
     }
     return name;
 }
+
+void versit_store_listing_head(VersitBuffer* b) {
+    versit_buf_append_str(b, kListingHead, 0);
+    versit_buf_append_str(b, kListingInfo, 0);
+}
+
+void versit_store_listing_line(VersitBuffer* b, std::uint32_t index, const char* ext, std::uint32_t size,
+                               const char* type, const char* label) {
+    char head[96];
+    std::snprintf(head, sizeof head, "<file name=\"%u%s\" size=\"%u\" type=\"%s\" user-perm=\"RW\">",
+                  static_cast<unsigned>(index), ext, static_cast<unsigned>(size), type);
+    versit_buf_append_str(b, head, 0);
+    AppendXml(b, label);
+    versit_buf_append_str(b, "</file>\n", 0);
+}
+
+void versit_store_listing_tail(VersitBuffer* b) { versit_buf_append_str(b, kListingTail, 0); }
 
 bool versit_ir_put_step(const VersitIrClient& c, void* self, OocWord sender, OocWord payload, OocWord key_word) {
     const std::uint16_t key = Key(key_word);

@@ -38,6 +38,14 @@ VersitPushTake versit_store_push_take(OocWord payload, bool (*acceptable)(const 
 struct ObexStdRec;
 char* versit_store_name_of(ObexStdRec* rec, bool (*acceptable)(const char*));
 
+// A store's folder listing: the head (with the parent folder and the
+// information log), a line of `ext` entry `index` of `size` bytes and
+// MIME type `type` with `label` as its XML text, and the tail.
+void versit_store_listing_head(VersitBuffer* b);
+void versit_store_listing_line(VersitBuffer* b, std::uint32_t index, const char* ext, std::uint32_t size,
+                               const char* type, const char* label);
+void versit_store_listing_tail(VersitBuffer* b);
+
 // One store's infrared client PUT: the OBEX server's type of the store, the
 // Length of its put request, its step numbers, its state and its answers.
 struct VersitIrClient {

@@ -97,11 +97,6 @@ constexpr std::uint32_t kNameInfo = 1;
 constexpr std::uint32_t kNameAll = 2;
 constexpr std::uint32_t kNameEntry = 3;
 
-const char kListingHead[] =
-    "<?xml version=\"1.0\" ?>\n<!DOCTYPE folder-listing SYSTEM \"obex-folder-listing.dtd\">\n"
-    "<folder-listing>\n<parent-folder/>\n";
-const char kListingInfo[] = "<file name=\"info.log\" user-perm=\"R\"/>\n";
-const char kListingTail[] = "</folder-listing>\n";
 const char kEntryType[] = "text/x-vCal";
 
 // The store object: the framework fields and the record of the OBEX
@@ -389,29 +384,9 @@ void AnswerOneEntry() {
     S().step = kStepAnswered;
 }
 
-// The XML text of an 8-bit text: the five characters of markup replaced
-// by their entities.
-void AppendXml(VersitBuffer* b, const char* text) {
-    for (const char* c = text; c && *c; ++c) {
-        switch (*c) {
-        case '&': versit_buf_append_str(b, "&amp;", 0); break;
-        case '<': versit_buf_append_str(b, "&lt;", 0); break;
-        case '>': versit_buf_append_str(b, "&gt;", 0); break;
-        case '"': versit_buf_append_str(b, "&quot;", 0); break;
-        case '\'': versit_buf_append_str(b, "&apos;", 0); break;
-        default: versit_buf_append_char(b, *c); break;
-        }
-    }
-}
-
 // The listing line of one index; `subject` may be null.
 void ListingLine(VersitBuffer* b, std::uint16_t index, std::uint32_t size, const char* subject) {
-    char head[96];
-    std::snprintf(head, sizeof head, "<file name=\"%u.vcs\" size=\"%u\" type=\"%s\" user-perm=\"RW\">",
-                  static_cast<unsigned>(index), static_cast<unsigned>(size), kEntryType);
-    versit_buf_append_str(b, head, 0);
-    AppendXml(b, subject);
-    versit_buf_append_str(b, "</file>\n", 0);
+    versit_store_listing_line(b, index, ".vcs", size, kEntryType, subject);
 }
 
 // The whole-store GET's answer for the current position: a calendar part
@@ -424,12 +399,11 @@ void AnswerPosition(std::uint32_t size, const char* subject) {
     bool ok = BufferOpen(SRVVCS_BUFFER_GENERATED);
     if (ok && s.folder_listing) {
         if (s.first_line) {
-            versit_buf_append_str(&s.buffer, kListingHead, 0);
-            versit_buf_append_str(&s.buffer, kListingInfo, 0);
+            versit_store_listing_head(&s.buffer);
             s.first_line = 0;
         }
         ListingLine(&s.buffer, s.position, size, subject);
-        if (last) versit_buf_append_str(&s.buffer, kListingTail, 0);
+        if (last) versit_store_listing_tail(&s.buffer);
         EntryFree();
     } else if (ok) {
         ok = Generate(first, last);
@@ -742,7 +716,6 @@ OocWord srvvcs_on_start(void*, std::uint16_t, OocWord sender, OocWord payload, O
     }
     return 0;
 }
-
 
 // ---- The IrMC operations ----
 
@@ -1084,9 +1057,8 @@ void AllFirstRequest() {
     if (last < 0) {
         bool ok = BufferOpen(SRVVCS_BUFFER_GENERATED);
         if (ok && s.folder_listing) {
-            versit_buf_append_str(&s.buffer, kListingHead, 0);
-            versit_buf_append_str(&s.buffer, kListingInfo, 0);
-            versit_buf_append_str(&s.buffer, kListingTail, 0);
+            versit_store_listing_head(&s.buffer);
+            versit_store_listing_tail(&s.buffer);
         } else if (ok) {
             vcal_write_header(&s.buffer);
             vcal_write_footer(&s.buffer);

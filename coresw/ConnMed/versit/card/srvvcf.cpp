@@ -93,11 +93,6 @@ constexpr std::uint8_t kReadLast = 3;
 constexpr std::uint16_t kAllLocations = 0xFFFF;
 constexpr std::uint16_t kNoLocation = 0xFFFF;
 
-const char kListingHead[] =
-    "<?xml version=\"1.0\" ?>\n<!DOCTYPE folder-listing SYSTEM \"obex-folder-listing.dtd\">\n"
-    "<folder-listing>\n<parent-folder/>\n";
-const char kListingInfo[] = "<file name=\"info.log\" user-perm=\"R\"/>\n";
-const char kListingTail[] = "</folder-listing>\n";
 const char kEntryType[] = "text/x-vCard";
 
 // The store object: the framework fields alone.
@@ -780,29 +775,13 @@ void AllData(const std::uint8_t* p) {
 
 // ---- GET of the whole phonebook or the listing ----
 
-// The XML text of an 8-bit text: the five characters of markup replaced
-// by their entities.
-void AppendXml(VersitBuffer* b, const char* text) {
-    for (const char* c = text; c && *c; ++c) {
-        switch (*c) {
-        case '&': versit_buf_append_str(b, "&amp;", 0); break;
-        case '<': versit_buf_append_str(b, "&lt;", 0); break;
-        case '>': versit_buf_append_str(b, "&gt;", 0); break;
-        case '"': versit_buf_append_str(b, "&quot;", 0); break;
-        case '\'': versit_buf_append_str(b, "&apos;", 0); break;
-        default: versit_buf_append_char(b, *c); break;
-        }
-    }
-}
-
 // No entry at all: the empty listing or the vCard of no entry, final.
 void AnswerNone() {
     SrvvcfState& s = S();
     bool ok = BufferOpen(SRVVCF_BUFFER_GENERATED);
     if (ok && s.folder_listing) {
-        versit_buf_append_str(&s.buffer, kListingHead, 0);
-        versit_buf_append_str(&s.buffer, kListingInfo, 0);
-        versit_buf_append_str(&s.buffer, kListingTail, 0);
+        versit_store_listing_head(&s.buffer);
+        versit_store_listing_tail(&s.buffer);
     } else if (ok) {
         ok = vcard_write(&s.buffer, 0, nullptr, 1) == 0;
     }
@@ -826,17 +805,11 @@ bool ListingPart(bool last) {
     ok = ok && BufferOpen(SRVVCF_BUFFER_GENERATED);
     if (ok) {
         if (s.first_line) {
-            versit_buf_append_str(&s.buffer, kListingHead, 0);
-            versit_buf_append_str(&s.buffer, kListingInfo, 0);
+            versit_store_listing_head(&s.buffer);
             s.first_line = 0;
         }
-        char head[96];
-        std::snprintf(head, sizeof head, "<file name=\"%u%s\" size=\"%u\" type=\"%s\" user-perm=\"RW\">",
-                      static_cast<unsigned>(s.position), ".vcf", static_cast<unsigned>(size), kEntryType);
-        versit_buf_append_str(&s.buffer, head, 0);
-        AppendXml(&s.buffer, reinterpret_cast<const char*>(name));
-        versit_buf_append_str(&s.buffer, "</file>\n", 0);
-        if (last) versit_buf_append_str(&s.buffer, kListingTail, 0);
+        versit_store_listing_line(&s.buffer, s.position, ".vcf", size, kEntryType, reinterpret_cast<const char*>(name));
+        if (last) versit_store_listing_tail(&s.buffer);
     }
     if (name) os_block_dealloc(name);
     return ok;
@@ -867,11 +840,10 @@ void AllReadAnswer(const std::uint8_t* p) {
         EntryClear();
         ok = BufferOpen(SRVVCF_BUFFER_GENERATED);
         if (ok && s.first_line) {
-            versit_buf_append_str(&s.buffer, kListingHead, 0);
-            versit_buf_append_str(&s.buffer, kListingInfo, 0);
+            versit_store_listing_head(&s.buffer);
             s.first_line = 0;
         }
-        if (ok) versit_buf_append_str(&s.buffer, kListingTail, 0);
+        if (ok) versit_store_listing_tail(&s.buffer);
     } else if (s.folder_listing) {
         ok = ListingPart(last);
     } else {
