@@ -1,6 +1,7 @@
 // What the vCard and the vCalendar stores do alike: bounded reads of the
-// messages they are handed, the requester of a transfer, the object push's
-// Name and Body, and the infrared client PUT of a single object (connect,
+// messages they are handed, the template slot at creation, the requester
+// of a transfer, a request's Name and an object push's Name and Body, the
+// folder listing, and the infrared client PUT of a single object (connect,
 // put headers, one put data, disconnect, with cancel and abort). Each store
 // supplies its own type, steps and answers.
 #pragma once
