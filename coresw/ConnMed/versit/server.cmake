@@ -13,10 +13,13 @@ target_link_libraries(versit_server PUBLIC vcard_codec vcal_codec versit_text ob
 # The harness of the server's tests (tests/versit_harness.h), one object
 # library for every test program that uses it.
 add_library(versit_harness OBJECT EXCLUDE_FROM_ALL ${VERSIT_DIR}/tests/versit_harness.cpp
-  ${VERSIT_DIR}/tests/versit_store_test_support.cpp
   ${PROJECT_SOURCE_DIR}/coresw/os/tests/kernel_harness.cpp)
 target_include_directories(versit_harness PUBLIC ${VERSIT_DIR}/tests ${PROJECT_SOURCE_DIR}/coresw/os/tests)
 target_link_libraries(versit_harness PUBLIC versit_server phone_start GTest::gtest)
+# The checks and the IrMC peer the stores' test programs share
+# (tests/versit_store_test_support.h), on top of the harness.
+add_library(versit_store_test_support OBJECT EXCLUDE_FROM_ALL ${VERSIT_DIR}/tests/versit_store_test_support.cpp)
+target_link_libraries(versit_store_test_support PUBLIC versit_harness)
 
 # Each part's tests, fuzz targets and benchmarks.
 foreach(part srvvxx_help srvvxx tests/versit_harness card/srvvcf card/srvvcf_xfer calendar/srvvcs
