@@ -169,8 +169,8 @@ vsh::ObexSent IrToPutData(const NoteShape& shape = {}) {
 
 void ExpectDisconnect() { vst::expect_disconnect(kSession); }
 
-// The body read by libicalvcal through a small program of the oracle's
-// Python; "" when the oracle is missing.
+// The note read by python3-vobject: "SUMMARY|DESCRIPTION|DTSTART"; an
+// error text when it does not read.
 std::string Oracle(const std::string& body) {
     return vst::vobject_oracle("srvvcs_xfer_oracle", ".vcs",
                                "import sys, vobject\n"
