@@ -3,6 +3,7 @@
 # and the vCalendar store (calendar/).
 set(VERSIT_DIR ${CMAKE_CURRENT_LIST_DIR})
 add_library(versit_server STATIC ${VERSIT_DIR}/srvvxx.cpp ${VERSIT_DIR}/srvvxx_help.cpp
+  ${VERSIT_DIR}/versit_store_common.cpp
   ${VERSIT_DIR}/card/srvvcf.cpp ${VERSIT_DIR}/card/srvvcf_xfer.cpp
   ${VERSIT_DIR}/calendar/srvvcs.cpp ${VERSIT_DIR}/calendar/srvvcs_xfer.cpp)
 target_include_directories(versit_server PUBLIC ${VERSIT_DIR} ${VERSIT_DIR}/card ${VERSIT_DIR}/calendar)
@@ -15,6 +16,10 @@ add_library(versit_harness OBJECT EXCLUDE_FROM_ALL ${VERSIT_DIR}/tests/versit_ha
   ${PROJECT_SOURCE_DIR}/coresw/os/tests/kernel_harness.cpp)
 target_include_directories(versit_harness PUBLIC ${VERSIT_DIR}/tests ${PROJECT_SOURCE_DIR}/coresw/os/tests)
 target_link_libraries(versit_harness PUBLIC versit_server phone_start GTest::gtest)
+# The checks and the IrMC peer the stores' test programs share
+# (tests/versit_store_test_support.h), on top of the harness.
+add_library(versit_store_test_support OBJECT EXCLUDE_FROM_ALL ${VERSIT_DIR}/tests/versit_store_test_support.cpp)
+target_link_libraries(versit_store_test_support PUBLIC versit_harness)
 
 # Each part's tests, fuzz targets and benchmarks.
 foreach(part srvvxx_help srvvxx tests/versit_harness card/srvvcf card/srvvcf_xfer calendar/srvvcs

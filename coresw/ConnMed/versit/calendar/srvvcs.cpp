@@ -22,6 +22,7 @@
 #include "srvvxx.h"
 #include "srvvxx_help.h"
 #include "versit_charset.h"
+#include "versit_store_common.h"
 #include "versit_template.h"
 
 SrvvcsState srvvcs_state{};
@@ -96,11 +97,6 @@ constexpr std::uint32_t kNameInfo = 1;
 constexpr std::uint32_t kNameAll = 2;
 constexpr std::uint32_t kNameEntry = 3;
 
-const char kListingHead[] =
-    "<?xml version=\"1.0\" ?>\n<!DOCTYPE folder-listing SYSTEM \"obex-folder-listing.dtd\">\n"
-    "<folder-listing>\n<parent-folder/>\n";
-const char kListingInfo[] = "<file name=\"info.log\" user-perm=\"R\"/>\n";
-const char kListingTail[] = "</folder-listing>\n";
 const char kEntryType[] = "text/x-vCal";
 
 // The store object: the framework fields and the record of the OBEX
@@ -388,29 +384,9 @@ void AnswerOneEntry() {
     S().step = kStepAnswered;
 }
 
-// The XML text of an 8-bit text: the five characters of markup replaced
-// by their entities.
-void AppendXml(VersitBuffer* b, const char* text) {
-    for (const char* c = text; c && *c; ++c) {
-        switch (*c) {
-        case '&': versit_buf_append_str(b, "&amp;", 0); break;
-        case '<': versit_buf_append_str(b, "&lt;", 0); break;
-        case '>': versit_buf_append_str(b, "&gt;", 0); break;
-        case '"': versit_buf_append_str(b, "&quot;", 0); break;
-        case '\'': versit_buf_append_str(b, "&apos;", 0); break;
-        default: versit_buf_append_char(b, *c); break;
-        }
-    }
-}
-
 // The listing line of one index; `subject` may be null.
 void ListingLine(VersitBuffer* b, std::uint16_t index, std::uint32_t size, const char* subject) {
-    char head[96];
-    std::snprintf(head, sizeof head, "<file name=\"%u.vcs\" size=\"%u\" type=\"%s\" user-perm=\"RW\">",
-                  static_cast<unsigned>(index), static_cast<unsigned>(size), kEntryType);
-    versit_buf_append_str(b, head, 0);
-    AppendXml(b, subject);
-    versit_buf_append_str(b, "</file>\n", 0);
+    versit_store_listing_line(b, index, ".vcs", size, kEntryType, subject);
 }
 
 // The whole-store GET's answer for the current position: a calendar part
@@ -423,12 +399,11 @@ void AnswerPosition(std::uint32_t size, const char* subject) {
     bool ok = BufferOpen(SRVVCS_BUFFER_GENERATED);
     if (ok && s.folder_listing) {
         if (s.first_line) {
-            versit_buf_append_str(&s.buffer, kListingHead, 0);
-            versit_buf_append_str(&s.buffer, kListingInfo, 0);
+            versit_store_listing_head(&s.buffer);
             s.first_line = 0;
         }
         ListingLine(&s.buffer, s.position, size, subject);
-        if (last) versit_buf_append_str(&s.buffer, kListingTail, 0);
+        if (last) versit_store_listing_tail(&s.buffer);
         EntryFree();
     } else if (ok) {
         ok = Generate(first, last);
@@ -515,15 +490,7 @@ void srvvcs_create() {
     // The codec looks the note types' icons up in the calendar's table.
     if (!cldr_icon_table) srvcldr_icon_table_build();
     SrvvcsState& s = S();
-    const VersitTemplate* t = s.slot > 0 ? versit_template_get(s.slot) : nullptr;
-    if (!t || std::strcmp(t->name, "VCALENDAR") != 0) {
-        s.slot = versit_template_new("VCALENDAR", 1, 0);
-        if (s.slot > 0)
-            vcal_template_build(s.slot);
-        else
-            SimTraceWrite("vcal store: no template slot for VCALENDAR");
-    }
-    if (s.slot <= 0) s.slot = -1;
+    s.slot = versit_store_template_slot(s.slot, "VCALENDAR", 1, 0, vcal_template_build, "vcal store");
     DropWork();
     TableClear();
     s.session = 0;
@@ -637,9 +604,8 @@ void StartPut(const std::uint8_t* p) {
         return;
     }
     s.session = r.rec->head[2];
-    char* name = srvvxx_obex_name_text(srvvxx_obex_item_find(r.rec, SRVVXX_HI_NAME));
-    if (!name || !srvvcs_name_acceptable(name)) {
-        if (name) os_block_dealloc(name);
+    char* name = versit_store_name_of(r.rec, srvvcs_name_acceptable);
+    if (!name) {
         ReleaseIdle();
         return;
     }
@@ -684,7 +650,7 @@ void StartGet(const std::uint8_t* p) {
     s.session = r.rec->head[2];
     const ObexHeaderItem* type = srvvxx_obex_item_find(r.rec, SRVVXX_HI_TYPE);
     s.folder_listing = type && srvvxx_obex_is_folder_listing(type) ? 1 : 0;
-    char* name = srvvxx_obex_name_text(srvvxx_obex_item_find(r.rec, SRVVXX_HI_NAME));
+    char* name = versit_store_name_of(r.rec, nullptr);
     if (!name) {
         ReleaseIdle();
         return;
@@ -751,13 +717,63 @@ OocWord srvvcs_on_start(void*, std::uint16_t, OocWord sender, OocWord payload, O
     return 0;
 }
 
-
 // ---- The IrMC operations ----
 
 namespace {
 
 // The note id a write waits for while a birthday asks the time server.
 std::uint32_t g_new_id = 0;
+
+// The status answered, back to the session.
+void PutAnswerBack(std::uint8_t status) {
+    PutAnswer(status);
+    BackToSession();
+}
+
+// A packet taken: 115, then the next packet or, after the final one, the
+// session.
+void ChangeDone(std::uint8_t next_step) {
+    PutAnswer(SRVVXX_PUT_OK);
+    if (S().final_flag)
+        BackToSession();
+    else
+        S().step = next_step;
+}
+
+// The entry written to the calendar under `id`, its answer awaited in
+// `answer_step`.
+void WriteNote(std::uint32_t id, std::uint8_t answer_step) {
+    g_new_id = id;
+    if (srvvcs_cal_write_req(Sender(), &S().entry, id) != 0) {
+        PutAnswerBack(SRVVXX_PUT_NOT_ACCEPTABLE);
+        return;
+    }
+    S().step = answer_step;
+}
+
+// The calendar's new note id: the entry written under it; a birthday asks
+// the time server first.
+void NewIdAnswered(const std::uint8_t* p, std::uint8_t answer_step) {
+    std::uint32_t id = 0;
+    if (srvvcs_cal_new_id_resp(p, &id) != 0) {
+        PutAnswerBack(SRVVXX_PUT_NOT_ACCEPTABLE);
+    } else if (S().entry.note_type == VCAL_TYPE_BIRTHDAY) {
+        g_new_id = id;
+        srvvcs_time_req(Sender());
+        S().step = kStepTime;
+    } else {
+        WriteNote(id, answer_step);
+    }
+}
+
+// The time server's answer for a birthday: the entry moved to its next
+// year and written under the id the calendar gave.
+void TimeAnswered(const std::uint8_t* p, std::uint8_t answer_step) {
+    if (vcal_entry_next_year(p, &S().entry) == 0)
+        WriteNote(g_new_id, answer_step);
+    else
+        PutAnswerBack(SRVVXX_PUT_REFUSED);
+}
 
 // The put data message of the step: the final flag and the first body
 // appended to the text buffer. 0 without body, 1 appended, -1 for a
@@ -781,16 +797,7 @@ int PutPacket(const std::uint8_t* p) {
 void OneDeleted() {
     SrvvcsState& s = S();
     if (s.index < VCAL_NOTE_TABLE_SIZE) s.table[s.index].note_id = SRVVCS_FREE_NOTE;
-    PutAnswer(SRVVXX_PUT_OK);
-    if (s.final_flag)
-        BackToSession();
-    else
-        s.step = kStepOneData;
-}
-
-void OneRefused(std::uint8_t status) {
-    PutAnswer(status);
-    BackToSession();
+    ChangeDone(kStepOneData);
 }
 
 // The note of index i deleted, then `next`. A free index has no note to
@@ -798,7 +805,7 @@ void OneRefused(std::uint8_t status) {
 void OneDelete(std::uint8_t next) {
     SrvvcsState& s = S();
     if (s.index >= VCAL_NOTE_TABLE_SIZE) {
-        OneRefused(SRVVXX_PUT_REFUSED);
+        PutAnswerBack(SRVVXX_PUT_REFUSED);
         return;
     }
     if (!Used(s.index)) {
@@ -814,15 +821,6 @@ void OneDelete(std::uint8_t next) {
     s.step = next;
 }
 
-void OneWrite(std::uint32_t id) {
-    g_new_id = id;
-    if (srvvcs_cal_write_req(Sender(), &S().entry, id) != 0) {
-        OneRefused(SRVVXX_PUT_NOT_ACCEPTABLE);
-        return;
-    }
-    S().step = kStepOneWrite;
-}
-
 void OneParse() {
     SrvvcsState& s = S();
     const int r = versit_parse(s.slot, &s.buffer, 0);
@@ -832,7 +830,7 @@ void OneParse() {
         if (!s.final_flag)
             PutAnswer(SRVVXX_PUT_OK);
         else
-            OneRefused(s.object_taken ? SRVVXX_PUT_OK : SRVVXX_PUT_REFUSED);
+            PutAnswerBack(s.object_taken ? SRVVXX_PUT_OK : SRVVXX_PUT_REFUSED);
         return;
     case VERSIT_PARSE_DONE:
         s.object_taken = 1;
@@ -845,7 +843,7 @@ void OneParse() {
         TemplateNextEntry();
         s.object_taken = 1;
         if (cr != 0 || s.index >= VCAL_NOTE_TABLE_SIZE) {
-            OneRefused(SRVVXX_PUT_REFUSED);
+            PutAnswerBack(SRVVXX_PUT_REFUSED);
             return;
         }
         if (NoStartDate(s.entry)) {
@@ -862,7 +860,7 @@ void OneParse() {
         }
         return;
     }
-    default: OneRefused(SRVVXX_PUT_REFUSED); return;
+    default: PutAnswerBack(SRVVXX_PUT_REFUSED); return;
     }
 }
 
@@ -870,14 +868,14 @@ void OneData(const std::uint8_t* p) {
     SrvvcsState& s = S();
     const int got = PutPacket(p);
     if (got < 0) {
-        if (got == -2) OneRefused(SRVVXX_PUT_REFUSED);
+        if (got == -2) PutAnswerBack(SRVVXX_PUT_REFUSED);
         return;
     }
     if (got == 0) {
         if (!s.object_taken)
             OneDelete(kStepOneDelete);
         else if (s.final_flag)
-            OneRefused(SRVVXX_PUT_OK);
+            PutAnswerBack(SRVVXX_PUT_OK);
         else
             PutAnswer(SRVVXX_PUT_REFUSED);
         return;
@@ -892,7 +890,7 @@ void NewHandOver(std::uint8_t kind) {
     if (srvvcs_note_ind(Sender(), &s.entry, kind) != 0) {
         // Nobody would answer a note that was not sent.
         EntryFree();
-        OneRefused(SRVVXX_PUT_REFUSED);
+        PutAnswerBack(SRVVXX_PUT_REFUSED);
         return;
     }
     s.object_taken = 1;
@@ -903,12 +901,12 @@ void NewData(const std::uint8_t* p) {
     SrvvcsState& s = S();
     const int got = PutPacket(p);
     if (got < 0) {
-        if (got == -2) OneRefused(SRVVXX_PUT_REFUSED);
+        if (got == -2) PutAnswerBack(SRVVXX_PUT_REFUSED);
         return;
     }
     if (got == 0) {
         if (s.final_flag)
-            OneRefused(s.last_parse == VERSIT_PARSE_MORE ? SRVVXX_PUT_REFUSED : SRVVXX_PUT_OK);
+            PutAnswerBack(s.last_parse == VERSIT_PARSE_MORE ? SRVVXX_PUT_REFUSED : SRVVXX_PUT_OK);
         else
             PutAnswer(SRVVXX_PUT_OK);
         return;
@@ -920,7 +918,7 @@ void NewData(const std::uint8_t* p) {
         if (!s.final_flag)
             PutAnswer(SRVVXX_PUT_OK);
         else
-            OneRefused(s.object_taken ? SRVVXX_PUT_OK : SRVVXX_PUT_REFUSED);
+            PutAnswerBack(s.object_taken ? SRVVXX_PUT_OK : SRVVXX_PUT_REFUSED);
         return;
     case VERSIT_PARSE_DONE:
         // The object's end; the session's end follows the last packet.
@@ -934,7 +932,7 @@ void NewData(const std::uint8_t* p) {
         TemplateNextEntry();
         if (cr != 0) {
             EntryFree();
-            OneRefused(SRVVXX_PUT_REFUSED);
+            PutAnswerBack(SRVVXX_PUT_REFUSED);
             return;
         }
         if (s.entry.note_type == VCAL_TYPE_BIRTHDAY) {
@@ -945,24 +943,11 @@ void NewData(const std::uint8_t* p) {
         NewHandOver(4);
         return;
     }
-    default: OneRefused(SRVVXX_PUT_REFUSED); return;
+    default: PutAnswerBack(SRVVXX_PUT_REFUSED); return;
     }
 }
 
 // ---- PUT of the whole calendar ----
-
-void AllRefused(std::uint8_t status) {
-    PutAnswer(status);
-    BackToSession();
-}
-
-void AllWrite(std::uint32_t id) {
-    if (srvvcs_cal_write_req(Sender(), &S().entry, id) != 0) {
-        AllRefused(SRVVXX_PUT_NOT_ACCEPTABLE);
-        return;
-    }
-    S().step = kStepAllWrite;
-}
 
 // Parses on from the buffer until a note needs the calendar or the data
 // is used up.
@@ -976,21 +961,17 @@ void AllProcess() {
                 PutAnswer(SRVVXX_PUT_OK);
                 s.step = kStepAllData;
             } else {
-                AllRefused(s.object_taken ? SRVVXX_PUT_OK : SRVVXX_PUT_REFUSED);
+                PutAnswerBack(s.object_taken ? SRVVXX_PUT_OK : SRVVXX_PUT_REFUSED);
             }
             return;
         }
         if (r == VERSIT_PARSE_DONE) {
             s.object_taken = 1;
-            PutAnswer(SRVVXX_PUT_OK);
-            if (s.final_flag)
-                BackToSession();
-            else
-                s.step = kStepAllData;
+            ChangeDone(kStepAllData);
             return;
         }
         if (r != VERSIT_PARSE_NESTED_DONE) {
-            AllRefused(SRVVXX_PUT_REFUSED);
+            PutAnswerBack(SRVVXX_PUT_REFUSED);
             return;
         }
         EntryClear();
@@ -998,7 +979,7 @@ void AllProcess() {
         TemplateNextEntry();
         s.object_taken = 1;
         if (s.stored >= VCAL_NOTE_TABLE_SIZE) {
-            AllRefused(SRVVXX_PUT_NOT_ACCEPTABLE);
+            PutAnswerBack(SRVVXX_PUT_NOT_ACCEPTABLE);
             return;
         }
         const bool empty = cr == 0 && NoStartDate(s.entry) && NoText(s.entry.text1) && NoText(s.entry.text2);
@@ -1008,7 +989,7 @@ void AllProcess() {
             continue;
         }
         if (cr != 0) {
-            AllRefused(SRVVXX_PUT_REFUSED);
+            PutAnswerBack(SRVVXX_PUT_REFUSED);
             return;
         }
         srvvcs_cal_new_id_req(Sender());
@@ -1024,15 +1005,15 @@ void AllData(const std::uint8_t* p) {
     s.final_flag = r.rec->head[3];
     const ObexHeaderItem* body = srvvxx_obex_body_find(r.rec);
     if (!body) {
-        AllRefused(s.final_flag ? SRVVXX_PUT_OK : SRVVXX_PUT_BAD_REQUEST);
+        PutAnswerBack(s.final_flag ? SRVVXX_PUT_OK : SRVVXX_PUT_BAD_REQUEST);
         return;
     }
     if (s.first_packet && !BufferOpen(SRVVCS_BUFFER_RECEIVED)) {
-        AllRefused(SRVVXX_PUT_BAD_REQUEST);
+        PutAnswerBack(SRVVXX_PUT_BAD_REQUEST);
         return;
     }
     if (body->value_length > 0 && versit_buf_append(&s.buffer, body->value, body->value_length) != 0) {
-        AllRefused(SRVVXX_PUT_BAD_REQUEST);
+        PutAnswerBack(SRVVXX_PUT_BAD_REQUEST);
         return;
     }
     if (s.first_packet) {
@@ -1062,7 +1043,7 @@ void AllDeleted(const std::uint8_t* p) {
         AllProcess();
     } else if (s.delete_answers == 4) {
         s.delete_answers = 0;
-        AllRefused(SRVVXX_PUT_BAD_REQUEST);
+        PutAnswerBack(SRVVXX_PUT_BAD_REQUEST);
     }
 }
 
@@ -1076,9 +1057,8 @@ void AllFirstRequest() {
     if (last < 0) {
         bool ok = BufferOpen(SRVVCS_BUFFER_GENERATED);
         if (ok && s.folder_listing) {
-            versit_buf_append_str(&s.buffer, kListingHead, 0);
-            versit_buf_append_str(&s.buffer, kListingInfo, 0);
-            versit_buf_append_str(&s.buffer, kListingTail, 0);
+            versit_store_listing_head(&s.buffer);
+            versit_store_listing_tail(&s.buffer);
         } else if (ok) {
             vcal_write_header(&s.buffer);
             vcal_write_footer(&s.buffer);
@@ -1130,7 +1110,7 @@ OocWord srvvcs_on_put_one(void*, std::uint16_t, OocWord, OocWord payload, OocWor
         if (k != kCalDelete) break;
         if (srvvcs_cal_delete_resp(p) != 0) {
             EntryFree();
-            OneRefused(SRVVXX_PUT_NOT_ACCEPTABLE);
+            PutAnswerBack(SRVVXX_PUT_NOT_ACCEPTABLE);
         } else if (s.step == kStepOneDelete) {
             OneDeleted();
         } else {
@@ -1139,41 +1119,22 @@ OocWord srvvcs_on_put_one(void*, std::uint16_t, OocWord, OocWord payload, OocWor
             s.step = kStepOneNewId;
         }
         break;
-    case kStepOneNewId: {
-        if (k != kCalNewId) break;
-        std::uint32_t id = 0;
-        if (srvvcs_cal_new_id_resp(p, &id) != 0) {
-            OneRefused(SRVVXX_PUT_NOT_ACCEPTABLE);
-        } else if (s.entry.note_type == VCAL_TYPE_BIRTHDAY) {
-            g_new_id = id;
-            srvvcs_time_req(Sender());
-            s.step = kStepTime;
-        } else {
-            OneWrite(id);
-        }
+    case kStepOneNewId:
+        if (k == kCalNewId) NewIdAnswered(p, kStepOneWrite);
         break;
-    }
     case kStepTime:
-        if (k != kTime) break;
-        if (vcal_entry_next_year(p, &s.entry) == 0)
-            OneWrite(g_new_id);
-        else
-            OneRefused(SRVVXX_PUT_REFUSED);
+        if (k == kTime) TimeAnswered(p, kStepOneWrite);
         break;
     case kStepOneWrite: {
         if (!IsWriteAnswer(k)) break;
         std::uint32_t id = 0;
         if (srvvcs_cal_write_resp(p, &id) != 0) {
-            OneRefused(SRVVXX_PUT_NOT_ACCEPTABLE);
+            PutAnswerBack(SRVVXX_PUT_NOT_ACCEPTABLE);
             break;
         }
         s.table[s.index].note_id = id;
         if (s.index >= s.table_count) s.table_count = static_cast<std::uint16_t>(s.index + 1);
-        PutAnswer(SRVVXX_PUT_OK);
-        if (s.final_flag)
-            BackToSession();
-        else
-            s.step = kStepOneData;
+        ChangeDone(kStepOneData);
         break;
     }
     default: break;
@@ -1198,20 +1159,16 @@ OocWord srvvcs_on_put_new(void*, std::uint16_t, OocWord, OocWord payload, OocWor
             NewHandOver(0);
         } else {
             EntryFree();
-            OneRefused(SRVVXX_PUT_REFUSED);
+            PutAnswerBack(SRVVXX_PUT_REFUSED);
         }
         break;
     case kStepNewStatus:
         if (k != kNoteStatus) break;
         if (srvvcs_status_taken(p) != 0) {
-            OneRefused(SRVVXX_PUT_NOT_ACCEPTABLE);
+            PutAnswerBack(SRVVXX_PUT_NOT_ACCEPTABLE);
             break;
         }
-        PutAnswer(SRVVXX_PUT_OK);
-        if (s.final_flag)
-            BackToSession();
-        else
-            s.step = kStepNewData;
+        ChangeDone(kStepNewData);
         break;
     default: break;
     }
@@ -1232,32 +1189,17 @@ OocWord srvvcs_on_put_all(void*, std::uint16_t, OocWord, OocWord payload, OocWor
     case kStepAllDelete:
         if (k == kCalDeleteKind) AllDeleted(p);
         break;
-    case kStepAllNewId: {
-        if (k != kCalNewId) break;
-        std::uint32_t id = 0;
-        if (srvvcs_cal_new_id_resp(p, &id) != 0) {
-            AllRefused(SRVVXX_PUT_NOT_ACCEPTABLE);
-        } else if (s.entry.note_type == VCAL_TYPE_BIRTHDAY) {
-            g_new_id = id;
-            srvvcs_time_req(Sender());
-            s.step = kStepTime;
-        } else {
-            AllWrite(id);
-        }
+    case kStepAllNewId:
+        if (k == kCalNewId) NewIdAnswered(p, kStepAllWrite);
         break;
-    }
     case kStepTime:
-        if (k != kTime) break;
-        if (vcal_entry_next_year(p, &s.entry) == 0)
-            AllWrite(g_new_id);
-        else
-            AllRefused(SRVVXX_PUT_REFUSED);
+        if (k == kTime) TimeAnswered(p, kStepAllWrite);
         break;
     case kStepAllWrite: {
         if (!IsWriteAnswer(k)) break;
         std::uint32_t id = 0;
         if (srvvcs_cal_write_resp(p, &id) != 0) {
-            AllRefused(SRVVXX_PUT_NOT_ACCEPTABLE);
+            PutAnswerBack(SRVVXX_PUT_NOT_ACCEPTABLE);
             break;
         }
         if (s.stored < VCAL_NOTE_TABLE_SIZE) {

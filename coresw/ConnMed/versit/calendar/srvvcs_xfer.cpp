@@ -16,6 +16,7 @@
 #include "srvvxx.h"
 #include "srvvxx_help.h"
 #include "vcs_cal_msg.h"
+#include "versit_store_common.h"
 #include "versit_template.h"
 
 namespace {
@@ -23,15 +24,7 @@ namespace {
 SrvvcsState& S = srvvcs_state;
 
 // ---- Message keys the transfers react to ----
-constexpr std::uint16_t kConnectAccepted = 0x3602;
-constexpr std::uint16_t kConnectResult = 0x3603;
-constexpr std::uint16_t kDisconnectSent = 0x3608;
-constexpr std::uint16_t kDisconnectDone = 0x3609;
-constexpr std::uint16_t kPutHeadersResult = 0x360E;
-constexpr std::uint16_t kPutDataResult = 0x3610;
 constexpr std::uint16_t kPush = 0x3616;
-constexpr std::uint16_t kAbortAccepted = 0x3621;
-constexpr std::uint16_t kAbortDone = 0x3622;
 constexpr std::uint16_t kAborted = 0x3623;
 constexpr std::uint16_t kSessionClosed = 0x3627;
 constexpr std::uint16_t kTimeAnswer = 0x190B;
@@ -68,7 +61,6 @@ constexpr std::uint8_t kStepSmsSend = 40;
 constexpr std::uint8_t kStepViewer = 41;
 constexpr std::uint8_t kStepViewerAnswer = 42;
 
-constexpr std::uint8_t kObexOk = 100;       // connect and put headers results
 constexpr std::uint32_t kPutLength = 60;    // the Length of the put request
 constexpr std::uint8_t kSmsPortHigh = 0x23;  // 9205
 constexpr std::uint8_t kSmsPortLow = 0xF5;
@@ -77,13 +69,7 @@ constexpr std::uint8_t kPushKind = 4;
 const std::uint8_t* Bytes(OocWord payload) { return ooc_as<const std::uint8_t>(payload); }
 std::uint16_t Key(OocWord key) { return static_cast<std::uint16_t>(key); }
 
-// The byte at `index` of an outside message, false past its end.
-bool ByteAt(OocWord payload, std::uint32_t index, std::uint8_t* out) {
-    const std::uint8_t* p = Bytes(payload);
-    if (!p || kmf_payload_available(p) <= index) return false;
-    *out = p[index];
-    return true;
-}
+constexpr auto ByteAt = versit_store_byte_at;
 
 void Dropped(const char* what, std::uint16_t key) {
     SimTraceWritef("srvvcs: %s (0x%04X): dropped\n", what, key);
@@ -94,15 +80,8 @@ void Dropped(const char* what, std::uint16_t key) {
 void* Me() { return srvvxx_self ? srvvxx_self : srvvcs_self; }
 
 // ---- The requester ----
-void RequesterTake(OocWord sender) {
-    if (S.requester) ooc_send0(S.requester, CL_RELEASE);
-    S.requester = sender ? ooc_as<void>(ooc_send0(ooc_as<void>(sender), CL_DUPLICATE)) : nullptr;
-}
-void RequesterRelease() {
-    if (!S.requester) return;
-    ooc_send0(S.requester, CL_RELEASE);
-    S.requester = nullptr;
-}
+void RequesterTake(OocWord sender) { versit_store_requester_take(&S.requester, sender); }
+void RequesterRelease() { versit_store_requester_release(&S.requester); }
 void Answer29(std::uint8_t status) { srvvcs_msg29_reply(Me(), S.requester, status, S.requester_tid); }
 void Answer2a(std::uint8_t status) { srvvcs_msg2a_reply(Me(), S.requester, status, S.requester_tid); }
 void Answer30(OocWord cancel) {
@@ -211,6 +190,48 @@ void IrCancel(void* self, OocWord sender, OocWord payload, OocWord key, std::uin
     if (step == kStepCancel) ooc_send(self, SRVVCS_EV_CANCEL, sender, payload, key);
 }
 
+// The infrared client PUT of "Velto.vcs".
+const VersitIrClient kIr = {
+    .type = SRVVXX_TYPE_VCAL,
+    .put_length = kPutLength,
+    .cancel_key = kCancel,
+    .step_connect = kStepConnect,
+    .step_connect_result = kStepConnectResult,
+    .step_put_headers = kStepPutHeaders,
+    .step_put_data = kStepPutData,
+    .step_cancel = kStepCancel,
+    .step_abort_accepted = kStepAbortAccepted,
+    .step_abort_done = kStepAbortDone,
+    .step_disconnect = kStepDisconnect,
+    .step_disconnect_sent = kStepDisconnectSent,
+    .step_disconnect_done = kStepDisconnectDone,
+    .session = &S.session,
+    .step = &S.step,
+    .buffer = &S.buffer,
+    .generate = Generate,
+    .send_failed = SendFailed,
+    .put_answered =
+        [](bool sent) {
+            Answer2a(sent ? SRVVCS_STATUS_OK : SRVVCS_STATUS_FAILED);
+            RequesterRelease();
+        },
+    .cancel_answered =
+        [](OocWord cancel) {
+            Answer30(cancel);
+            RequesterRelease();
+        },
+    .client_end = ClientEnd,
+    .ir_cancel = IrCancel,
+    .drop_for_abort =
+        [] {
+            EntryDrop();
+            TemplateReset();
+            versit_buf_free(&S.buffer);
+        },
+    .abort_accepted = nullptr,
+    .finish = Finish,
+};
+
 // ---- Short message out ----
 // The generated text into the send record as a new data block for the WDP
 // server; the buffer freed. False without memory.
@@ -297,7 +318,6 @@ void ViewerParseOn(int result) {
 OocWord srvvcs_on_send_ir(void* self, std::uint16_t, OocWord sender, OocWord payload, OocWord key_word) {
     if (S.state != SRVVCS_SEND_IR) return 0;  // e.g. a late connect answer while idle
     const std::uint16_t key = Key(key_word);
-    std::uint8_t b = 0;
     switch (S.step) {
     case kStepSendStart: {
         if (key != kSend) return 0;
@@ -334,66 +354,8 @@ OocWord srvvcs_on_send_ir(void* self, std::uint16_t, OocWord sender, OocWord pay
             Finish();
         }
         return 0;
-    case kStepConnect:
-        if (key == kConnectAccepted) {
-            if (ByteAt(payload, 3, &b) && b == kObexOk && ByteAt(payload, 2, &S.session)) {
-                S.step = kStepConnectResult;
-            } else {
-                SendFailed();
-            }
-        } else if (key == kSessionClosed) {
-            SendFailed();
-        } else if (key == kCancel) {
-            IrCancel(self, sender, payload, key_word, kStepConnect);
-        }
-        return 0;
-    case kStepConnectResult:
-        if (key == kConnectResult) {
-            if (ByteAt(payload, 8, &b) && b == kObexOk) {
-                srvvxx_obex_put_headers_req(SRVVXX_TYPE_VCAL, S.session, kPutLength);
-                S.step = kStepPutHeaders;
-            } else {
-                SendFailed();
-            }
-        } else if (key == kSessionClosed) {
-            SendFailed();
-        } else if (key == kCancel) {
-            IrCancel(self, sender, payload, key_word, kStepCancel);
-        }
-        return 0;
-    case kStepPutHeaders:
-        if (key == kPutHeadersResult) {
-            if (ByteAt(payload, 3, &b) && b == kObexOk && Generate()) {
-                srvvxx_obex_put_data_req(SRVVXX_TYPE_VCAL, S.session, &S.buffer, 1);
-                versit_buf_free(&S.buffer);
-                S.step = kStepPutData;
-                return 0;
-            }
-            Answer2a(SRVVCS_STATUS_FAILED);
-            RequesterRelease();
-            ClientEnd(self);
-        } else if (key == kSessionClosed) {
-            SendFailed();
-        } else if (key == kCancel) {
-            Answer30(payload);
-            RequesterRelease();
-            ClientEnd(self);
-        }
-        return 0;
-    case kStepPutData:
-        if (key == kPutDataResult) {
-            Answer2a(ByteAt(payload, 3, &b) && b == SRVVXX_PUT_OK ? SRVVCS_STATUS_OK : SRVVCS_STATUS_FAILED);
-            RequesterRelease();
-            ClientEnd(self);
-        } else if (key == kSessionClosed) {
-            SendFailed();
-        } else if (key == kCancel) {
-            Answer30(payload);
-            RequesterRelease();
-            ClientEnd(self);
-        }
-        return 0;
     default:
+        versit_ir_put_step(kIr, self, sender, payload, key_word);
         return 0;
     }
 }
@@ -401,69 +363,22 @@ OocWord srvvcs_on_send_ir(void* self, std::uint16_t, OocWord sender, OocWord pay
 // ---- Ending the store's client session ----
 OocWord srvvcs_on_client_end(void*, std::uint16_t, OocWord, OocWord, OocWord key_word) {
     if (S.state != SRVVCS_CLIENT_END) return 0;
-    const std::uint16_t key = Key(key_word);
-    switch (S.step) {
-    case kStepDisconnect:
-        srvvxx_obex_disconnect(SRVVXX_TYPE_VCAL, S.session);
-        S.step = kStepDisconnectSent;
-        return 0;
-    case kStepDisconnectSent:
-        if (key == kDisconnectSent) S.step = kStepDisconnectDone;
-        else if (key == kSessionClosed) Finish();
-        return 0;
-    case kStepDisconnectDone:
-        if (key == kDisconnectDone || key == kSessionClosed) Finish();
-        return 0;
-    default:
-        return 0;
-    }
+    versit_ir_disconnect_step(kIr, key_word);
+    return 0;
 }
 
 // ---- Cancelling an infrared send ----
 OocWord srvvcs_on_cancel(void*, std::uint16_t, OocWord sender, OocWord payload, OocWord key_word) {
     if (S.state != SRVVCS_CANCEL) return 0;
     const std::uint16_t key = Key(key_word);
-    std::uint8_t b = 0;
     if ((S.step == kStepAbortAccepted || S.step == kStepAbortDone) && (key == kSend || key == kSendAgain)) {
         std::uint8_t tid = 0;
         ByteAt(payload, 0, &tid);
         srvvcs_msg29_reply(Me(), ooc_as<void>(sender), SRVVCS_STATUS_FAILED, tid);
         return 0;
     }
-    switch (S.step) {
-    case kStepCancel:
-        EntryDrop();
-        TemplateReset();
-        versit_buf_free(&S.buffer);
-        srvvxx_obex_abort_req(SRVVXX_TYPE_VCAL, S.session);
-        S.step = kStepAbortAccepted;
-        return 0;
-    case kStepConnect:
-        if (key == kConnectAccepted) {
-            EntryDrop();
-            TemplateReset();
-            versit_buf_free(&S.buffer);
-            if (ByteAt(payload, 3, &b) && b == kObexOk && ByteAt(payload, 2, &S.session)) {
-                srvvxx_obex_abort_req(SRVVXX_TYPE_VCAL, S.session);
-                S.step = kStepAbortAccepted;
-            } else {
-                // The connect failed: no session to abort.
-                Finish();
-            }
-        } else if (key == kSessionClosed) {
-            Finish();
-        }
-        return 0;
-    case kStepAbortAccepted:
-        if (key == kAbortAccepted) S.step = kStepAbortDone;
-        else if (key == kSessionClosed) Finish();
-        return 0;
-    case kStepAbortDone:
-        if (key == kAbortDone || key == kSessionClosed) Finish();
-        return 0;
-    default:
-        return 0;
-    }
+    versit_ir_cancel_step(kIr, payload, key_word);
+    return 0;
 }
 
 // ---- Sending by short message ----
@@ -542,22 +457,10 @@ OocWord srvvcs_on_push(void*, std::uint16_t, OocWord, OocWord payload, OocWord k
         return 0;
     }
     if (S.step == kStepPush && key == kPush) {
-        const std::uint8_t* p = Bytes(payload);
-        ObexStdRec* rec = obex_std_new();
-        bool taken = false;
-        if (rec && p && obex_std_unpack(p, kmf_payload_available(p), rec)) {
-            char* name = srvvxx_obex_name_text(srvvxx_obex_item_find(rec, SRVVXX_HI_NAME));
-            const ObexHeaderItem* body = srvvxx_obex_body_find(rec);
-            if (name && srvvcs_name_acceptable(name) && body && body->value && body->value_length > 0) {
-                versit_buf_free(&S.buffer);
-                taken = versit_buf_init(&S.buffer, SRVVCS_BUFFER_RECEIVED) == 0 &&
-                        versit_buf_append(&S.buffer, body->value, body->value_length) == 0;
-            }
-            if (name) os_block_dealloc(name);
-        } else {
-            Dropped("malformed object push", key);
-        }
-        obex_std_free(&rec);
+        const VersitPushTake push =
+            versit_store_push_take(payload, srvvcs_name_acceptable, &S.buffer, SRVVCS_BUFFER_RECEIVED);
+        if (push == VersitPushTake::Malformed) Dropped("malformed object push", key);
+        const bool taken = push == VersitPushTake::Taken;
         TemplateEnsure();
         TemplateReset();
         if (taken) {

@@ -21,6 +21,7 @@
 #include "srvvxx_help.h"
 #include "vcard_pb.h"
 #include "versit_charset.h"
+#include "versit_store_common.h"
 #include "versit_template.h"
 
 SrvvcfState srvvcf_state{};
@@ -92,11 +93,6 @@ constexpr std::uint8_t kReadLast = 3;
 constexpr std::uint16_t kAllLocations = 0xFFFF;
 constexpr std::uint16_t kNoLocation = 0xFFFF;
 
-const char kListingHead[] =
-    "<?xml version=\"1.0\" ?>\n<!DOCTYPE folder-listing SYSTEM \"obex-folder-listing.dtd\">\n"
-    "<folder-listing>\n<parent-folder/>\n";
-const char kListingInfo[] = "<file name=\"info.log\" user-perm=\"R\"/>\n";
-const char kListingTail[] = "</folder-listing>\n";
 const char kEntryType[] = "text/x-vCard";
 
 // The store object: the framework fields alone.
@@ -318,15 +314,7 @@ void srvvcf_create() {
     srvvcf_pb_field_info_req(Sender(), kFieldInfoMemory);
     srvvxx_trans_vcard = 0;
     SrvvcfState& s = S();
-    const VersitTemplate* t = s.slot > 0 ? versit_template_get(s.slot) : nullptr;
-    if (!t || std::strcmp(t->name, "VCARD") != 0) {
-        s.slot = versit_template_new("VCARD", 0, 1);
-        if (s.slot > 0)
-            vcard_template_build(s.slot);
-        else
-            SimTraceWrite("vcard store: no template slot for VCARD");
-    }
-    if (s.slot <= 0) s.slot = -1;
+    s.slot = versit_store_template_slot(s.slot, "VCARD", 0, 1, vcard_template_build, "vcard store");
     DropWork();
     s.session = 0;
     s.step = kStepNone;
@@ -443,9 +431,8 @@ void StartPut(const std::uint8_t* p) {
         return;
     }
     s.session = r.rec->head[2];
-    char* name = srvvxx_obex_name_text(srvvxx_obex_item_find(r.rec, SRVVXX_HI_NAME));
-    if (!name || !srvvcf_name_acceptable(name)) {
-        if (name) os_block_dealloc(name);
+    char* name = versit_store_name_of(r.rec, srvvcf_name_acceptable);
+    if (!name) {
         ReleaseIdle();
         return;
     }
@@ -490,7 +477,7 @@ void StartGet(const std::uint8_t* p) {
     s.session = r.rec->head[2];
     const ObexHeaderItem* type = srvvxx_obex_item_find(r.rec, SRVVXX_HI_TYPE);
     s.folder_listing = type && srvvxx_obex_is_folder_listing(type) ? 1 : 0;
-    char* name = srvvxx_obex_name_text(srvvxx_obex_item_find(r.rec, SRVVXX_HI_NAME));
+    char* name = versit_store_name_of(r.rec, nullptr);
     if (!name) {
         ReleaseIdle();
         return;
@@ -788,29 +775,13 @@ void AllData(const std::uint8_t* p) {
 
 // ---- GET of the whole phonebook or the listing ----
 
-// The XML text of an 8-bit text: the five characters of markup replaced
-// by their entities.
-void AppendXml(VersitBuffer* b, const char* text) {
-    for (const char* c = text; c && *c; ++c) {
-        switch (*c) {
-        case '&': versit_buf_append_str(b, "&amp;", 0); break;
-        case '<': versit_buf_append_str(b, "&lt;", 0); break;
-        case '>': versit_buf_append_str(b, "&gt;", 0); break;
-        case '"': versit_buf_append_str(b, "&quot;", 0); break;
-        case '\'': versit_buf_append_str(b, "&apos;", 0); break;
-        default: versit_buf_append_char(b, *c); break;
-        }
-    }
-}
-
 // No entry at all: the empty listing or the vCard of no entry, final.
 void AnswerNone() {
     SrvvcfState& s = S();
     bool ok = BufferOpen(SRVVCF_BUFFER_GENERATED);
     if (ok && s.folder_listing) {
-        versit_buf_append_str(&s.buffer, kListingHead, 0);
-        versit_buf_append_str(&s.buffer, kListingInfo, 0);
-        versit_buf_append_str(&s.buffer, kListingTail, 0);
+        versit_store_listing_head(&s.buffer);
+        versit_store_listing_tail(&s.buffer);
     } else if (ok) {
         ok = vcard_write(&s.buffer, 0, nullptr, 1) == 0;
     }
@@ -834,17 +805,11 @@ bool ListingPart(bool last) {
     ok = ok && BufferOpen(SRVVCF_BUFFER_GENERATED);
     if (ok) {
         if (s.first_line) {
-            versit_buf_append_str(&s.buffer, kListingHead, 0);
-            versit_buf_append_str(&s.buffer, kListingInfo, 0);
+            versit_store_listing_head(&s.buffer);
             s.first_line = 0;
         }
-        char head[96];
-        std::snprintf(head, sizeof head, "<file name=\"%u%s\" size=\"%u\" type=\"%s\" user-perm=\"RW\">",
-                      static_cast<unsigned>(s.position), ".vcf", static_cast<unsigned>(size), kEntryType);
-        versit_buf_append_str(&s.buffer, head, 0);
-        AppendXml(&s.buffer, reinterpret_cast<const char*>(name));
-        versit_buf_append_str(&s.buffer, "</file>\n", 0);
-        if (last) versit_buf_append_str(&s.buffer, kListingTail, 0);
+        versit_store_listing_line(&s.buffer, s.position, ".vcf", size, kEntryType, reinterpret_cast<const char*>(name));
+        if (last) versit_store_listing_tail(&s.buffer);
     }
     if (name) os_block_dealloc(name);
     return ok;
@@ -875,11 +840,10 @@ void AllReadAnswer(const std::uint8_t* p) {
         EntryClear();
         ok = BufferOpen(SRVVCF_BUFFER_GENERATED);
         if (ok && s.first_line) {
-            versit_buf_append_str(&s.buffer, kListingHead, 0);
-            versit_buf_append_str(&s.buffer, kListingInfo, 0);
+            versit_store_listing_head(&s.buffer);
             s.first_line = 0;
         }
-        if (ok) versit_buf_append_str(&s.buffer, kListingTail, 0);
+        if (ok) versit_store_listing_tail(&s.buffer);
     } else if (s.folder_listing) {
         ok = ListingPart(last);
     } else {
@@ -902,6 +866,20 @@ void AllReadAnswer(const std::uint8_t* p) {
     }
 }
 
+// The phonebook's answer to an erase: true when the location is empty now.
+bool Erased(const std::uint8_t* p) {
+    const int r = srvvcf_pb_erase_resp(p);
+    return r == VCARD_PB_OK || r == VCARD_PB_NOT_FOUND;
+}
+// The phonebook's answer to a write: on with `then` when written, refused
+// as not acceptable otherwise.
+void WriteAnswered(const std::uint8_t* p, void (*then)()) {
+    if (srvvcf_pb_write_resp(p, nullptr, nullptr) == VCARD_PB_OK)
+        then();
+    else
+        PutAnswerBack(SRVVXX_PUT_NOT_ACCEPTABLE);
+}
+
 }  // namespace
 
 OocWord srvvcf_on_put_one(void*, std::uint16_t, OocWord, OocWord payload, OocWord key) {
@@ -916,17 +894,13 @@ OocWord srvvcf_on_put_one(void*, std::uint16_t, OocWord, OocWord payload, OocWor
         break;
     case kStepErase:
         if (k != kPbErase) break;
-        if (const int r = srvvcf_pb_erase_resp(p); r == VCARD_PB_OK || r == VCARD_PB_NOT_FOUND)
+        if (Erased(p))
             ChangeDone(kStepOneData);
         else
             PutAnswerBack(SRVVXX_PUT_NOT_ACCEPTABLE);
         break;
     case kStepWrite:
-        if (k != kPbWrite) break;
-        if (srvvcf_pb_write_resp(p, nullptr, nullptr) == VCARD_PB_OK)
-            ChangeDone(kStepOneData);
-        else
-            PutAnswerBack(SRVVXX_PUT_NOT_ACCEPTABLE);
+        if (k == kPbWrite) WriteAnswered(p, [] { ChangeDone(kStepOneData); });
         break;
     default: break;
     }
@@ -971,7 +945,7 @@ OocWord srvvcf_on_put_all(void*, std::uint16_t, OocWord, OocWord payload, OocWor
         break;
     case kStepAllErase:
         if (k != kPbErase) break;
-        if (const int r = srvvcf_pb_erase_resp(p); r == VCARD_PB_OK || r == VCARD_PB_NOT_FOUND) {
+        if (Erased(p)) {
             s.erased = 1;
             AllProcess();
         } else {
@@ -979,11 +953,7 @@ OocWord srvvcf_on_put_all(void*, std::uint16_t, OocWord, OocWord payload, OocWor
         }
         break;
     case kStepWrite:
-        if (k != kPbWrite) break;
-        if (srvvcf_pb_write_resp(p, nullptr, nullptr) == VCARD_PB_OK)
-            AllProcess();
-        else
-            PutAnswerBack(SRVVXX_PUT_NOT_ACCEPTABLE);
+        if (k == kPbWrite) WriteAnswered(p, AllProcess);
         break;
     default: break;
     }

@@ -3,7 +3,7 @@
 r740_test(NAME srvvcf_xfer_tests SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/tests/srvvcf_xfer_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tests/vcard_test_support.cpp
-  LIBS versit_harness r740_standins)
+  LIBS versit_store_test_support versit_harness r740_standins)
 if(TARGET srvvcf_xfer_tests)
   target_include_directories(srvvcf_xfer_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR}/tests)
 endif()

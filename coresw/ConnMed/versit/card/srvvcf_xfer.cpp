@@ -18,6 +18,7 @@
 #include "srvvxx.h"
 #include "srvvxx_help.h"
 #include "vcard_pb.h"
+#include "versit_store_common.h"
 #include "versit_template.h"
 
 namespace {
@@ -25,15 +26,7 @@ namespace {
 SrvvcfState& S = srvvcf_state;
 
 // ---- Message keys the transfers react to ----
-constexpr std::uint16_t kConnectAccepted = 0x3602;
-constexpr std::uint16_t kConnectResult = 0x3603;
-constexpr std::uint16_t kDisconnectSent = 0x3608;
-constexpr std::uint16_t kDisconnectDone = 0x3609;
-constexpr std::uint16_t kPutHeadersResult = 0x360E;
-constexpr std::uint16_t kPutDataResult = 0x3610;
 constexpr std::uint16_t kPush = 0x3616;
-constexpr std::uint16_t kAbortAccepted = 0x3621;
-constexpr std::uint16_t kAbortDone = 0x3622;
 constexpr std::uint16_t kAborted = 0x3623;
 constexpr std::uint16_t kSessionClosed = 0x3627;
 constexpr std::uint16_t kWdpFailed = 0x2609;
@@ -65,7 +58,6 @@ constexpr std::uint8_t kStepSmsSend = 43;
 constexpr std::uint8_t kStepWdpAnswer = 44;
 constexpr std::uint8_t kStepPush = 45;
 
-constexpr std::uint8_t kObexOk = 100;        // connect and put headers results
 constexpr std::uint32_t kPutLength = 220;    // the Length of the put request
 constexpr std::uint8_t kSmsPortHigh = 0x23;  // 9204
 constexpr std::uint8_t kSmsPortLow = 0xF4;
@@ -82,13 +74,7 @@ constexpr std::uint8_t kViewerReplyTid = 11;
 const std::uint8_t* Bytes(OocWord payload) { return ooc_as<const std::uint8_t>(payload); }
 std::uint16_t Key(OocWord key) { return static_cast<std::uint16_t>(key); }
 
-// The byte at `index` of an outside message, false past its end.
-bool ByteAt(OocWord payload, std::uint32_t index, std::uint8_t* out) {
-    const std::uint8_t* p = Bytes(payload);
-    if (!p || kmf_payload_available(p) <= index) return false;
-    *out = p[index];
-    return true;
-}
+constexpr auto ByteAt = versit_store_byte_at;
 
 void Dropped(const char* what, std::uint16_t key) {
     SimTraceWritef("srvvcf: %s (0x%04X): dropped\n", what, key);
@@ -99,15 +85,8 @@ void Dropped(const char* what, std::uint16_t key) {
 void* Me() { return srvvxx_self ? srvvxx_self : srvvcf_self; }
 
 // ---- The requester ----
-void RequesterTake(OocWord sender) {
-    if (S.requester) ooc_send0(S.requester, CL_RELEASE);
-    S.requester = sender ? ooc_as<void>(ooc_send0(ooc_as<void>(sender), CL_DUPLICATE)) : nullptr;
-}
-void RequesterRelease() {
-    if (!S.requester) return;
-    ooc_send0(S.requester, CL_RELEASE);
-    S.requester = nullptr;
-}
+void RequesterTake(OocWord sender) { versit_store_requester_take(&S.requester, sender); }
+void RequesterRelease() { versit_store_requester_release(&S.requester); }
 void Answer02(std::uint8_t status) { srvvcf_msg02_reply(Me(), S.requester, S.requester_tid, status); }
 void Answer03(std::uint8_t status) { srvvcf_msg03_reply(Me(), S.requester, status); }
 void Answer09(OocWord cancel) {
@@ -272,6 +251,47 @@ void IrCancel(void* self, OocWord sender, OocWord payload, OocWord key, std::uin
     if (step == kStepCancel) srvvcf_on_cancel(self, SRVVCF_EV_CANCEL, sender, payload, key);
 }
 
+// The infrared client PUT of "Velto.vcf".
+const VersitIrClient kIr = {
+    .type = SRVVXX_TYPE_VCARD,
+    .put_length = kPutLength,
+    .cancel_key = kCancel,
+    .step_connect = kStepConnect,
+    .step_connect_result = kStepConnectResult,
+    .step_put_headers = kStepPutHeaders,
+    .step_put_data = kStepPutData,
+    .step_cancel = kStepCancel,
+    .step_abort_accepted = kStepAbortAccepted,
+    .step_abort_done = kStepAbortDone,
+    .step_disconnect = kStepDisconnect,
+    .step_disconnect_sent = kStepDisconnectSent,
+    .step_disconnect_done = kStepDisconnectDone,
+    .session = &S.session,
+    .step = &S.step,
+    .buffer = &S.buffer,
+    .generate = Generate,
+    .send_failed = SendFailed,
+    .put_answered =
+        [](bool sent) {
+            Answer03(sent ? kStatusOk : kStatusFailed);
+            RequesterRelease();
+        },
+    .cancel_answered =
+        [](OocWord cancel) {
+            Answer09(cancel);
+            RequesterRelease();
+        },
+    .client_end = ClientEnd,
+    .ir_cancel = IrCancel,
+    .drop_for_abort =
+        [] {
+            TemplateReset();
+            versit_buf_free(&S.buffer);
+        },
+    .abort_accepted = EntryDrop,
+    .finish = Finish,
+};
+
 // The received card in the entry record as entry data, handed to the
 // receiving applications as indication 0x04.
 void HandOver(std::uint8_t memory, std::uint8_t list) {
@@ -361,7 +381,6 @@ bool ViewerNext() {
 OocWord srvvcf_on_send_ir(void* self, std::uint16_t, OocWord sender, OocWord payload, OocWord key_word) {
     if (S.state != SRVVCF_SEND_IR) return 0;  // e.g. a late connect answer while idle
     const std::uint16_t key = Key(key_word);
-    std::uint8_t b = 0;
     switch (S.step) {
     case kStepSendStart: {
         if (key != kSend) return 0;
@@ -382,66 +401,8 @@ OocWord srvvcf_on_send_ir(void* self, std::uint16_t, OocWord sender, OocWord pay
         S.step = kStepConnect;
         return 0;
     }
-    case kStepConnect:
-        if (key == kConnectAccepted) {
-            if (ByteAt(payload, 3, &b) && b == kObexOk && ByteAt(payload, 2, &S.session)) {
-                S.step = kStepConnectResult;
-            } else {
-                SendFailed();
-            }
-        } else if (key == kSessionClosed) {
-            SendFailed();
-        } else if (key == kCancel) {
-            IrCancel(self, sender, payload, key_word, kStepConnect);
-        }
-        return 0;
-    case kStepConnectResult:
-        if (key == kConnectResult) {
-            if (ByteAt(payload, 8, &b) && b == kObexOk) {
-                srvvxx_obex_put_headers_req(SRVVXX_TYPE_VCARD, S.session, kPutLength);
-                S.step = kStepPutHeaders;
-            } else {
-                SendFailed();
-            }
-        } else if (key == kSessionClosed) {
-            SendFailed();
-        } else if (key == kCancel) {
-            IrCancel(self, sender, payload, key_word, kStepCancel);
-        }
-        return 0;
-    case kStepPutHeaders:
-        if (key == kPutHeadersResult) {
-            if (ByteAt(payload, 3, &b) && b == kObexOk && Generate()) {
-                srvvxx_obex_put_data_req(SRVVXX_TYPE_VCARD, S.session, &S.buffer, 1);
-                versit_buf_free(&S.buffer);
-                S.step = kStepPutData;
-                return 0;
-            }
-            Answer03(kStatusFailed);
-            RequesterRelease();
-            ClientEnd(self);
-        } else if (key == kSessionClosed) {
-            SendFailed();
-        } else if (key == kCancel) {
-            Answer09(payload);
-            RequesterRelease();
-            ClientEnd(self);
-        }
-        return 0;
-    case kStepPutData:
-        if (key == kPutDataResult) {
-            Answer03(ByteAt(payload, 3, &b) && b == SRVVXX_PUT_OK ? kStatusOk : kStatusFailed);
-            RequesterRelease();
-            ClientEnd(self);
-        } else if (key == kSessionClosed) {
-            SendFailed();
-        } else if (key == kCancel) {
-            Answer09(payload);
-            RequesterRelease();
-            ClientEnd(self);
-        }
-        return 0;
     default:
+        versit_ir_put_step(kIr, self, sender, payload, key_word);
         return 0;
     }
 }
@@ -451,75 +412,23 @@ OocWord srvvcf_on_client_end(void*, std::uint16_t, OocWord sender, OocWord paylo
     if (S.state != SRVVCF_CLIENT_END) return 0;
     const std::uint16_t key = Key(key_word);
     if ((S.step == kStepDisconnectSent || S.step == kStepDisconnectDone) && key == kSend) {
-        std::uint8_t tid = 0;
-        ByteAt(payload, 0, &tid);
-        srvvcf_msg02_reply(Me(), ooc_as<void>(sender), tid, kStatusFailed);
+        RefuseSend(sender, payload, key);
         return 0;
     }
-    switch (S.step) {
-    case kStepDisconnect:
-        srvvxx_obex_disconnect(SRVVXX_TYPE_VCARD, S.session);
-        S.step = kStepDisconnectSent;
-        return 0;
-    case kStepDisconnectSent:
-        if (key == kDisconnectSent) S.step = kStepDisconnectDone;
-        else if (key == kSessionClosed) Finish();
-        return 0;
-    case kStepDisconnectDone:
-        if (key == kDisconnectDone || key == kSessionClosed) Finish();
-        return 0;
-    default:
-        return 0;
-    }
+    versit_ir_disconnect_step(kIr, key_word);
+    return 0;
 }
 
 // ---- Cancelling an infrared send ----
 OocWord srvvcf_on_cancel(void*, std::uint16_t, OocWord sender, OocWord payload, OocWord key_word) {
     if (S.state != SRVVCF_CANCEL) return 0;
     const std::uint16_t key = Key(key_word);
-    std::uint8_t b = 0;
     if ((S.step == kStepAbortAccepted || S.step == kStepAbortDone) && key == kSend) {
-        std::uint8_t tid = 0;
-        ByteAt(payload, 0, &tid);
-        srvvcf_msg02_reply(Me(), ooc_as<void>(sender), tid, kStatusFailed);
+        RefuseSend(sender, payload, key);
         return 0;
     }
-    switch (S.step) {
-    case kStepCancel:
-        TemplateReset();
-        versit_buf_free(&S.buffer);
-        srvvxx_obex_abort_req(SRVVXX_TYPE_VCARD, S.session);
-        S.step = kStepAbortAccepted;
-        return 0;
-    case kStepConnect:
-        if (key == kConnectAccepted) {
-            TemplateReset();
-            versit_buf_free(&S.buffer);
-            if (ByteAt(payload, 3, &b) && b == kObexOk && ByteAt(payload, 2, &S.session)) {
-                srvvxx_obex_abort_req(SRVVXX_TYPE_VCARD, S.session);
-                S.step = kStepAbortAccepted;
-            } else {
-                // The connect failed: no session to abort.
-                Finish();
-            }
-        } else if (key == kSessionClosed) {
-            Finish();
-        }
-        return 0;
-    case kStepAbortAccepted:
-        if (key == kAbortAccepted) {
-            EntryDrop();
-            S.step = kStepAbortDone;
-        } else if (key == kSessionClosed) {
-            Finish();
-        }
-        return 0;
-    case kStepAbortDone:
-        if (key == kAbortDone || key == kSessionClosed) Finish();
-        return 0;
-    default:
-        return 0;
-    }
+    versit_ir_cancel_step(kIr, payload, key_word);
+    return 0;
 }
 
 // ---- Sending by short message ----
@@ -595,22 +504,10 @@ OocWord srvvcf_on_push(void*, std::uint16_t, OocWord, OocWord payload, OocWord k
     }
     if (S.step != kStepPush || key != kPush) return 0;
     EntryDrop();
-    const std::uint8_t* p = Bytes(payload);
-    ObexStdRec* rec = obex_std_new();
-    bool taken = false;
-    if (rec && p && obex_std_unpack(p, kmf_payload_available(p), rec)) {
-        char* name = srvvxx_obex_name_text(srvvxx_obex_item_find(rec, SRVVXX_HI_NAME));
-        const ObexHeaderItem* body = srvvxx_obex_body_find(rec);
-        if (name && srvvcf_name_acceptable(name) && body && body->value && body->value_length > 0) {
-            versit_buf_free(&S.buffer);
-            taken = versit_buf_init(&S.buffer, SRVVCF_BUFFER_RECEIVED) == 0 &&
-                    versit_buf_append(&S.buffer, body->value, body->value_length) == 0;
-        }
-        if (name) os_block_dealloc(name);
-    } else {
-        Dropped("malformed object push", key);
-    }
-    obex_std_free(&rec);
+    const VersitPushTake push =
+        versit_store_push_take(payload, srvvcf_name_acceptable, &S.buffer, SRVVCF_BUFFER_RECEIVED);
+    if (push == VersitPushTake::Malformed) Dropped("malformed object push", key);
+    const bool taken = push == VersitPushTake::Taken;
     TemplateEnsure();
     TemplateReset();
     if (taken && Parse() == VERSIT_PARSE_DONE && Convert()) {

@@ -29,7 +29,9 @@
 #include "srvvxx.h"
 #include "srvvxx_help.h"
 #include "time_msg.h"
+#include "vcal_cal_replies.h"
 #include "versit_harness.h"
+#include "versit_store_test_support.h"
 
 namespace srvvcs_test {
 
@@ -57,12 +59,7 @@ constexpr std::uint8_t kClosed = 0x27;
 // The vCalendar store's ports' handles (table indices 1, 5 and 6).
 const std::set<std::uint8_t> kCalHandles = {vsh::handle_of(1), vsh::handle_of(5), vsh::handle_of(6)};
 
-Bytes Take(std::uint8_t* m) {
-    if (!m) return {};
-    Bytes out(m, m + CM_KMFMes_GetLength(m));
-    CM_KMFMes_Free(m);
-    return out;
-}
+using versit_test::Take;
 
 std::uint32_t U32(const Bytes& b, std::size_t at) {
     return static_cast<std::uint32_t>(b[at]) << 24 | static_cast<std::uint32_t>(b[at + 1]) << 16 |
@@ -80,24 +77,12 @@ struct Kmf {
     std::uint8_t* p;
 };
 
-bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
-std::size_t Count(const std::string& text, const std::string& part) {
-    std::size_t n = 0;
-    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
-    return n;
-}
+bool Has(const std::string& text, const std::string& part) { return vst::has(text, part); }
+std::size_t Count(const std::string& text, const std::string& part) { return vst::count(text, part); }
 
 // ---- Replies of the calendar and the time server ----
 
-Bytes ListReply(std::uint8_t status, const std::vector<std::uint32_t>& ids, std::uint32_t total) {
-    cldr_note_ids_resp r{};
-    r.transaction = 12;
-    r.status = status;
-    r.count = static_cast<std::uint8_t>(ids.size());
-    r.total = total;
-    r.ids = const_cast<std::uint32_t*>(ids.data());
-    return Take(cldr_kmf_note_ids_resp_pack(CLDR_NOTE_IDS_RESP, &r));
-}
+using versit_test::ListReply;
 
 struct Note {
     std::uint16_t type = VCAL_TYPE_MEETING;
@@ -208,52 +193,22 @@ void Get(const std::string& name, bool listing = false) {
     vsh::obex(vsh::obex_std(kGetInd, kSession, items));
 }
 void Put(const std::string& name) { vsh::obex(vsh::obex_std(kPutInd, kSession, {vsh::name_item(name)})); }
-void PutData(const std::string& body, bool final_packet) {
-    vsh::obex(vsh::obex_std(kPutData, kSession, {vsh::body_item(body, final_packet)}, final_packet ? kFinal : 0));
-}
-void PutNoBody(bool final_packet) { vsh::obex(vsh::obex_std(kPutData, kSession, {}, final_packet ? kFinal : 0)); }
+void PutData(const std::string& body, bool final_packet) { vst::put_data(kSession, body, final_packet); }
+void PutNoBody(bool final_packet) { vst::put_no_body(kSession, final_packet); }
 
-struct GetAnswer {
-    std::uint8_t final_flag = 0;
-    std::uint8_t status = 0;
-    std::string body;
-    bool has_body = false;
-};
-GetAnswer NextGetData() {
-    vsh::ObexSent s = vsh::obex_next(kGetDataResp);
-    GetAnswer a;
-    a.final_flag = s.head[3];
-    a.status = s.head[4];
-    a.has_body = s.find(0x48) != nullptr;
-    a.body = s.text(0x48);
-    EXPECT_EQ(s.head[2], kSession);
-    return a;
-}
+using vst::GetAnswer;
+GetAnswer NextGetData() { return vst::next_get_data(kSession); }
 GetAnswer AskData() {
     vsh::obex(vsh::obex_std(kGetData, kSession));
     return NextGetData();
 }
 
-std::uint8_t NextPutStatus() {
-    vsh::ObexSent s = vsh::obex_next(kPutDataResp);
-    EXPECT_EQ(s.head[2], kSession);
-    return s.head[3];
-}
+std::uint8_t NextPutStatus() { return vst::next_put_status(kSession); }
 
 // Whether the ports of the vCalendar store were released (WDP message
 // 17 for each of its three handles), taken from the record.
-bool PortsReleased() {
-    std::set<std::uint8_t> seen;
-    for (const vsh::Received& r : vsh::received(Who::Wdp))
-        if (r.key == 0x2611 && r.payload.size() >= 3 && kCalHandles.count(r.payload[2])) seen.insert(r.payload[2]);
-    return seen == kCalHandles;
-}
-bool PortsHeld() {
-    std::set<std::uint8_t> seen;
-    for (const vsh::Received& r : vsh::received(Who::Wdp))
-        if (r.key == 0x260F && r.payload.size() >= 3 && kCalHandles.count(r.payload[2])) seen.insert(r.payload[2]);
-    return seen == kCalHandles;
-}
+bool PortsReleased() { return vst::handles_seen(0x2611, kCalHandles) == kCalHandles; }
+bool PortsHeld() { return vst::handles_seen(0x260F, kCalHandles) == kCalHandles; }
 
 // The vCalendar store's OBEX requests carry its transactions 50 to 100; the
 // vCard store's (1 to 50, then 0) answer the names that are its own.
@@ -264,12 +219,7 @@ bool NothingFromStore(std::uint8_t obex_id) {
     return true;
 }
 
-void Begin() {
-    vsh::start();
-    vsh::start_stores();
-    vsh::settle();
-    vsh::clear_all();
-}
+void Begin() { vst::begin(); }
 
 std::string Calendar(const std::string& entries) {
     return "BEGIN:VCALENDAR\r\nVERSION:1.0\r\n" + entries + "END:VCALENDAR\r\n";

@@ -5,9 +5,7 @@
 // notes taken in by object push, by short message and from the viewer.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -17,6 +15,7 @@
 #include "time_msg.h"
 #include "vcs_cal_msg.h"
 #include "versit_harness.h"
+#include "versit_store_test_support.h"
 #include "wdp_messages.h"
 
 namespace {
@@ -38,11 +37,7 @@ ucs2_char* Units(const char16_t* text) {
     return p;
 }
 
-Bytes Take(std::uint8_t* m) {
-    Bytes out(m, m + kmf_payload_available(m));
-    CM_KMFMes_Free(m);
-    return out;
-}
+Bytes Take(std::uint8_t* m) { return vst::take(m); }
 
 struct NoteShape {
     std::uint8_t transport = SRVVCS_KIND_INFRARED;
@@ -129,31 +124,14 @@ const char kCard[] = "BEGIN:VCARD\r\nVERSION:2.1\r\nN:Lovelace;Ada\r\nTEL;CELL:+
 // ---- Checks ----
 
 void ExpectStatus(std::uint16_t key, std::uint8_t status, std::uint8_t tid = kTid) {
-    auto r = vsh::take_key(Who::App, key);
-    ASSERT_TRUE(r) << std::hex << key;
-    ASSERT_GE(r->payload.size(), 3u);
-    EXPECT_EQ(r->payload[0], tid) << std::hex << key;
-    EXPECT_EQ(r->payload[2], status) << std::hex << key;
+    vst::expect_status(key, status, tid);
 }
 
-std::vector<vsh::Received> Keyed(Who who, std::uint16_t key) {
-    std::vector<vsh::Received> out;
-    for (const vsh::Received& r : vsh::received(who))
-        if (r.key == key) out.push_back(r);
-    return out;
-}
+std::vector<vsh::Received> Keyed(Who who, std::uint16_t key) { return vst::keyed(who, key); }
 
 // Whether the store's three ports were released (WDP message 17 for each
 // of its handles) since the last clear.
-void ExpectPortsReleased() {
-    vsh::settle();
-    for (std::uint8_t h : kVcalHandles) {
-        bool seen = false;
-        for (const vsh::Received& r : Keyed(Who::Wdp, 0x2611))
-            if (r.payload.size() >= 3 && r.payload[2] == h) seen = true;
-        EXPECT_TRUE(seen) << "handle " << int(h) << " not released";
-    }
-}
+void ExpectPortsReleased() { vst::expect_ports_released(kVcalHandles); }
 
 // Phone memory blocks in use once the stores rest after their start.
 std::uint32_t g_blocks = 0;
@@ -165,20 +143,12 @@ void ExpectIdle() {
     vsh::settle();
     vsh::clear_all();
     EXPECT_EQ(kt::live_blocks(), g_blocks) << "phone memory left over";
-    vsh::app_send(NoteRequest({}, 0x55));
-    ExpectStatus(SRVVCS_KEY_NOTE_SEND_ANSWER, 0, 0x55);
-    EXPECT_EQ(vsh::obex_next(0x01).head[1], 0x01);
-    vsh::obex(vsh::obex_std(0x02, kSession, {}, 101));
-    ExpectStatus(SRVVCS_KEY_NOTE_SEND_RESULT, 1, 0x55);
-    vsh::settle();
-    vsh::clear_all();
+    vst::expect_send_taken(NoteRequest({}, 0x55), SRVVCS_KEY_NOTE_SEND_ANSWER, SRVVCS_KEY_NOTE_SEND_RESULT, 0x55,
+                           kSession);
 }
 
 void Start() {
-    vsh::start();
-    vsh::start_stores();
-    vsh::settle();
-    vsh::clear_all();
+    vst::begin();
     g_blocks = kt::live_blocks();
 }
 
@@ -188,51 +158,27 @@ vsh::ObexSent IrToPutData(const NoteShape& shape = {}) {
     ExpectStatus(SRVVCS_KEY_NOTE_SEND_ANSWER, 0);
     vsh::ObexSent c = vsh::obex_next(0x01);
     EXPECT_EQ(c.head[2], 0x14);
-    vsh::obex(vsh::obex_std(0x02, kSession, {}, 100));
-    vsh::obex(vsh::obex_connect(0x03, kSession, 100));
-    vsh::ObexSent h = vsh::obex_next(0x0D);
-    EXPECT_EQ(h.head[2], kSession);
+    vsh::ObexSent h;
+    vsh::ObexSent data = vst::put_to_data(kSession, 60, &h);
     // The Name: 8-bit text with its terminator.
     const vsh::Item* name = h.find(0x01);
     EXPECT_TRUE(name);
     if (name) EXPECT_EQ(std::string(name->value.begin(), name->value.end()), std::string("Velto.vcs", 10));
-    const vsh::Item* length = h.find(0xC3);
-    EXPECT_TRUE(length);
-    if (length && length->value.size() == 4) {
-        std::uint32_t v;
-        std::memcpy(&v, length->value.data(), 4);
-        EXPECT_EQ(v, 60u);
-    }
-    vsh::obex(vsh::obex_std(0x0E, kSession, {}, 100));
-    return vsh::obex_next(0x0F);
+    return data;
 }
 
-void ExpectDisconnect() {
-    vsh::ObexSent d = vsh::obex_next(0x07);
-    EXPECT_EQ(d.head[2], kSession);
-    vsh::obex(vsh::obex_short(0x08, kSession));
-    vsh::obex(vsh::obex_short(0x09, kSession));
-}
+void ExpectDisconnect() { vst::expect_disconnect(kSession); }
 
-// The body read by libicalvcal through a small program of the oracle's
-// Python; "" when the oracle is missing.
+// The note read by python3-vobject: "SUMMARY|DESCRIPTION|DTSTART"; an
+// error text when it does not read.
 std::string Oracle(const std::string& body) {
-    const char* dir = std::getenv("TMPDIR");
-    const std::string base = std::string(dir ? dir : "/tmp") + "/srvvcs_xfer_oracle_" + std::to_string(::getpid());
-    std::ofstream(base + ".vcs", std::ios::binary) << body;
-    const std::string cmd = "/usr/bin/python3 -c \"import sys, vobject\n"
-                            "c = vobject.readOne(open(sys.argv[1]).read())\n"
-                            "e = c.vevent\n"
-                            "print(e.summary.value + '|' + e.description.value + '|' + e.dtstart.value.strftime('%Y%m%dT%H%M'))\" " +
-                            base + ".vcs > " + base + ".out 2>&1";
-    const int rc = std::system(cmd.c_str());
-    std::ifstream in(base + ".out");
-    std::string out((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::remove((base + ".vcs").c_str());
-    std::remove((base + ".out").c_str());
-    if (rc != 0) return "error: " + out;
-    while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
-    return out;
+    return vst::vobject_oracle("srvvcs_xfer_oracle", ".vcs",
+                               "import sys, vobject\n"
+                               "c = vobject.readOne(open(sys.argv[1]).read())\n"
+                               "e = c.vevent\n"
+                               "print(e.summary.value + '|' + e.description.value + '|' + "
+                               "e.dtstart.value.strftime('%Y%m%dT%H%M'))",
+                               body);
 }
 
 // ---- Sending by infrared ----

@@ -21,6 +21,7 @@
 #include "time_msg.h"
 #include "vcal_note.h"
 #include "versit_test_text.h"
+#include "vcal_cal_replies.h"
 #include "vcal_test_support.h"
 
 namespace vcal_note_test {
@@ -685,15 +686,7 @@ TEST_F(VcalNote, ZoneReplyGivesTheQuarterHoursWithTheirSign) {
 
 // ---- Calendar replies ----
 
-Bytes ListReply(std::uint8_t status, const std::vector<std::uint32_t>& ids, std::uint32_t total) {
-    cldr_note_ids_resp r{};
-    r.transaction = 12;
-    r.status = status;
-    r.count = static_cast<std::uint8_t>(ids.size());
-    r.total = total;
-    r.ids = const_cast<std::uint32_t*>(ids.data());
-    return Take(cldr_kmf_note_ids_resp_pack(CLDR_NOTE_IDS_RESP, &r));
-}
+using versit_test::ListReply;
 
 TEST_F(VcalNote, ListRepliesFillTheNoteTable) {
     struct Case {

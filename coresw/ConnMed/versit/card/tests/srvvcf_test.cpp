@@ -31,7 +31,9 @@
 #include "srvvxx.h"
 #include "srvvxx_help.h"
 #include "vcard_pb.h"
+#include "vcard_pb_fields.h"
 #include "versit_harness.h"
+#include "versit_store_test_support.h"
 
 namespace srvvcf_test {
 
@@ -70,12 +72,8 @@ constexpr std::uint16_t kPbEraseReq = 0x030F;
 const std::set<std::uint8_t> kCardHandles = {vsh::handle_of(0), vsh::handle_of(2), vsh::handle_of(3),
                                              vsh::handle_of(4)};
 
-bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
-std::size_t Count(const std::string& text, const std::string& part) {
-    std::size_t n = 0;
-    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
-    return n;
-}
+bool Has(const std::string& text, const std::string& part) { return vst::has(text, part); }
+std::size_t Count(const std::string& text, const std::string& part) { return vst::count(text, part); }
 std::uint16_t Le16At(const Bytes& b, std::size_t at) {
     return static_cast<std::uint16_t>(b[at] | b[at + 1] << 8);
 }
@@ -96,28 +94,9 @@ kmf_msg_node* ReplyNode(std::uint8_t id) {
     node->header[0] = 6;
     return node;
 }
-void AddError(kmf_msg_node* node, std::uint8_t cause) {
-    kmf_sb_node* e = kmf_sb_new(VCARD_PB_SB_ERROR);
-    kmf_sb_bytes(e)[4] = cause;
-    kmf_sb_append(node, e);
-}
-kmf_sb_node* TextField(std::uint8_t id, const std::u16string& text, std::uint8_t position) {
-    kmf_sb_node* sb = kmf_sb_new(id);
-    std::uint8_t* b = kmf_sb_bytes(sb);
-    b[4] = position;
-    b[5] = static_cast<std::uint8_t>(2 * text.size() + 2);
-    std::memcpy(b + 6, text.data(), 2 * text.size());
-    return sb;
-}
-kmf_sb_node* NumberField(const std::u16string& number, std::uint8_t type, std::uint8_t position) {
-    kmf_sb_node* sb = kmf_sb_new(VCARD_PB_SB_NUMBER);
-    std::uint8_t* b = kmf_sb_bytes(sb);
-    b[4] = position;
-    b[5] = type;
-    b[9] = static_cast<std::uint8_t>(2 * number.size() + 2);
-    std::memcpy(b + 10, number.data(), 2 * number.size());
-    return sb;
-}
+using vcard_test::AddError;
+using vcard_test::NumberField;
+using vcard_test::TextField;
 
 struct Contact {
     std::u16string name;
@@ -216,42 +195,17 @@ void Get(const std::string& name, bool listing = false) {
     vsh::obex(vsh::obex_std(kGetInd, kSession, items));
 }
 void Put(const std::string& name) { vsh::obex(vsh::obex_std(kPutInd, kSession, vsh::name_items(name))); }
-void PutData(const std::string& body, bool final_packet) {
-    vsh::obex(vsh::obex_std(kPutData, kSession, {vsh::body_item(body, final_packet)}, final_packet ? kFinal : 0));
-}
-void PutNoBody(bool final_packet) { vsh::obex(vsh::obex_std(kPutData, kSession, {}, final_packet ? kFinal : 0)); }
+void PutData(const std::string& body, bool final_packet) { vst::put_data(kSession, body, final_packet); }
+void PutNoBody(bool final_packet) { vst::put_no_body(kSession, final_packet); }
 void End(std::uint8_t id) { vsh::obex(vsh::obex_short(id, kSession)); }
 
-struct GetAnswer {
-    std::uint8_t final_flag = 0;
-    std::uint8_t status = 0;
-    std::string body;
-    bool has_body = false;
-};
-GetAnswer NextGetData() {
-    vsh::ObexSent s = vsh::obex_next(kGetDataResp);
-    GetAnswer a;
-    a.final_flag = s.head[3];
-    a.status = s.head[4];
-    a.has_body = s.find(0x48) != nullptr;
-    a.body = s.text(0x48);
-    EXPECT_EQ(s.head[2], kSession);
-    return a;
-}
+using vst::GetAnswer;
+GetAnswer NextGetData() { return vst::next_get_data(kSession); }
 void AskData() { vsh::obex(vsh::obex_std(kGetData, kSession)); }
 
-std::uint8_t NextPutStatus() {
-    vsh::ObexSent s = vsh::obex_next(kPutDataResp);
-    EXPECT_EQ(s.head[2], kSession);
-    return s.head[3];
-}
+std::uint8_t NextPutStatus() { return vst::next_put_status(kSession); }
 
-std::set<std::uint8_t> Handles(std::uint16_t key) {
-    std::set<std::uint8_t> seen;
-    for (const vsh::Received& r : vsh::received(Who::Wdp))
-        if (r.key == key && r.payload.size() >= 3 && kCardHandles.count(r.payload[2])) seen.insert(r.payload[2]);
-    return seen;
-}
+std::set<std::uint8_t> Handles(std::uint16_t key) { return vst::handles_seen(key, kCardHandles); }
 bool PortsReleased() { return Handles(0x2611) == kCardHandles; }
 bool PortsHeld() { return Handles(0x260F) == kCardHandles; }
 
@@ -261,12 +215,7 @@ bool NothingSent(std::uint8_t obex_id) {
     return true;
 }
 
-void Begin() {
-    vsh::start();
-    vsh::start_stores();
-    vsh::settle();
-    vsh::clear_all();
-}
+void Begin() { vst::begin(); }
 
 // The session closed: the store idle and its ports released.
 void ExpectClosedIdle() {

@@ -5,11 +5,7 @@
 // cards taken in by object push, by short message and from the viewer.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
-#include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -22,6 +18,7 @@
 #include "vcard_pb.h"
 #include "vcard_test_support.h"
 #include "versit_harness.h"
+#include "versit_store_test_support.h"
 #include "wdp_messages.h"
 
 namespace {
@@ -41,13 +38,7 @@ const std::uint8_t kCardHandles[] = {vsh::handle_of(0), vsh::handle_of(2), vsh::
 
 // ---- Requests of the applications ----
 
-Bytes Take(std::uint8_t* m) {
-    EXPECT_NE(m, nullptr);
-    if (!m) return {};
-    Bytes out(m, m + kmf_payload_available(m));
-    CM_KMFMes_Free(m);
-    return out;
-}
+Bytes Take(std::uint8_t* m) { return vst::take(m); }
 
 // The entry "Ada Lovelace" with a mobile and a work number as the
 // phonebook's field sequence.
@@ -121,19 +112,10 @@ const char kCalendar[] =
 
 // ---- What the applications receive ----
 
-std::vector<vsh::Received> Keyed(Who who, std::uint16_t key) {
-    std::vector<vsh::Received> out;
-    for (const vsh::Received& r : vsh::received(who))
-        if (r.key == key) out.push_back(r);
-    return out;
-}
+std::vector<vsh::Received> Keyed(Who who, std::uint16_t key) { return vst::keyed(who, key); }
 
 void ExpectStatus(std::uint16_t key, std::uint8_t status, std::uint8_t tid = kTid) {
-    auto r = vsh::take_key(Who::App, key);
-    ASSERT_TRUE(r) << std::hex << key;
-    ASSERT_GE(r->payload.size(), 3u);
-    EXPECT_EQ(r->payload[0], tid) << std::hex << key;
-    EXPECT_EQ(r->payload[2], status) << std::hex << key;
+    vst::expect_status(key, status, tid);
 }
 
 // An entry data message as the application reads it: its head and each
@@ -176,15 +158,7 @@ Entries Read(const vsh::Received& r) {
 
 // Whether the store's four ports were released (WDP message 17 for each of
 // its handles) since the last clear.
-void ExpectPortsReleased() {
-    vsh::settle();
-    for (std::uint8_t h : kCardHandles) {
-        bool seen = false;
-        for (const vsh::Received& r : Keyed(Who::Wdp, 0x2611))
-            if (r.payload.size() >= 3 && r.payload[2] == h) seen = true;
-        EXPECT_TRUE(seen) << "handle " << int(h) << " not released";
-    }
-}
+void ExpectPortsReleased() { vst::expect_ports_released(kCardHandles); }
 
 // Phone memory blocks live once the stores were started and idle.
 std::uint32_t g_baseline = 0;
@@ -199,20 +173,11 @@ void ExpectIdle() {
     EXPECT_EQ(srvvcf_state.requester, nullptr);
     EXPECT_EQ(srvvcf_state.buffer.data, nullptr);
     vsh::clear_all();
-    vsh::app_send(SendRequest({}, 0x55));
-    ExpectStatus(kAnswer02, 0, 0x55);
-    EXPECT_EQ(vsh::obex_next(0x01).head[1], 0x01);
-    vsh::obex(vsh::obex_std(0x02, kSession, {}, 101));
-    ExpectStatus(kResult03, 1, 100);
-    vsh::settle();
-    vsh::clear_all();
+    vst::expect_send_taken(SendRequest({}, 0x55), kAnswer02, kResult03, 100, kSession);
 }
 
 void Start() {
-    vsh::start();
-    vsh::start_stores();
-    vsh::settle();
-    vsh::clear_all();
+    vst::begin();
     g_baseline = vcard_test::LiveBlocks();
 }
 
@@ -224,50 +189,25 @@ vsh::ObexSent IrToPutData(const SendArgs& args = {}) {
     EXPECT_EQ(c.head[2], args.transport == 2 ? 0x19 : 0x14);
     EXPECT_EQ(c.head[3], args.device);
     EXPECT_EQ(c.head[4], args.object);
-    vsh::obex(vsh::obex_std(0x02, kSession, {}, 100));
-    vsh::obex(vsh::obex_connect(0x03, kSession, 100));
-    vsh::ObexSent h = vsh::obex_next(0x0D);
-    EXPECT_EQ(h.head[2], kSession);
+    vsh::ObexSent h;
+    vsh::ObexSent data = vst::put_to_data(kSession, 220, &h);
     EXPECT_EQ(h.text(0x01), "Velto.vcf");
-    const vsh::Item* length = h.find(0xC3);
-    EXPECT_TRUE(length);
-    if (length && length->value.size() == 4) {
-        std::uint32_t v;
-        std::memcpy(&v, length->value.data(), 4);
-        EXPECT_EQ(v, 220u);
-    }
-    vsh::obex(vsh::obex_std(0x0E, kSession, {}, 100));
-    return vsh::obex_next(0x0F);
+    return data;
 }
 
-void ExpectDisconnect() {
-    vsh::ObexSent d = vsh::obex_next(0x07);
-    EXPECT_EQ(d.head[2], kSession);
-    vsh::obex(vsh::obex_short(0x08, kSession));
-    vsh::obex(vsh::obex_short(0x09, kSession));
-}
+void ExpectDisconnect() { vst::expect_disconnect(kSession); }
 
 // The card read by python3-vobject: "FN|N given family|TEL,TEL"; an error
 // text when it does not read.
 std::string Oracle(const std::string& body) {
-    const char* dir = std::getenv("TMPDIR");
-    const std::string base = std::string(dir ? dir : "/tmp") + "/srvvcf_xfer_oracle_" + std::to_string(::getpid());
-    std::ofstream(base + ".vcf", std::ios::binary) << body;
-    const std::string cmd = "/usr/bin/python3 -c \"import sys, vobject\n"
-                            "objs = list(vobject.readComponents(open(sys.argv[1]).read()))\n"
-                            "assert len(objs) == 1, len(objs)\n"
-                            "c = objs[0]\n"
-                            "n = c.n.value\n"
-                            "print(n.given + ' ' + n.family + '|' + ','.join(t.value for t in c.contents['tel']))\" " +
-                            base + ".vcf > " + base + ".out 2>&1";
-    const int rc = std::system(cmd.c_str());
-    std::ifstream in(base + ".out");
-    std::string out((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::remove((base + ".vcf").c_str());
-    std::remove((base + ".out").c_str());
-    if (rc != 0) return "error: " + out;
-    while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
-    return out;
+    return vst::vobject_oracle("srvvcf_xfer_oracle", ".vcf",
+                               "import sys, vobject\n"
+                               "objs = list(vobject.readComponents(open(sys.argv[1]).read()))\n"
+                               "assert len(objs) == 1, len(objs)\n"
+                               "c = objs[0]\n"
+                               "n = c.n.value\n"
+                               "print(n.given + ' ' + n.family + '|' + ','.join(t.value for t in c.contents['tel']))",
+                               body);
 }
 const char kAdaOracle[] = "Ada Lovelace|+46701234567,0317654321";
 

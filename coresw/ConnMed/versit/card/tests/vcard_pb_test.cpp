@@ -18,6 +18,7 @@
 #include "pb_entry_data.h"
 #include "vcard_format.h"
 #include "vcard_pb.h"
+#include "vcard_pb_fields.h"
 #include "versit_test_text.h"
 
 namespace vcard_pb_test {
@@ -92,11 +93,9 @@ std::uint8_t* Reply(std::uint8_t id, F fill) {
     return payload;
 }
 
-void AddError(kmf_msg_node* node, std::uint8_t cause) {
-    kmf_sb_node* e = kmf_sb_new(VCARD_PB_SB_ERROR);
-    kmf_sb_bytes(e)[4] = cause;
-    kmf_sb_append(node, e);
-}
+using vcard_test::AddError;
+using vcard_test::NumberField;
+using vcard_test::TextField;
 
 void AddLocation(kmf_msg_node* node, std::uint16_t location, std::uint32_t value) {
     kmf_sb_node* sb = kmf_sb_new(VCARD_PB_SB_LOCATION);
@@ -108,25 +107,7 @@ void AddLocation(kmf_msg_node* node, std::uint16_t location, std::uint32_t value
     kmf_sb_append(node, sb);
 }
 
-// A text field sub-block as the phonebook sends it.
-kmf_sb_node* TextField(std::uint8_t id, const std::u16string& text, std::uint8_t position) {
-    kmf_sb_node* sb = kmf_sb_new(id);
-    std::uint8_t* b = kmf_sb_bytes(sb);
-    b[4] = position;
-    b[5] = static_cast<std::uint8_t>(2 * text.size() + 2);
-    std::memcpy(b + 6, text.data(), 2 * text.size());
-    return sb;
-}
 
-kmf_sb_node* NumberField(const std::u16string& number, std::uint8_t type, std::uint8_t position) {
-    kmf_sb_node* sb = kmf_sb_new(VCARD_PB_SB_NUMBER);
-    std::uint8_t* b = kmf_sb_bytes(sb);
-    b[4] = position;
-    b[5] = type;
-    b[9] = static_cast<std::uint8_t>(2 * number.size() + 2);
-    std::memcpy(b + 10, number.data(), 2 * number.size());
-    return sb;
-}
 
 std::string Narrow(const std::u16string& s) {
     std::string out;
