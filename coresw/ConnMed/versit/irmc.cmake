@@ -27,7 +27,7 @@ target_include_directories(versit_irmc_support PUBLIC ${VERSIT_DIR}/tests ${VERS
   ${PROJECT_SOURCE_DIR}/coresw/os/tests ${PROJECT_SOURCE_DIR}/standins ${PROJECT_SOURCE_DIR}/coresw_simulation/kavo
   ${PROJECT_SOURCE_DIR}/coresw_simulation/kavo/ext_simulation_if ${PROJECT_SOURCE_DIR}/coresw/ConnMed
   ${PROJECT_SOURCE_DIR}/coresw/ConnMed/IrDAMM ${PROJECT_SOURCE_DIR}/coresw/servers/tasks)
-target_include_directories(versit_irmc_support PUBLIC ${PROJECT_SOURCE_DIR}/coresw/pnd/sim/tests
+target_include_directories(versit_irmc_support PUBLIC ${PROJECT_SOURCE_DIR}/coresw/pnd/sim/tests ${PROJECT_SOURCE_DIR}/coresw/pnd/tests
   ${PROJECT_SOURCE_DIR}/coresw/pmm/tests ${VERSIT_IRMC_CLDR})
 target_link_libraries(versit_irmc_support PUBLIC versit_server vcard_codec vcal_codec cldr_server pnd_server pnd_lmem
   pnd_sim_fake pmm

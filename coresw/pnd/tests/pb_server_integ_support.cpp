@@ -14,6 +14,7 @@
 #include "pb_order.h"
 #include "pb_permem.h"
 #include "pb_physmem.h"
+#include "pb_sim_card_info.h"
 #include "pb_records_test_support.h"
 #include "pb_server.h"
 #include "pb_sim_cache.h"
@@ -32,25 +33,7 @@ fakesim::Server* g_sim = nullptr;
 fakesim::ServerObject g_sim_object;
 ppmgen::Bytes g_collation;  // the collation keeps a pointer to it
 
-int DialInfo(std::uint8_t out[4]) {
-    const std::uint8_t d[4] = {10, 14, 20, 0};  // ten records, names of 14 bytes, numbers of 20 digits
-    std::copy(d, d + 4, out);
-    return 1;
-}
-int SdnInfo(std::uint8_t out[4]) {
-    const std::uint16_t count = 10;
-    std::memcpy(out, &count, 2);
-    out[2] = 14;
-    out[3] = 20;
-    return 1;
-}
-int OwnInfo(std::uint8_t out[20]) {
-    std::fill(out, out + 20, 0);
-    out[3] = 2;
-    out[4] = 14;
-    return 1;
-}
-const PbPhysSimInfo kCardInfo = {DialInfo, DialInfo, SdnInfo, OwnInfo};
+using pb_sim_card::kCardInfo;
 
 // In the server's task before the server is made: the phonebook task's
 // set-up on the test's data folder.

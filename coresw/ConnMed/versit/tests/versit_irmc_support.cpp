@@ -32,6 +32,7 @@
 #include "pb_entry.h"
 #include "pb_lmem.h"
 #include "pb_physmem.h"
+#include "pb_sim_card_info.h"
 #include "pb_protocol.h"
 #include "pb_server.h"
 #include "pb_sim_cache.h"
@@ -272,26 +273,7 @@ int group_request(std::uint16_t cm, std::uint8_t id, std::uint16_t member) {
     return answered ? answer[10] : -1;
 }
 
-// The card's sizes: ten records, names of 14 bytes, numbers of 20 digits.
-int DialInfo(std::uint8_t out[4]) {
-    const std::uint8_t d[4] = {10, 14, 20, 0};
-    std::copy(d, d + 4, out);
-    return 1;
-}
-int SdnInfo(std::uint8_t out[4]) {
-    const std::uint16_t count = 10;
-    std::memcpy(out, &count, 2);
-    out[2] = 14;
-    out[3] = 20;
-    return 1;
-}
-int OwnInfo(std::uint8_t out[20]) {
-    std::fill(out, out + 20, 0);
-    out[3] = 2;
-    out[4] = 14;
-    return 1;
-}
-const PbPhysSimInfo kCardInfo = {DialInfo, DialInfo, SdnInfo, OwnInfo};
+using pb_sim_card::kCardInfo;
 
 // ---- Routes ----
 std::array<std::uint8_t, 1024> g_routes;
