@@ -1,6 +1,7 @@
 # The business card on a running UI task (the common dialogs' harness) with
-# a phonebook of the test's own, the versit server's stand-in, the real
-# options list and number query; its records' helpers.
+# a phonebook of the test's own, the real versit server beside test objects
+# in the place of the OBEX and WDP servers, the real options list and
+# number query; its records' helpers.
 r740_test(NAME contacts_bcard_tests
   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/bcard_test.cpp
     ${PROJECT_SOURCE_DIR}/msg/apps/common/tests/confq_test_keys.cpp
@@ -9,7 +10,8 @@ r740_test(NAME contacts_bcard_tests
     ${PROJECT_SOURCE_DIR}/ui_platform/servers/panel/tests/service_recorder.cpp
     ${PROJECT_SOURCE_DIR}/coresw/cl/cm/tests/fw_test_support.cpp
     ${PROJECT_SOURCE_DIR}/coresw/os/tests/kernel_harness.cpp
-  LIBS contacts_bcard msg_sms_query_driver phone_start group_starter ppmgen_lib ppmgen_collate r740_standins)
+  LIBS contacts_bcard msg_sms_query_driver versit_parties phone_start group_starter ppmgen_lib ppmgen_collate
+    r740_standins)
 if(TARGET contacts_bcard_tests)
   target_include_directories(contacts_bcard_tests PRIVATE ${PROJECT_SOURCE_DIR}/ui_platform/dialogs/tests
     ${PROJECT_SOURCE_DIR}/msg/apps/common/tests ${PROJECT_SOURCE_DIR}/ui_platform/servers/panel/tests
