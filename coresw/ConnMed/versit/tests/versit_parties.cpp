@@ -46,6 +46,7 @@ bool g_session_open = false;
 std::uint8_t g_unitdata_answer = WDP_UNITDATA_SENT_IND;
 unsigned g_bound = 0;  // binds answered
 bool g_started = false;
+bool g_own_wdp = true;  // the WDP party registered, else messages handed in
 
 void SendFrom(Party* from, std::uint8_t resource, std::uint8_t* p) {
     if (!p) {
@@ -77,6 +78,9 @@ std::uint8_t* Connected(std::uint8_t session) {
     return obex_connect_pack(0x03, &rec);
 }
 void ToServer(std::uint8_t* p) { SendFrom(&g_obex, OBEX_RESOURCE, p); }
+// A WDP answer: from the WDP party, or (not registered) from the OBEX
+// party's object under the WDP resource, which the router reads.
+void WdpToServer(std::uint8_t* p) { SendFrom(g_own_wdp ? &g_wdp : &g_obex, WDP_RESOURCE, p); }
 
 ObexHeaderItem ItemOf(std::uint8_t id, const std::string& bytes, bool terminated) {
     ObexHeaderItem i{};
@@ -158,7 +162,7 @@ void ObexIn(const std::uint8_t* p, std::uint32_t n) {
     }
 }
 
-void WdpIn(std::uint8_t* p, std::uint32_t n) {
+void WdpIn(const std::uint8_t* p, std::uint32_t n) {
     const std::uint8_t id = p[1];
     if (id == WDP_HANDLE_REQ) {
         // The handle of the port's place in the server's table, however
@@ -171,7 +175,7 @@ void WdpIn(std::uint8_t* p, std::uint32_t n) {
             ++g_bound;
         }
         WDP_HandleRespRecord a{p[0], handle_of(index), static_cast<std::uint8_t>(n > 2 ? p[2] : 0), 0, 0};
-        SendFrom(&g_wdp, WDP_RESOURCE, wdp_handle_ok_resp_pack(WDP_HANDLE_OK_RESP, &a));
+        WdpToServer(wdp_handle_ok_resp_pack(WDP_HANDLE_OK_RESP, &a));
         return;
     }
     if (id != WDP_UNITDATA_REQ) return;  // holds and releases: kept only
@@ -206,7 +210,7 @@ void WdpIn(std::uint8_t* p, std::uint32_t n) {
     } else {
         return;
     }
-    SendFrom(&g_wdp, WDP_RESOURCE, m);
+    WdpToServer(m);
 }
 
 OocWord MessageIn(void* o, std::uint16_t, OocWord, OocWord a2, OocWord) {
@@ -255,8 +259,9 @@ OocWord CardHandler(void* self, std::uint16_t id, OocWord sender, OocWord payloa
 
 const std::uint16_t kObjects[3] = {VERSIT_OBJECT, OBEX_OBJECT, WDP_SERVER_OBJECT};
 
-void start() {
+void start(bool wdp_party) {
     clear();
+    g_own_wdp = wdp_party;
     {
         std::lock_guard<std::mutex> g(g_lock);
         g_bound = 0;
@@ -268,6 +273,8 @@ void start() {
     srvvxx_vcard_handler = CardHandler;
     for (const PartyOf& p : kParties) {
         std::memset(static_cast<void*>(p.obj), 0, sizeof *p.obj);
+        p.obj->cl.app_index = COMMMGR_NOT_REGISTERED_INDEX;
+        if (p.who == Who::Wdp && !wdp_party) continue;
         ooc_new(&Party_Class, p.obj, p.number, 0);
         p.obj->who = p.who;
         p.obj->cl.resource = p.resource;
@@ -382,7 +389,11 @@ void unitdata(unsigned index, const std::string& data) {
     }
     std::uint8_t* m = wdp_unitdata_ind_pack(WDP_UNITDATA_IND, &u);
     if (!m && u.data) os_block_dealloc(u.data);
-    SendFrom(&g_wdp, WDP_RESOURCE, m);
+    WdpToServer(m);
+}
+
+void wdp_in(const std::vector<std::uint8_t>& payload) {
+    if (payload.size() >= 2) WdpIn(payload.data(), static_cast<std::uint32_t>(payload.size()));
 }
 
 void peer_put(std::uint8_t session, const std::string& name) {

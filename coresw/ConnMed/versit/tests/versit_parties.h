@@ -36,7 +36,13 @@ extern const std::uint16_t kObjects[3];
 // In the task: the server created, the parties registered and made ready,
 // the state-control server's start indication (0x15C0, byte 2 = 1) sent.
 // The stores start and bind their ports as the task handles its messages.
-void start();
+// Without `wdp_party` (a phone that has its own object at the WDP server's
+// number) the test hands what that object got to wdp_in.
+void start(bool wdp_party = true);
+// In the task: a message of resource 0x26 the server sent, taken as the
+// WDP party takes it (the answers under resource 0x26; a unitdata
+// request's data block read and freed).
+void wdp_in(const std::vector<std::uint8_t>& payload);
 // In the task: the server and the parties unregistered, the server reset,
 // what was kept forgotten.
 void stop();
