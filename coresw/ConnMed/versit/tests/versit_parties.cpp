@@ -38,6 +38,7 @@ std::vector<Put> g_puts;
 std::vector<std::uint8_t> g_obex_ids;
 std::vector<Datagram> g_datagrams;
 std::vector<std::vector<std::uint8_t>> g_card_requests;
+std::vector<std::vector<std::uint8_t>> g_app_answers;
 std::uint8_t g_put_result = 115;
 bool g_hold = false;
 bool g_held = false;
@@ -213,13 +214,21 @@ void WdpIn(const std::uint8_t* p, std::uint32_t n) {
     WdpToServer(m);
 }
 
-OocWord MessageIn(void* o, std::uint16_t, OocWord, OocWord a2, OocWord) {
+OocWord MessageIn(void* o, std::uint16_t, OocWord, OocWord a2, OocWord a3) {
     auto* self = static_cast<Party*>(o);
     auto* p = ooc_as<std::uint8_t>(a2);
     if (!p) return 0;
     const std::uint32_t n = kmf_payload_available(p);
-    if (n >= 3 && self->who == Who::Obex) ObexIn(p, n);
-    if (n >= 2 && self->who == Who::Wdp) WdpIn(p, n);
+    const auto resource = static_cast<std::uint8_t>(static_cast<std::uint16_t>(a3) >> 8);
+    if (resource == VERSIT_RESOURCE) {
+        // An answer to a request a party sent in an application's place.
+        std::lock_guard<std::mutex> g(g_lock);
+        g_app_answers.emplace_back(p, p + n);
+    } else if (n >= 3 && self->who == Who::Obex) {
+        ObexIn(p, n);
+    } else if (n >= 2 && self->who == Who::Wdp) {
+        WdpIn(p, n);
+    }
     CM_KMFMes_Free(p);
     return 0;
 }
@@ -369,6 +378,7 @@ void clear() {
     g_obex_ids.clear();
     g_datagrams.clear();
     g_card_requests.clear();
+    g_app_answers.clear();
 }
 
 void push(std::uint8_t session, const std::string& name, const std::string& body) {
@@ -394,6 +404,17 @@ void unitdata(unsigned index, const std::string& data) {
 
 void wdp_in(const std::vector<std::uint8_t>& payload) {
     if (payload.size() >= 2) WdpIn(payload.data(), static_cast<std::uint32_t>(payload.size()));
+}
+
+void app_send(const std::vector<std::uint8_t>& payload) {
+    std::uint8_t* m = CM_KMFMes_Alloc(static_cast<std::uint32_t>(payload.size()));
+    if (m && !payload.empty()) std::memcpy(m, payload.data(), payload.size());
+    SendFrom(&g_obex, VERSIT_RESOURCE, m);
+}
+
+std::vector<std::vector<std::uint8_t>> app_answers() {
+    std::lock_guard<std::mutex> g(g_lock);
+    return g_app_answers;
 }
 
 void peer_put(std::uint8_t session, const std::string& name) {

@@ -93,6 +93,10 @@ void push(std::uint8_t session, const std::string& name, const std::string& body
 // A unitdata indication (message 14) on the handle of port `index` of the
 // server's port table (0: 9204).
 void unitdata(unsigned index, const std::string& data);
+// A request of resource 0x5D in an application's place (sent by the OBEX
+// party's object); the server's answers to it are kept.
+void app_send(const std::vector<std::uint8_t>& payload);
+std::vector<std::vector<std::uint8_t>> app_answers();
 // A peer's OBEX PUT indication (0x3611) of `name` on `session`: the store
 // that takes it holds the session until session_closed.
 void peer_put(std::uint8_t session, const std::string& name);
