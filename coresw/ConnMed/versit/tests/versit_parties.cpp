@@ -312,7 +312,8 @@ void stop() {
 
 bool bound() {
     std::lock_guard<std::mutex> g(g_lock);
-    return g_bound >= SRVVXX_PORTS && srvvxx_state.bound_count >= SRVVXX_PORTS;
+    // Read from any task: the parties' own count, not the server's state.
+    return g_bound >= SRVVXX_PORTS;
 }
 
 void put_result(std::uint8_t result) {

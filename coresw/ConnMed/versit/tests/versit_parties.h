@@ -46,7 +46,8 @@ void wdp_in(const std::vector<std::uint8_t>& payload);
 // In the task: the server and the parties unregistered, the server reset,
 // what was kept forgotten.
 void stop();
-// Whether all seven ports are bound.
+// Whether the binds of all seven ports were answered (from any task; the
+// last answer takes effect once the task has handled it).
 bool bound();
 constexpr std::uint8_t handle_of(unsigned index) { return static_cast<std::uint8_t>(0x40 + index); }
 
