@@ -3,7 +3,6 @@
 
 #include <cstring>
 
-#include "VersitServer.h"
 #include "blank_app.h"
 #include "cm_commgr.h"
 #include "cont_disp.h"
@@ -13,7 +12,9 @@
 #include "os_mem.h"
 #include "panel.h"
 #include "rzx_mem_ujx.h"
+#include "srvvxx.h"
 #include "text.h"
+#include "vcs_cal_msg.h"
 #include "zn.h"
 
 namespace {
@@ -335,11 +336,11 @@ OocWord MessageIn(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3)
     if (!p) return 0;
     switch (key) {
         case CONTDISP_DISPATCH_IND: Dispatched(a, p); break;
-        case VCS_KEY_VCARD_PARSED: CardsParsed(a, p); break;
-        case VCS_KEY_VCALENDAR_DONE:
-        case VCS_KEY_VCALENDAR_STATUS:
+        case PB_ENTRY_DATA_KEY_PARSED: CardsParsed(a, p); break;
+        case SRVVCS_KEY_NOTE_RECEIVED:
+        case SRVVCS_KEY_DATA_STORE_ANSWER:
             if (a->state == VVIEWER_VCALENDAR) {
-                const bool failed = kmf_payload_available(p) < VCS_VCALENDAR_MSG_SIZE || p[2] != 0;
+                const bool failed = kmf_payload_available(p) < SRVVCS_STATUS_MSG_SIZE || p[2] != 0;
                 VViewer_Go(a, failed ? VVIEWER_VCALENDAR_FAILED : VVIEWER_CLOSE);
             } else {
                 Unexpected(__LINE__);
@@ -348,7 +349,7 @@ OocWord MessageIn(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3)
         case PB_KEY_READ_RESP: Found(a, p); break;
         case PB_KEY_WRITE_RESP: Written(a, p); break;
         default:
-            if ((key >> 8) == CONTDISP_RESOURCE || (key >> 8) == VERSIT_SERVER_RESOURCE ||
+            if ((key >> 8) == CONTDISP_RESOURCE || (key >> 8) == VERSIT_RESOURCE ||
                 (key >> 8) == PHONEBOOK_RESOURCE)
                 break;  // subscription answers and acknowledgements: nothing to do
             return ooc_send_super(&VViewer_Class, o, id, a1, a2, a3);
@@ -475,7 +476,7 @@ void VViewer_Go(VViewer* a, std::uint8_t state) {
     a->state = state;
     switch (state) {
         case VVIEWER_PARSE:
-            if (!Send(a, VERSIT_SERVER_RESOURCE, ParseRequest(a)))
+            if (!Send(a, VERSIT_RESOURCE, ParseRequest(a)))
                 VViewer_Go(a, VVIEWER_CARD_FAILED);
             return;
         case VVIEWER_CARD:
@@ -505,7 +506,7 @@ void VViewer_Go(VViewer* a, std::uint8_t state) {
             return;
         case VVIEWER_ASK_REPLACE: AskReplace(a); return;
         case VVIEWER_VCALENDAR:
-            if (!Send(a, VERSIT_SERVER_RESOURCE, PbCard_PackRaw(VCS_VCALENDAR_REQ, a->object, a->objectLength)))
+            if (!Send(a, VERSIT_RESOURCE, PbCard_PackRaw(SRVVCS_DATA_STORE, a->object, a->objectLength)))
                 VViewer_Go(a, VVIEWER_VCALENDAR_FAILED);
             return;
         case VVIEWER_CLOSE:

@@ -1,6 +1,7 @@
 # The business card on a running UI task (the common dialogs' harness) with
-# a phonebook of the test's own, the versit server's stand-in, the real
-# options list and number query; its records' helpers.
+# a phonebook of the test's own, the real versit server beside test objects
+# in the place of the OBEX and WDP servers, the real options list and
+# number query; its records' helpers.
 r740_test(NAME contacts_bcard_tests
   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/bcard_test.cpp
     ${PROJECT_SOURCE_DIR}/msg/apps/common/tests/confq_test_keys.cpp
@@ -9,7 +10,8 @@ r740_test(NAME contacts_bcard_tests
     ${PROJECT_SOURCE_DIR}/ui_platform/servers/panel/tests/service_recorder.cpp
     ${PROJECT_SOURCE_DIR}/coresw/cl/cm/tests/fw_test_support.cpp
     ${PROJECT_SOURCE_DIR}/coresw/os/tests/kernel_harness.cpp
-  LIBS contacts_bcard msg_sms_query_driver phone_start group_starter ppmgen_lib ppmgen_collate r740_standins)
+  LIBS contacts_bcard msg_sms_query_driver versit_parties phone_start group_starter ppmgen_lib ppmgen_collate
+    r740_standins)
 if(TARGET contacts_bcard_tests)
   target_include_directories(contacts_bcard_tests PRIVATE ${PROJECT_SOURCE_DIR}/ui_platform/dialogs/tests
     ${PROJECT_SOURCE_DIR}/msg/apps/common/tests ${PROJECT_SOURCE_DIR}/ui_platform/servers/panel/tests
@@ -27,8 +29,8 @@ r740_test(NAME contacts_bcard_records_tests
 # A card sent by text message on the simulated card's phone (the SMS
 # server's fixture): the centre from the card's parameter set through the
 # real SMS server and message-centre number application, the recipient
-# through the real number query, message 1 as the versit server's stand-in
-# gets it.
+# through the real number query, message 1 as the real versit server gets
+# it and the datagram it sends to a test object in the WDP server's place.
 r740_test(NAME contacts_bcard_sim_tests
   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/bcard_sim_test.cpp
     ${PROJECT_SOURCE_DIR}/wap_services/appls/tests_shared/object_recorder.cpp
@@ -42,7 +44,7 @@ r740_test(NAME contacts_bcard_sim_tests
     ${PROJECT_SOURCE_DIR}/coresw/cl/cm/tests/fw_test_support.cpp
     ${PROJECT_SOURCE_DIR}/coresw/os/tests/kernel_harness.cpp
   LIBS contacts_bcard msg_sms_query_driver msg_sms_scnum msg_sms_server msg_sms_memory cs_net cs_rm cs_sms sim_sw
-    phone_start group_starter ppmgen_lib r740_standins)
+    versit_parties phone_start group_starter ppmgen_lib r740_standins)
 if(TARGET contacts_bcard_sim_tests)
   target_include_directories(contacts_bcard_sim_tests PRIVATE ${PROJECT_SOURCE_DIR}/ui_platform/servers/panel/tests
     ${PROJECT_SOURCE_DIR}/coresw/os/tests ${PROJECT_SOURCE_DIR}/coresw/cl/cm/tests ${PROJECT_SOURCE_DIR}/standins

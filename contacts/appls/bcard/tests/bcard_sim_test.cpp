@@ -2,9 +2,11 @@
 // SMS server's fixture: the SIM tasks on the card, the real SMS server in
 // CS_MAIN_TASK, the UI task's place): the message centre comes from the
 // real message-centre number application, which reads parameter set 1
-// from the SMS server, which reads it from the card's EF SMSP; the versit
-// server's stand-in gets message 1 with the text-message addressing block
-// carrying that centre and the recipient typed in the real number query.
+// from the SMS server, which reads it from the card's EF SMSP; the real
+// versit server in the UI task's place gets message 1 with the text-message
+// addressing block carrying that centre and the recipient typed in the real
+// number query, and hands the card to a test object in the WDP server's
+// place as a datagram to port 9204 with that centre and recipient.
 // The UI task's place has no panel server: the options list's choice and
 // the final note's end are given to the card as their dialogs would.
 #include <gtest/gtest.h>
@@ -14,9 +16,9 @@
 #include <string>
 #include <vector>
 
-#include "VersitServer.h"
 #include "bcard.h"
 #include "cm_commgr.h"
+#include "coding.h"
 #include "kmf_msg.h"
 #include "kmf_params.h"
 #include "object_recorder.h"
@@ -29,12 +31,17 @@
 #include "pb_protocol.h"
 #include "query_deleg_driver.h"
 #include "sms_server_fixture.h"
+#include "obex_server.h"
+#include "srvvxx.h"
+#include "wdp_messages.h"
+#include "versit_parties.h"
 
 namespace bcard_sim_test {
 
 namespace {
 
 namespace rec = object_recorder;
+namespace vp = versit_parties;
 using sms_fx::Bytes;
 
 // ---- The owner ----
@@ -101,8 +108,21 @@ std::uint8_t State() {
     sms_fx::InUi([&] { s = bcard_exists() ? g_card->g.state : 0xFF; });
     return s;
 }
+// The fixture's own object holds the WDP server's number: what it gets of
+// the versit server is handed to the WDP party, which answers.
+std::size_t g_port_seen = 0;
+void PortsHandIn() {
+    const auto kept = sms_fx::PortKept();
+    for (; g_port_seen < kept.size(); ++g_port_seen) {
+        const Bytes bytes = kept[g_port_seen].bytes;
+        if ((kept[g_port_seen].key >> 8) == WDP_RESOURCE) sms_fx::InUi([&] { vp::wdp_in(bytes); });
+    }
+}
 bool AwaitState(std::uint8_t state) {
-    return kt::wait_until([&] { return State() == state; }, sms_fx::kWaitMs);
+    return kt::wait_until([&] {
+        PortsHandIn();
+        return State() == state;
+    }, sms_fx::kWaitMs);
 }
 
 void Body() {
@@ -111,7 +131,15 @@ void Body() {
     sms_fx::InUi([] {
         rec::SetHooks(PhonebookIn, nullptr);
         ASSERT_NE(rec::Register(0, PHONEBOOK_SERVER_OBJECT, PB_RESOURCE), 0);
-        ASSERT_NE(versit_server_standin_create(VERSIT_SERVER_OBJECT), nullptr);
+        vp::start(false);
+    });
+    ASSERT_TRUE(kt::wait_until([] {
+        PortsHandIn();
+        bool bound = false;
+        sms_fx::InUi([&] { bound = vp::bound(); });
+        return bound;
+    }, sms_fx::kWaitMs)) << "the versit server's ports bound";
+    sms_fx::InUi([] {
         g_card = static_cast<bcardApplication*>(bcardApplication_create(0, &g_owner));
         ASSERT_NE(g_card, nullptr);
         ooc_send(g_card, BCARD_START, ooc_ptr(&g_start), 0, 0);
@@ -143,10 +171,11 @@ void Body() {
     });
     ASSERT_TRUE(AwaitState(BCARD_S_RESULT_NOTE)) << "state " << +State();
     // Message 1 as the versit server got it.
-    std::vector<VersitRequestSeen> seen = versit_server_standin_requests();
+    const std::vector<Bytes> seen = vp::card_requests();
     ASSERT_FALSE(seen.empty());
-    ASSERT_EQ(seen[0].id, PB_ENTRY_DATA_SEND);
-    const std::string bytes = seen[0].data;
+    ASSERT_GT(seen[0].size(), 1u);
+    ASSERT_EQ(seen[0][1], PB_ENTRY_DATA_SEND);
+    const Bytes bytes = seen[0];
     sms_fx::InUi([&] {
         std::uint8_t* m = CM_KMFMes_Alloc(static_cast<std::uint32_t>(bytes.size()));
         std::memcpy(m, bytes.data(), bytes.size());
@@ -163,6 +192,19 @@ void Body() {
         EXPECT_EQ(kmf_sb_bytes(d.sequence)[PB_REC_COUNT], 2);
         pb_entry_data_clear(&d);
         CM_KMFMes_Free(m);
+        // The datagram the server sent: to port 9204 by that centre to that
+        // recipient, the card as a vCard.
+        const auto datagrams = vp::datagrams();
+        ASSERT_EQ(datagrams.size(), 1u);
+        EXPECT_EQ(datagrams[0].port, 9204);
+        std::uint8_t centre[12] = {}, address[WDP_ADDRESS_MAX] = {};
+        code_number_to_bcd(centre, "+447700900123");
+        const int n = code_number_to_address(address, "07700900456");
+        EXPECT_EQ(datagrams[0].centre, Bytes(centre, centre + centre[0] + 1));
+        EXPECT_EQ(datagrams[0].recipient, Bytes(address, address + n));
+        EXPECT_EQ(datagrams[0].data.rfind("BEGIN:VCARD", 0), 0u) << datagrams[0].data;
+        EXPECT_NE(datagrams[0].data.find("Ann"), std::string::npos) << datagrams[0].data;
+        EXPECT_NE(datagrams[0].data.find("0301234"), std::string::npos) << datagrams[0].data;
         // The note "Card sent" ends.
         EXPECT_EQ(g_card->result, BCARD_SENT);
         ooc_send(g_card, PANELAPP_NOTIFIED, BCARD_NTF_NOTE_END, 2, 2);
@@ -170,7 +212,7 @@ void Body() {
     ASSERT_TRUE(kt::wait_until([] { return !Reports().empty(); }, sms_fx::kWaitMs));
     EXPECT_EQ(Reports()[0], (std::pair<OocWord, OocWord>{BCARD_SENT, 1}));
     sms_fx::InUi([] {
-        versit_server_standin_delete();
+        vp::stop();
         rec::SetHooks(nullptr, nullptr);
     });
 }
@@ -180,7 +222,8 @@ void Body() {
 TEST(BcardSimCard, TextMessageCarriesTheCardsCentre) {
     sms_fx::Setup setup;
     setup.card = ParamCard();
-    setup.ui_objects = {PHONEBOOK_SERVER_OBJECT, VERSIT_SERVER_OBJECT};
+    // The fixture's port receiver is the WDP server's number already.
+    setup.ui_objects = {PHONEBOOK_SERVER_OBJECT, VERSIT_OBJECT, OBEX_OBJECT};
     EXPECT_EQ(sms_fx::Run(Body, setup), 0);
 }
 

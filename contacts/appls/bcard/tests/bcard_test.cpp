@@ -1,16 +1,16 @@
 // The business card on a running UI task (the dialogs' harness): a
 // phonebook of the test's own that answers the read with the entry it is
-// given (or a status), the versit server's stand-in that answers the send,
-// its result and the cancel as a test sets and keeps the requests, the real
-// options list and number query driven by keys and answers, and the
-// message-centre number application answered in its place.
+// given (or a status), the real versit server in the UI task with test
+// objects in the place of the OBEX and WDP servers that take the card and
+// answer as a test sets (versit_parties.h), the real options list and
+// number query driven by keys and answers, and the message-centre number
+// application answered in its place.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include "VersitServer.h"
 #include "bcard.h"
 #include "cm_commgr.h"
 #include "dialog_harness.h"
@@ -30,6 +30,7 @@
 #include "text.h"
 #include "ui_scenario.h"
 #include "ui_services.h"
+#include "versit_parties.h"
 #include "wgt_anim.h"
 #include "wgt_core.h"
 
@@ -37,6 +38,13 @@ namespace bcard_test {
 
 using namespace dialog_test;
 namespace rec = object_recorder;
+namespace vp = versit_parties;
+
+// The put results of the infrared peer (the OBEX party): put, and a
+// refusal.
+constexpr std::uint8_t kPut = 115, kPutRefused = 0xC3;
+// The session of a peer's PUT that keeps the vCard store busy.
+constexpr std::uint8_t kPeerSession = 9;
 
 enum Slot { kPhonebook };
 constexpr std::uint16_t kSoftA = 0xE003, kBack = 0xE004, kDown = 0xE008, kEnd = 0xE002;
@@ -98,23 +106,23 @@ bool g_check_blocks = true;
 
 void Up() {
     g_warm = false;
-    versit_server_standin_reset();
     service_recorder::reset();
     InUi([] {
         const auto here = static_cast<std::uint8_t>(os_running_task_get());
         std::uint8_t* routes = rec::Routes();
-        for (std::uint16_t o : {PHONEBOOK_SERVER_OBJECT, VERSIT_SERVER_OBJECT}) routes[o] = here;
+        routes[PHONEBOOK_SERVER_OBJECT] = here;
+        for (std::uint16_t o : vp::kObjects) routes[o] = here;
         rec::UseRoutes();
         rec::SetHooks(PhonebookIn, nullptr);
         ASSERT_NE(rec::Register(kPhonebook, PHONEBOOK_SERVER_OBJECT, CFRAME_RES_PHONEBOOK), 0);
-        ASSERT_NE(versit_server_standin_create(VERSIT_SERVER_OBJECT), nullptr);
-        rec::Clear();
+        vp::start();
     });
-    Settle();
+    ASSERT_TRUE(SettleUntil(vp::bound, 40)) << "the versit server's ports bound";
+    InUi([] { rec::Clear(); });
 }
 void Down() {
     InUi([] {
-        versit_server_standin_delete();
+        vp::stop();
         rec::SetHooks(nullptr, nullptr);
     });
 }
@@ -149,7 +157,9 @@ void Start(const Flow& f) {
     g_reported = false;
     g_result = g_status = 0xFF;
     g_start = BcardStart{3, PB_MEM_PHONE, 17, f.transports};
-    versit_server_standin_reset();
+    vp::clear();
+    vp::put_result(kPut);
+    vp::hold_put(false);
     rec::Clear();
     ClearResults();
     Settle();
@@ -286,13 +296,13 @@ struct SendSeen {
 };
 std::vector<SendSeen> Sends() {
     std::vector<SendSeen> out;
-    for (const VersitRequestSeen& r : versit_server_standin_requests()) {
-        if (r.id != PB_ENTRY_DATA_SEND) continue;
+    for (const std::vector<std::uint8_t>& r : vp::card_requests()) {
+        if (r.size() < 2 || r[1] != PB_ENTRY_DATA_SEND) continue;
         SendSeen s;
-        s.size = r.data.size();
+        s.size = r.size();
         InUi([&] {
-            std::uint8_t* m = CM_KMFMes_Alloc(static_cast<std::uint32_t>(r.data.size()));
-            std::memcpy(m, r.data.data(), r.data.size());
+            std::uint8_t* m = CM_KMFMes_Alloc(static_cast<std::uint32_t>(r.size()));
+            std::memcpy(m, r.data(), r.size());
             PbEntryData d{};
             if (pb_entry_data_unpack(m, &d)) {
                 s.kind = d.byte2;
@@ -316,10 +326,16 @@ std::vector<SendSeen> Sends() {
     }
     return out;
 }
-std::vector<std::uint8_t> RequestIds() {
-    std::vector<std::uint8_t> ids;
-    for (const VersitRequestSeen& r : versit_server_standin_requests()) ids.push_back(r.id);
-    return ids;
+std::vector<std::uint8_t> RequestIds() { return vp::card_request_ids(); }
+
+// The card the infrared peer got: one PUT of "Velto.vcf" whose body holds
+// every text of `texts`.
+void PeerGot(const std::vector<std::string>& texts) {
+    const auto puts = vp::puts();
+    ASSERT_EQ(puts.size(), 1u) << "one PUT";
+    EXPECT_EQ(puts[0].name, "Velto.vcf");
+    EXPECT_EQ(puts[0].body.rfind("BEGIN:VCARD", 0), 0u) << puts[0].body;
+    for (const std::string& t : texts) EXPECT_NE(puts[0].body.find(t), std::string::npos) << t << " in " << puts[0].body;
 }
 
 const std::vector<Field> kAnn = {{PB_FT_NAME, u"Ann"}, {PB_FT_NUMBER, u"0301234"}};
@@ -329,27 +345,30 @@ const std::vector<Field> kBen = {
 // ---- Infrared: the read, the single item, the outcome ----
 
 // What the versit server answers and the result the owner hears: sent
-// (note A 1520, result 0), refused (note C 1518, result 2), failed (note C
-// 1518, result 3); the final note ended with the exit action gives 5.
+// (the peer's put taken: note A 1520, result 0), refused (the vCard store
+// busy with a peer's PUT: 0x02 status 1, note C 1518, result 2), failed
+// (the peer refuses the put: 0x03 status 1, note C 1518, result 3); the
+// final note ended with the exit action gives 5.
 void Outcomes() {
     struct Case {
         const char* what;
-        std::uint8_t accept, status;
+        bool busy;
+        std::uint8_t put;
         OocWord note_value;
         std::uint16_t note;
         OocWord result;
     };
     const Case cases[] = {
-        {"sent", 0, 0, 2, BCARD_TXT_SENT, BCARD_SENT},
-        {"refused", 4, 0, 2, BCARD_TXT_NOT_SENT, BCARD_REFUSED},
-        {"failed", 0, 1, 2, BCARD_TXT_NOT_SENT, BCARD_FAILED},
-        {"sent, note left with exit", 0, 0, 1, BCARD_TXT_SENT, BCARD_EXIT},
+        {"sent", false, kPut, 2, BCARD_TXT_SENT, BCARD_SENT},
+        {"refused", true, kPut, 2, BCARD_TXT_NOT_SENT, BCARD_REFUSED},
+        {"failed", false, kPutRefused, 2, BCARD_TXT_NOT_SENT, BCARD_FAILED},
+        {"sent, note left with exit", false, kPut, 1, BCARD_TXT_SENT, BCARD_EXIT},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Start(Flow{kAnn, BCARD_OFFER_IR});
-        versit_server_standin_send_answer(c.accept);
-        versit_server_standin_send_result(true, c.status);
+        vp::put_result(c.put);
+        if (c.busy) InUi([] { vp::peer_put(kPeerSession, "/telecom/pb/luna.vcf"); });
         // Flags 1: the one item 216, titled with the name.
         EXPECT_EQ(ShownList("transport list"), std::vector<int>{BCARD_TXT_IR});
         InUi([] { EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(g_card->list_params->title)), u"Ann"); });
@@ -365,12 +384,21 @@ void Outcomes() {
         // A name and one number: no scope list, sent at once.
         WaitNote(c.note, "the outcome");
         const auto sends = Sends();
-        ASSERT_EQ(sends.size(), 1u);
-        EXPECT_EQ(sends[0].kind, 0) << "no addressing";
-        EXPECT_EQ(sends[0].parts, 1);
-        ASSERT_EQ(sends[0].fields.size(), 2u);
-        EXPECT_EQ(sends[0].fields[0].text, u"Ann");
-        EXPECT_EQ(sends[0].fields[1].text, u"0301234");
+        if (c.busy) {
+            // Refused by the server before its vCard store sees it; no
+            // connection to a peer.
+            EXPECT_TRUE(sends.empty());
+            EXPECT_TRUE(vp::puts().empty());
+            InUi([] { vp::session_closed(kPeerSession); });
+        } else {
+            ASSERT_EQ(sends.size(), 1u);
+            EXPECT_EQ(sends[0].kind, 0) << "no addressing";
+            EXPECT_EQ(sends[0].parts, 1);
+            ASSERT_EQ(sends[0].fields.size(), 2u);
+            EXPECT_EQ(sends[0].fields[0].text, u"Ann");
+            EXPECT_EQ(sends[0].fields[1].text, u"0301234");
+            PeerGot({"Ann", "0301234"});
+        }
         EXPECT_EQ(State(), BCARD_S_RESULT_NOTE);
         EndNote(c.note_value);
         WaitReported("reported");
@@ -426,10 +454,13 @@ void Scope() {
         ASSERT_EQ(sends.size(), 1u);
         if (choice == 1) {
             EXPECT_EQ(sends[0].fields.size(), 4u) << "the whole entry";
+            PeerGot({"Ben", "0401", "0402", "ben@example.org"});
         } else {
             ASSERT_EQ(sends[0].fields.size(), 2u) << "name and first number";
             EXPECT_EQ(sends[0].fields[0].type, PB_FT_NAME);
             EXPECT_EQ(sends[0].fields[1].text, u"0401");
+            PeerGot({"Ben", "0401"});
+            EXPECT_EQ(vp::puts()[0].body.find("0402"), std::string::npos);
         }
         EndNote(2);
         WaitReported("reported");
@@ -439,35 +470,38 @@ void Scope() {
 
 // ---- The sending panel ----
 
-// With the result held back: the back soft key cancels (message 8, its
-// answer 9, note B 2164, result 4, or 5 when the note is left with exit);
-// the end key leaves the panel, the result still comes as a note: failed
-// or delivered as the server says, 5 for a status that is neither.
+// With the peer's answer to the put held back: the back soft key cancels
+// (message 8, its answer 9, note B 2164, result 4, or 5 when the note is
+// left with exit); the end key leaves the panel, the result still comes as
+// a note: delivered or failed as the peer's put result says, failed when
+// the peer's session is lost.
 void SendingPanel() {
+    enum Answer { kNone, kPutTaken, kPutRefusedByPeer, kSessionLost };
     struct Case {
         const char* what;
         std::uint16_t key;
         bool by_key;  // the key pressed, else the panel's notification given
-        int status;   // -1: none sent
+        Answer answer;
         OocWord note_value;
         std::uint16_t note;
         OocWord result;
     };
     const Case cases[] = {
-        {"cancelled", kBack, true, -1, 2, BCARD_TXT_CANCELLED, BCARD_BACK},
-        {"cancelled, note left with exit", kBack, false, -1, 1, BCARD_TXT_CANCELLED, BCARD_EXIT},
-        {"left, delivered", kEnd, true, 0, 2, BCARD_TXT_SENT, BCARD_SENT},
-        {"left, delivered (notification)", kEnd, false, 0, 2, BCARD_TXT_SENT, BCARD_SENT},
-        {"left, failed", kEnd, false, 1, 2, BCARD_TXT_NOT_SENT, BCARD_FAILED},
-        {"left, other status", kEnd, false, 7, 2, BCARD_TXT_NOT_SENT, BCARD_EXIT},
+        {"cancelled", kBack, true, kNone, 2, BCARD_TXT_CANCELLED, BCARD_BACK},
+        {"cancelled, note left with exit", kBack, false, kNone, 1, BCARD_TXT_CANCELLED, BCARD_EXIT},
+        {"left, delivered", kEnd, true, kPutTaken, 2, BCARD_TXT_SENT, BCARD_SENT},
+        {"left, delivered (notification)", kEnd, false, kPutTaken, 2, BCARD_TXT_SENT, BCARD_SENT},
+        {"left, failed", kEnd, false, kPutRefusedByPeer, 2, BCARD_TXT_NOT_SENT, BCARD_FAILED},
+        {"left, session lost", kEnd, false, kSessionLost, 2, BCARD_TXT_NOT_SENT, BCARD_FAILED},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Start(Flow{kAnn, BCARD_OFFER_IR});
-        versit_server_standin_send_result(false, 0);
+        vp::hold_put(true);
         ShownList("transport list");
         Choose(0);
         WaitState(BCARD_S_SENDING, "sending");
+        ASSERT_TRUE(SettleUntil(vp::put_held, 40)) << "the card put to the peer";
         ASSERT_TRUE(SettleUntil([] {
             bool open = false;
             InUi([&] { open = bcard_exists() && PanelOf(g_card) && g_card->g.panel_state == SM_PANEL_OPEN_REPLACEABLE; });
@@ -490,29 +524,37 @@ void SendingPanel() {
                 ooc_send(g_card, PANELAPP_NOTIFIED, c.key == kBack ? BCARD_NTF_CANCEL : BCARD_NTF_LEAVE, 0, 0);
             });
         }
-        if (c.status >= 0) {
+        if (c.answer != kNone) {
             EXPECT_EQ(State(), BCARD_S_SENDING_HIDDEN);
-            InUi([&] { EXPECT_TRUE(versit_server_standin_send_result_now(static_cast<std::uint8_t>(c.status))); });
+            InUi([&] {
+                if (c.answer == kSessionLost) EXPECT_TRUE(vp::close_put_session());
+                else EXPECT_TRUE(vp::answer_put(c.answer == kPutTaken ? kPut : kPutRefused));
+            });
         }
         WaitNote(c.note, "the note");
-        if (c.status < 0) EXPECT_EQ(RequestIds(), (std::vector<std::uint8_t>{PB_ENTRY_DATA_SEND, PB_ENTRY_DATA_CANCEL}));
+        if (c.answer == kNone) {
+            EXPECT_EQ(RequestIds(), (std::vector<std::uint8_t>{PB_ENTRY_DATA_SEND, PB_ENTRY_DATA_CANCEL}));
+            // The server ends its session with the peer.
+            ASSERT_TRUE(SettleUntil([] {
+                const auto ids = vp::obex_ids();
+                return !ids.empty() && ids.back() == 0x07;
+            }, 40)) << "the disconnect";
+        }
         EndNote(c.note_value);
         WaitReported("reported");
         EXPECT_EQ(g_result, c.result);
     }
-    // A result that comes before the acceptance changes nothing, nor one
-    // after the card was cancelled.
+    // The peer's put answer that comes after the card was cancelled
+    // changes nothing.
     Start(Flow{kAnn, BCARD_OFFER_IR});
-    versit_server_standin_send_result(false, 0);
+    vp::hold_put(true);
     ShownList("transport list");
-    InUi([] { EXPECT_TRUE(versit_server_standin_send_result_now(0)); });
-    Settle();
-    EXPECT_EQ(State(), BCARD_S_LIST);
     Choose(0);
     WaitState(BCARD_S_SENDING, "sending");
+    ASSERT_TRUE(SettleUntil(vp::put_held, 40)) << "the card put to the peer";
     InUi([] { ooc_send(g_card, PANELAPP_NOTIFIED, BCARD_NTF_CANCEL, 0, 0); });
     WaitNote(BCARD_TXT_CANCELLED, "cancelled");
-    InUi([] { EXPECT_TRUE(versit_server_standin_send_result_now(0)); });
+    InUi([] { EXPECT_TRUE(vp::answer_put(kPut)); });
     Settle();
     EXPECT_EQ(State(), BCARD_S_CANCEL_NOTE);
     EndNote(2);
@@ -524,15 +566,18 @@ void SendingPanel() {
 
 // The centre first, then the recipient; message 1 with addressing kind 1,
 // two parts, the block with the centre and the recipient with its
-// terminator; 48 characters fit the query, 98 bytes the block.
+// terminator; 48 characters fit the query, 98 bytes the block. The server
+// sends the card to port 9204 of the recipient; a recipient of 48 digits
+// is more than a short message's address holds: not sent.
 void TextMessage() {
     struct Case {
         const char16_t* centre;
         std::u16string recipient;
+        bool sent;
     };
     const Case cases[] = {
-        {u"+4917012345", u"0301234"},
-        {u"+491701234567890123", std::u16string(48, u'7')},  // 19 characters: the longest the block holds
+        {u"+4917012345", u"0301234", true},
+        {u"+491701234567890123", std::u16string(48, u'7'), false},  // 19 characters: the longest the block holds
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.recipient.begin(), c.recipient.end()));
@@ -541,7 +586,7 @@ void TextMessage() {
         Choose(0);
         Centre(c.centre, "centre");
         Recipient(c.recipient.c_str(), 0, "recipient");
-        WaitNote(BCARD_TXT_SENT, "sent");
+        WaitNote(c.sent ? BCARD_TXT_SENT : BCARD_TXT_NOT_SENT, "the outcome");
         const auto sends = Sends();
         ASSERT_EQ(sends.size(), 1u);
         EXPECT_EQ(sends[0].kind, PB_ENTRY_DATA_ADDRESS_SMS);
@@ -550,10 +595,21 @@ void TextMessage() {
         EXPECT_EQ(sends[0].recipient, c.recipient);
         EXPECT_EQ(sends[0].recipient_size, (c.recipient.size() + 1) * 2);
         EXPECT_EQ(sends[0].size % 4, 0u) << "padded";
+        const auto datagrams = vp::datagrams();
+        if (c.sent) {
+            ASSERT_EQ(datagrams.size(), 1u);
+            EXPECT_EQ(datagrams[0].port, 9204);
+            EXPECT_FALSE(datagrams[0].centre.empty()) << "the centre goes with it";
+            EXPECT_FALSE(datagrams[0].recipient.empty());
+            EXPECT_EQ(datagrams[0].data.rfind("BEGIN:VCARD", 0), 0u) << datagrams[0].data;
+            EXPECT_NE(datagrams[0].data.find("Ann"), std::string::npos) << datagrams[0].data;
+        } else {
+            EXPECT_TRUE(datagrams.empty());
+        }
         InUi([] { EXPECT_EQ(g_card->centre, nullptr) << "freed once answered"; });
         EndNote(2);
         WaitReported("reported");
-        EXPECT_EQ(g_result, BCARD_SENT);
+        EXPECT_EQ(g_result, c.sent ? BCARD_SENT : BCARD_FAILED);
     }
 }
 
@@ -573,6 +629,9 @@ void CentreBusy() {
     EXPECT_EQ(sends[0].kind, PB_ENTRY_DATA_ADDRESS_SMS);
     EXPECT_EQ(sends[0].centre, u"");
     EXPECT_EQ(sends[0].recipient, u"0301");
+    const auto datagrams = vp::datagrams();
+    ASSERT_EQ(datagrams.size(), 1u);
+    EXPECT_TRUE(datagrams[0].centre.empty()) << "no centre";
     EndNote(2);
     WaitReported("reported");
     EXPECT_EQ(g_result, BCARD_SENT);

@@ -1,8 +1,9 @@
 # The number cleaning's table and the fuzz entry's replay; the reception on
 # a running UI task (the common dialogs' harness) with the phonebook
-# server's task on a fresh data folder, the versit server's and the tone
-# server's stand-ins, the entry view's stand-in, the real confirmation
-# query and notes service.
+# server's task on a fresh data folder, the real versit server beside test
+# objects in the place of the OBEX and WDP servers, the tone server's
+# stand-in, the entry view's stand-in, the real confirmation query and
+# notes service.
 r740_test(NAME contacts_bcardrec_tests
   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/bcardrec_test.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/tests/bcardrec_flow_test.cpp
@@ -14,7 +15,7 @@ r740_test(NAME contacts_bcardrec_tests
     ${PROJECT_SOURCE_DIR}/ui_platform/servers/panel/tests/service_recorder.cpp
     ${PROJECT_SOURCE_DIR}/coresw/cl/cm/tests/fw_test_support.cpp
     ${PROJECT_SOURCE_DIR}/coresw/os/tests/kernel_harness.cpp
-  LIBS contacts_bcardrec phone_start group_starter ppmgen_lib ppmgen_collate r740_standins)
+  LIBS contacts_bcardrec versit_parties phone_start group_starter ppmgen_lib ppmgen_collate r740_standins)
 if(TARGET contacts_bcardrec_tests)
   target_include_directories(contacts_bcardrec_tests PRIVATE ${PROJECT_SOURCE_DIR}/ui_platform/dialogs/tests
     ${PROJECT_SOURCE_DIR}/contacts/appls/common/tests ${PROJECT_SOURCE_DIR}/msg/apps/common/tests

@@ -1,7 +1,9 @@
 // The business card reception on a running UI task with the phonebook
-// server's task: cards announced by the versit server's stand-in, their
-// answers, the queue, the cards shown at once, the discard query, the
-// saving into the phone memory read back through the phonebook server.
+// server's task: cards a peer pushes to the real versit server in the UI
+// task (cards to show at once handed to it as viewer data), announced by
+// the server, their answers, the queue, the cards shown at once, the
+// discard query, the saving into the phone memory read back through the
+// phonebook server.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -11,7 +13,6 @@
 #include "NumberChooser.h"
 #include "srvtone.h"
 #include "srvtone_tunecontrol.h"
-#include "VersitServer.h"
 #include "bcardrec.h"
 #include "cm_commgr.h"
 #include "confq_deleg.h"
@@ -29,11 +30,15 @@
 #include "soft_notif_appl.h"
 #include "text.h"
 #include "ui_scenario.h"
+#include "srvvxx.h"
+#include "vcard_pb.h"
+#include "versit_parties.h"
 
 namespace bcardrec_cases {
 
 using namespace dialog_test;
 namespace rec = object_recorder;
+namespace vp = versit_parties;
 
 constexpr std::uint16_t kSettingsObject = 0x41;
 
@@ -52,24 +57,52 @@ struct CardSpec {
     std::vector<std::u16string> numbers;
     std::u16string email;
 };
-// The card's field sequence (the test's; the stand-in packs a copy).
-kmf_sb_node* Card(const CardSpec& c) {
-    kmf_sb_node* seq = kmf_sb_seq_new();
-    if (!c.name.empty()) pb_sb_name_to_seq(U(c.name), seq, 1);
-    std::uint8_t at = 2;
-    for (const auto& n : c.numbers) pb_sb_number_to_seq(U(n), 1, seq, at++);
-    if (!c.email.empty()) pb_sb_text_to_seq(U(c.email), PB_FT_EMAIL, seq, at++);
-    return seq;
+std::string Ascii(const std::u16string& s) { return std::string(s.begin(), s.end()); }
+// The card as a vCard 2.1.
+std::string Card(const CardSpec& c) {
+    std::string v = "BEGIN:VCARD\r\nVERSION:2.1\r\n";
+    if (!c.name.empty()) v += "N:" + Ascii(c.name) + "\r\n";
+    for (const auto& n : c.numbers) v += "TEL:" + Ascii(n) + "\r\n";
+    if (!c.email.empty()) v += "EMAIL;INTERNET:" + Ascii(c.email) + "\r\n";
+    return v + "END:VCARD\r\n";
 }
-void Announce(const CardSpec& c, std::uint8_t mode, std::uint8_t tid) {
+// A card announced by the versit server: pushed by an infrared peer (mode
+// 0) or handed over as viewer data in `mode`.
+void Announce(const CardSpec& c, std::uint8_t mode) {
+    const std::string card = Card(c);
     InUi([&] {
-        kmf_sb_node* seq = Card(c);
-        EXPECT_TRUE(versit_server_standin_card_received_as(seq, mode, tid));
-        kmf_sb_seq_free(seq);
+        if (mode == 0) {
+            vp::push(5, "card.vcf", card);
+            return;
+        }
+        PbEntryData d{};
+        d.tid = 9;
+        d.extra[0] = mode;
+        d.id = PB_ENTRY_DATA_VCARD;
+        pb_entry_data_length_set(&d, static_cast<std::uint16_t>(card.size()));
+        d.data = reinterpret_cast<std::uint8_t*>(const_cast<char*>(card.data()));
+        std::uint8_t* m = pb_entry_data_pack(PB_ENTRY_DATA_VCARD, &d);
+        ASSERT_NE(m, nullptr);
+        const std::vector<std::uint8_t> bytes(m, m + kmf_payload_available(m));
+        CM_KMFMes_Free(m);
+        vp::app_send(bytes);
     });
     Settle();
 }
-std::vector<std::pair<std::uint8_t, std::uint8_t>> Answers() { return versit_server_standin_received_answers(); }
+// The answers 5 the server got: {transaction id, status}; the server's
+// indications carry transaction VCARD_IND_TID.
+std::vector<std::pair<std::uint8_t, std::uint8_t>> Answers() {
+    std::vector<std::pair<std::uint8_t, std::uint8_t>> out;
+    for (const auto& r : vp::card_requests())
+        if (r.size() >= 3 && r[1] == PB_ENTRY_DATA_RECEIVED_ANSWER) out.emplace_back(r[0], r[2]);
+    return out;
+}
+// Answers of the statuses given, each with the indications' transaction.
+std::vector<std::pair<std::uint8_t, std::uint8_t>> Want(std::initializer_list<std::uint8_t> statuses) {
+    std::vector<std::pair<std::uint8_t, std::uint8_t>> out;
+    for (std::uint8_t st : statuses) out.emplace_back(VCARD_IND_TID, st);
+    return out;
+}
 
 std::uint8_t State() {
     std::uint8_t s = 0xFF;
@@ -141,16 +174,16 @@ bool PanelOpen(std::uint8_t state) {
 
 void UpUi() {
     pb_test_phone::UiUp(kSettingsObject);
-    versit_server_standin_reset();
     srvtone_tunecontrol_requests_reset();
     adm_standin_reset();
     service_recorder::reset();
     InUi([] {
         const auto here = static_cast<std::uint8_t>(os_running_task_get());
         std::uint8_t* routes = rec::Routes();
-        for (std::uint16_t o : {VERSIT_SERVER_OBJECT, SRVTONE_OBJECT, BCARDREC_OBJECT}) routes[o] = here;
+        for (std::uint16_t o : {SRVTONE_OBJECT, BCARDREC_OBJECT}) routes[o] = here;
+        for (std::uint16_t o : vp::kObjects) routes[o] = here;
         rec::UseRoutes();
-        ASSERT_NE(versit_server_standin_create(VERSIT_SERVER_OBJECT), nullptr);
+        vp::start();
         srvtone_tunecontrol_create(SRVTONE_OBJECT);
         ASSERT_NE(srvtone_tunecontrol_instance(), nullptr);
         text_get(TEXT_ID(BCARDREC_TXT_NO_NAME), text_current_language);
@@ -159,12 +192,14 @@ void UpUi() {
         ooc_send0(bcardrecApplication_instance(), CL_START);
     });
     pb_test_phone::Up();
+    ASSERT_TRUE(SettleUntil(vp::bound, 40)) << "the versit server's ports bound";
     Settle();
+    vp::clear();
 }
 void Down() {
     InUi([] {
         bcardrecApplication_forget();
-        versit_server_standin_delete();
+        vp::stop();
         srvtone_tunecontrol_delete();
     });
 }
@@ -174,9 +209,9 @@ void OnPhone(void (*body)()) { pb_test_phone::OnPhone(UpUi, body, Down, kSetting
 
 void SixWhileShown() {
     ASSERT_EQ(State(), BCARDREC_S_IDLE);
-    Announce({u"Card 0", {u"1"}, {}}, 0, 10);
+    Announce({u"Card 0", {u"1"}, {}}, 0);
     EXPECT_EQ(State(), BCARDREC_S_ANNOUNCED);
-    EXPECT_EQ(Answers(), (std::vector<std::pair<std::uint8_t, std::uint8_t>>{{10, 2}}));
+    EXPECT_EQ(Answers(), Want({2}));
     EXPECT_EQ(ToneRequests().plays, 1u);
     // The soft notification asked of its service with text 1513.
     {
@@ -193,9 +228,8 @@ void SixWhileShown() {
     EXPECT_EQ(ToneRequests().stops, 1u);
 
     EXPECT_TRUE(adm_standin_running());
-    for (std::uint8_t i = 1; i <= 6; ++i) Announce({u"Card " + std::u16string(1, u'0' + i), {u"2"}, {}}, 0, 10 + i);
-    const std::vector<std::pair<std::uint8_t, std::uint8_t>> want{{10, 2}, {11, 2}, {12, 2}, {13, 2},
-                                                                  {14, 2}, {15, 2}, {16, 3}};
+    for (std::uint8_t i = 1; i <= 6; ++i) Announce({u"Card " + std::u16string(1, u'0' + i), {u"2"}, {}}, 0);
+    const std::vector<std::pair<std::uint8_t, std::uint8_t>> want = Want({2, 2, 2, 2, 2, 2, 3});
     EXPECT_EQ(Answers(), want);
     EXPECT_EQ(State(), BCARDREC_S_VIEWING);
     InUi([] {
@@ -221,17 +255,17 @@ TEST(BcardrecFlow, SixCardsWhileOneIsShown) { OnPhone(SixWhileShown); }
 
 void ShownAtOnce() {
     // Idle: shown without an announcement or tone.
-    Announce({u"Now", {u"1"}, {}}, PB_ENTRY_DATA_SHOW_AT_ONCE, 20);
+    Announce({u"Now", {u"1"}, {}}, PB_ENTRY_DATA_SHOW_AT_ONCE);
     EXPECT_EQ(State(), BCARDREC_S_VIEWING);
     EXPECT_EQ(ToneRequests().plays, 0u);
     View(BCARDREC_ADM_DONE);
     EXPECT_EQ(State(), BCARDREC_S_IDLE);
 
-    Announce({u"First", {u"1"}, {}}, 0, 21);
+    Announce({u"First", {u"1"}, {}}, 0);
     Notify(BCARDREC_NTF_SHOW, SoftNotif());
     ASSERT_EQ(State(), BCARDREC_S_VIEWING);
-    Announce({u"Queued", {u"1"}, {}}, 0, 22);
-    Announce({u"Urgent", {u"1"}, {}}, PB_ENTRY_DATA_SHOW_AT_ONCE, 23);
+    Announce({u"Queued", {u"1"}, {}}, 0);
+    Announce({u"Urgent", {u"1"}, {}}, PB_ENTRY_DATA_SHOW_AT_ONCE);
     EXPECT_EQ(State(), BCARDREC_S_VIEWING);
     EXPECT_EQ(CardName(), u"Urgent");
     EXPECT_EQ(adm_standin_cancels(), 1u) << "the first card's view ends";
@@ -243,16 +277,15 @@ void ShownAtOnce() {
         EXPECT_EQ(static_cast<AdmStart*>(A()->adm_params)->fields, A()->card);
     });
     // A second card to show at once while one is aside waits as any other.
-    Announce({u"Urgent 2", {u"1"}, {}}, PB_ENTRY_DATA_SHOW_AT_ONCE, 24);
+    Announce({u"Urgent 2", {u"1"}, {}}, PB_ENTRY_DATA_SHOW_AT_ONCE);
     EXPECT_EQ(CardName(), u"Urgent");
     InUi([] {
         EXPECT_EQ(bcardrec_queue_count(), 2u);
         EXPECT_EQ(bcardrec_queue_mode(1), PB_ENTRY_DATA_SHOW_AT_ONCE);
     });
-    for (std::uint8_t t = 25; t < 28; ++t) Announce({u"Filler", {u"1"}, {}}, 0, t);
-    Announce({u"Urgent 3", {u"1"}, {}}, PB_ENTRY_DATA_SHOW_AT_ONCE, 28);
-    const std::vector<std::pair<std::uint8_t, std::uint8_t>> want{{20, 2}, {21, 2}, {22, 2}, {23, 2}, {24, 2},
-                                                                  {25, 2}, {26, 2}, {27, 2}, {28, 3}};
+    for (int k = 0; k < 3; ++k) Announce({u"Filler", {u"1"}, {}}, 0);
+    Announce({u"Urgent 3", {u"1"}, {}}, PB_ENTRY_DATA_SHOW_AT_ONCE);
+    const std::vector<std::pair<std::uint8_t, std::uint8_t>> want = Want({2, 2, 2, 2, 2, 2, 2, 2, 3});
     EXPECT_EQ(Answers(), want);
     // The card put aside comes back first, announced anew.
     View(BCARDREC_ADM_DONE);
@@ -285,10 +318,10 @@ const DiscardCase kDiscards[] = {
 void Discards() {
     for (const DiscardCase& c : kDiscards) {
         SCOPED_TRACE(c.what);
-        versit_server_standin_reset();
+        vp::clear();
         srvtone_tunecontrol_requests_reset();
         // A card without a name: the query shows text 929.
-        Announce({u"", {u"+1 2"}, {}}, 0, 30);
+        Announce({u"", {u"+1 2"}, {}}, 0);
         ASSERT_EQ(State(), BCARDREC_S_ANNOUNCED);
         if (c.from_announcement) {
             Notify(BCARDREC_NTF_DISCARD, SoftNotif());
@@ -343,7 +376,7 @@ void Discards() {
 void TitleLimit() {
     Discards();
     for (const std::u16string& name : {std::u16string(20, u'n'), std::u16string(21, u'n')}) {
-        Announce({name, {u"1"}, {}}, 0, 31);
+        Announce({name, {u"1"}, {}}, 0);
         Notify(BCARDREC_NTF_SHOW, SoftNotif());
         ASSERT_EQ(State(), BCARDREC_S_VIEWING);
         InUi([] { EXPECT_EQ(Str(A()->title), std::u16string(20, u'n')); });
@@ -401,9 +434,11 @@ void SavedNote() {
 }
 void SaveFlows() {
     // A test's card queued, shown and saved under its name.
-    Announce({u"First", {u"1"}, {}}, 0, 40);
+    Announce({u"First", {u"1"}, {}}, 0);
     Notify(BCARDREC_NTF_SHOW, SoftNotif());
-    Announce({u"Ann Card", {u"+49 (30) 123-45,6W", u"0 30-1"}, u"ann@example.com"}, 0, 41);
+    // The versit server's number filter keeps the dial characters (a comma
+    // as the pause p, the wait only as a lower-case w).
+    Announce({u"Ann Card", {u"+49 (30) 123-45,6w", u"0 30-1"}, u"ann@example.com"}, 0);
     InUi([] { EXPECT_EQ(bcardrec_queue_count(), 1u); });
     View(BCARDREC_ADM_DONE);
     EXPECT_EQ(CardName(), u"Ann Card");
@@ -419,10 +454,10 @@ void SaveFlows() {
     EXPECT_EQ(r.name, u"Ann Card");
     EXPECT_EQ(r.number, u"+493012345p6w");
     EXPECT_EQ(r.email, u"ann@example.com");
-    EXPECT_EQ(Answers(), (std::vector<std::pair<std::uint8_t, std::uint8_t>>{{40, 2}, {41, 2}}));
+    EXPECT_EQ(Answers(), Want({2, 2}));
 
     // The same name again: the entry found is written over.
-    Announce({u"Ann Card", {u"555"}, {}}, 0, 42);
+    Announce({u"Ann Card", {u"555"}, {}}, 0);
     Notify(BCARDREC_NTF_SHOW, SoftNotif());
     View(ADM_OUT_OPTIONS);
     ASSERT_TRUE(Leaves(BCARDREC_S_CHECKING_NAME));
@@ -444,7 +479,7 @@ void SaveFlows() {
     EXPECT_FALSE(ReadBack(2).found);
 
     // No name: the name editor; a name typed there is checked and saved.
-    Announce({u"", {u"777"}, {}}, 0, 43);
+    Announce({u"", {u"777"}, {}}, 0);
     Notify(BCARDREC_NTF_SHOW, SoftNotif());
     View(ADM_OUT_OPTIONS);
     ASSERT_EQ(State(), BCARDREC_S_NAME_EDITOR);
@@ -459,7 +494,7 @@ void SaveFlows() {
     EXPECT_EQ(r.number, u"777");
 
     // An empty name: an entry without a name field at a new location.
-    Announce({u"", {u"888"}, {}}, 0, 44);
+    Announce({u"", {u"888"}, {}}, 0);
     Notify(BCARDREC_NTF_SHOW, SoftNotif());
     View(ADM_OUT_OPTIONS);
     ASSERT_EQ(State(), BCARDREC_S_NAME_EDITOR);
@@ -496,7 +531,7 @@ void WriteFailed(std::uint8_t cause) {
 void WriteErrors() {
     for (OocWord end : {OocWord{2}, OocWord{1}}) {
         SCOPED_TRACE(end);
-        Announce({u"Full", {u"1"}, {}}, 0, 50);
+        Announce({u"Full", {u"1"}, {}}, 0);
         Notify(BCARDREC_NTF_SHOW, SoftNotif());
         View(ADM_OUT_OPTIONS);
         ASSERT_TRUE(Leaves(BCARDREC_S_CHECKING_NAME));
@@ -518,7 +553,7 @@ void WriteErrors() {
         }
     }
     // A malformed card announcement is dropped without an answer.
-    versit_server_standin_reset();
+    vp::clear();
     InUi([] {
         std::uint8_t* m = CM_KMFMes_Alloc(9);
         const std::uint8_t bad[9] = {1, PB_ENTRY_DATA_RECEIVED, 0, 0, 1, 0, 0, 0, KMF_SB_SEQUENCE};

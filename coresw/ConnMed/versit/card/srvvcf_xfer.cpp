@@ -200,9 +200,15 @@ bool RequestTake(OocWord payload, SendRequest* out, WDP_SendRecord* record) {
             const PbEntryAddress& a = *data->address;
             char centre[PB_ENTRY_DATA_CENTRE_UNITS + 1];
             LowBytes(centre, sizeof centre, a.centre, PB_ENTRY_DATA_CENTRE_UNITS);
-            // The recipient: its size in bytes, two per character.
+            // The recipient: its size in bytes, two per character. One longer
+            // than an address holds is not cut to another number: no
+            // recipient.
+            const std::size_t units = a.recipient ? a.recipientSize / 2u : 0u;
+            std::size_t length = 0;
+            while (length < units && a.recipient[length] != 0) ++length;
             char recipient[CODE_NUMBER_MAX_DIGITS + 1];
-            LowBytes(recipient, sizeof recipient, a.recipient, a.recipient ? a.recipientSize / 2u : 0u);
+            LowBytes(recipient, sizeof recipient, a.recipient, units);
+            if (length > static_cast<std::size_t>(CODE_NUMBER_MAX_DIGITS)) recipient[0] = 0;
             if (recipient[0] != 0) {
                 if (centre[0] != 0) code_number_to_bcd(record->field12, centre);
                 std::uint8_t address[2 + CODE_NUMBER_MAX_DIGITS / 2 + 1] = {};

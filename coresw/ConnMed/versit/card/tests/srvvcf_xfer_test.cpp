@@ -421,12 +421,31 @@ void SmsSend() {
         ExpectIdle();
     }
 
-    // Without a recipient: accepted, then failed; no datagram.
-    vsh::app_send(SendRequest({1, true, 0, 0, u""}));
+    // Without a recipient, or with one longer than the 20 digits an address
+    // holds (never cut to another number): accepted, then failed; no
+    // datagram. 20 digits go.
+    for (const std::u16string& recipient : {std::u16string(), std::u16string(21, u'7')}) {
+        vsh::app_send(SendRequest({1, true, 0, 0, recipient}));
+        ExpectStatus(kAnswer02, 0);
+        ExpectStatus(kResult03, 1, 100);
+        vsh::settle();
+        EXPECT_TRUE(Keyed(Who::Wdp, 0x2607).empty()) << recipient.size();
+        ExpectIdle();
+    }
+    vsh::app_send(SendRequest({1, true, 0, 0, std::u16string(20, u'7')}));
     ExpectStatus(kAnswer02, 0);
-    ExpectStatus(kResult03, 1, 100);
-    vsh::settle();
-    EXPECT_TRUE(Keyed(Who::Wdp, 0x2607).empty());
+    {
+        auto request = vsh::take_key(Who::Wdp, 0x2607);
+        ASSERT_TRUE(request);
+        WDP_SendRecord rec{};
+        ASSERT_TRUE(wdp_unitdata_req_unpack(request->payload.data(), request->payload.size(), &rec));
+        std::uint8_t address[WDP_ADDRESS_MAX] = {};
+        const int n = code_number_to_address(address, "77777777777777777777");
+        ASSERT_EQ(rec.addressLen, n);
+        EXPECT_EQ(Bytes(rec.address, rec.address + n), Bytes(address, address + n));
+    }
+    vsh::wdp_answer(10, 0);
+    ExpectStatus(kResult03, 0, 100);
     ExpectIdle();
 
     // Cancelled while the datagram is out: 0x09, and its late answer finds
