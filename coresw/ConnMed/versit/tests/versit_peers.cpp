@@ -11,8 +11,6 @@
 #include "obex_headers.h"
 #include "obex_server.h"
 #include "os_mem.h"
-#include "srvvcf.h"
-#include "srvvcs.h"
 #include "srvvxx.h"
 #include "vcs_cal_msg.h"
 #include "wdp_messages.h"
@@ -229,22 +227,21 @@ void PartyDrop(Party* party) {
     party->cl.app_index = COMMMGR_NOT_REGISTERED_INDEX;
 }
 
-// ---- The applications' requests as the stores take them ----
-void Record(std::uint16_t key, OocWord payload) {
-    if ((key >> 8) != VERSIT_RESOURCE) return;
+// ---- The applications' requests as the server receives them ----
+// The server's object gets a class of its own over the server's class:
+// every message still reaches the server's entry, the requests of resource
+// 0x5D recorded first.
+OocWord ServerIn(void* self, std::uint16_t id, OocWord sender, OocWord payload, OocWord key) {
     const auto* p = ooc_as<const std::uint8_t>(payload);
-    if (!p) return;
-    std::lock_guard<std::mutex> lock(g_lock);
-    g_requests.push_back({key, Bytes(p, p + kmf_payload_available(p))});
+    if (p && (static_cast<std::uint16_t>(key) >> 8) == VERSIT_RESOURCE) {
+        std::lock_guard<std::mutex> lock(g_lock);
+        g_requests.push_back({static_cast<std::uint16_t>(key), Bytes(p, p + kmf_payload_available(p))});
+    }
+    return srvvxx_receive(self, id, sender, payload, key);
 }
-OocWord CardTap(void* self, std::uint16_t id, OocWord sender, OocWord payload, OocWord key) {
-    Record(static_cast<std::uint16_t>(key), payload);
-    return srvvcf_message(self, id, sender, payload, key);
-}
-OocWord NoteTap(void* self, std::uint16_t id, OocWord sender, OocWord payload, OocWord key) {
-    Record(static_cast<std::uint16_t>(key), payload);
-    return srvvcs_message(self, id, sender, payload, key);
-}
+const OocEvent kServerEvents[] = {{CL_MESSAGE_IN, ServerIn}, {0, nullptr}};
+const OocClass kServerClass = {&kServerClass, &srvvxxApplication_Class, kServerEvents, 1,
+                               sizeof(ConnLayer), "VersitServerRecorded"};
 
 std::u16string Units(const ucs2_char* text) {
     return text ? std::u16string(reinterpret_cast<const char16_t*>(text)) : std::u16string();
@@ -277,8 +274,9 @@ bool create() {
     g_bound = 0;
     srvvxx_create(VERSIT_OBJECT);
     if (!srvvxx_self || static_cast<ConnLayer*>(srvvxx_self)->app_index == COMMMGR_NOT_REGISTERED_INDEX) return false;
-    srvvxx_vcard_handler = CardTap;
-    srvvxx_vcal_handler = NoteTap;
+    // The manager keeps the entry it found at the registration.
+    static_cast<ConnLayer*>(srvvxx_self)->cls = &kServerClass;
+    if (CM_ComMgrRecord* r = CM_ComMgr_Record(srvvxx_self)) r->msg_in = ServerIn;
     if (!PartyMake(&g_obex, OBEX_OBJECT, OBEX_RESOURCE) || !PartyMake(&g_wdp, WDP_SERVER_OBJECT, WDP_RESOURCE) ||
         !PartyMake(&g_state, kStateObject, kStateResource))
         return false;
@@ -426,9 +424,11 @@ std::vector<std::uint8_t> obex_ids() {
     return g_obex_ids;
 }
 
-void push(const std::string& name, const std::string& body, std::uint8_t session) {
-    // The Name as the OBEX server hands it over: 8-bit with its terminator,
-    // then UCS-2 in host order with its terminator.
+namespace {
+// An indication of the OBEX server with a Name as it hands one over: 8-bit
+// with its terminator, then UCS-2 in host order with its terminator; and,
+// when `body` is given, the whole body.
+void NamedIndication(std::uint8_t id, std::uint8_t session, const std::string& name, const std::string* body) {
     Bytes narrow(name.begin(), name.end());
     narrow.push_back(0);
     Bytes wide;
@@ -438,19 +438,31 @@ void push(const std::string& name, const std::string& body, std::uint8_t session
         std::memcpy(wide.data() + wide.size() - 2, &u, 2);
     }
     wide.resize(wide.size() + 2, 0);
-    Bytes content(body.begin(), body.end());
-    std::vector<ObexHeaderItem> items(3);
+    Bytes content;
+    if (body) content.assign(body->begin(), body->end());
+    std::vector<ObexHeaderItem> items(body ? 3 : 2);
     items[0].id = 0x01;
     items[0].value = narrow.data();
     items[0].value_length = static_cast<std::uint16_t>(narrow.size());
     items[1].id = OBEX_ITEM_NAME_UCS2;
     items[1].value = wide.data();
     items[1].value_length = static_cast<std::uint16_t>(wide.size());
-    items[2].id = 0x49;
-    items[2].value = content.empty() ? nullptr : content.data();
-    items[2].value_length = static_cast<std::uint16_t>(content.size());
-    IndicateFrom(&g_obex, OBEX_RESOURCE, ObexStd(0x16, session, 0, items));
+    if (body) {
+        items[2].id = 0x49;
+        items[2].value = content.empty() ? nullptr : content.data();
+        items[2].value_length = static_cast<std::uint16_t>(content.size());
+    }
+    IndicateFrom(&g_obex, OBEX_RESOURCE, ObexStd(id, session, 0, items));
 }
+}  // namespace
+
+void push(const std::string& name, const std::string& body, std::uint8_t session) {
+    NamedIndication(0x16, session, name, &body);
+}
+
+void peer_get(const std::string& name, std::uint8_t session) { NamedIndication(0x1B, session, name, nullptr); }
+
+void session_closed(std::uint8_t session) { IndicateFrom(&g_obex, OBEX_RESOURCE, ObexShort(0x27, session)); }
 
 // ---- WDP ----
 void wdp_send(bool at_once, bool sent) {

@@ -34,7 +34,7 @@ bool ready();
 void destroy();
 
 // ---- What the applications sent to resource 0x5D ----
-// The requests the server's stores took, in order: the key (0x5Dxx) and
+// The requests the server received, in order: the key (0x5Dxx) and
 // the payload from the transaction id on.
 struct Request {
     std::uint16_t key = 0;
@@ -105,6 +105,11 @@ std::vector<std::uint8_t> obex_ids();
 // A peer's object push: the OBEX indication 0x3616 of session `session`
 // with the Name (both forms the OBEX server hands over) and the whole body.
 void push(const std::string& name, const std::string& body, std::uint8_t session = 5);
+// A peer's IrMC GET of `name` (0x361B) in `session`, and the end of that
+// session (0x3627). While a store serves a peer's session it refuses an
+// application's send with status 1 (busy).
+void peer_get(const std::string& name, std::uint8_t session);
+void session_closed(std::uint8_t session);
 
 // ---- The WDP server ----
 // Whether a unitdata request is answered at once with `sent` (message 10)
