@@ -21,7 +21,8 @@ namespace versit_peers {
 
 namespace {
 
-constexpr std::uint16_t kStateObject = 0x28;  // resource 0x15
+constexpr std::uint16_t kStateObject = 0x28;   // resource 0x15
+constexpr std::uint16_t kViewerObject = 0x63;  // an application of resource 0x5D
 constexpr std::uint8_t kStateResource = 0x15;
 constexpr std::uint8_t kSession = 3;  // the session of the store's client connection
 constexpr std::uint8_t kObexOk = 100;
@@ -48,7 +49,7 @@ unsigned g_bound = 0;
 struct Party {
     ConnLayer cl;
 };
-Party g_obex{}, g_wdp{}, g_state{};
+Party g_obex{}, g_wdp{}, g_state{}, g_viewer{};
 
 // ---- Sending as a party ----
 void SendFrom(Party* from, std::uint8_t resource, std::uint8_t* p) {
@@ -259,7 +260,9 @@ void Defaults() {
 
 }  // namespace
 
-std::vector<std::uint16_t> objects() { return {VERSIT_OBJECT, OBEX_OBJECT, WDP_SERVER_OBJECT, kStateObject}; }
+std::vector<std::uint16_t> objects() {
+    return {VERSIT_OBJECT, OBEX_OBJECT, WDP_SERVER_OBJECT, kStateObject, kViewerObject};
+}
 
 bool create() {
     srvvxx_reset();
@@ -278,7 +281,7 @@ bool create() {
     static_cast<ConnLayer*>(srvvxx_self)->cls = &kServerClass;
     if (CM_ComMgrRecord* r = CM_ComMgr_Record(srvvxx_self)) r->msg_in = ServerIn;
     if (!PartyMake(&g_obex, OBEX_OBJECT, OBEX_RESOURCE) || !PartyMake(&g_wdp, WDP_SERVER_OBJECT, WDP_RESOURCE) ||
-        !PartyMake(&g_state, kStateObject, kStateResource))
+        !PartyMake(&g_state, kStateObject, kStateResource) || !PartyMake(&g_viewer, kViewerObject, VERSIT_RESOURCE))
         return false;
     CM_ComMgr_UpdateSubscriptions();
     // The state-control server's "started": the stores are made and the
@@ -297,6 +300,7 @@ void destroy() {
     PartyDrop(&g_obex);
     PartyDrop(&g_wdp);
     PartyDrop(&g_state);
+    PartyDrop(&g_viewer);
     if (srvvxx_self) {
         auto* server = static_cast<ConnLayer*>(srvvxx_self);
         if (server->app_index != COMMMGR_NOT_REGISTERED_INDEX) CM_ComMgr_Unregister(server);
@@ -463,6 +467,18 @@ void push(const std::string& name, const std::string& body, std::uint8_t session
 void peer_get(const std::string& name, std::uint8_t session) { NamedIndication(0x1B, session, name, nullptr); }
 
 void session_closed(std::uint8_t session) { IndicateFrom(&g_obex, OBEX_RESOURCE, ObexShort(0x27, session)); }
+
+// ---- A viewer ----
+void viewer_data(const std::string& vcalendar, std::uint8_t kind) {
+    SrvvcsData d{};
+    d.tid = 9;
+    d.id = SRVVCS_DATA_STORE;
+    d.kind = kind;
+    d.length = static_cast<std::uint16_t>(vcalendar.size());
+    d.data = reinterpret_cast<std::uint8_t*>(const_cast<char*>(vcalendar.data()));
+    if (vcalendar.empty()) d.data = nullptr;
+    SendFrom(&g_viewer, VERSIT_RESOURCE, srvvcs_data_msg_pack(SRVVCS_DATA_STORE, &d));
+}
 
 // ---- WDP ----
 void wdp_send(bool at_once, bool sent) {

@@ -5,8 +5,8 @@
 // stores. The parties answer by themselves as a test sets: the OBEX server
 // accepts the store's client connection, its put and its disconnect or
 // abort; the WDP server binds the seven ports and reports each datagram
-// sent. A received note or card comes as a peer's object push (0x3616) or
-// as a short message on one of the ports (0x260E).
+// sent. A received note or card comes as a peer's object push (0x3616), as
+// a short message on one of the ports (0x260E) or from a viewer (0x2D).
 //
 // Everything here runs in the test task that holds the server (the UI task
 // of the dialogs' harness, for instance): a test calls it there. The test
@@ -110,6 +110,11 @@ void push(const std::string& name, const std::string& body, std::uint8_t session
 // application's send with status 1 (busy).
 void peer_get(const std::string& name, std::uint8_t session);
 void session_closed(std::uint8_t session);
+
+// ---- A viewer ----
+// An application that hands the server a vCalendar it opened (0x2D with
+// `kind`): each entry comes as 0x2C to the receiving applications.
+void viewer_data(const std::string& vcalendar, std::uint8_t kind);
 
 // ---- The WDP server ----
 // Whether a unitdata request is answered at once with `sent` (message 10)
