@@ -20,11 +20,11 @@
 //     viewer after the confirmation; the 22nd and the 29th unmarked;
 //   - sending the note: as a calendar note by text message to
 //     "+441234567890" typed in the query, by infrared, as plain text (the
-//     text message editor with the note's text). The booted phone has no
-//     versit server yet: the notes (0x20) are read where they leave the
-//     UI task (transport 1 with the address block, transport 0 without),
-//     and the server's answers (0x29, 0x2A) are handed to the sending as
-//     the comm manager hands it a message;
+//     text message editor with the note's text). The notes (0x20) are read
+//     where they leave the UI task (transport 1 with the address block,
+//     transport 0 without); the versit server's answers (0x29, 0x2A) are
+//     handed to the sending as the comm manager hands it a message, ahead
+//     of the versit server's own;
 //   - the settings: auto-delete after a week, then Monday and Sunday as the
 //     first day of the week, each chosen in its list and read back from the
 //     server (0x85, 0x8D); the month's weekend columns move with them.
@@ -83,7 +83,7 @@
 #include "ui_task_runner.h"
 #include "SimDisplayPort.h"
 #include "SimOS.h"
-#include "VersitServer.h"
+#include "srvvxx.h"
 #include "vcs_cal_msg.h"
 #include "wgt_editor.h"
 
@@ -722,18 +722,30 @@ bool SendBy(std::ostringstream& problems, std::uint16_t method) {
 }
 
 // The calendar notes (0x20) the UI task sent to the versit server
-// (resource 0x5D), unpacked as they went out. The booted phone has no
-// versit server yet (its object in the versit task is a start-up group's
-// stand-in): the notes are read where they leave the UI task.
+// (resource 0x5D), unpacked as they went out of the UI task.
+struct SentNote {
+    std::uint8_t tid = 0;
+    std::uint8_t transport = 0;  // 0 infrared, 1 text message
+    std::uint8_t noteClass = 0;
+    std::int32_t alarm = 0;
+    std::uint16_t startYear = 0;
+    std::uint8_t startMonth = 0, startDay = 0, startHour = 0, startMinute = 0;
+    std::uint16_t endYear = 0;
+    std::uint8_t endMonth = 0, endDay = 0, endHour = 0, endMinute = 0;
+    std::uint16_t noteType = 0;
+    std::u16string subject;
+    bool sms = false;  // the short-message block: the centre and the recipient
+    std::u16string centre, recipient;
+};
 std::mutex g_sent_lock;
-std::vector<VersitNoteSeen> g_sent;
+std::vector<SentNote> g_sent;
 std::u16string Units16(const ucs2_char* t) { return t ? std::u16string(reinterpret_cast<const char16_t*>(t)) : u""; }
 void SentToVersit(const std::uint8_t* h, const std::uint8_t* payload) {
-    if (!h || !payload || payload[1] != SRVVCS_NOTE_SEND || zn_resource(h) != VERSIT_SERVER_RESOURCE) return;
+    if (!h || !payload || payload[1] != SRVVCS_NOTE_SEND || zn_resource(h) != VERSIT_RESOURCE) return;
     SrvvcsNote* n = srvvcs_note_msg_new();
     if (!n) return;
     if (srvvcs_note_msg_unpack(payload, n)) {
-        VersitNoteSeen v;
+        SentNote v;
         v.tid = payload[0];
         v.transport = n->kind;
         v.noteClass = n->todo;
@@ -756,12 +768,12 @@ void SentToVersit(const std::uint8_t* h, const std::uint8_t* payload) {
     }
     srvvcs_obj_msg_free(&n);
 }
-std::vector<VersitNoteSeen> Sent() {
+std::vector<SentNote> Sent() {
     std::lock_guard<std::mutex> hold(g_sent_lock);
     return g_sent;
 }
 
-std::string Told(const VersitNoteSeen& s) {
+std::string Told(const SentNote& s) {
     std::ostringstream o;
     o << "0x20 transport " << int(s.transport) << " class " << int(s.noteClass) << " type " << s.noteType << " \""
       << Narrow(s.subject) << "\" " << s.startYear << "-" << int(s.startMonth) << "-" << int(s.startDay) << " "
@@ -770,7 +782,7 @@ std::string Told(const VersitNoteSeen& s) {
     return o.str();
 }
 
-std::string NoteFieldProblems(const VersitNoteSeen& s) {
+std::string NoteFieldProblems(const SentNote& s) {
     if (s.subject != u"Dentist" || s.startYear != 2003 || s.startMonth != 5 || s.startDay != 21 || s.startHour != 9 ||
         s.startMinute != 30 || s.endHour != 10 || s.endMinute != 0 || s.alarm != 15 || s.noteType != 1)
         return "the note went out as " + Told(s) + "\n";
@@ -778,7 +790,7 @@ std::string NoteFieldProblems(const VersitNoteSeen& s) {
 }
 
 // The sending's 0x20 out of the UI task: the one sent since `before`.
-bool NoteSent(std::ostringstream& problems, std::size_t before, VersitNoteSeen* seen) {
+bool NoteSent(std::ostringstream& problems, std::size_t before, SentNote* seen) {
     if (!WaitFor([before] { return Sent().size() > before; })) {
         problems << "no calendar note (0x20) went to the versit server (" << Told(Calendar()) << ")\n";
         return false;
@@ -791,17 +803,21 @@ bool NoteSent(std::ostringstream& problems, std::size_t before, VersitNoteSeen* 
 // The versit server's answers to the note, handed to the sending as the
 // comm manager hands it a message of resource 0x5D: accepted (0x29,
 // status 0), then carried (0x2A, status 0); the sending shows its wait
-// panel, then the sent note, and ends back in the viewer.
+// panel, then the sent note, and ends back in the viewer. The versit server
+// in the versit task takes the note as well and starts its transfer; its
+// own answers find the sending past them. (Waited for, the infrared
+// transfer leaves the infrared link on, and its indicator in the later
+// steps' pictures.)
 void VersitMessage(std::uint8_t tid, std::uint8_t id) {
     cldr_sablyApplication* a = cldr_sably_current();
     void* sender = a ? a->sender : nullptr;
     std::uint8_t* m = sender ? CM_KMFMes_Alloc(3) : nullptr;
     if (!m) return;
     m[0] = tid, m[1] = id, m[2] = 0;
-    zn_resource_set(m - KMF_HEADER_SIZE, VERSIT_SERVER_RESOURCE);
-    ooc_send(sender, CL_MESSAGE_IN, 0, ooc_ptr(m), static_cast<OocWord>(VERSIT_SERVER_RESOURCE << 8 | id));
+    zn_resource_set(m - KMF_HEADER_SIZE, VERSIT_RESOURCE);
+    ooc_send(sender, CL_MESSAGE_IN, 0, ooc_ptr(m), static_cast<OocWord>(VERSIT_RESOURCE << 8 | id));
 }
-void VersitAnswers(std::ostringstream& problems, const VersitNoteSeen& s) {
+void VersitAnswers(std::ostringstream& problems, const SentNote& s) {
     OnUi([&] { VersitMessage(s.tid, 0x29); });
     if (!Until(problems, "the sending did not take the versit answer", [](const Now& n) {
             return !n.sender || n.sender_state != CLDR_SEND_S_VERSIT_REPLY;
@@ -862,7 +878,7 @@ void CheckSendSms(std::ostringstream& problems) {
     Keys("**441234567890");
     Shows(problems, "calendar_send_recipient.png");
     hp::Press(hp::kKeyLeftSoft);
-    VersitNoteSeen s;
+    SentNote s;
     if (NoteSent(problems, before, &s)) {
         problems << NoteFieldProblems(s);
         if (s.transport != 1 || !s.sms || s.recipient != u"+441234567890" || s.centre.empty())
@@ -876,7 +892,7 @@ void CheckSendSms(std::ostringstream& problems) {
 void CheckSendInfrared(std::ostringstream& problems) {
     const std::size_t before = Sent().size();
     if (!OpenCalendar(problems) || !ToViewer(problems, 21) || !SendBy(problems, CLDR_SEND_TXT_INFRARED)) return;
-    VersitNoteSeen s;
+    SentNote s;
     if (NoteSent(problems, before, &s)) {
         problems << NoteFieldProblems(s);
         if (s.transport != 0 || s.sms) problems << "by infrared: " << Told(s) << "\n";

@@ -32,3 +32,9 @@ foreach(part srvvxx_help srvvxx tests/versit_harness card/srvvcf card/srvvcf_xfe
     calendar/srvvcs_xfer irmc)
   include(${VERSIT_DIR}/${part}.cmake OPTIONAL)
 endforeach()
+
+# The real server and answering OBEX, WDP and state-control parties in an
+# application test's own task (tests/versit_peers.h).
+add_library(versit_peers OBJECT EXCLUDE_FROM_ALL ${VERSIT_DIR}/tests/versit_peers.cpp)
+target_include_directories(versit_peers PUBLIC ${VERSIT_DIR}/tests)
+target_link_libraries(versit_peers PUBLIC versit_server vcs_cal_msg)

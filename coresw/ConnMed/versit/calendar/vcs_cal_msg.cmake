@@ -30,20 +30,3 @@ r740_fuzz_target(NAME vcs_cal_msg_fuzz
 if(TARGET vcs_cal_msg_fuzz)
   target_compile_options(vcs_cal_msg_fuzz PRIVATE -fno-sanitize-recover=undefined)
 endif()
-
-# The versit server's stand-in as the calendar's note sending meets it: its
-# answers to the notes and cancels of a client on a running UI task (the
-# common dialogs' harness), the notes it records.
-r740_test(NAME vcs_cal_standin_tests SOURCES
-  ${CMAKE_CURRENT_SOURCE_DIR}/tests/vcs_standin_test.cpp
-  ${PROJECT_SOURCE_DIR}/ui_platform/dialogs/tests/dialog_harness.cpp
-  ${PROJECT_SOURCE_DIR}/ui_platform/servers/panel/tests/service_recorder.cpp
-  ${PROJECT_SOURCE_DIR}/coresw/cl/cm/tests/fw_test_support.cpp
-  ${PROJECT_SOURCE_DIR}/coresw/os/tests/kernel_harness.cpp
-  LIBS vcs_cal_msg phone_start group_starter ppmgen_lib r740_standins)
-if(TARGET vcs_cal_standin_tests)
-  target_include_directories(vcs_cal_standin_tests PRIVATE ${PROJECT_SOURCE_DIR}/ui_platform/dialogs/tests
-    ${PROJECT_SOURCE_DIR}/ui_platform/servers/panel/tests ${PROJECT_SOURCE_DIR}/coresw/os/tests
-    ${PROJECT_SOURCE_DIR}/coresw/cl/cm/tests ${PROJECT_SOURCE_DIR}/coresw/pmm/tests)
-  add_dependencies(vcs_cal_standin_tests language_pack)
-endif()

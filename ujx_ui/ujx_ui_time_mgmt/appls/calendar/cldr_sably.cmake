@@ -20,7 +20,7 @@ r740_test(NAME cldr_sably_tests
     ${PROJECT_SOURCE_DIR}/wap_services/appls/tests_shared/object_recorder.cpp
     ${PROJECT_SOURCE_DIR}/coresw/cl/cm/tests/fw_test_support.cpp
     ${PROJECT_SOURCE_DIR}/coresw/os/tests/kernel_harness.cpp
-  LIBS cldr_sably cldr_server msg_sms_query_driver phone_start group_starter ppmgen_lib ppmgen_collate PNG::PNG
+  LIBS cldr_sably cldr_server versit_peers msg_sms_query_driver phone_start group_starter ppmgen_lib ppmgen_collate PNG::PNG
     r740_standins)
 if(TARGET cldr_sably_tests)
   target_include_directories(cldr_sably_tests PRIVATE

@@ -36,7 +36,7 @@ if(VCALRX_ICALVCAL AND VCALRX_LIBICAL_FOUND)
       ${PROJECT_SOURCE_DIR}/grafor/gdi/tests/golden.cpp
       ${PROJECT_SOURCE_DIR}/coresw/cl/cm/tests/fw_test_support.cpp
       ${PROJECT_SOURCE_DIR}/coresw/os/tests/kernel_harness.cpp
-    LIBS cldr_vcalrx cldr_server phone_start group_starter ppmgen_lib PNG::PNG ${VCALRX_ICALVCAL}
+    LIBS cldr_vcalrx cldr_server versit_peers phone_start group_starter ppmgen_lib PNG::PNG ${VCALRX_ICALVCAL}
       PkgConfig::VCALRX_LIBICAL r740_standins)
   if(TARGET cldr_vcalrx_tests)
     target_include_directories(cldr_vcalrx_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/fuzz

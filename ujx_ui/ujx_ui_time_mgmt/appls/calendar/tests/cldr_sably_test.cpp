@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "StandinServer.h"
-#include "VersitServer.h"
 #include "cldr_lowrange.h"  // the peers read its indication ids
 #include "cldr_msg.h"
 #include "cldr_sably.h"
@@ -31,6 +30,7 @@
 #include "text.h"
 #include "time_text.h"
 #include "ui_scenario.h"
+#include "versit_peers.h"
 
 namespace {
 
@@ -168,15 +168,22 @@ void Phone() {
         standin_server_create(&g_time_server, kTimeObject, kTimeResource, TimeHandle);
         CM_ComMgr_SetReady(&g_time_server);
         cldr_client::Create(kClientObject);
-        ASSERT_NE(versit_server_standin_create(VERSIT_SERVER_OBJECT), nullptr);
+        ASSERT_TRUE(versit_peers::create());
         ASSERT_NE(cldr_test::ServerStartOnFakeTime(kServerObject, kServerTime), nullptr);
         const std::uint8_t formats[3] = {TIME_CLOCK_24, DATE_ORDER_DMY, DATE_SEP_DOT};
         time_format_setting_write(formats);
     });
-    if (g_body) g_body();
+    // The real versit server's stores take requests once its ports are bound.
+    const bool versit = SettleUntil([] {
+        bool ready = false;
+        InUi([&] { ready = versit_peers::ready(); });
+        return ready;
+    });
+    EXPECT_TRUE(versit) << "the versit server's ports bound";
+    if (g_body && versit) g_body();
     InUi([] {
         cldr_test::ServerStop();
-        versit_server_standin_delete();
+        versit_peers::destroy();
     });
     pmm_stop();
 }
@@ -185,14 +192,13 @@ void RunPhone(void (*body)(), TimeScript script = {}) {
     g_time = script;
     g_registrations.clear();
     cldr_client::Reset();
-    versit_server_standin_reset();
     g_body = body;
     dialog_test::PhoneExtras extras;
     extras.routes = {{kServerObject, ui_scenario::kUi},
                      {kServerTime, ui_scenario::kUi},
                      {kClientObject, ui_scenario::kUi},
-                     {kTimeObject, ui_scenario::kUi},
-                     {VERSIT_SERVER_OBJECT, ui_scenario::kUi}};
+                     {kTimeObject, ui_scenario::kUi}};
+    for (std::uint16_t o : versit_peers::objects()) extras.routes.push_back({o, ui_scenario::kUi});
     pmm_test_folder_anew();
     extras.before_groups = [] { pmm_init(); };
     dialog_test::UsePhoneExtras(extras);
@@ -714,12 +720,12 @@ TEST(CldrSably, SendWhileSendingRunsShowsTheErrorNote) {
 }
 
 // Send by infrared: the sending application gets the stored note and its
-// dates, the versit stand-in the note; after its outcome note the note list.
+// dates, the versit server the note, which it puts as "Velto.vcs" to the
+// peer; after its outcome note the note list.
 TEST(CldrSably, SendByInfrared) {
     RunPhone([] {
         Write({1, kMay17, 9, 30, "Dentist"});
-        versit_server_standin_note_answer(0);
-        versit_server_standin_note_result(false, 0);
+        InUi([] { versit_peers::obex_put(false); });  // the peer's answer to the put held
         OpenToMonth();
         Key(kKeySelect);
         ASSERT_TRUE(SettleUntil(ListShown));
@@ -739,20 +745,25 @@ TEST(CldrSably, SendByInfrared) {
             EXPECT_EQ(d.end_day, 17);
         });
         Key(kKeySoftA);  // the first way: infrared
-        ASSERT_TRUE(SettleUntil([] { return versit_server_standin_notes().size() == 1; }));
-        InUi([] { EXPECT_TRUE(versit_server_standin_note_result_now(0)); });
+        ASSERT_TRUE(SettleUntil([] { return versit_peers::puts().size() == 1; }));
+        InUi([] { EXPECT_TRUE(versit_peers::put_result_now(115)); });
         ASSERT_TRUE(SettleUntil([&] { return sender() && sender()->g.state == CLDR_SEND_S_RESULT_NOTE; }));
         InUi([&] { ooc_send(sender(), PANELAPP_NOTIFIED, 65, 2, 0); });
         ASSERT_TRUE(SettleUntil(ListShown));
         EXPECT_EQ(Cal()->send_result, CLDR_SEND_DONE);
         EXPECT_EQ(Cal()->send_note, nullptr) << "the note copy freed";
-        const VersitNoteSeen n = versit_server_standin_notes()[0];
+        ASSERT_EQ(versit_peers::notes().size(), 1u);
+        const versit_peers::Note n = versit_peers::notes()[0];
         EXPECT_EQ(n.transport, SRVVCS_KIND_INFRARED);
         EXPECT_EQ(n.subject, u"Dentist");
         EXPECT_EQ(n.startYear, 2003);
         EXPECT_EQ(n.startDay, 17);
         EXPECT_EQ(n.startHour, 9);
         EXPECT_EQ(n.startMinute, 30);
+        const versit_peers::Put put = versit_peers::puts()[0];
+        EXPECT_EQ(put.name, "Velto.vcs");
+        EXPECT_NE(put.body.find("SUMMARY:Dentist\r\n"), std::string::npos) << put.body;
+        EXPECT_NE(put.body.find("DTSTART:20030517T0930"), std::string::npos) << put.body;
         Key(kKeyBack);
         ASSERT_TRUE(SettleUntil(MonthShown));
         Key(kKeyBack);

@@ -1,6 +1,7 @@
-// The note sending on a running UI task (the dialogs' harness): the versit
-// server's stand-in on resource 0x5D answers the note, its transfer result
-// and the abort as a test sets and keeps the notes it unpacked; the real
+// The note sending on a running UI task (the dialogs' harness): the real
+// versit server on resource 0x5D takes the note and sends it by infrared
+// (an OBEX put the test's OBEX server answers as a test sets) or by short
+// message (a datagram the test's WDP server reports sent); the real
 // options list and number query are driven by keys and answers, the real
 // text message editor is started with the plain text, and the
 // message-centre number application is answered in its place.
@@ -10,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "VersitServer.h"
 #include "cldr_send.h"
 #include "cm_commgr.h"
 #include "cm_connlayer.h"
@@ -27,6 +27,7 @@
 #include "text.h"
 #include "time_text.h"
 #include "ui_scenario.h"
+#include "versit_peers.h"
 #include "wgt_anim.h"
 #include "wgt_core.h"
 
@@ -34,6 +35,7 @@ namespace cldr_send_test {
 
 using namespace dialog_test;
 namespace rec = object_recorder;
+namespace vp = versit_peers;
 
 constexpr std::uint16_t kSoftA = 0xE003, kBack = 0xE004, kDown = 0xE008, kEnd = 0xE002;
 
@@ -117,21 +119,27 @@ OwnedNote* g_note = nullptr;
 
 void OnPhone(void (*body)()) {
     g_body = body;
-    versit_server_standin_reset();
     service_recorder::reset();
     PhoneExtras extras;
-    extras.routes = {{VERSIT_SERVER_OBJECT, ui_scenario::kUi}};
+    for (std::uint16_t o : vp::objects()) extras.routes.push_back({o, ui_scenario::kUi});
     UsePhoneExtras(extras);
     Run([] {
-        InUi([] { ASSERT_NE(versit_server_standin_create(VERSIT_SERVER_OBJECT), nullptr); });
-        if (!::testing::Test::HasFatalFailure()) {
+        InUi([] { ASSERT_TRUE(vp::create()); });
+        // The stores take requests once the server's ports are bound.
+        if (!::testing::Test::HasFatalFailure())
+            EXPECT_TRUE(SettleUntil([] {
+                bool ready = false;
+                InUi([&] { ready = vp::ready(); });
+                return ready;
+            })) << "the versit server's ports bound";
+        if (!::testing::Test::HasFailure()) {
             UseClockFormat();
             g_body();
         }
         InUi([] {
             delete g_note;
             g_note = nullptr;
-            versit_server_standin_delete();
+            vp::destroy();
         });
     });
 }
@@ -147,9 +155,10 @@ std::vector<OocWord> g_reports;
 unsigned g_blocks = 0;
 bool g_check_blocks = false;
 
-// The stand-in starts each run with its defaults: accepted, sent at once.
+// The versit server's parties start each run with their defaults: the
+// connection accepted, the put done and the datagram sent at once.
 void Start(const NoteSpec& spec, const CldrSendDateBlock& dates) {
-    versit_server_standin_reset();
+    InUi([] { vp::clear(); });
     rec::Clear();
     ClearResults();
     Settle();
@@ -413,8 +422,8 @@ TEST(CldrSendRules, WaitPanelIconAndOptions) {
 
 // ---- By infrared ----
 
-// The note as the stand-in got it: every field of the fixed part.
-void CheckFields(const VersitNoteSeen& s, const NoteSpec& n) {
+// The note as the versit server got it: every field of the fixed part.
+void CheckFields(const vp::Note& s, const NoteSpec& n) {
     EXPECT_EQ(s.tid, 1);
     EXPECT_EQ(s.id, SRVVCS_NOTE_SEND);
     EXPECT_EQ(s.noteClass, n.cls);
@@ -436,29 +445,37 @@ void CheckFields(const VersitNoteSeen& s, const NoteSpec& n) {
     EXPECT_EQ(s.number, n.number);
 }
 
+// The peer's session that keeps the vCalendar store busy.
+constexpr std::uint8_t kPeerSession = 7;
+
 // The transfer's outcomes: accepted and sent (confirmation 2354, result
-// 0; the end key on the note gives 2), refused (538), failed (538).
+// 0; the end key on the note gives 2), refused (538: the vCalendar store
+// serves a peer's IrMC session and answers the note busy), failed (538:
+// the peer refuses the put).
 void InfraredOutcomes() {
     struct Case {
         const char* what;
-        std::uint8_t answer, result;
+        bool busy;
+        std::uint8_t put_result;  // the peer's answer to the put, 115 done
         OocWord note_value;
         std::uint16_t note;
         OocWord code;
     };
     const Case cases[] = {
-        {"sent", 0, 0, 2, 2354, CLDR_SEND_DONE},
-        {"sent, note closed with the end key", 0, 0, 1, 2354, CLDR_SEND_LEAVE},
-        {"refused", 1, 0, 2, 538, CLDR_SEND_DONE},
-        {"refused, note closed with the end key", 1, 0, 1, 538, CLDR_SEND_LEAVE},
-        {"failed", 0, 1, 2, 538, CLDR_SEND_DONE},
+        {"sent", false, 115, 2, 2354, CLDR_SEND_DONE},
+        {"sent, note closed with the end key", false, 115, 1, 2354, CLDR_SEND_LEAVE},
+        {"refused", true, 115, 2, 538, CLDR_SEND_DONE},
+        {"refused, note closed with the end key", true, 115, 1, 538, CLDR_SEND_LEAVE},
+        {"failed", false, 116, 2, 538, CLDR_SEND_DONE},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const NoteSpec spec = Meeting();
         Start(spec);
-        versit_server_standin_note_answer(c.answer);
-        versit_server_standin_note_result(false, 0);
+        InUi([&] {
+            vp::obex_put(false);
+            if (c.busy) vp::peer_get("/telecom/cal/info.log", kPeerSession);
+        });
         EXPECT_EQ(ShownList("options"), kAllWays);
         InUi([] {
             EXPECT_EQ(g_app->options.title, TEXT_ID(2016));
@@ -468,12 +485,20 @@ void InfraredOutcomes() {
             EXPECT_EQ(g_app->options.selected, 0);
         });
         Choose(0);
-        if (c.answer == 0) {
+        if (!c.busy) {
             CheckWaitPanel(0x8000005E, 2353, 2733, "the wait panel");
-            InUi([&] { EXPECT_TRUE(versit_server_standin_note_result_now(c.result)); });
+            ASSERT_TRUE(SettleUntil([] { return vp::puts().size() == 1; }, 40)) << "the put to the peer";
+            const vp::Put put = vp::puts()[0];
+            EXPECT_EQ(put.name, "Velto.vcs");
+            EXPECT_NE(put.body.find("SUMMARY:Dentist\r\n"), std::string::npos) << put.body;
+            InUi([&] { EXPECT_TRUE(vp::put_result_now(c.put_result)); });
         }
         WaitNote(c.note, "the outcome");
-        const auto notes = versit_server_standin_notes();
+        if (c.busy) {
+            EXPECT_TRUE(vp::puts().empty()) << "nothing put while busy";
+            InUi([] { vp::session_closed(kPeerSession); });
+        }
+        const auto notes = vp::notes();
         ASSERT_EQ(notes.size(), 1u);
         EXPECT_EQ(notes[0].transport, SRVVCS_KIND_INFRARED);
         EXPECT_EQ(notes[0].blockFlag, 0);
@@ -494,7 +519,7 @@ void InfraredAbort() {
     for (const bool button : {true, false}) {
         SCOPED_TRACE(button ? "button" : "end key");
         Start(Meeting());
-        versit_server_standin_note_result(false, 0);
+        InUi([] { vp::obex_put(false); });
         ShownList("options");
         Choose(0);
         ASSERT_TRUE(SettleUntil(WaitPanelOpen, 40));
@@ -508,9 +533,7 @@ void InfraredAbort() {
             WaitEnded(CLDR_SEND_LEAVE, "aborted by the end key");
             EXPECT_TRUE(Notes().empty());
         }
-        std::vector<std::uint8_t> ids;
-        for (const VersitRequestSeen& r : versit_server_standin_requests()) ids.push_back(r.id);
-        EXPECT_EQ(ids, (std::vector<std::uint8_t>{SRVVCS_NOTE_SEND, SRVVCS_NOTE_CANCEL}));
+        EXPECT_EQ(vp::request_ids(), (std::vector<std::uint8_t>{SRVVCS_NOTE_SEND, SRVVCS_NOTE_CANCEL}));
     }
 }
 
@@ -518,7 +541,7 @@ void InfraredAbort() {
 // failure note), never as a success.
 void ShortTransferResult() {
     Start(Meeting());
-    versit_server_standin_note_result(false, 0);
+    InUi([] { vp::obex_put(false); });
     ShownList("options");
     Choose(0);
     ASSERT_TRUE(SettleUntil(WaitPanelOpen, 40));
@@ -530,6 +553,14 @@ void ShortTransferResult() {
         ooc_send(g_app, CL_MESSAGE_IN, 0, ooc_ptr(m), SRVVCS_KEY_NOTE_SEND_RESULT);
     });
     WaitNote(538, "a short result");
+    // The transfer the result did not come from ends at the peer while the
+    // sending still shows its note: the versit server shares the test's
+    // task with it here, and holds the sending itself (not a link to it)
+    // as its requester until its own result has gone out.
+    ASSERT_TRUE(SettleUntil([] { return vp::puts().size() == 1; }, 40));
+    InUi([] { EXPECT_TRUE(vp::put_result_now(115)); });
+    Settle();
+    EXPECT_EQ(State(), CLDR_SEND_S_RESULT_NOTE) << "the late result changes nothing";
     EndNote(2);
     WaitEnded(CLDR_SEND_DONE, "a short result");
 }
@@ -546,9 +577,9 @@ void TextMessage() {
     Centre(u"+447700900000", "the centre");
     Recipient(u"+441234567890", 0, "the recipient");
     WaitNote(2354, "sent");
-    const auto notes = versit_server_standin_notes();
+    const auto notes = vp::notes();
     ASSERT_EQ(notes.size(), 1u);
-    const VersitNoteSeen& s = notes[0];
+    const vp::Note& s = notes[0];
     EXPECT_EQ(s.transport, SRVVCS_KIND_SMS);
     EXPECT_EQ(s.blockFlag, 1);
     ASSERT_TRUE(s.sms);
@@ -557,6 +588,11 @@ void TextMessage() {
     EXPECT_EQ(s.recipient, u"+441234567890");
     EXPECT_EQ(s.payload.size(), 44u + 2 * spec.subject.size() + 44 + 26);
     CheckFields(s, spec);
+    // The datagram the versit server made of it.
+    const auto sent = vp::datagrams();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].port, 9205);
+    EXPECT_NE(sent[0].data.find("SUMMARY:Dentist\r\n"), std::string::npos) << sent[0].data;
     EndNote(2);
     WaitEnded(CLDR_SEND_DONE, "sent by text message");
 }
@@ -570,7 +606,7 @@ void TextMessageLeft() {
         NoteSpec spec = Meeting();
         spec.cls = 1, spec.type = 0x40, spec.priority = 0x30;
         Start(spec);
-        versit_server_standin_note_result(false, 0);
+        InUi([] { vp::wdp_send(false); });
         ShownList("options");
         Choose(1);
         Centre(u"+447700900000", "the centre");
@@ -581,7 +617,8 @@ void TextMessageLeft() {
         Key(kEnd);
         WaitState(CLDR_SEND_S_AWAIT_RESULT, "left");
         EXPECT_EQ(g_reports, std::vector<OocWord>{CLDR_SEND_LEAVE}) << "reported at once";
-        InUi([&] { EXPECT_TRUE(versit_server_standin_note_result_now(status)); });
+        ASSERT_TRUE(SettleUntil([] { return vp::datagrams().size() == 1; }, 40)) << "the datagram";
+        InUi([&] { EXPECT_TRUE(vp::datagram_result_now(status == 0)); });
         WaitNote(status == 0 ? 1172 : 538, "the outcome");
         EndNote(2);
         WaitEnded(CLDR_SEND_LEAVE, "no second report");
@@ -623,7 +660,7 @@ void TextMessageBack() {
     EXPECT_EQ(ShownList("options after no number"), kAllWays);
     Key(kBack);
     WaitEnded(CLDR_SEND_BACK, "back");
-    EXPECT_TRUE(versit_server_standin_notes().empty());
+    EXPECT_TRUE(vp::notes().empty());
 }
 
 // ---- The list ----
@@ -648,7 +685,7 @@ void Lists() {
         ShownList("options");
         Key(back ? kBack : '#');
         WaitEnded(back ? CLDR_SEND_BACK : CLDR_SEND_LEAVE, "left the list");
-        EXPECT_TRUE(versit_server_standin_requests().empty());
+        EXPECT_TRUE(vp::requests().empty());
     }
     g_check_blocks = false;
 }
@@ -697,7 +734,7 @@ void PlainTextEditor() {
             InUi([&] { gone = smsmo_instance() == nullptr; });
             return gone;
         }, 40));
-        EXPECT_TRUE(versit_server_standin_requests().empty());
+        EXPECT_TRUE(vp::requests().empty());
     }
 }
 

@@ -1,10 +1,11 @@
 // The calendar-object reception on a running UI task with the panel
-// server: the versit server's stand-in, the real tone server, a scripted
-// time server on resource 0x19, the real calendar server (on its fake time
-// server), the real date and time delegate, note editor and note viewer.
-// Objects are packed by the test into the stand-in's indication 0x2C; the
-// fields of the main one come from a vCalendar text read by libical's
-// vCalendar parser, and the saved note is read back with 0x7D.
+// server: the real versit server with test OBEX and WDP servers, the real
+// tone server, a scripted time server on resource 0x19, the real calendar
+// server (on its fake time server), the real date and time delegate, note
+// editor and note viewer. Objects come as a peer's object push of a
+// vCalendar ("Velto.vcs") or from a viewer, and the versit server hands
+// them over with 0x2C; the fields of the main one are checked against
+// libical's vCalendar parser, and the saved note is read back with 0x7D.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -14,7 +15,6 @@
 
 #include "srvtone.h"
 #include "srvtone_tunecontrol.h"
-#include "VersitServer.h"
 #include "cldr_makenote.h"
 #include "cldr_msg.h"
 #include "cldr_test_peers.h"
@@ -37,6 +37,8 @@
 #include "text.h"
 #include "time_text.h"
 #include "ui_scenario.h"
+#include "versit_peers.h"
+#include "vcs_cal_msg.h"
 
 extern "C" {
 #include <libical/vcc.h>
@@ -62,9 +64,10 @@ std::u16string U16(const ucs2_char* s, std::size_t n) {
 
 // ---- Objects ----
 
-// An object of the 0x2C layout; the texts stay the caller's.
+// An object of the 0x2C layout; the texts stay the caller's. Received, it
+// is written as a vCalendar that the versit server reads back.
 struct Object {
-    std::uint8_t kind = SRVVCS_KIND_INFRARED;
+    std::uint8_t kind = 4;  // an object push; 3 and 7 from a viewer
     std::uint8_t cls = 0;
     std::int32_t lead = SRVVCS_NO_ALARM;
     std::uint32_t icon = 0xFF;
@@ -104,15 +107,50 @@ SrvvcsNoteReply Record(Object& o) {
     return r;
 }
 
-void Receive(Object o) {
+std::string Digits(unsigned v, int width) {
+    std::string s = std::to_string(v);
+    return std::string(s.size() < static_cast<std::size_t>(width) ? width - s.size() : 0, '0') + s;
+}
+std::string Stamp(const CldrDateTime& t, bool time) {
+    std::string s = Digits(t.year, 4) + Digits(t.month, 2) + Digits(t.day, 2);
+    if (time) s += "T" + Digits(t.hour, 2) + Digits(t.minute, 2) + "00";
+    return s;
+}
+std::string Narrow(const std::u16string& s) { return std::string(s.begin(), s.end()); }
+
+// The object as a peer writes it: a VEVENT (a VTODO with its due time for
+// class 1) with its times, summary and description; a birthday (type 4) as a dated
+// BIRTHDAY. No alarm: the one case with an alarm pushes its own text.
+std::string VcalOf(const Object& o) {
+    const bool birthday = o.type == 4;
+    const char* entry = o.cls == 1 ? "VTODO" : "VEVENT";
+    std::string v = std::string("BEGIN:VCALENDAR\r\nVERSION:1.0\r\nBEGIN:") + entry + "\r\n";
+    v += "DTSTART:" + Stamp(o.start, !birthday) + "\r\n";
+    if (!birthday) v += (o.cls == 1 ? "DUE:" : "DTEND:") + Stamp(o.end, true) + "\r\n";
+    if (birthday) v += "CATEGORIES:BIRTHDAY\r\n";
+    if (!o.subject.empty()) v += "SUMMARY:" + Narrow(o.subject) + "\r\n";
+    if (!o.text1.empty()) v += "DESCRIPTION:" + Narrow(o.text1) + "\r\n";
+    return v + "END:" + entry + "\r\nEND:VCALENDAR\r\n";
+}
+
+// Pushed by a peer (kind 4), or handed to the versit server by a viewer
+// (its kind); the versit server's 0x2C follows.
+void ReceiveText(const std::string& vcalendar, std::uint8_t kind) {
     InUi([&] {
-        const SrvvcsNoteReply r = Record(o);
-        EXPECT_TRUE(versit_server_standin_object_received(&r));
+        if (kind == 4) versit_peers::push("Velto.vcs", vcalendar);
+        else versit_peers::viewer_data(vcalendar, kind);
     });
     Settle();
 }
+void Receive(const Object& o) { ReceiveText(VcalOf(o), o.kind); }
 
-std::vector<std::uint8_t> Answers() { return versit_server_standin_object_answers(); }
+// The application's answers 0x2B to the objects handed over.
+std::vector<std::uint8_t> Answers() {
+    std::vector<std::uint8_t> out;
+    for (const versit_peers::Request& r : versit_peers::requests())
+        if (r.key == (SRVVCS_RESOURCE << 8 | SRVVCS_NOTE_RECEIVED_ANSWER) && r.payload.size() >= 3) out.push_back(r.payload[2]);
+    return out;
+}
 
 std::uint8_t State() {
     std::uint8_t s = 0xFF;
@@ -262,7 +300,7 @@ void Phone() {
         rtc_test_clock::Create();
         cldr_client::Create(kClientObject);
         ASSERT_NE(cldr_test::ServerStartOnFakeTime(kServerObject, kServerTime), nullptr);
-        ASSERT_NE(versit_server_standin_create(VERSIT_SERVER_OBJECT), nullptr);
+        ASSERT_TRUE(versit_peers::create());
         srvtone_tunecontrol_create(SRVTONE_OBJECT);
         ASSERT_NE(srvtone_tunecontrol_instance(), nullptr);
         const std::uint8_t clock[3] = {TIME_CLOCK_24, DATE_ORDER_DMY, DATE_SEP_DOT};
@@ -271,10 +309,17 @@ void Phone() {
         ASSERT_NE(A(), nullptr);
     });
     Settle();
-    if (g_body && !::testing::Test::HasFatalFailure()) g_body();
+    // The versit server's stores take objects once its ports are bound.
+    if (!::testing::Test::HasFatalFailure())
+        EXPECT_TRUE(SettleUntil([] {
+            bool ready = false;
+            InUi([&] { ready = versit_peers::ready(); });
+            return ready;
+        })) << "the versit server's ports bound";
+    if (g_body && !::testing::Test::HasFailure()) g_body();
     InUi([] {
         vcalreceiveApplication_forget();
-        versit_server_standin_delete();
+        versit_peers::destroy();
         srvtone_tunecontrol_delete();
         cldr_test::ServerStop();
         rtc_test_clock::Stop();
@@ -286,15 +331,14 @@ void RunPhone(void (*body)()) {
     rtc_test_clock::Reset();
     rtc_test_clock::Set(2003, 5, 17, 10, 0, 0);
     cldr_client::Reset();
-    versit_server_standin_reset();
     srvtone_tunecontrol_requests_reset();
     service_recorder::reset();
     g_body = body;
     dialog_test::PhoneExtras extras;
-    extras.routes = {{kServerObject, ui_scenario::kUi},      {kServerTime, ui_scenario::kUi},
-                     {kClientObject, ui_scenario::kUi},      {VERSIT_SERVER_OBJECT, ui_scenario::kUi},
-                     {SRVTONE_OBJECT, ui_scenario::kUi}, {VCALRX_OBJECT, ui_scenario::kUi},
-                     {0x1D, ui_scenario::kUi}};
+    extras.routes = {{kServerObject, ui_scenario::kUi},  {kServerTime, ui_scenario::kUi},
+                     {kClientObject, ui_scenario::kUi},  {SRVTONE_OBJECT, ui_scenario::kUi},
+                     {VCALRX_OBJECT, ui_scenario::kUi}, {0x1D, ui_scenario::kUi}};
+    for (std::uint16_t o : versit_peers::objects()) extras.routes.push_back({o, ui_scenario::kUi});
     // The soft notification service itself in the recorder's place.
     if (g_real_notifications) extras.ui_start = {{UI_SERVICE_SOFT_NOTIFICATIONS, 0, SoftNotifAppl_create}};
     pmm_test_folder_anew();
@@ -339,7 +383,7 @@ const char kVcal[] =
     "SUMMARY:Dentist\r\nDESCRIPTION:Room 4\r\nAALARM:20030520T091500\r\n"
     "END:VEVENT\r\nEND:VCALENDAR\r\n";
 
-// The event's fields as the versit server would put them into its object.
+// The event's fields as libical reads them.
 Object FromVcal() {
     VObject* cal = Parse_MIME(kVcal, sizeof kVcal - 1);
     EXPECT_NE(cal, nullptr);
@@ -372,7 +416,7 @@ TEST(VcalReception, ReceivedEventShownAndSaved) {
         const Object o = FromVcal();
         EXPECT_EQ(o.subject, u"Dentist");
         EXPECT_EQ(o.lead, 15);
-        Receive(o);
+        ReceiveText(kVcal, 4);  // the peer's push of the text itself
         EXPECT_EQ(Answers(), (std::vector<std::uint8_t>{2}));
         EXPECT_EQ(State(), VCALRX_S_ANNOUNCED);
         EXPECT_EQ(ToneRequests().plays, 1u);
@@ -492,9 +536,17 @@ TEST(VcalReception, SevenInARowAndRefusedClass) {
         EXPECT_EQ(Answers(), (std::vector<std::uint8_t>{2, 2, 2, 2, 2, 2, 3}));
         EXPECT_EQ(Subject(), u"Object 0");
         EXPECT_EQ(Waiting(), 5u);
+        // A class the versit server never hands over (2): refused as well.
         Object third;
         third.cls = 2;
-        Receive(third);
+        InUi([&] {
+            SrvvcsNoteReply r = Record(third);
+            std::uint8_t* m = srvvcs_note_reply_pack(SRVVCS_NOTE_RECEIVED, &r);
+            ASSERT_NE(m, nullptr);
+            ooc_send(A(), VCALRX_RECEIVED, ooc_ptr(m), 0, 0);
+            CM_KMFMes_Free(m);
+        });
+        Settle();
         EXPECT_EQ(Answers().back(), 3);
         EXPECT_EQ(Waiting(), 5u);
         std::vector<std::u16string> shown;
@@ -533,7 +585,9 @@ TEST(VcalReception, BirthdayTakesTheCurrentYear) {
         });
         Key(kKeySelect);
         EXPECT_TRUE(SettleUntil([] { return State() == VCALRX_S_RESULT_NOTE; }));
-        InUi([] { EXPECT_EQ(A()->note->start_year, 1970) << "the received year back"; });
+        // A birthday without a year in its texts comes from the versit server
+        // with its start year as the birth year and 2002 as its year.
+        InUi([] { EXPECT_EQ(A()->note->start_year, 2002) << "the received year back"; });
         Notify(VCALRX_NTF_NOTE_END, 0);
         const ReadBack r = Read(id);
         ASSERT_EQ(r.status, CLDR_STATUS_DONE);

@@ -25,7 +25,7 @@ r740_test(NAME todo_sably_tests
     ${PROJECT_SOURCE_DIR}/grafor/gdi/tests/golden.cpp
     ${PROJECT_SOURCE_DIR}/coresw/cl/cm/tests/fw_test_support.cpp
     ${PROJECT_SOURCE_DIR}/coresw/os/tests/kernel_harness.cpp
-  LIBS todo_sably cldr_server phone_start group_starter ppmgen_lib PNG::PNG r740_standins)
+  LIBS todo_sably cldr_server versit_peers phone_start group_starter ppmgen_lib PNG::PNG r740_standins)
 if(TARGET todo_sably_tests)
   target_include_directories(todo_sably_tests PRIVATE
     ${PROJECT_SOURCE_DIR}/ujx_ui/ujx_ui_time_mgmt/servers/calendar/tests

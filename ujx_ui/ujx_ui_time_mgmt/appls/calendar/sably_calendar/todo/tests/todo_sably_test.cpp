@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "StandinServer.h"
-#include "VersitServer.h"
 #include "cldr_lowrange.h"  // the peers read its indication ids
 #include "cldr_msg.h"
 #include "cldr_notelist.h"
@@ -38,6 +37,7 @@
 #include "time_text.h"
 #include "todo_sably.h"
 #include "ui_scenario.h"
+#include "versit_peers.h"
 
 namespace {
 
@@ -268,15 +268,22 @@ void Phone() {
         standin_server_create(&g_menu, kMenuObject, kMenuResource, MenuHandle);
         CM_ComMgr_SetReady(&g_menu);
         cldr_client::Create(kClientObject);
-        ASSERT_NE(versit_server_standin_create(VERSIT_SERVER_OBJECT), nullptr);
+        ASSERT_TRUE(versit_peers::create());
         ASSERT_NE(cldr_test::ServerStartOnFakeTime(kServerObject, kServerTime), nullptr);
         const std::uint8_t formats[3] = {TIME_CLOCK_24, DATE_ORDER_DMY, DATE_SEP_DOT};
         time_format_setting_write(formats);
     });
-    if (g_body) g_body();
+    // The real versit server's stores take requests once its ports are bound.
+    const bool versit = SettleUntil([] {
+        bool ready = false;
+        InUi([&] { ready = versit_peers::ready(); });
+        return ready;
+    });
+    EXPECT_TRUE(versit) << "the versit server's ports bound";
+    if (g_body && versit) g_body();
     InUi([] {
         cldr_test::ServerStop();
-        versit_server_standin_delete();
+        versit_peers::destroy();
     });
     pmm_stop();
 }
@@ -285,13 +292,12 @@ void RunPhone(void (*body)(), TimeScript script = {}) {
     g_time = script;
     g_menu_in.clear();
     cldr_client::Reset();
-    versit_server_standin_reset();
     g_body = body;
     dialog_test::PhoneExtras extras;
     extras.routes = {{kServerObject, ui_scenario::kUi}, {kServerTime, ui_scenario::kUi},
                      {kClientObject, ui_scenario::kUi}, {kTimeObject, ui_scenario::kUi},
-                     {kMenuObject, ui_scenario::kUi},   {TODO_OBJECT, ui_scenario::kUi},
-                     {VERSIT_SERVER_OBJECT, ui_scenario::kUi}};
+                     {kMenuObject, ui_scenario::kUi},   {TODO_OBJECT, ui_scenario::kUi}};
+    for (std::uint16_t o : versit_peers::objects()) extras.routes.push_back({o, ui_scenario::kUi});
     pmm_test_folder_anew();
     extras.before_groups = [] { pmm_init(); };
     dialog_test::UsePhoneExtras(extras);
