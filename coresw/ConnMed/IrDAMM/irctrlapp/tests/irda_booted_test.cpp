@@ -21,8 +21,8 @@
 // server's vCard store, whose indication brings the business card
 // reception's announcement up over the idle screen (the screen context
 // reporter letting the idle screen take notifications); a vCalendar 1.0
-// meeting that libical wrote reaches the vCalendar store and the calendar's
-// reception announces it.
+// meeting that libical wrote reaches the vCalendar store, the calendar's
+// reception announces it and "View" shows it in the note viewer.
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -564,6 +564,15 @@ void CheckNotePush(std::ostringstream& problems) {
     const Reception r = VcalReception();
     if (r.subject != "Engine review") problems << "the reception's note is \"" << r.subject << "\"\n";
     Shows(problems, "vcal_announced.png");
+    // "View": the meeting in the note viewer.
+    host_probe::Press(host_probe::kKeyLeftSoft);
+    if (!JvmWaitFor([] { return VcalReception().state != VCALRX_S_ANNOUNCED; }, kWaitMs)) {
+        problems << "\"View\" left the announcement up\n";
+        return;
+    }
+    if (VcalReception().state != VCALRX_S_VIEW_RESULT)
+        problems << "\"View\" gave state " << VcalReception().state << ", not the viewer\n";
+    Shows(problems, "vcal_view.png");
 }
 #endif
 #endif
