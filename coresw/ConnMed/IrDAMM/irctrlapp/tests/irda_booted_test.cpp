@@ -455,7 +455,9 @@ void CheckCardPush(std::ostringstream& problems) {
         return;
     }
     if (ObexLink(problems, peer.station) == 0) return;
-    const std::uint32_t pushed_at = os_hw_time_ms_get();
+    // Nothing announced before the push.
+    if (CardText() != "-" || CardApp().rfind("state 9,", 0) == 0)
+        problems << "a card before the push: " << CardApp() << "\n";
     const int code = Push(problems, peer.station, "Ada.vcf", "text/x-vcard", card);
     if (code != -1 && code != 0xA0) problems << "the push was answered 0x" << std::hex << code << std::dec << "\n";
     (void)peer.station.ttp_disconnect();
@@ -477,7 +479,6 @@ void CheckCardPush(std::ostringstream& problems) {
     // push went out.
     if (!JvmWaitFor([] { return CardApp().rfind("state 9, notification 1", 0) == 0; }, kWaitMs))
         problems << "the card was not announced: " << CardApp() << "\n";
-    if (os_hw_time_ms_get() < pushed_at) problems << "the phone's clock went back\n";
     Shows(problems, "bcard_announced.png");
     // The announcement's one key (the left soft key) takes it down and asks
     // whether to discard the card; the end key leaves the query and the
