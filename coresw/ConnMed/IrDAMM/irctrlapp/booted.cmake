@@ -35,3 +35,33 @@ target_sources(jvm_irda_booted_test PRIVATE ${irda_peer_dir}/irda_peer.cpp ${ird
 target_include_directories(jvm_irda_booted_test PRIVATE ${irda_peer_dir} ${PROJECT_SOURCE_DIR}/coresw/os/tests
   ${PROJECT_SOURCE_DIR}/coresw_simulation/irda ${PROJECT_SOURCE_DIR}/coresw_simulation/asic
   $<TARGET_PROPERTY:irda_stack,INTERFACE_INCLUDE_DIRECTORIES>)
+# The business card and the calendar note beamed to the phone: OpenOBEX's
+# client over the test peer's TinyTP connection (libopenobex2-dev, used by
+# tests only), the reception applications read on the UI task.
+find_package(PkgConfig QUIET)
+if(PkgConfig_FOUND)
+  pkg_check_modules(IRDA_BOOTED_OPENOBEX QUIET IMPORTED_TARGET openobex)
+endif()
+if(IRDA_BOOTED_OPENOBEX_FOUND)
+  set(obex_tests_dir ${PROJECT_SOURCE_DIR}/coresw/ConnMed/obex/tests)
+  target_sources(jvm_irda_booted_test PRIVATE ${obex_tests_dir}/obex_bridge.cpp)
+  target_link_libraries(jvm_irda_booted_test PRIVATE PkgConfig::IRDA_BOOTED_OPENOBEX)
+  target_include_directories(jvm_irda_booted_test PRIVATE ${obex_tests_dir}
+    $<TARGET_PROPERTY:contacts_bcardrec,INTERFACE_INCLUDE_DIRECTORIES> ${PROJECT_SOURCE_DIR}/standins)
+  target_compile_definitions(jvm_irda_booted_test PRIVATE R740_IRDA_BOOTED_OBEX=1)
+else()
+  message(STATUS "jvm_irda_booted_test: no OpenOBEX, the beamed card and note are not shown")
+endif()
+# libical's vCalendar writer: the meeting the peer beams.
+if(IRDA_BOOTED_OPENOBEX_FOUND)
+  pkg_check_modules(IRDA_BOOTED_LIBICAL QUIET IMPORTED_TARGET libical)
+  find_library(IRDA_BOOTED_ICALVCAL icalvcal)
+  if(IRDA_BOOTED_LIBICAL_FOUND AND IRDA_BOOTED_ICALVCAL)
+    target_link_libraries(jvm_irda_booted_test PRIVATE ${IRDA_BOOTED_ICALVCAL} PkgConfig::IRDA_BOOTED_LIBICAL)
+    target_include_directories(jvm_irda_booted_test PRIVATE
+      $<TARGET_PROPERTY:cldr_vcalrx,INTERFACE_INCLUDE_DIRECTORIES>)
+    target_compile_definitions(jvm_irda_booted_test PRIVATE R740_IRDA_BOOTED_VCAL=1)
+  else()
+    message(STATUS "jvm_irda_booted_test: no libical vCalendar writer, the beamed note is not shown")
+  endif()
+endif()

@@ -13,7 +13,20 @@
 // the stack, whose status 4 removes the indicator. The peer holds the
 // phone's clock while it answers a frame, so that IrLAP's timers do not run
 // out on a busy machine. The display against golden pictures.
+//
+// With infrared on again, the peer beams objects to the phone as a push
+// over OBEX: it discovers and connects the phone, asks the phone's IAS for
+// "IrDA:OBEX", connects TinyTP there and sends OpenOBEX's PUT without an
+// OBEX connection. A vCard 3.0 that vobject wrote reaches the versit
+// server's vCard store, whose indication brings the business card
+// reception's announcement up over the idle screen (the screen context
+// reporter letting the idle screen take notifications); a vCalendar 1.0
+// meeting that libical wrote reaches the vCalendar store, the calendar's
+// reception announces it and "View" shows it in the note viewer.
 #include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -22,6 +35,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <unistd.h>
 
 #include "cm_commgr.h"
 #include "cm_connlayer.h"
@@ -46,6 +61,20 @@
 #include "text.h"
 #include "ui_task_runner.h"
 #include "../../../../../ujx_ui/ujx_ui_gsm/appls/zn_mctrl.h"
+#if R740_IRDA_BOOTED_OBEX
+#include "bcardrec.h"
+#include "obex_bridge.h"
+#include "RipApp.h"
+#include "pb_field.h"
+#include "soft_notif_appl.h"
+#endif
+#if R740_IRDA_BOOTED_VCAL
+#include "cldr_vcalrx.h"
+extern "C" {
+#include <libical/vcc.h>
+#include <libical/vobject.h>
+}
+#endif
 
 namespace {
 
@@ -247,6 +276,308 @@ void CheckIndicator(std::ostringstream& problems) {
     ShowsIdle(problems);
 }
 
+#if R740_IRDA_BOOTED_OBEX
+// ---- A business card beamed to the phone ----
+
+// Runs /usr/bin/python3 (Debian's, with python3-vobject) on `script`; its
+// standard output, or "" when it did not run to its end.
+std::string Python(const std::string& script) {
+    char path[] = "/tmp/r740-irdabooted-XXXXXX.py";
+    const int fd = mkstemps(path, 3);
+    if (fd < 0) return "";
+    const bool written = write(fd, script.data(), script.size()) == static_cast<ssize_t>(script.size());
+    close(fd);
+    std::string out;
+    if (written) {
+        if (FILE* p = popen(("/usr/bin/python3 " + std::string(path)).c_str(), "r")) {
+            char buf[512];
+            std::size_t n;
+            while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+            if (pclose(p) != 0) out.clear();
+        }
+    }
+    std::remove(path);
+    return out;
+}
+
+// The card the peer beams: a vCard 3.0 as vobject writes it.
+std::string AdaCard() {
+    return Python(
+        "import sys, vobject\n"
+        "c = vobject.vCard()\n"
+        "c.add('n').value = vobject.vcard.Name(family='Lovelace', given='Ada')\n"
+        "c.add('fn').value = 'Ada Lovelace'\n"
+        "t = c.add('tel'); t.value = '+447700900123'; t.type_param = 'CELL'\n"
+        "t = c.add('tel'); t.value = '+442079460815'; t.type_param = 'WORK'\n"
+        "e = c.add('email'); e.value = 'ada@example.org'; e.type_param = 'INTERNET'\n"
+        "sys.stdout.write(c.serialize())\n");
+}
+
+// A bound of `phone_ms` on the phone's clock, with a guard on the runtime
+// for a clock that stands.
+obexbridge::Bound PhoneBound(std::uint32_t phone_ms) {
+    const std::uint32_t start = os_hw_time_ms_get();
+    const auto wall = std::chrono::steady_clock::now();
+    return [start, phone_ms, wall] {
+        return os_hw_time_ms_get() - start < phone_ms &&
+               std::chrono::steady_clock::now() - wall < std::chrono::milliseconds(kWaitMs);
+    };
+}
+
+// Infrared switched on as the switch-on step does it (the media module
+// stopped at the end of the indicator step), its note run out.
+bool SwitchOnAgain(std::ostringstream& problems) {
+    if (irda_mm.state != IRDA_MM_IDLE) return true;
+    OnUi([] {
+        EDITOR_KEYSEQ_MATCH_IND(EditorApp_object(), zn_address_make(ZN_DEV_OWN, IRCTRLAPP_OBJECT), 0, 1);
+    });
+    const void* want = TEXT_ID(IRCTRL_TXT_STARTED);
+    if (!jvm_notes::Hold(kWaitMs, [want] {
+            irctrlappApplication* a = irctrlappApplication_get();
+            return a && a->state == IRCTRL_READY && reinterpret_cast<const void*>(a->note.text) == want;
+        })) {
+        problems << "infrared did not start again: " << Told(App()) << " module state " << int{irda_mm.state} << "\n";
+        return false;
+    }
+    if (!jvm_notes::RunOut(kWaitMs)) problems << "the start note did not end\n";
+    return true;
+}
+
+// The peer's OBEX service on the phone: the IAS answer for "IrDA:OBEX",
+// TinyTP connected to that LSAP, and the OBEX server's pipe to the media
+// module's end point enabled. The LSAP, or 0.
+std::uint8_t ObexLink(std::ostringstream& problems, irpeer::Station& station) {
+    const auto ias = station.lm_connect(0, 0x11);
+    if (!ias || ias->opcode != irpeer::LM_CONNECT_CONFIRM) {
+        problems << "no IrLMP connection to the phone's IAS\n";
+        return 0;
+    }
+    const auto a = station.ias_get(0x11, "IrDA:OBEX", "IrDA:TinyTP:LsapSel");
+    if (!a || a->rc != 0 || a->type != irpeer::IAS_INTEGER || a->integer == 0 || a->integer > 0x6F) {
+        problems << "the phone's IAS has no OBEX LSAP\n";
+        return 0;
+    }
+    const auto lsap = static_cast<std::uint8_t>(a->integer);
+    const auto c = station.ttp_connect_to(lsap, 0x12, 7);
+    if (!c || c->opcode != irpeer::LM_CONNECT_CONFIRM) {
+        problems << "no TinyTP connection to LSAP " << int{lsap} << "\n";
+        return 0;
+    }
+    if (!station.poll_until([] { return irda_mm.slot.state == IRDA_SLOT_CONNECTED; }, 400)) {
+        problems << "the OBEX server did not connect its pipe (slot state " << int{irda_mm.slot.state} << ")\n";
+        return 0;
+    }
+    return lsap;
+}
+
+// An OpenOBEX PUT of `body` named `name` over the peer's link, without an
+// OBEX connection (an object push); the response code, -1 without one.
+// The OBEX server takes a Put without connection as an object push for its
+// users and gives the peer no response: the client's wait for one ends at
+// its bound (a few seconds of the phone's time), after the whole object
+// went out. -1 without a response, else its code.
+int Push(std::ostringstream& problems, irpeer::Station& station, const std::string& name, const std::string& type,
+         const std::string& body) {
+    obexbridge::TtpLink link(station);
+    obexbridge::Client client(link);
+    const obexbridge::Response r =
+        client.put(name, type, obexbridge::Bytes(body.begin(), body.end()), PhoneBound(3000));
+    if (r.link_error) problems << "the push of " << name << " ended with a link error\n";
+    if (link.writes == 0) problems << "the push of " << name << " sent nothing\n";
+    return r.done && !r.link_error ? r.code : -1;
+}
+// The business card reception's state, notification and card mode.
+std::string CardApp() {
+    auto v = std::make_shared<std::string>("no application");
+    OnUi([v] {
+        bcardrecApplication* a = bcardrecApplication_instance();
+        if (!a) return;
+        std::ostringstream s;
+        s << "state " << int{a->app_state} << ", notification " << int{a->notif_shown} << ", mode "
+          << int{a->card_mode} << ", queued " << bcardrec_queue_count() << "; notifications:";
+        for (const std::string& l : SoftNotifAppl_log()) s << " " << l;
+        s << "; flags";
+        for (std::uint8_t f : SoftNotifAppl_flags()) s << " " << int{f};
+        *v = s.str();
+    });
+    return *v;
+}
+
+// The application's card as text: "N:" the name, "T:" each number, "E:"
+// each e-mail, joined by "|"; "-" without a card.
+std::string Ascii(const ucs2_char* u) {
+    std::string s;
+    for (; *u; ++u) s += *u < 0x80 ? static_cast<char>(*u) : '?';
+    return s;
+}
+std::string CardText() {
+    auto v = std::make_shared<std::string>("-");
+    OnUi([v] {
+        bcardrecApplication* a = bcardrecApplication_instance();
+        if (!a || !a->card) return;
+        std::string s;
+        for (kmf_sb_node* f = kmf_sb_seq_first(a->card); f; f = f->next) {
+            ucs2_char t[64] = {0};
+            const std::uint8_t id = kmf_sb_id(f);
+            if (id == PB_FT_NAME) {
+                CFrame_FieldText(f, 6, PB_FT_NAME, t, 64);
+                s += "|N:" + Ascii(t);
+            } else if (id == PB_FT_NUMBER) {
+                CFrame_FieldText(f, 10, PB_FT_NUMBER, t, 64);
+                s += "|T:" + Ascii(t);
+            } else if (id == PB_FT_EMAIL) {
+                CFrame_FieldText(f, 6, PB_FT_EMAIL, t, 64);
+                s += "|E:" + Ascii(t);
+            }
+        }
+        *v = s.empty() ? "" : s.substr(1);
+    });
+    return *v;
+}
+
+// The peer beams a card written by vobject; the versit server's vCard
+// store takes the push and announces it (0x5D04) to the business card
+// reception, which shows the card.
+void CheckCardPush(std::ostringstream& problems) {
+    const std::string card = AdaCard();
+    if (card.find("FN:Ada Lovelace") == std::string::npos) {
+        problems << "vobject wrote no card: " << card << "\n";
+        return;
+    }
+    // The screen context reporter lets the idle screen take the soft
+    // notifications (the note of the start's end redraws it).
+    rip_app_reset();
+    rip_app_idle_notifies_set(true);
+    if (!SwitchOnAgain(problems)) return;
+    Peer peer;
+    if (peer.connect() == 0) {
+        problems << "the peer found no phone to connect to: " << Told(peer) << "\n";
+        return;
+    }
+    if (ObexLink(problems, peer.station) == 0) return;
+    // Nothing announced before the push.
+    if (CardText() != "-" || CardApp().rfind("state 9,", 0) == 0)
+        problems << "a card before the push: " << CardApp() << "\n";
+    const int code = Push(problems, peer.station, "Ada.vcf", "text/x-vcard", card);
+    if (code != -1 && code != 0xA0) problems << "the push was answered 0x" << std::hex << code << std::dec << "\n";
+    (void)peer.station.ttp_disconnect();
+    if (!peer.station.disconnect()) problems << "the phone did not answer the disconnect: " << Told(peer) << "\n";
+    if (!JvmWaitFor([] { return CardText() != "-"; }, kWaitMs)) {
+        problems << "the business card reception has no card (state " << [] {
+            auto s = std::make_shared<int>(-1);
+            OnUi([s] { if (bcardrecApplication* a = bcardrecApplication_instance()) *s = a->app_state; });
+            return *s;
+        }() << ")\n";
+        return;
+    }
+    const std::string got = CardText();
+    // The store's entry: the name, the e-mail, then the numbers in the
+    // card's order.
+    if (got != "N:Ada Lovelace|E:ada@example.org|T:+447700900123|T:+442079460815")
+        problems << "the card reception holds " << got << "\n";
+    // Announced with the soft notification over the idle screen, after the
+    // push went out.
+    if (!JvmWaitFor([] { return CardApp().rfind("state 9, notification 1", 0) == 0; }, kWaitMs))
+        problems << "the card was not announced: " << CardApp() << "\n";
+    Shows(problems, "bcard_announced.png");
+    // The announcement's one key (the left soft key) takes it down and asks
+    // whether to discard the card; the end key leaves the query and the
+    // card, and the application is idle again.
+    host_probe::Press(host_probe::kKeyLeftSoft);
+    if (!JvmWaitFor([] { return CardApp().rfind("state 4,", 0) == 0; }, kWaitMs)) {
+        problems << "the announcement's key gave no discard query: " << CardApp() << "\n";
+        return;
+    }
+    Shows(problems, "bcard_discard_query.png");
+    host_probe::Press(host_probe::kKeyEnd);
+    if (!JvmWaitFor([] { return CardApp().rfind("state 11,", 0) == 0 && CardText() == "-"; }, kWaitMs))
+        problems << "the card reception is not idle after the discard: " << CardApp() << "\n";
+}
+#if R740_IRDA_BOOTED_VCAL
+// The meeting the peer beams: a vCalendar 1.0 event as libical's vCalendar
+// writer writes it.
+std::string Meeting() {
+    VObject* cal = newVObject(VCCalProp);
+    addPropValue(cal, VCVersionProp, "1.0");
+    VObject* ev = addProp(cal, VCEventProp);
+    addPropValue(ev, VCDTstartProp, "20070115T100000");
+    addPropValue(ev, VCDTendProp, "20070115T113000");
+    addPropValue(ev, VCSummaryProp, "Engine review");
+    addPropValue(ev, VCCategoriesProp, "MEETING");
+    int length = 0;
+    char* written = writeMemVObject(nullptr, &length, cal);
+    cleanVObject(cal);
+    std::string text = written ? std::string(written, std::strlen(written)) : "";
+    std::free(written);
+    return text;
+}
+
+struct Reception {
+    int state = -1;
+    unsigned waiting = 0;
+    std::string subject;
+};
+Reception VcalReception() {
+    auto r = std::make_shared<Reception>();
+    OnUi([r] {
+        vcalreceiveApplication* a = vcalreceiveApplication_instance();
+        if (!a) return;
+        r->state = a->g.state;
+        r->waiting = vcalrx_queue_count();
+        if (a->note && a->note->subject)
+            for (std::uint16_t i = 0; i < a->note->subject_length; ++i)
+                r->subject += a->note->subject[i] < 0x80 ? static_cast<char>(a->note->subject[i]) : '?';
+    });
+    return *r;
+}
+
+// The peer beams a meeting; the versit server's vCalendar store takes the
+// push, asks the time zone and hands the note (0x5D2C) to the calendar's
+// reception, which announces it over the idle screen.
+void CheckNotePush(std::ostringstream& problems) {
+    const std::string meeting = Meeting();
+    if (meeting.find("SUMMARY:Engine review") == std::string::npos) {
+        problems << "libical wrote no meeting: " << meeting << "\n";
+        return;
+    }
+    rip_app_reset();
+    rip_app_idle_notifies_set(true);
+    if (!SwitchOnAgain(problems)) return;
+    const Reception before = VcalReception();
+    if (before.state != VCALRX_S_IDLE && before.state != VCALRX_S_CREATED)
+        problems << "the calendar's reception is busy before the push: state " << before.state << "\n";
+    Peer peer;
+    if (peer.connect() == 0) {
+        problems << "the peer found no phone to connect to: " << Told(peer) << "\n";
+        return;
+    }
+    if (ObexLink(problems, peer.station) == 0) return;
+    const int code = Push(problems, peer.station, "Review.vcs", "text/x-vcalendar", meeting);
+    if (code != -1 && code != 0xA0) problems << "the push was answered 0x" << std::hex << code << std::dec << "\n";
+    (void)peer.station.ttp_disconnect();
+    if (!peer.station.disconnect()) problems << "the phone did not answer the disconnect: " << Told(peer) << "\n";
+    if (!JvmWaitFor([] { return VcalReception().state == VCALRX_S_ANNOUNCED; }, kWaitMs)) {
+        const Reception r = VcalReception();
+        problems << "the calendar's reception did not announce the meeting: state " << r.state << ", "
+                 << r.waiting << " waiting\n";
+        return;
+    }
+    const Reception r = VcalReception();
+    if (r.subject != "Engine review") problems << "the reception's note is \"" << r.subject << "\"\n";
+    Shows(problems, "vcal_announced.png");
+    // "View": the meeting in the note viewer.
+    host_probe::Press(host_probe::kKeyLeftSoft);
+    if (!JvmWaitFor([] { return VcalReception().state != VCALRX_S_ANNOUNCED; }, kWaitMs)) {
+        problems << "\"View\" left the announcement up\n";
+        return;
+    }
+    if (VcalReception().state != VCALRX_S_VIEW_RESULT)
+        problems << "\"View\" gave state " << VcalReception().state << ", not the viewer\n";
+    Shows(problems, "vcal_view.png");
+}
+#endif
+#endif
+
 std::uint32_t RuntimeMs() {
     std::uint32_t ms = 0;
     OSQueryCurrentTime(&ms);
@@ -280,7 +611,14 @@ void CheckAll(std::ostringstream& problems) {
     JvmTold<CheckReady>(problems);
     if (!problems.str().empty()) return;
     static const JvmNamedCheck kSteps[] = {{"clock_hold", CheckClockHold}, {"switch_on", CheckSwitchOn},
-                                             {"indicator", CheckIndicator}};
+                                             {"indicator", CheckIndicator}
+#if R740_IRDA_BOOTED_OBEX
+                                             , {"card_push", CheckCardPush}
+#endif
+#if R740_IRDA_BOOTED_VCAL
+                                             , {"note_push", CheckNotePush}
+#endif
+    };
     JvmToldChecks(problems, kSteps, "R740_IRDA_ONLY");
 }
 
