@@ -331,6 +331,34 @@ void Ends() {
     ASSERT_TRUE(DialogsGone());
 }
 
+// A vCalendar as long as the server's data message carries goes to the
+// server (which has no room for it and fails it); one byte longer fails in
+// the viewer without a request. Both end with the note.
+void LongVCalendars() {
+    const std::size_t most = SRVVCS_PAYLOAD_MAX - SRVVCS_DATA_HEAD_SIZE;
+    for (const std::size_t length : {most, most + 1}) {
+        SCOPED_TRACE(length);
+        versit_peers::clear();
+        ClearNotes();
+        std::string object = kCalendar;
+        object.resize(length, 'x');
+        const std::size_t events = BrowserEvents().size();
+        Show(object, VVIEWER_BINARY_VCALENDAR);
+        ASSERT_TRUE(SettleUntil([events] { return BrowserEvents().size() == events + 1; }));
+        EXPECT_EQ(App()->state, VVIEWER_IDLE);
+        const std::vector<Sent> sent = VersitSent();
+        if (length == most) {
+            ASSERT_EQ(sent.size(), 1u);
+            EXPECT_EQ(sent[0].id, SRVVCS_DATA_STORE);
+            EXPECT_EQ(sent[0].data, object);
+        } else {
+            EXPECT_TRUE(sent.empty());
+        }
+        EXPECT_EQ(NoteTexts(), std::vector<std::uint16_t>{VVIEWER_TXT_VCALENDAR_FAILED});
+    }
+    ASSERT_TRUE(DialogsGone());
+}
+
 // Parsed cards are read from the answer's bytes, from whichever device it
 // comes: a run that counts more cards than it carries counts as not parsed.
 void CardsOnlyFromTheirBytes() {
@@ -451,6 +479,7 @@ const Case kCases[] = {
     {"Saves", Saves},
     {"ReplaceAnsweredBack", ReplaceAnsweredBack},
     {"Ends", Ends},
+    {"LongVCalendars", LongVCalendars},
     {"CardsOnlyFromTheirBytes", CardsOnlyFromTheirBytes},
     {"BusyDropsObjects", BusyDropsObjects},
     {"DispatchedObjects", DispatchedObjects},
