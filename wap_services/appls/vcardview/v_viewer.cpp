@@ -110,6 +110,16 @@ std::uint8_t* ParseRequest(const VViewer* a) {
     return pb_entry_data_pack(PB_ENTRY_DATA_VCARD, &r);
 }
 
+// The vCalendar to store as the versit server's data message, with the
+// object's bytes; null for an object longer than a message carries.
+std::uint8_t* StoreRequest(const VViewer* a) {
+    if (a->objectLength > SRVVCS_PAYLOAD_MAX - SRVVCS_DATA_HEAD_SIZE) return nullptr;
+    SrvvcsData d{};
+    d.length = static_cast<std::uint16_t>(a->objectLength);
+    d.data = a->objectLength ? a->object : nullptr;  // stays the viewer's
+    return srvvcs_data_msg_pack(SRVVCS_DATA_STORE, &d);
+}
+
 bool Send(VViewer* a, std::uint8_t resource, std::uint8_t* m) {
     if (!m) return false;
     CM_ComMgr_SendToResource(resource, a, m);
@@ -506,7 +516,7 @@ void VViewer_Go(VViewer* a, std::uint8_t state) {
             return;
         case VVIEWER_ASK_REPLACE: AskReplace(a); return;
         case VVIEWER_VCALENDAR:
-            if (!Send(a, VERSIT_RESOURCE, PbCard_PackRaw(SRVVCS_DATA_STORE, a->object, a->objectLength)))
+            if (!Send(a, VERSIT_RESOURCE, StoreRequest(a)))
                 VViewer_Go(a, VVIEWER_VCALENDAR_FAILED);
             return;
         case VVIEWER_CLOSE:

@@ -45,6 +45,9 @@ bool g_wdp_at_once = true;
 bool g_wdp_sent = true;
 bool g_wdp_held = false;
 unsigned g_bound = 0;
+bool g_receiver = false;
+std::uint8_t g_receiver_status = 2;
+std::vector<std::uint8_t> g_received_kinds;
 
 struct Party {
     ConnLayer cl;
@@ -200,13 +203,29 @@ void WdpIn(std::uint8_t* p, std::uint32_t n) {
     if (at_once) WdpResult(sent);
 }
 
-OocWord PartyIn(void* o, std::uint16_t, OocWord, OocWord a2, OocWord) {
+// The receiving application: each note indicated answered with 0x2B.
+void ViewerIn(const std::uint8_t* p, std::uint32_t n, std::uint16_t key) {
+    if (key != SRVVCS_KEY_NOTE_RECEIVED || n < 3) return;
+    SrvvcsStatus s{};
+    {
+        std::lock_guard<std::mutex> lock(g_lock);
+        if (!g_receiver) return;
+        g_received_kinds.push_back(p[2]);
+        s.status = g_receiver_status;
+    }
+    s.tid = p[0];
+    s.id = SRVVCS_NOTE_RECEIVED_ANSWER;
+    SendFrom(&g_viewer, VERSIT_RESOURCE, srvvcs_status_msg_pack(SRVVCS_NOTE_RECEIVED_ANSWER, &s));
+}
+
+OocWord PartyIn(void* o, std::uint16_t, OocWord, OocWord a2, OocWord a3) {
     auto* p = ooc_as<std::uint8_t>(a2);
     if (!p) return 0;
     const std::uint32_t n = kmf_payload_available(p);
     if (n >= 2) {
         if (o == &g_obex) ObexIn(p, n);
         else if (o == &g_wdp) WdpIn(p, n);
+        else if (o == &g_viewer) ViewerIn(p, n, static_cast<std::uint16_t>(a3));
     }
     CM_KMFMes_Free(p);
     return 0;
@@ -256,6 +275,9 @@ void Defaults() {
     g_wdp_at_once = true;
     g_wdp_sent = true;
     g_wdp_held = false;
+    g_receiver = false;
+    g_receiver_status = 2;
+    g_received_kinds.clear();
 }
 
 }  // namespace
@@ -283,6 +305,10 @@ bool create() {
     if (!PartyMake(&g_obex, OBEX_OBJECT, OBEX_RESOURCE) || !PartyMake(&g_wdp, WDP_SERVER_OBJECT, WDP_RESOURCE) ||
         !PartyMake(&g_state, kStateObject, kStateResource) || !PartyMake(&g_viewer, kViewerObject, VERSIT_RESOURCE))
         return false;
+    // The viewer party hears the notes indicated to the receiving applications.
+    static const std::uint16_t kViewerKeys[] = {0xFFFF, SRVVCS_KEY_NOTE_RECEIVED, 0};
+    static const std::uint16_t* const kViewerSubscriptions[] = {kViewerKeys, nullptr};
+    CM_ComMgr_SetSubscriptions(&g_viewer, kViewerSubscriptions);
     CM_ComMgr_UpdateSubscriptions();
     // The state-control server's "started": the stores are made and the
     // first port's bind goes out; the WDP party answers each bind.
@@ -478,6 +504,17 @@ void viewer_data(const std::string& vcalendar, std::uint8_t kind) {
     d.data = reinterpret_cast<std::uint8_t*>(const_cast<char*>(vcalendar.data()));
     if (vcalendar.empty()) d.data = nullptr;
     SendFrom(&g_viewer, VERSIT_RESOURCE, srvvcs_data_msg_pack(SRVVCS_DATA_STORE, &d));
+}
+
+void receiver_answers(bool on, std::uint8_t status) {
+    std::lock_guard<std::mutex> lock(g_lock);
+    g_receiver = on;
+    g_receiver_status = status;
+}
+
+std::vector<std::uint8_t> received_kinds() {
+    std::lock_guard<std::mutex> lock(g_lock);
+    return g_received_kinds;
 }
 
 // ---- WDP ----

@@ -115,6 +115,12 @@ void session_closed(std::uint8_t session);
 // An application that hands the server a vCalendar it opened (0x2D with
 // `kind`): each entry comes as 0x2C to the receiving applications.
 void viewer_data(const std::string& vcalendar, std::uint8_t kind);
+// A receiving application: while on, the viewer party takes the notes
+// indicated (0x2C) and answers each with 0x2B of `status` (2 taken, other
+// values refused). Off by default and after clear().
+void receiver_answers(bool on, std::uint8_t status = 2);
+// The notes the receiving party answered: their kinds (byte 2 of 0x2C).
+std::vector<std::uint8_t> received_kinds();
 
 // ---- The WDP server ----
 // Whether a unitdata request is answered at once with `sent` (message 10)

@@ -8,7 +8,6 @@
 #include "confq_deleg.h"
 #include "confq_test_keys.h"
 #include "pb_test_responder.h"
-#include "VersitServer.h"
 #include "cm_commgr.h"
 #include "cm_connlayer.h"
 #include "dialog_frame.h"
@@ -18,6 +17,7 @@
 #include "service_recorder.h"
 #include "text.h"
 #include "ui_services.h"
+#include "versit_peers.h"
 #include "v_viewer.h"
 #include "vw_picview.h"
 #include "zn.h"
@@ -55,7 +55,6 @@ void Start() {
         std::lock_guard<std::mutex> lock(g_lock);
         g_browser.clear();
     }
-    versit_server_standin_reset();
     pb_test_responder_reset();
     confq_test::Mark();
     service_recorder::reset();
@@ -63,15 +62,17 @@ void Start() {
     InUi([routes] {
         const auto ui = static_cast<std::uint8_t>(os_running_task_get());
         for (std::uint16_t o :
-             {PHONEBOOK_SERVER_OBJECT, VERSIT_SERVER_OBJECT, PICTURE_VIEWER_OBJECT, VVIEWER_OBJECT, kBrowserObject,
-              kDispatcherObject})
+             {PHONEBOOK_SERVER_OBJECT, PICTURE_VIEWER_OBJECT, VVIEWER_OBJECT, kBrowserObject, kDispatcherObject})
             routes[o] = ui;
+        for (std::uint16_t o : versit_peers::objects()) routes[o] = ui;
         object_recorder::UseRoutes();
         g_browserObject = ConnLayer{&kBrowserClass, 0, 0, COMMMGR_NOT_REGISTERED_INDEX};
         ASSERT_NE(CM_ComMgr_Register(&g_browserObject, kBrowserObject, 0), 0);
         CM_ComMgr_SetReady(&g_browserObject);
         ASSERT_NE(pb_test_responder_create(PHONEBOOK_SERVER_OBJECT), nullptr);
-        ASSERT_NE(versit_server_standin_create(VERSIT_SERVER_OBJECT), nullptr);
+        // The real versit server with its parties; its stores take requests
+        // once its ports are bound.
+        ASSERT_TRUE(versit_peers::create());
         // The text service's result buffers are made at their first use and
         // kept: made here, they stay out of the tests' block counts.
         text_format(TEXT_ID(VVIEWER_TXT_REPLACE_QUESTION), reinterpret_cast<const ucs2_char*>(u"x"));
@@ -86,6 +87,7 @@ void Start() {
         VViewer_Create(VVIEWER_OBJECT);
         CM_ComMgr_SetReady(VViewer_Instance());
     });
+    ASSERT_TRUE(SettleUntil([] { return versit_peers::ready(); }));
     ClearResults();
 }
 

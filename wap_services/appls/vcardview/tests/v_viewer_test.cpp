@@ -1,11 +1,12 @@
-// The vCard and vCalendar viewer on a running UI task with the versit and
-// confirmation query stand-ins and the tests' phonebook: the cards of a vCard shown
-// one at a time with their options, saving (new, replacing after the
-// question, failing), vCalendar objects, parse failures and parsed runs
-// that do not read; the versit stand-in's other vCard messages. One phone
-// per case.
+// The vCard and vCalendar viewer on a running UI task with the real versit
+// server, the confirmation query and the tests' phonebook: the cards of a
+// vCard the server parsed shown one at a time with their options, saving
+// (new, replacing after the question, failing), vCalendar objects the
+// server stores (taken or refused by the receiving application), objects
+// that do not parse and parsed runs that do not read. One phone per case.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -13,7 +14,6 @@
 #include "confq_deleg.h"
 #include "confq_test_keys.h"
 #include "pb_test_responder.h"
-#include "VersitServer.h"
 #include "cm_connlayer.h"
 #include "cont_disp_test_support.h"
 #include "host/fatal.h"
@@ -22,6 +22,9 @@
 #include "pb_entry_data.h"
 #include "os.h"
 #include "rzx_mem_ujx.h"
+#include "srvvxx.h"
+#include "vcs_cal_msg.h"
+#include "versit_peers.h"
 #include "v_viewer.h"
 #include "viewer_fixture.h"
 #include "zn.h"
@@ -38,7 +41,51 @@ constexpr std::uint16_t kGainFocus = 0x421B;
 
 VViewer* App() { return VViewer_Instance(); }
 
-const std::string kVcard = "BEGIN:VCARD\r\nVERSION:2.1\r\nN:Anna\r\nEND:VCARD\r\n";
+const std::string kVcard = "BEGIN:VCARD\r\nVERSION:2.1\r\nN:Anna\r\nTEL;HOME:0123\r\nEND:VCARD\r\n";
+const std::string kCalendar =
+    "BEGIN:VCALENDAR\r\nVERSION:1.0\r\nBEGIN:VEVENT\r\nDTSTART:20030105T100000\r\n"
+    "DTEND:20030105T110000\r\nSUMMARY:Dentist\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
+const std::string kEmptyCalendar = "BEGIN:VCALENDAR\r\nEND:VCALENDAR\r\n";
+
+// The viewer's phonebook requests, its reads and writes: the versit
+// server's vCard store asks the phonebook too.
+std::vector<PbTestRequestSeen> ViewerPbRequests() {
+    std::vector<PbTestRequestSeen> out;
+    for (const PbTestRequestSeen& r : pb_test_responder_requests())
+        if (r.id == PB_READ_REQ || r.id == PB_WRITE_REQ) out.push_back(r);
+    return out;
+}
+
+// The requests the versit server received: the message id and, for a vCard
+// to parse (0x06) and a vCalendar to store (0x2D), the object's bytes.
+struct Sent {
+    std::uint8_t id;
+    std::string data;
+};
+std::vector<Sent> VersitSent() {
+    std::vector<Sent> out;
+    for (const versit_peers::Request& r : versit_peers::requests()) {
+        if (r.payload.size() < 2) continue;
+        Sent s{r.payload[1], {}};
+        if (s.id == PB_ENTRY_DATA_VCARD) {
+            InUi([&r, &s] {
+                std::uint8_t* m = CM_KMFMes_Alloc(static_cast<std::uint32_t>(r.payload.size()));
+                std::memcpy(m, r.payload.data(), r.payload.size());
+                PbEntryData in{};
+                if (pb_entry_data_unpack(m, &in) == 1 && in.data)
+                    s.data.assign(reinterpret_cast<const char*>(in.data), pb_entry_data_length(&in));
+                pb_entry_data_clear(&in);
+                CM_KMFMes_Free(m);
+            });
+        } else if (s.id == SRVVCS_DATA_STORE && r.payload.size() >= SRVVCS_DATA_HEAD_SIZE) {
+            const std::size_t n = r.payload[2] << 8 | r.payload[3];
+            s.data.assign(r.payload.begin() + SRVVCS_DATA_HEAD_SIZE,
+                          r.payload.begin() + std::min(r.payload.size(), SRVVCS_DATA_HEAD_SIZE + n));
+        }
+        out.push_back(s);
+    }
+    return out;
+}
 
 // The object as the browser's content handler hands it over.
 void Show(const std::string& bytes, std::uint8_t type) {
@@ -61,22 +108,23 @@ std::vector<std::u16string> Ids(std::initializer_list<std::uint16_t> ids) {
     return out;
 }
 
-VersitCard Card(const std::u16string& name, std::vector<std::pair<std::u16string, std::uint8_t>> numbers,
-                std::vector<std::pair<std::u16string, std::uint8_t>> texts = {}) {
-    return VersitCard{name, std::move(numbers), std::move(texts)};
-}
+// Three cards: a home and a work number and an e-mail address, a mobile
+// number, and one with neither name nor fields.
+const std::string kThreeCards =
+    "BEGIN:VCARD\r\nVERSION:2.1\r\nN:Anna\r\nTEL;HOME:0123\r\nTEL;WORK:0456\r\n"
+    "EMAIL;INTERNET:anna@x.test\r\nEND:VCARD\r\n"
+    "BEGIN:VCARD\r\nVERSION:2.1\r\nN:Bert\r\nTEL;CELL:0789\r\nEND:VCARD\r\n"
+    "BEGIN:VCARD\r\nVERSION:2.1\r\nEND:VCARD\r\n";
 
 void ThreeCards() {
-    versit_server_standin_vcard_answer(0, {Card(u"Anna", {{u"0123", 2}, {u"0456", 7}}, {{u"anna@x.test", 2}}),
-                                           Card(u"Bert", {{u"0789", 3}}), Card(u"", {})});
     const unsigned blocks = LiveBlocks();
-    Show(kVcard, VVIEWER_BINARY_VCARD);
+    Show(kThreeCards, VVIEWER_BINARY_VCARD);
     const OptListDelegStart* r = Shown();
     ASSERT_NE(r, nullptr);
-    const std::vector<VersitRequestSeen> sent = versit_server_standin_requests();
+    const std::vector<Sent> sent = VersitSent();
     ASSERT_EQ(sent.size(), 1u);
-    EXPECT_EQ(sent[0].id, VCS_VCARD_PARSE_REQ);
-    EXPECT_EQ(sent[0].data, kVcard);
+    EXPECT_EQ(sent[0].id, PB_ENTRY_DATA_VCARD);
+    EXPECT_EQ(sent[0].data, kThreeCards);
     // The first card: numbers, then texts, with the icons of their types.
     EXPECT_EQ(Items(r), (std::vector<std::u16string>{u"0123", u"0456", u"anna@x.test"}));
     EXPECT_EQ(r->icons[0], 0x80000099u);
@@ -151,7 +199,6 @@ struct SaveCase {
 };
 
 void Save(const SaveCase& c) {
-    versit_server_standin_vcard_answer(0, {Card(u"Anna", {{u"0123", 2}})});
     pb_test_responder_read_answer(c.exists, 7, u"Anna");
     pb_test_responder_write_answer(c.writeFailure);
     Show(kVcard, VVIEWER_BINARY_VCARD);
@@ -174,7 +221,7 @@ void Save(const SaveCase& c) {
         EXPECT_EQ(q.key_b, confq_test::Text(VVIEWER_TXT_NO));
     }
     ASSERT_TRUE(SettleUntil([] { return App()->state == VVIEWER_SAVED_NOTE; }));
-    const std::vector<PbTestRequestSeen> sent = pb_test_responder_requests();
+    const std::vector<PbTestRequestSeen> sent = ViewerPbRequests();
     ASSERT_EQ(sent.size(), 2u);
     EXPECT_EQ(sent[0].id, PB_READ_REQ);
     ASSERT_GE(sent[0].header.size(), 16u);
@@ -212,7 +259,7 @@ const SaveCase kSaves[] = {
 void Saves() {
     for (const SaveCase& c : kSaves) {
         SCOPED_TRACE(c.name);
-        versit_server_standin_reset();
+        versit_peers::clear();
         pb_test_responder_reset();
         confq_test::Mark();
         ClearNotes();
@@ -223,7 +270,6 @@ void Saves() {
 
 // The answer back to the question returns to the card without a write.
 void ReplaceAnsweredBack() {
-    versit_server_standin_vcard_answer(0, {Card(u"Anna", {{u"0123", 2}})});
     pb_test_responder_read_answer(true, 7, u"Anna");
     Show(kVcard, VVIEWER_BINARY_VCARD);
     ASSERT_NE(Shown(), nullptr);
@@ -234,47 +280,81 @@ void ReplaceAnsweredBack() {
     ASSERT_TRUE(confq_test::AnswerKeyB());
     ASSERT_NE(Shown(), nullptr);
     EXPECT_EQ(App()->state, VVIEWER_CARD);
-    EXPECT_EQ(pb_test_responder_requests().size(), 1u) << "nothing written";
+    EXPECT_EQ(ViewerPbRequests().size(), 1u) << "nothing written";
     EXPECT_EQ(App()->confirm, nullptr);
     Key(kBack);
     ASSERT_TRUE(Idle());
 }
 
-// vCalendar objects and vCards the versit server refuses: a note or none,
-// then closed.
+// vCalendar objects the versit server stores (its notes handed to the
+// receiving application, which takes or refuses them) and objects that do
+// not parse: a note or none, then closed.
 struct EndCase {
     const char* name;
     std::uint8_t type;
-    std::uint8_t status;
-    bool asStatus;
+    const std::string* object;
+    std::uint8_t taken;  // the receiving application's answer
     std::uint8_t request;
+    std::size_t handedOver;  // notes indicated to the receiving application
     std::vector<std::uint16_t> notes;
 };
 
 const EndCase kEnds[] = {
-    {"VCalendarAccepted", VVIEWER_BINARY_VCALENDAR, 0, false, VCS_VCALENDAR_REQ, {}},
-    {"VCalendarAcceptedAsStatus", VVIEWER_BINARY_VCALENDAR, 0, true, VCS_VCALENDAR_REQ, {}},
-    {"VCalendarRefused", VVIEWER_BINARY_VCALENDAR, 1, false, VCS_VCALENDAR_REQ, {VVIEWER_TXT_VCALENDAR_FAILED}},
-    {"VCardNotParsed", VVIEWER_BINARY_VCARD, 3, false, VCS_VCARD_PARSE_REQ, {VVIEWER_TXT_VCARD_FAILED}},
+    {"VCalendarTaken", VVIEWER_BINARY_VCALENDAR, &kCalendar, SRVVCS_STATUS_TAKEN, SRVVCS_DATA_STORE, 1, {}},
+    {"VCalendarRefused", VVIEWER_BINARY_VCALENDAR, &kCalendar, 3, SRVVCS_DATA_STORE, 1,
+     {VVIEWER_TXT_VCALENDAR_FAILED}},
+    {"VCalendarWithoutNotes", VVIEWER_BINARY_VCALENDAR, &kEmptyCalendar, SRVVCS_STATUS_TAKEN, SRVVCS_DATA_STORE, 0, {}},
+    {"VCalendarNotParsed", VVIEWER_BINARY_VCALENDAR, &kVcard, SRVVCS_STATUS_TAKEN, SRVVCS_DATA_STORE, 0,
+     {VVIEWER_TXT_VCALENDAR_FAILED}},
+    {"VCardNotParsed", VVIEWER_BINARY_VCARD, &kEmptyCalendar, SRVVCS_STATUS_TAKEN, PB_ENTRY_DATA_VCARD, 0,
+     {VVIEWER_TXT_VCARD_FAILED}},
 };
 
 void Ends() {
     for (const EndCase& c : kEnds) {
         SCOPED_TRACE(c.name);
-        versit_server_standin_reset();
+        versit_peers::clear();
+        versit_peers::receiver_answers(true, c.taken);
         ClearNotes();
-        versit_server_standin_vcalendar_answer(c.status, c.asStatus);
-        versit_server_standin_vcard_answer(c.status, {});
         const std::size_t events = BrowserEvents().size();
-        Show("BEGIN:VCALENDAR\r\nEND:VCALENDAR\r\n", c.type);
+        Show(*c.object, c.type);
         ASSERT_TRUE(SettleUntil([events] { return BrowserEvents().size() == events + 1; }));
         EXPECT_EQ(App()->state, VVIEWER_IDLE);
         EXPECT_EQ(BrowserEvents().back(), kGainFocus);
-        const std::vector<VersitRequestSeen> sent = versit_server_standin_requests();
-        ASSERT_EQ(sent.size(), 1u);
+        const std::vector<Sent> sent = VersitSent();
+        ASSERT_EQ(sent.size(), 1u + c.handedOver) << "the object, then an answer per note";
         EXPECT_EQ(sent[0].id, c.request);
-        EXPECT_EQ(sent[0].data, "BEGIN:VCALENDAR\r\nEND:VCALENDAR\r\n");
+        EXPECT_EQ(sent[0].data, *c.object);
+        EXPECT_EQ(versit_peers::received_kinds().size(), c.handedOver);
         EXPECT_EQ(NoteTexts(), c.notes);
+    }
+    ASSERT_TRUE(DialogsGone());
+}
+
+// A vCalendar as long as the server's data message carries goes to the
+// server (which has no room for it and fails it); one byte longer fails in
+// the viewer without a request. Both end with the note.
+void LongVCalendars() {
+    const std::size_t most = SRVVCS_PAYLOAD_MAX - SRVVCS_DATA_HEAD_SIZE;
+    for (const std::size_t length : {most, most + 1}) {
+        SCOPED_TRACE(length);
+        versit_peers::clear();
+        ClearNotes();
+        std::string object = kCalendar;
+        object.resize(length, 'x');
+        const std::size_t events = BrowserEvents().size();
+        Show(object, VVIEWER_BINARY_VCALENDAR);
+        ASSERT_TRUE(SettleUntil([events] { return BrowserEvents().size() == events + 1; }));
+        EXPECT_EQ(App()->state, VVIEWER_IDLE);
+        const std::vector<Sent> sent = VersitSent();
+        if (length == most) {
+            ASSERT_EQ(sent.size(), 1u);
+            EXPECT_EQ(sent[0].id, SRVVCS_DATA_STORE);
+            EXPECT_EQ(sent[0].data, object);
+        } else {
+            EXPECT_TRUE(sent.empty());
+        }
+        EXPECT_EQ(NoteTexts(), std::vector<std::uint16_t>{VVIEWER_TXT_VCALENDAR_FAILED});
     }
     ASSERT_TRUE(DialogsGone());
 }
@@ -285,14 +365,14 @@ void CardsOnlyFromTheirBytes() {
     InUi([] {
         App()->state = VVIEWER_PARSE;
         CLProxy sender;
-        CLProxy_Init(&sender, &CLProxyAuto_Class, VERSIT_SERVER_OBJECT, VERSIT_SERVER_RESOURCE, 0, 1 << 2);
+        CLProxy_Init(&sender, &CLProxyAuto_Class, VERSIT_OBJECT, VERSIT_RESOURCE, 0, 1 << 2);
         PbEntryData r{};
         r.byte3 = 1;
         r.sequence = kmf_sb_seq_new();
         std::uint8_t* p = pb_entry_data_pack(PB_ENTRY_DATA_PARSED, &r);
         pb_entry_data_clear(&r);
         p[3] = 2;  // two cards counted, one carried
-        ooc_send(App(), CL_MESSAGE_IN, ooc_ptr(&sender), ooc_ptr(p), VCS_KEY_VCARD_PARSED);
+        ooc_send(App(), CL_MESSAGE_IN, ooc_ptr(&sender), ooc_ptr(p), PB_ENTRY_DATA_KEY_PARSED);
     });
     ASSERT_TRUE(Idle());
     EXPECT_EQ(App()->cards, nullptr);
@@ -301,12 +381,11 @@ void CardsOnlyFromTheirBytes() {
 
 // One object at a time: another one while busy is dropped (and freed).
 void BusyDropsObjects() {
-    versit_server_standin_vcard_answer(0, {Card(u"Anna", {{u"0123", 2}})});
     Show(kVcard, VVIEWER_BINARY_VCARD);
     ASSERT_NE(Shown(), nullptr);
-    Show("BEGIN:VCALENDAR\r\nEND:VCALENDAR\r\n", VVIEWER_BINARY_VCALENDAR);
+    Show(kCalendar, VVIEWER_BINARY_VCALENDAR);
     Settle();
-    EXPECT_EQ(versit_server_standin_requests().size(), 1u);
+    EXPECT_EQ(versit_peers::requests().size(), 1u);
     EXPECT_EQ(App()->state, VVIEWER_CARD);
     Key(kBack);
     ASSERT_TRUE(Idle());
@@ -344,19 +423,19 @@ void DispatchedObjects() {
     const Offered kOffers[] = {
         {"text/x-vCard", "", CONT_DISP_UNSPECIFIED_FAILURE, 0, true},
         {"text/plain", "a.txt", CONT_DISP_UNSPECIFIED_FAILURE, 0, false},
-        {"text/x-vCalendar", "a.vcs", CONT_DISP_SUCCESS, VCS_VCALENDAR_REQ, true},
+        {"text/x-vCalendar", "a.vcs", CONT_DISP_SUCCESS, SRVVCS_DATA_STORE, true},
     };
     std::uint8_t tid = 40;
     for (const Offered& o : kOffers) {
         SCOPED_TRACE(o.type);
-        versit_server_standin_reset();
+        versit_peers::clear();
         const std::uint8_t t = ++tid;
         InUi([&o, t] {
             cdt::Requests().clear();
             producer->Clear();
             cdt::Content offer;
             offer.mimeType = o.type;
-            offer.data = "BEGIN:VCALENDAR\r\nEND:VCALENDAR\r\n";
+            offer.data = kEmptyCalendar;
             offer.name = o.name;
             if (o.routed)
                 ASSERT_TRUE(producer->Dispatch(offer, t));
@@ -376,79 +455,18 @@ void DispatchedObjects() {
             EXPECT_EQ(verdict.transactionId, 1u);
         }
         ASSERT_TRUE(Idle());
-        const std::vector<VersitRequestSeen> sent = versit_server_standin_requests();
+        const std::vector<Sent> sent = VersitSent();
         ASSERT_EQ(sent.size(), o.request ? 1u : 0u);
-        if (o.request) EXPECT_EQ(sent[0].data, "BEGIN:VCALENDAR\r\nEND:VCALENDAR\r\n");
+        if (o.request) {
+            EXPECT_EQ(sent[0].id, o.request);
+            EXPECT_EQ(sent[0].data, kEmptyCalendar);
+        }
     }
     InUi([] {
         cdt::StopServer();
         delete producer;
         producer = nullptr;
     });
-}
-
-const std::uint16_t kVersitKeys[] = {0xFFFF, PB_ENTRY_DATA_KEY_SEND_RESULT, PB_ENTRY_DATA_KEY_RECEIVED, 0};
-const std::uint16_t* const kVersitSubscriptions[] = {kVersitKeys, nullptr};
-
-// The versit server the viewer's fixture runs answers a card to send with
-// its acceptance and, when accepted, the delivery to its subscribers; a
-// cancel with its end; it announces a received card to its subscribers.
-void VersitSendAndCancel() {
-    constexpr std::uint16_t kSender = 0x13A;
-    std::uint8_t* routes = object_recorder::Routes();
-    const auto send = [](std::uint8_t tid, std::uint8_t id) {
-        InUi([tid, id] {
-            PbEntryData r{};
-            r.tid = tid;
-            r.byte3 = id == PB_ENTRY_DATA_SEND ? 1 : 0;
-            r.sequence = id == PB_ENTRY_DATA_SEND ? kmf_sb_seq_new() : nullptr;
-            CM_ComMgr_SendToResource(VERSIT_SERVER_RESOURCE, object_recorder::Object(0), pb_entry_data_pack(id, &r));
-            pb_entry_data_clear(&r);
-        });
-    };
-    InUi([routes] {
-        routes[kSender] = static_cast<std::uint8_t>(os_running_task_get());
-        object_recorder::UseRoutes();
-        ASSERT_NE(object_recorder::Register(0, kSender, 0), 0);
-        CM_ComMgr_SetSubscriptions(object_recorder::Object(0), kVersitSubscriptions);
-        CM_ComMgr_UpdateSubscriptions();
-    });
-    using Seen = std::vector<std::pair<std::uint16_t, std::vector<std::uint8_t>>>;
-    const auto seen = [] {
-        Seen out;
-        for (const auto& m : object_recorder::Messages(0)) out.emplace_back(m.key, m.payload);
-        return out;
-    };
-    send(7, PB_ENTRY_DATA_SEND);
-    ASSERT_TRUE(SettleUntil([] { return object_recorder::Messages(0).size() >= 2; }));
-    EXPECT_EQ(seen(), (Seen{{PB_ENTRY_DATA_KEY_SEND_ACCEPT, {7, 2, 0, 0}}, {PB_ENTRY_DATA_KEY_SEND_RESULT, {100, 3, 0, 0}}}));
-    // Refused: no delivery follows.
-    object_recorder::Clear();
-    versit_server_standin_send_answer(1);
-    send(8, PB_ENTRY_DATA_SEND);
-    send(9, PB_ENTRY_DATA_CANCEL);
-    send(10, PB_ENTRY_DATA_RECEIVED_ANSWER);  // recorded, not answered
-    ASSERT_TRUE(SettleUntil([] { return object_recorder::Messages(0).size() >= 2; }));
-    Settle();
-    EXPECT_EQ(seen(), (Seen{{PB_ENTRY_DATA_KEY_SEND_ACCEPT, {8, 2, 1, 0}}, {PB_ENTRY_DATA_KEY_CANCELLED, {9, 9, 0, 0}}}));
-    std::vector<std::uint8_t> ids;
-    for (const VersitRequestSeen& r : versit_server_standin_requests()) ids.push_back(r.id);
-    EXPECT_EQ(ids, (std::vector<std::uint8_t>{PB_ENTRY_DATA_SEND, PB_ENTRY_DATA_SEND, PB_ENTRY_DATA_CANCEL,
-                                               PB_ENTRY_DATA_RECEIVED_ANSWER}));
-
-    object_recorder::Clear();
-    InUi([] {
-        kmf_sb_node* card = kmf_sb_seq_new();
-        EXPECT_TRUE(versit_server_standin_card_received(card));
-        kmf_sb_seq_free(card);
-    });
-    ASSERT_TRUE(SettleUntil([] { return !object_recorder::Messages(0).empty(); }));
-    const object_recorder::Message m = object_recorder::Messages(0).at(0);
-    EXPECT_EQ(m.key, PB_ENTRY_DATA_KEY_RECEIVED);
-    ASSERT_EQ(m.payload.size(), 8u + 16u);
-    EXPECT_EQ((std::vector<std::uint8_t>(m.payload.begin(), m.payload.begin() + 5)),
-              (std::vector<std::uint8_t>{1, PB_ENTRY_DATA_RECEIVED, 0, 0, 1}));
-    EXPECT_EQ(m.payload[8], KMF_SB_SEQUENCE);
 }
 
 struct Case {
@@ -461,10 +479,10 @@ const Case kCases[] = {
     {"Saves", Saves},
     {"ReplaceAnsweredBack", ReplaceAnsweredBack},
     {"Ends", Ends},
+    {"LongVCalendars", LongVCalendars},
     {"CardsOnlyFromTheirBytes", CardsOnlyFromTheirBytes},
     {"BusyDropsObjects", BusyDropsObjects},
     {"DispatchedObjects", DispatchedObjects},
-    {"VersitSendAndCancel", VersitSendAndCancel},
 };
 
 class VViewerTest : public ::testing::TestWithParam<Case> {};
