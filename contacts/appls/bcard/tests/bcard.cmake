@@ -24,7 +24,7 @@ endif()
 r740_test(NAME contacts_bcard_records_tests
   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/bcard_records_test.cpp
     ${PROJECT_SOURCE_DIR}/coresw/libraries/tests/phone_memory_env.cpp
-  LIBS contacts_bcard r740_standins)
+  LIBS contacts_bcard pnd_entry r740_standins)
 
 # A card sent by text message on the simulated card's phone (the SMS
 # server's fixture): the centre from the card's parameter set through the
