@@ -13,6 +13,7 @@
 #include "os_mem.h"
 #include "srvvcf.h"
 #include "srvvxx.h"
+#include "versit_wdp_party.h"
 #include "vcs_cal_msg.h"
 #include "wdp_messages.h"
 #include "wdp_server.h"
@@ -28,8 +29,7 @@ constexpr std::uint8_t kStateResource = 0x15;
 constexpr std::uint8_t kSession = 3;  // the session of the store's client connection
 constexpr std::uint8_t kObexOk = 100;
 
-// Handles of the seven ports: 0x40 + table index.
-constexpr std::uint8_t HandleOf(unsigned index) { return static_cast<std::uint8_t>(0x40 + index); }
+using versit_wdp_party::handle_of;
 
 // ---- The records and the parties' behaviour ----
 std::mutex g_lock;
@@ -87,13 +87,8 @@ std::uint8_t* ObexShort(std::uint8_t id, std::uint8_t session) {
 void PutResult(std::uint8_t result) { SendFrom(&g_obex, OBEX_RESOURCE, ObexStd(0x10, kSession, result)); }
 
 void WdpResult(bool sent) {
-    if (sent) {
-        WDP_SentIndRecord r{0, 0, 0, 0};
-        SendFrom(WdpFrom(), WDP_RESOURCE, wdp_unitdata_sent_ind_pack(WDP_UNITDATA_SENT_IND, &r));
-    } else {
-        WDP_UnitdataRespRecord r{0, 0, 5, 0, 0};
-        SendFrom(WdpFrom(), WDP_RESOURCE, wdp_unitdata_fail_resp_pack(WDP_UNITDATA_FAIL_RESP, &r));
-    }
+    SendFrom(WdpFrom(), WDP_RESOURCE,
+             versit_wdp_party::unitdata_answer(sent ? WDP_UNITDATA_SENT_IND : WDP_UNITDATA_FAIL_RESP, 0));
 }
 
 // ---- The OBEX server ----
@@ -194,7 +189,7 @@ void WdpIn(std::uint8_t* p, std::uint32_t n) {
             std::lock_guard<std::mutex> lock(g_lock);
             ++g_bound;
         }
-        WDP_HandleRespRecord a{p[0], HandleOf(index), static_cast<std::uint8_t>(n > 2 ? p[2] : 0), 0, 0};
+        WDP_HandleRespRecord a{p[0], handle_of(index), static_cast<std::uint8_t>(n > 2 ? p[2] : 0), 0, 0};
         SendFrom(WdpFrom(), WDP_RESOURCE, wdp_handle_ok_resp_pack(WDP_HANDLE_OK_RESP, &a));
         return;
     }
@@ -202,12 +197,7 @@ void WdpIn(std::uint8_t* p, std::uint32_t n) {
     WDP_SendRecord s{};
     if (!wdp_unitdata_req_unpack(p, n, &s)) return;
     Datagram d;
-    if (s.form == 0) {
-        d.port = static_cast<std::uint16_t>(s.six[3] << 8 | s.six[4]);
-    } else {
-        for (unsigned i = 0; i < SRVVXX_PORTS; ++i)
-            if (HandleOf(i) == s.form) d.port = versit_port_table[i].port;
-    }
+    d.port = versit_wdp_party::sent_port(s);
     const std::uint8_t centre = s.field12[0];
     d.centre.assign(s.field12, s.field12 + (centre && centre < sizeof s.field12 ? centre + 1 : 0));
     d.recipient.assign(s.address, s.address + (s.addressLen <= WDP_ADDRESS_MAX ? s.addressLen : 0));
@@ -594,22 +584,7 @@ std::vector<Datagram> datagrams() {
 
 void short_message(unsigned index, const std::string& data) {
     if (index >= SRVVXX_PORTS) return;
-    WDP_UnitdataRecord u{};
-    u.handle = HandleOf(index);
-    u.port[0] = static_cast<std::uint8_t>(versit_port_table[index].port >> 8);
-    u.port[1] = static_cast<std::uint8_t>(versit_port_table[index].port);
-    u.dataLength = static_cast<std::uint16_t>(data.size());
-    if (!data.empty()) {
-        u.data = static_cast<std::uint8_t*>(os_block_alloc(static_cast<std::uint32_t>(data.size())));
-        if (!u.data) return;
-        std::memcpy(u.data, data.data(), data.size());
-    }
-    std::uint8_t* m = wdp_unitdata_ind_pack(WDP_UNITDATA_IND, &u);
-    if (!m) {
-        if (u.data) os_block_dealloc(u.data);
-        return;
-    }
-    SendFrom(WdpFrom(), WDP_RESOURCE, m);
+    SendFrom(WdpFrom(), WDP_RESOURCE, versit_wdp_party::unitdata_ind(handle_of(index), data));
 }
 
 }  // namespace versit_peers
