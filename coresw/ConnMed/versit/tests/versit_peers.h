@@ -9,8 +9,10 @@
 // a short message on one of the ports (0x260E) or from a viewer (0x2D).
 //
 // Everything here runs in the test task that holds the server (the UI task
-// of the dialogs' harness, for instance): a test calls it there. The test
-// routes the objects of objects() to that task.
+// of the dialogs' harness, for instance): a test calls it there; only the
+// records, bound() and put_held() may be read from any task. The test
+// routes the objects of objects() to that task (all but the WDP server's
+// when its fixture keeps an object of its own there).
 #pragma once
 
 #include <cstdint>
