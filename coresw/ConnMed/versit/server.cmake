@@ -21,12 +21,6 @@ target_link_libraries(versit_harness PUBLIC versit_server phone_start GTest::gte
 add_library(versit_store_test_support OBJECT EXCLUDE_FROM_ALL ${VERSIT_DIR}/tests/versit_store_test_support.cpp)
 target_link_libraries(versit_store_test_support PUBLIC versit_harness)
 
-# The real server beside answering parties in a test's own task
-# (tests/versit_parties.h), for the tests of the server's applications.
-add_library(versit_parties OBJECT EXCLUDE_FROM_ALL ${VERSIT_DIR}/tests/versit_parties.cpp)
-target_include_directories(versit_parties PUBLIC ${VERSIT_DIR}/tests)
-target_link_libraries(versit_parties PUBLIC versit_server phone_start GTest::gtest)
-
 # Each part's tests, fuzz targets and benchmarks.
 foreach(part srvvxx_help srvvxx tests/versit_harness card/srvvcf card/srvvcf_xfer calendar/srvvcs
     calendar/srvvcs_xfer irmc)
@@ -34,7 +28,8 @@ foreach(part srvvxx_help srvvxx tests/versit_harness card/srvvcf card/srvvcf_xfe
 endforeach()
 
 # The real server and answering OBEX, WDP and state-control parties in an
-# application test's own task (tests/versit_peers.h).
+# application test's own task (tests/versit_peers.h), for the tests of the
+# server's applications.
 add_library(versit_peers OBJECT EXCLUDE_FROM_ALL ${VERSIT_DIR}/tests/versit_peers.cpp)
 target_include_directories(versit_peers PUBLIC ${VERSIT_DIR}/tests)
 target_link_libraries(versit_peers PUBLIC versit_server vcs_cal_msg)

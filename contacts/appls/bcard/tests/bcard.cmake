@@ -10,7 +10,7 @@ r740_test(NAME contacts_bcard_tests
     ${PROJECT_SOURCE_DIR}/ui_platform/servers/panel/tests/service_recorder.cpp
     ${PROJECT_SOURCE_DIR}/coresw/cl/cm/tests/fw_test_support.cpp
     ${PROJECT_SOURCE_DIR}/coresw/os/tests/kernel_harness.cpp
-  LIBS contacts_bcard msg_sms_query_driver versit_parties phone_start group_starter ppmgen_lib ppmgen_collate
+  LIBS contacts_bcard msg_sms_query_driver versit_peers phone_start group_starter ppmgen_lib ppmgen_collate
     r740_standins)
 if(TARGET contacts_bcard_tests)
   target_include_directories(contacts_bcard_tests PRIVATE ${PROJECT_SOURCE_DIR}/ui_platform/dialogs/tests
@@ -44,7 +44,7 @@ r740_test(NAME contacts_bcard_sim_tests
     ${PROJECT_SOURCE_DIR}/coresw/cl/cm/tests/fw_test_support.cpp
     ${PROJECT_SOURCE_DIR}/coresw/os/tests/kernel_harness.cpp
   LIBS contacts_bcard msg_sms_query_driver msg_sms_scnum msg_sms_server msg_sms_memory cs_net cs_rm cs_sms sim_sw
-    versit_parties phone_start group_starter ppmgen_lib r740_standins)
+    versit_peers phone_start group_starter ppmgen_lib r740_standins)
 if(TARGET contacts_bcard_sim_tests)
   target_include_directories(contacts_bcard_sim_tests PRIVATE ${PROJECT_SOURCE_DIR}/ui_platform/servers/panel/tests
     ${PROJECT_SOURCE_DIR}/coresw/os/tests ${PROJECT_SOURCE_DIR}/coresw/cl/cm/tests ${PROJECT_SOURCE_DIR}/standins

@@ -34,14 +34,14 @@
 #include "obex_server.h"
 #include "srvvxx.h"
 #include "wdp_messages.h"
-#include "versit_parties.h"
+#include "versit_peers.h"
 
 namespace bcard_sim_test {
 
 namespace {
 
 namespace rec = object_recorder;
-namespace vp = versit_parties;
+namespace vp = versit_peers;
 using sms_fx::Bytes;
 
 // ---- The owner ----
@@ -131,7 +131,7 @@ void Body() {
     sms_fx::InUi([] {
         rec::SetHooks(PhonebookIn, nullptr);
         ASSERT_NE(rec::Register(0, PHONEBOOK_SERVER_OBJECT, PB_RESOURCE), 0);
-        vp::start(false);
+        ASSERT_TRUE(vp::create(false));
     });
     ASSERT_TRUE(kt::wait_until([] {
         PortsHandIn();
@@ -212,7 +212,7 @@ void Body() {
     ASSERT_TRUE(kt::wait_until([] { return !Reports().empty(); }, sms_fx::kWaitMs));
     EXPECT_EQ(Reports()[0], (std::pair<OocWord, OocWord>{BCARD_SENT, 1}));
     sms_fx::InUi([] {
-        vp::stop();
+        vp::destroy();
         rec::SetHooks(nullptr, nullptr);
     });
 }

@@ -2,7 +2,7 @@
 // phonebook of the test's own that answers the read with the entry it is
 // given (or a status), the real versit server in the UI task with test
 // objects in the place of the OBEX and WDP servers that take the card and
-// answer as a test sets (versit_parties.h), the real options list and
+// answer as a test sets (versit_peers.h), the real options list and
 // number query driven by keys and answers, and the message-centre number
 // application answered in its place.
 #include <gtest/gtest.h>
@@ -30,7 +30,7 @@
 #include "text.h"
 #include "ui_scenario.h"
 #include "ui_services.h"
-#include "versit_parties.h"
+#include "versit_peers.h"
 #include "wgt_anim.h"
 #include "wgt_core.h"
 
@@ -38,7 +38,7 @@ namespace bcard_test {
 
 using namespace dialog_test;
 namespace rec = object_recorder;
-namespace vp = versit_parties;
+namespace vp = versit_peers;
 
 // The put results of the infrared peer (the OBEX party): put, and a
 // refusal.
@@ -111,18 +111,18 @@ void Up() {
         const auto here = static_cast<std::uint8_t>(os_running_task_get());
         std::uint8_t* routes = rec::Routes();
         routes[PHONEBOOK_SERVER_OBJECT] = here;
-        for (std::uint16_t o : vp::kObjects) routes[o] = here;
+        for (std::uint16_t o : vp::objects()) routes[o] = here;
         rec::UseRoutes();
         rec::SetHooks(PhonebookIn, nullptr);
         ASSERT_NE(rec::Register(kPhonebook, PHONEBOOK_SERVER_OBJECT, CFRAME_RES_PHONEBOOK), 0);
-        vp::start();
+        ASSERT_TRUE(vp::create());
     });
     ASSERT_TRUE(SettleUntil(vp::bound, 40)) << "the versit server's ports bound";
     InUi([] { rec::Clear(); });
 }
 void Down() {
     InUi([] {
-        vp::stop();
+        vp::destroy();
         rec::SetHooks(nullptr, nullptr);
     });
 }
@@ -158,8 +158,7 @@ void Start(const Flow& f) {
     g_result = g_status = 0xFF;
     g_start = BcardStart{3, PB_MEM_PHONE, 17, f.transports};
     vp::clear();
-    vp::put_result(kPut);
-    vp::hold_put(false);
+    vp::obex_put(true, kPut);
     rec::Clear();
     ClearResults();
     Settle();
@@ -367,8 +366,8 @@ void Outcomes() {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Start(Flow{kAnn, BCARD_OFFER_IR});
-        vp::put_result(c.put);
-        if (c.busy) InUi([] { vp::peer_put(kPeerSession, "/telecom/pb/luna.vcf"); });
+        vp::obex_put(true, c.put);
+        if (c.busy) InUi([] { vp::peer_put("/telecom/pb/luna.vcf", kPeerSession); });
         // Flags 1: the one item 216, titled with the name.
         EXPECT_EQ(ShownList("transport list"), std::vector<int>{BCARD_TXT_IR});
         InUi([] { EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(g_card->list_params->title)), u"Ann"); });
@@ -497,7 +496,7 @@ void SendingPanel() {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Start(Flow{kAnn, BCARD_OFFER_IR});
-        vp::hold_put(true);
+        vp::obex_put(false);
         ShownList("transport list");
         Choose(0);
         WaitState(BCARD_S_SENDING, "sending");
@@ -528,7 +527,7 @@ void SendingPanel() {
             EXPECT_EQ(State(), BCARD_S_SENDING_HIDDEN);
             InUi([&] {
                 if (c.answer == kSessionLost) EXPECT_TRUE(vp::close_put_session());
-                else EXPECT_TRUE(vp::answer_put(c.answer == kPutTaken ? kPut : kPutRefused));
+                else EXPECT_TRUE(vp::put_result_now(c.answer == kPutTaken ? kPut : kPutRefused));
             });
         }
         WaitNote(c.note, "the note");
@@ -547,14 +546,14 @@ void SendingPanel() {
     // The peer's put answer that comes after the card was cancelled
     // changes nothing.
     Start(Flow{kAnn, BCARD_OFFER_IR});
-    vp::hold_put(true);
+    vp::obex_put(false);
     ShownList("transport list");
     Choose(0);
     WaitState(BCARD_S_SENDING, "sending");
     ASSERT_TRUE(SettleUntil(vp::put_held, 40)) << "the card put to the peer";
     InUi([] { ooc_send(g_card, PANELAPP_NOTIFIED, BCARD_NTF_CANCEL, 0, 0); });
     WaitNote(BCARD_TXT_CANCELLED, "cancelled");
-    InUi([] { EXPECT_TRUE(vp::answer_put(kPut)); });
+    InUi([] { EXPECT_TRUE(vp::put_result_now(kPut)); });
     Settle();
     EXPECT_EQ(State(), BCARD_S_CANCEL_NOTE);
     EndNote(2);

@@ -15,7 +15,7 @@ r740_test(NAME contacts_bcardrec_tests
     ${PROJECT_SOURCE_DIR}/ui_platform/servers/panel/tests/service_recorder.cpp
     ${PROJECT_SOURCE_DIR}/coresw/cl/cm/tests/fw_test_support.cpp
     ${PROJECT_SOURCE_DIR}/coresw/os/tests/kernel_harness.cpp
-  LIBS contacts_bcardrec versit_parties phone_start group_starter ppmgen_lib ppmgen_collate r740_standins)
+  LIBS contacts_bcardrec versit_peers phone_start group_starter ppmgen_lib ppmgen_collate r740_standins)
 if(TARGET contacts_bcardrec_tests)
   target_include_directories(contacts_bcardrec_tests PRIVATE ${PROJECT_SOURCE_DIR}/ui_platform/dialogs/tests
     ${PROJECT_SOURCE_DIR}/contacts/appls/common/tests ${PROJECT_SOURCE_DIR}/msg/apps/common/tests

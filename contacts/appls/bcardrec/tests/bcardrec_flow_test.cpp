@@ -32,13 +32,13 @@
 #include "ui_scenario.h"
 #include "srvvxx.h"
 #include "vcard_pb.h"
-#include "versit_parties.h"
+#include "versit_peers.h"
 
 namespace bcardrec_cases {
 
 using namespace dialog_test;
 namespace rec = object_recorder;
-namespace vp = versit_parties;
+namespace vp = versit_peers;
 
 constexpr std::uint16_t kSettingsObject = 0x41;
 
@@ -72,7 +72,7 @@ void Announce(const CardSpec& c, std::uint8_t mode) {
     const std::string card = Card(c);
     InUi([&] {
         if (mode == 0) {
-            vp::push(5, "card.vcf", card);
+            vp::push("card.vcf", card, 5);
             return;
         }
         PbEntryData d{};
@@ -181,9 +181,9 @@ void UpUi() {
         const auto here = static_cast<std::uint8_t>(os_running_task_get());
         std::uint8_t* routes = rec::Routes();
         for (std::uint16_t o : {SRVTONE_OBJECT, BCARDREC_OBJECT}) routes[o] = here;
-        for (std::uint16_t o : vp::kObjects) routes[o] = here;
+        for (std::uint16_t o : vp::objects()) routes[o] = here;
         rec::UseRoutes();
-        vp::start();
+        ASSERT_TRUE(vp::create());
         srvtone_tunecontrol_create(SRVTONE_OBJECT);
         ASSERT_NE(srvtone_tunecontrol_instance(), nullptr);
         text_get(TEXT_ID(BCARDREC_TXT_NO_NAME), text_current_language);
@@ -199,7 +199,7 @@ void UpUi() {
 void Down() {
     InUi([] {
         bcardrecApplication_forget();
-        vp::stop();
+        vp::destroy();
         srvtone_tunecontrol_delete();
     });
 }

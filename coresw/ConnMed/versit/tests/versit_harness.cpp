@@ -515,43 +515,15 @@ ObexSent obex_next(std::uint8_t id, std::uint32_t limit_ms) {
 
 // ---- WDP ----
 void wdp_unitdata(std::uint8_t handle, const std::string& data, std::uint8_t coding) {
-    WDP_UnitdataRecord u{};
-    u.handle = handle;
-    for (unsigned i = 0; i < SRVVXX_PORTS; ++i) {
-        if (handle_of(i) == handle) {
-            u.port[0] = static_cast<std::uint8_t>(versit_port_table[i].port >> 8);
-            u.port[1] = static_cast<std::uint8_t>(versit_port_table[i].port);
-        }
-    }
-    u.coding = coding;
-    u.dataLength = static_cast<std::uint16_t>(data.size());
-    if (!data.empty()) {
-        u.data = static_cast<std::uint8_t*>(os_block_alloc(static_cast<std::uint32_t>(data.size())));
-        ASSERT_NE(u.data, nullptr);
-        std::memcpy(u.data, data.data(), data.size());
-    }
-    std::uint8_t* m = wdp_unitdata_ind_pack(WDP_UNITDATA_IND, &u);
-    if (!m && u.data) os_block_dealloc(u.data);
-    SendFrom(&g_wdp, WDP_RESOURCE, m);
+    SendFrom(&g_wdp, WDP_RESOURCE, versit_wdp_party::unitdata_ind(handle, data, coding));
 }
 
 void wdp_answer(std::uint8_t id, std::uint8_t handle) {
-    std::uint8_t* m = nullptr;
-    if (id == WDP_UNITDATA_SENT_IND) {
-        WDP_SentIndRecord r{0, handle, 0, 0};
-        m = wdp_unitdata_sent_ind_pack(id, &r);
-    } else if (id == WDP_UNITDATA_FAIL_RESP) {
-        WDP_UnitdataRespRecord r{0, handle, 5, 0, 0};
-        m = wdp_unitdata_fail_resp_pack(id, &r);
-    } else if (id == WDP_UNITDATA_ERROR_IND) {
-        WDP_ErrorIndRecord r{};
-        r.handle = handle;
-        m = wdp_unitdata_error_ind_pack(id, &r);
-    } else {
+    if (id != WDP_UNITDATA_SENT_IND && id != WDP_UNITDATA_FAIL_RESP && id != WDP_UNITDATA_ERROR_IND) {
         ADD_FAILURE() << "no WDP answer " << int(id);
         return;
     }
-    SendFrom(&g_wdp, WDP_RESOURCE, m);
+    SendFrom(&g_wdp, WDP_RESOURCE, versit_wdp_party::unitdata_answer(id, handle));
 }
 
 WdpSent wdp_sent(const Received& r) {
@@ -563,13 +535,7 @@ WdpSent wdp_sent(const Received& r) {
         ADD_FAILURE() << "a unitdata request that does not unpack";
         return out;
     }
-    // The handle names the port; the long form carries its own ports.
-    if (s.form == 0) {
-        out.port = static_cast<std::uint16_t>(s.six[3] << 8 | s.six[4]);
-    } else {
-        for (unsigned i = 0; i < SRVVXX_PORTS; ++i)
-            if (handle_of(i) == s.form) out.port = versit_port_table[i].port;
-    }
+    out.port = versit_wdp_party::sent_port(s);
     return out;
 }
 

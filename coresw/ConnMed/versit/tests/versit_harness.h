@@ -22,6 +22,7 @@
 #include <optional>
 #include <string>
 #include <vector>
+#include "versit_wdp_party.h"
 
 namespace kt {
 struct Tables;
@@ -65,7 +66,7 @@ void start();
 // handle_of(index) (0x40 + index); when `bound` is below 7 the next bind is
 // refused (WDP message 3).
 void start_stores(unsigned bound = 7);
-constexpr std::uint8_t handle_of(unsigned index) { return static_cast<std::uint8_t>(0x40 + index); }
+using versit_wdp_party::handle_of;
 // The ports of the bind requests start_stores answered (the refused one
 // included), in the order they came (payload bytes 6 and 7 of message 1).
 std::vector<std::uint16_t> bind_ports();

@@ -11,7 +11,9 @@
 #include "obex_headers.h"
 #include "obex_server.h"
 #include "os_mem.h"
+#include "srvvcf.h"
 #include "srvvxx.h"
+#include "versit_wdp_party.h"
 #include "vcs_cal_msg.h"
 #include "wdp_messages.h"
 #include "wdp_server.h"
@@ -27,12 +29,12 @@ constexpr std::uint8_t kStateResource = 0x15;
 constexpr std::uint8_t kSession = 3;  // the session of the store's client connection
 constexpr std::uint8_t kObexOk = 100;
 
-// Handles of the seven ports: 0x40 + table index.
-constexpr std::uint8_t HandleOf(unsigned index) { return static_cast<std::uint8_t>(0x40 + index); }
+using versit_wdp_party::handle_of;
 
 // ---- The records and the parties' behaviour ----
 std::mutex g_lock;
 std::vector<Request> g_requests;
+std::vector<Bytes> g_card_requests;
 std::vector<Put> g_puts;
 std::vector<std::uint8_t> g_obex_ids;
 std::vector<Datagram> g_datagrams;
@@ -41,10 +43,12 @@ std::uint8_t g_connect_result = kObexOk;
 bool g_put_at_once = true;
 std::uint8_t g_put_result = 115;
 bool g_put_held = false;
+bool g_put_open = false;  // the store's client session holds a put
 bool g_wdp_at_once = true;
 bool g_wdp_sent = true;
 bool g_wdp_held = false;
-unsigned g_bound = 0;
+unsigned g_bound = 0;      // binds answered
+bool g_own_wdp = true;     // the WDP party made, else its messages handed in
 bool g_receiver = false;
 std::uint8_t g_receiver_status = 2;
 std::vector<std::uint8_t> g_received_kinds;
@@ -53,6 +57,10 @@ struct Party {
     ConnLayer cl;
 };
 Party g_obex{}, g_wdp{}, g_state{}, g_viewer{};
+
+// The WDP answers: from the WDP party, or (none made) from the OBEX
+// party's object under the WDP resource, which the router reads.
+Party* WdpFrom() { return g_own_wdp ? &g_wdp : &g_obex; }
 
 // ---- Sending as a party ----
 void SendFrom(Party* from, std::uint8_t resource, std::uint8_t* p) {
@@ -82,13 +90,8 @@ std::uint8_t* ObexShort(std::uint8_t id, std::uint8_t session) {
 void PutResult(std::uint8_t result) { SendFrom(&g_obex, OBEX_RESOURCE, ObexStd(0x10, kSession, result)); }
 
 void WdpResult(bool sent) {
-    if (sent) {
-        WDP_SentIndRecord r{0, 0, 0, 0};
-        SendFrom(&g_wdp, WDP_RESOURCE, wdp_unitdata_sent_ind_pack(WDP_UNITDATA_SENT_IND, &r));
-    } else {
-        WDP_UnitdataRespRecord r{0, 0, 5, 0, 0};
-        SendFrom(&g_wdp, WDP_RESOURCE, wdp_unitdata_fail_resp_pack(WDP_UNITDATA_FAIL_RESP, &r));
-    }
+    SendFrom(WdpFrom(), WDP_RESOURCE,
+             versit_wdp_party::unitdata_answer(sent ? WDP_UNITDATA_SENT_IND : WDP_UNITDATA_FAIL_RESP, 0));
 }
 
 // ---- The OBEX server ----
@@ -133,6 +136,10 @@ void ObexIn(const std::uint8_t* p, std::uint32_t n) {
             g_put_name = ItemText(rec, 0x01);
             obex_items_free(rec.items, obex_rec_count(&rec));
         }
+        {
+            std::lock_guard<std::mutex> lock(g_lock);
+            g_put_open = true;
+        }
         SendFrom(&g_obex, OBEX_RESOURCE, ObexStd(0x0E, kSession, kObexOk));
         return;
     }
@@ -157,6 +164,10 @@ void ObexIn(const std::uint8_t* p, std::uint32_t n) {
         return;
     }
     case 0x07:  // disconnect
+        {
+            std::lock_guard<std::mutex> lock(g_lock);
+            g_put_open = false;
+        }
         SendFrom(&g_obex, OBEX_RESOURCE, ObexShort(0x08, kSession));
         IndicateFrom(&g_obex, OBEX_RESOURCE, ObexShort(0x09, kSession));
         return;
@@ -172,21 +183,27 @@ void ObexIn(const std::uint8_t* p, std::uint32_t n) {
 void WdpIn(std::uint8_t* p, std::uint32_t n) {
     const std::uint8_t id = p[1];
     if (id == WDP_HANDLE_REQ) {
-        WDP_HandleRespRecord a{p[0], HandleOf(g_bound), static_cast<std::uint8_t>(n > 2 ? p[2] : 0), 0, 0};
-        ++g_bound;
-        SendFrom(&g_wdp, WDP_RESOURCE, wdp_handle_ok_resp_pack(WDP_HANDLE_OK_RESP, &a));
+        // The handle of the port's place in the server's table, however
+        // often the server binds (a second start indication changes none).
+        const std::uint16_t port = n > 7 ? static_cast<std::uint16_t>(p[6] << 8 | p[7]) : 0;
+        unsigned index = 0;
+        while (index < SRVVXX_PORTS && versit_port_table[index].port != port) ++index;
+        {
+            std::lock_guard<std::mutex> lock(g_lock);
+            ++g_bound;
+        }
+        WDP_HandleRespRecord a{p[0], handle_of(index), static_cast<std::uint8_t>(n > 2 ? p[2] : 0), 0, 0};
+        SendFrom(WdpFrom(), WDP_RESOURCE, wdp_handle_ok_resp_pack(WDP_HANDLE_OK_RESP, &a));
         return;
     }
     if (id != WDP_UNITDATA_REQ) return;  // holds and releases go unanswered
     WDP_SendRecord s{};
     if (!wdp_unitdata_req_unpack(p, n, &s)) return;
     Datagram d;
-    if (s.form == 0) {
-        d.port = static_cast<std::uint16_t>(s.six[3] << 8 | s.six[4]);
-    } else {
-        for (unsigned i = 0; i < SRVVXX_PORTS; ++i)
-            if (HandleOf(i) == s.form) d.port = versit_port_table[i].port;
-    }
+    d.port = versit_wdp_party::sent_port(s);
+    const std::uint8_t centre = s.field12[0];
+    d.centre.assign(s.field12, s.field12 + (centre && centre < sizeof s.field12 ? centre + 1 : 0));
+    d.recipient.assign(s.address, s.address + (s.addressLen <= WDP_ADDRESS_MAX ? s.addressLen : 0));
     if (s.data) {
         d.data.assign(reinterpret_cast<const char*>(s.data), s.dataLength);
         os_block_dealloc(s.data);  // the receiver's block
@@ -259,6 +276,16 @@ OocWord ServerIn(void* self, std::uint16_t id, OocWord sender, OocWord payload, 
     }
     return srvvxx_receive(self, id, sender, payload, key);
 }
+// The vCard store's handler, the requests of resource 0x5D it gets kept
+// first.
+OocWord CardIn(void* self, std::uint16_t id, OocWord sender, OocWord payload, OocWord key) {
+    const auto* p = ooc_as<const std::uint8_t>(payload);
+    if (p && (static_cast<std::uint16_t>(key) >> 8) == VERSIT_RESOURCE) {
+        std::lock_guard<std::mutex> lock(g_lock);
+        g_card_requests.emplace_back(p, p + kmf_payload_available(p));
+    }
+    return srvvcf_message(self, id, sender, payload, key);
+}
 const OocEvent kServerEvents[] = {{CL_MESSAGE_IN, ServerIn}, {0, nullptr}};
 const OocClass kServerClass = {&kServerClass, &srvvxxApplication_Class, kServerEvents, 1,
                                sizeof(ConnLayer), "VersitServerRecorded"};
@@ -286,23 +313,29 @@ std::vector<std::uint16_t> objects() {
     return {VERSIT_OBJECT, OBEX_OBJECT, WDP_SERVER_OBJECT, kStateObject, kViewerObject};
 }
 
-bool create() {
+bool create(bool wdp_party) {
     srvvxx_reset();
     {
         std::lock_guard<std::mutex> lock(g_lock);
         g_requests.clear();
+        g_card_requests.clear();
         g_puts.clear();
         g_obex_ids.clear();
         g_datagrams.clear();
         Defaults();
+        g_put_open = false;
+        g_bound = 0;
     }
-    g_bound = 0;
+    g_own_wdp = wdp_party;
+    g_wdp.cl.app_index = COMMMGR_NOT_REGISTERED_INDEX;
     srvvxx_create(VERSIT_OBJECT);
+    srvvxx_vcard_handler = CardIn;
     if (!srvvxx_self || static_cast<ConnLayer*>(srvvxx_self)->app_index == COMMMGR_NOT_REGISTERED_INDEX) return false;
     // The manager keeps the entry it found at the registration.
     static_cast<ConnLayer*>(srvvxx_self)->cls = &kServerClass;
     if (CM_ComMgrRecord* r = CM_ComMgr_Record(srvvxx_self)) r->msg_in = ServerIn;
-    if (!PartyMake(&g_obex, OBEX_OBJECT, OBEX_RESOURCE) || !PartyMake(&g_wdp, WDP_SERVER_OBJECT, WDP_RESOURCE) ||
+    if (!PartyMake(&g_obex, OBEX_OBJECT, OBEX_RESOURCE) ||
+        (wdp_party && !PartyMake(&g_wdp, WDP_SERVER_OBJECT, WDP_RESOURCE)) ||
         !PartyMake(&g_state, kStateObject, kStateResource) || !PartyMake(&g_viewer, kViewerObject, VERSIT_RESOURCE))
         return false;
     // The viewer party hears the notes indicated to the receiving applications.
@@ -321,6 +354,17 @@ bool create() {
 }
 
 bool ready() { return srvvxx_state.started && srvvxx_state.bound_count == SRVVXX_PORTS; }
+
+bool bound() {
+    std::lock_guard<std::mutex> lock(g_lock);
+    return g_bound >= SRVVXX_PORTS;
+}
+
+void wdp_in(const Bytes& payload) {
+    if (payload.size() < 2) return;
+    Bytes copy = payload;
+    WdpIn(copy.data(), static_cast<std::uint32_t>(copy.size()));
+}
 
 void destroy() {
     PartyDrop(&g_obex);
@@ -413,9 +457,27 @@ std::vector<Note> notes() {
     return out;
 }
 
+std::vector<Bytes> card_requests() {
+    std::lock_guard<std::mutex> lock(g_lock);
+    return g_card_requests;
+}
+
+std::vector<std::uint8_t> card_request_ids() {
+    std::vector<std::uint8_t> ids;
+    for (const Bytes& r : card_requests()) ids.push_back(r.size() > 1 ? r[1] : 0);
+    return ids;
+}
+
+void app_send(const Bytes& payload) {
+    std::uint8_t* m = CM_KMFMes_Alloc(static_cast<std::uint32_t>(payload.size()));
+    if (m && !payload.empty()) std::memcpy(m, payload.data(), payload.size());
+    SendFrom(&g_viewer, VERSIT_RESOURCE, m);
+}
+
 void clear() {
     std::lock_guard<std::mutex> lock(g_lock);
     g_requests.clear();
+    g_card_requests.clear();
     g_puts.clear();
     g_obex_ids.clear();
     g_datagrams.clear();
@@ -441,6 +503,22 @@ bool put_result_now(std::uint8_t put_result) {
         g_put_held = false;
     }
     PutResult(put_result);
+    return true;
+}
+
+bool put_held() {
+    std::lock_guard<std::mutex> lock(g_lock);
+    return g_put_held;
+}
+
+bool close_put_session() {
+    {
+        std::lock_guard<std::mutex> lock(g_lock);
+        if (!g_put_open) return false;
+        g_put_open = false;
+        g_put_held = false;
+    }
+    session_closed(kSession);
     return true;
 }
 
@@ -492,6 +570,8 @@ void push(const std::string& name, const std::string& body, std::uint8_t session
 
 void peer_get(const std::string& name, std::uint8_t session) { NamedIndication(0x1B, session, name, nullptr); }
 
+void peer_put(const std::string& name, std::uint8_t session) { NamedIndication(0x11, session, name, nullptr); }
+
 void session_closed(std::uint8_t session) { IndicateFrom(&g_obex, OBEX_RESOURCE, ObexShort(0x27, session)); }
 
 // ---- A viewer ----
@@ -541,22 +621,7 @@ std::vector<Datagram> datagrams() {
 
 void short_message(unsigned index, const std::string& data) {
     if (index >= SRVVXX_PORTS) return;
-    WDP_UnitdataRecord u{};
-    u.handle = HandleOf(index);
-    u.port[0] = static_cast<std::uint8_t>(versit_port_table[index].port >> 8);
-    u.port[1] = static_cast<std::uint8_t>(versit_port_table[index].port);
-    u.dataLength = static_cast<std::uint16_t>(data.size());
-    if (!data.empty()) {
-        u.data = static_cast<std::uint8_t*>(os_block_alloc(static_cast<std::uint32_t>(data.size())));
-        if (!u.data) return;
-        std::memcpy(u.data, data.data(), data.size());
-    }
-    std::uint8_t* m = wdp_unitdata_ind_pack(WDP_UNITDATA_IND, &u);
-    if (!m) {
-        if (u.data) os_block_dealloc(u.data);
-        return;
-    }
-    SendFrom(&g_wdp, WDP_RESOURCE, m);
+    SendFrom(WdpFrom(), WDP_RESOURCE, versit_wdp_party::unitdata_ind(handle_of(index), data));
 }
 
 }  // namespace versit_peers

@@ -9,8 +9,10 @@
 // a short message on one of the ports (0x260E) or from a viewer (0x2D).
 //
 // Everything here runs in the test task that holds the server (the UI task
-// of the dialogs' harness, for instance): a test calls it there. The test
-// routes the objects of versit_peers_objects() to that task.
+// of the dialogs' harness, for instance): a test calls it there; only the
+// records, bound() and put_held() may be read from any task. The test
+// routes the objects of objects() to that task (all but the WDP server's
+// when its fixture keeps an object of its own there).
 #pragma once
 
 #include <cstdint>
@@ -26,10 +28,19 @@ std::vector<std::uint16_t> objects();
 
 // The server created and registered with the parties, the stores started
 // (the state-control indication) and the seven ports bound. False when
-// the server could not be registered.
-bool create();
+// the server could not be registered. Without `wdp_party` (a fixture that
+// has its own object at the WDP server's number) no WDP party is made:
+// the test hands what its object got of the server to wdp_in, and the
+// answers come from the OBEX party's object under the WDP resource.
+bool create(bool wdp_party = true);
 // Whether the seven ports are bound: the stores take requests.
 bool ready();
+// Whether the binds of all seven ports were answered; read from any task
+// (the parties' own count, not the server's state).
+bool bound();
+// A message of resource 0x26 the server sent, taken as the WDP party
+// takes it (a unitdata request's data block read and freed).
+void wdp_in(const Bytes& payload);
 // The parties and the server unregistered; the server's state forgotten.
 void destroy();
 
@@ -43,6 +54,13 @@ struct Request {
 std::vector<Request> requests();
 // The message ids of requests().
 std::vector<std::uint8_t> request_ids();
+// The requests of resource 0x5D the router handed to the vCard store (its
+// handler wrapped): the payloads from the transaction id on.
+std::vector<Bytes> card_requests();
+std::vector<std::uint8_t> card_request_ids();
+// A request of resource 0x5D in an application's place (from the viewer's
+// object).
+void app_send(const Bytes& payload);
 
 // A calendar note (0x20) an application sent, as the vCalendar messages'
 // codec reads it: the fixed part, the texts and its transport block.
@@ -94,6 +112,11 @@ void obex_connect_result(std::uint8_t result);
 void obex_put(bool at_once, std::uint8_t put_result = 115);
 // Answers the held put data request; false when none is held.
 bool put_result_now(std::uint8_t put_result);
+// Whether a put data request is held (read from any task).
+bool put_held();
+// The OBEX session of the store's client put closed (0x3627) as a lost
+// link closes it; false when none is open.
+bool close_put_session();
 // The objects put by the store's client: the Name and the body.
 struct Put {
     std::string name;
@@ -109,6 +132,9 @@ void push(const std::string& name, const std::string& body, std::uint8_t session
 // session (0x3627). While a store serves a peer's session it refuses an
 // application's send with status 1 (busy).
 void peer_get(const std::string& name, std::uint8_t session);
+// A peer's IrMC PUT of `name` (0x3611) in `session`: the store that takes
+// it holds the session until session_closed.
+void peer_put(const std::string& name, std::uint8_t session);
 void session_closed(std::uint8_t session);
 
 // ---- A viewer ----
@@ -127,9 +153,13 @@ std::vector<std::uint8_t> received_kinds();
 // or a failure (message 11), or held until datagram_result_now.
 void wdp_send(bool at_once, bool sent = true);
 bool datagram_result_now(bool sent);
-// The datagrams the server sent: the destination port and the data.
+// The datagrams the server sent: the destination port, the service
+// centre (field 12, as sent, empty for none), the destination address and
+// the data.
 struct Datagram {
     std::uint16_t port = 0;
+    Bytes centre;
+    Bytes recipient;
     std::string data;
 };
 std::vector<Datagram> datagrams();
