@@ -22,9 +22,9 @@
 //     "+441234567890" typed in the query, by infrared, as plain text (the
 //     text message editor with the note's text). The notes (0x20) are read
 //     where they leave the UI task (transport 1 with the address block,
-//     transport 0 without); the versit server's answers (0x29, 0x2A) are
-//     handed to the sending as the comm manager hands it a message, ahead
-//     of the versit server's own;
+//     transport 0 without); the versit server answers (0x29, 0x2A): by
+//     text message sent once the datagram went out, by infrared failed with
+//     no device in reach (infrared then switched off again);
 //   - the settings: auto-delete after a week, then Monday and Sunday as the
 //     first day of the week, each chosen in its list and read back from the
 //     server (0x85, 0x8D); the month's weekend columns move with them.
@@ -63,6 +63,8 @@
 #include "im_editor_panel.h"
 #include "kavo_rtc.h"
 #include "im_modes.h"
+#include "irctrlapp.h"
+#include "irda_mm.h"
 #include "jvm_calendar_client.h"
 #include "jvm_calendar_steps.h"
 #include "jvm_driver.h"
@@ -83,6 +85,9 @@
 #include "ui_task_runner.h"
 #include "SimDisplayPort.h"
 #include "SimOS.h"
+#include "SimTrace.h"
+#include "zn.h"
+#include "../../ujx_ui/ujx_ui_gsm/appls/zn_mctrl.h"
 #include "srvvxx.h"
 #include "vcs_cal_msg.h"
 #include "wgt_editor.h"
@@ -800,31 +805,22 @@ bool NoteSent(std::ostringstream& problems, std::size_t before, SentNote* seen) 
     return true;
 }
 
-// The versit server's answers to the note, handed to the sending as the
-// comm manager hands it a message of resource 0x5D: accepted (0x29,
-// status 0), then carried (0x2A, status 0); the sending shows its wait
-// panel, then the sent note, and ends back in the viewer. The versit server
-// in the versit task takes the note as well and starts its transfer; its
-// own answers find the sending past them. (Waited for, the infrared
-// transfer leaves the infrared link on, and its indicator in the later
-// steps' pictures.)
-void VersitMessage(std::uint8_t tid, std::uint8_t id) {
-    cldr_sablyApplication* a = cldr_sably_current();
-    void* sender = a ? a->sender : nullptr;
-    std::uint8_t* m = sender ? CM_KMFMes_Alloc(3) : nullptr;
-    if (!m) return;
-    m[0] = tid, m[1] = id, m[2] = 0;
-    zn_resource_set(m - KMF_HEADER_SIZE, VERSIT_RESOURCE);
-    ooc_send(sender, CL_MESSAGE_IN, 0, ooc_ptr(m), static_cast<OocWord>(VERSIT_RESOURCE << 8 | id));
-}
-void VersitAnswers(std::ostringstream& problems, const SentNote& s) {
-    OnUi([&] { VersitMessage(s.tid, 0x29); });
-    if (!Until(problems, "the sending did not take the versit answer", [](const Now& n) {
-            return !n.sender || n.sender_state != CLDR_SEND_S_VERSIT_REPLY;
+// The versit server's own answers to a note: accepted (0x29), then the
+// transfer's result (0x2A with `status`); the sending shows its result's
+// note and ends in the viewer.
+void ServerAnswers(std::ostringstream& problems, const SentNote& s, std::uint8_t status) {
+    if (!Until(problems, "the versit server's result did not reach the sending", [](const Now& n) {
+            return !n.sender || n.sender_state == CLDR_SEND_S_RESULT_NOTE;
         }))
         return;
-    OnUi([&] { VersitMessage(s.tid, 0x2A); });
-    // The sent note runs its course.
+    SrvvcsStatus transfer{0xFF, 0xFF, 0xFF};
+    OnUi([&] {
+        cldr_sablyApplication* a = cldr_sably_current();
+        if (auto* d = a ? static_cast<cldr_sendApplication*>(a->sender) : nullptr) transfer = d->transfer;
+    });
+    if (transfer.tid != s.tid || transfer.id != SRVVCS_NOTE_SEND_RESULT || transfer.status != status)
+        problems << "the sending's result: transaction " << int{transfer.tid} << " (sent " << int{s.tid} << "), 0x"
+                 << std::hex << int{transfer.id} << std::dec << " status " << int{transfer.status} << "\n";
     WaitFor([] {
         jvm_notes::RunOut(2000);
         const Now n = Calendar();
@@ -883,7 +879,8 @@ void CheckSendSms(std::ostringstream& problems) {
         problems << NoteFieldProblems(s);
         if (s.transport != 1 || !s.sms || s.recipient != u"+441234567890" || s.centre.empty())
             problems << "by text message: " << Told(s) << "\n";
-        VersitAnswers(problems, s);
+        // Sent once the WDP server has carried the datagram.
+        ServerAnswers(problems, s, 0);
     }
     LeaveToIdle(problems, "after the text message");
 }
@@ -896,8 +893,18 @@ void CheckSendInfrared(std::ostringstream& problems) {
     if (NoteSent(problems, before, &s)) {
         problems << NoteFieldProblems(s);
         if (s.transport != 0 || s.sms) problems << "by infrared: " << Told(s) << "\n";
-        VersitAnswers(problems, s);
+        // No device in reach: infrared comes on for the sending, finds
+        // nobody to connect to, and the sending fails.
+        ServerAnswers(problems, s, 1);
     }
+    // Infrared switched off again (the media module's stop, as a link-layer
+    // client asks it): its indicator leaves the screen.
+    OnUi([] {
+        if (zn_mctrl_deactivate(irctrlappApplication_get(), 0x52, IRDA_MM_MEDIA, ZN_DEV_OWN) != ZN_MCTRL_OK)
+            SimTraceWrite("calendar test: the infrared stop request was not sent\n");
+    });
+    if (!WaitFor([] { return irda_mm.state == IRDA_MM_IDLE; }))
+        problems << "infrared did not go off: media module state " << int{irda_mm.state} << "\n";
     LeaveToIdle(problems, "after the infrared");
     OnUi([] { SendTraceOff(); });
 }

@@ -1,5 +1,5 @@
-// Calendar objects received on the booted phone. The versit task holds no
-// versit server yet (its start-up group member is a stand-in), so a
+// Calendar objects received on the booted phone, each in a form of its own
+// (the infrared road through the versit server is the IrDA test's): a
 // received object's indication 0x2C is handed to the reception (object
 // 0x9E) as the comm manager hands it a message of resource 0x5D; its
 // acknowledgements 0x2B are read where they leave the UI task. The

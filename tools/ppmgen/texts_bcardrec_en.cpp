@@ -17,8 +17,8 @@ void add_bcardrec_texts(std::vector<std::u16string>& texts) {
     put_if_untold(texts, 2378, "Phone memory full");
     put_if_untold(texts, 2774, "Save");
     put_if_untold(texts, 2746, "Discard");
-    put_if_untold(texts, 2731, "OK");
-    put_if_untold(texts, 2765, "Back");
+    put_if_untold(texts, 2765, "OK");
+    put_if_untold(texts, 2731, "Back");
     put_if_untold(texts, 2478, "Name:");
     put_if_untold(texts, 2487, "Replace entry?");
 }

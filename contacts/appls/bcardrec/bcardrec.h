@@ -40,7 +40,7 @@ enum : std::uint8_t {
 constexpr std::uint16_t BCARDREC_CARD_ARRIVED = 0x8466;
 
 // Soft notification (its place among the notifications) and its codes.
-constexpr std::uint8_t BCARDREC_SOFT_NOTIF_PRIORITY = 39;
+constexpr std::uint8_t BCARDREC_SOFT_NOTIF_PRIORITY = 22;
 constexpr std::uint16_t BCARDREC_NTF_DROP = 60, BCARDREC_NTF_SHOW = 61, BCARDREC_NTF_DISCARD = 62;
 // A note's end.
 constexpr std::uint16_t BCARDREC_NTF_NOTE_END = 65;
@@ -52,7 +52,7 @@ constexpr std::uint16_t BCARDREC_NTF_LEAVE = 244, BCARDREC_NTF_BACK = 254, BCARD
 constexpr std::uint16_t BCARDREC_TXT_RECEIVED = 1513, BCARDREC_TXT_NO_NAME = 929, BCARDREC_TXT_DISCARD_Q = 1508,
                         BCARDREC_TXT_DISCARDED = 1509, BCARDREC_TXT_SAVED = 1514, BCARDREC_TXT_NAME_EXISTS = 2278,
                         BCARDREC_TXT_FULL = 2378, BCARDREC_TXT_VIEW_1 = 2774, BCARDREC_TXT_VIEW_2 = 2746,
-                        BCARDREC_TXT_OK = 2731, BCARDREC_TXT_BACK = 2765, BCARDREC_TXT_NAME_PROMPT = 2478,
+                        BCARDREC_TXT_OK = 2765, BCARDREC_TXT_BACK = 2731, BCARDREC_TXT_NAME_PROMPT = 2478,
                         BCARDREC_TXT_REPLACE_Q = 2487;
 constexpr std::uint16_t BCARDREC_VIEW_MODE = 52;
 

@@ -311,6 +311,8 @@ void Ask(App* a, bool from_announcement) {
     // Asked from the announcement the card has not been shown yet: its name
     // is taken here as well.
     q->zero = ooc_ptr(Title(a));
+    // "OK" on the key that answers yes (it discards the card), "Back" on the
+    // one that keeps it.
     q->first = TEXT_ID(BCARDREC_TXT_OK);
     q->second = TEXT_ID(BCARDREC_TXT_BACK);
     a->confq_params = q;
@@ -632,15 +634,15 @@ void Fill(GenApp* g, std::uint8_t owner) {
     if (owner == kContentEditor) {
         PanelApp_SendPanelCommand1(a, 253, BCARDREC_NAME_UNITS - 1);
         text(249, ooc_ptr(a->edit_name ? a->edit_name : kEmpty));
-        text(257, ooc_ptr(TEXT_ID(BCARDREC_TXT_OK)));
-        text(252, ooc_ptr(TEXT_ID(BCARDREC_TXT_BACK)));
+        text(257, ooc_ptr(TEXT_ID(BCARDREC_TXT_BACK)));
+        text(252, ooc_ptr(TEXT_ID(BCARDREC_TXT_OK)));
         text(246, ooc_ptr(TEXT_ID(BCARDREC_TXT_NAME_PROMPT)));
-        if (!a->no_number) text(245, ooc_ptr(TEXT_ID(BCARDREC_TXT_BACK)));
+        if (!a->no_number) text(245, ooc_ptr(TEXT_ID(BCARDREC_TXT_OK)));
         PanelApp_SendPanelCommand1(a, 248, 3);
     } else if (owner == kContentReplace) {
         text(249, ooc_ptr(TEXT_ID(BCARDREC_TXT_REPLACE_Q)));
-        text(257, ooc_ptr(TEXT_ID(BCARDREC_TXT_OK)));
-        text(252, ooc_ptr(TEXT_ID(BCARDREC_TXT_BACK)));
+        text(257, ooc_ptr(TEXT_ID(BCARDREC_TXT_BACK)));
+        text(252, ooc_ptr(TEXT_ID(BCARDREC_TXT_OK)));
         text(290, ooc_ptr(a->found_name ? a->found_name : kEmpty));
         PanelApp_SendPanelCommand1(a, 294, 3);
         PanelApp_SendPanelCommand1(a, 287, 1);

@@ -773,9 +773,10 @@ void SoftNotifScenario() {
 
 TEST(UiServicesOnTheUiTask, SoftNotificationsByStatePriorityAndCall) { RunScenario(SoftNotifScenario); }
 
-// The received calendar object's announcement (43) answers its soft keys
-// and the end key with its own notices (view 61, discard 62, drop 60), each
-// closing it; the other notifications' left soft key only dismisses.
+// The announcements of a received card (22) and calendar object (24) answer
+// their soft keys and the end key with their own notices (view 61, discard
+// 62, drop 60), each closing it; the other notifications' left soft key only
+// dismisses (the neighbours 23 and 40 among them).
 void Key(std::uint16_t key) {
     kbd_server_key_event(key, KBD_PRESSED);
     kbd_server_key_event(key, KBD_RELEASED);
@@ -788,26 +789,31 @@ void SoftNotifReceptionKeysScenario() {
         std::uint16_t key;
         std::uint16_t told;
     };
-    for (const Case c : {Case{0xE003, SOFTNOTIF_RECEPTION_VIEW}, Case{0xE004, SOFTNOTIF_RECEPTION_DISCARD},
-                         Case{0xE006, SOFTNOTIF_RECEPTION_DROP}}) {
-        SCOPED_TRACE(c.key);
+    for (const std::uint8_t priority : {22, 24})
+        for (const Case c : {Case{0xE003, SOFTNOTIF_RECEPTION_VIEW}, Case{0xE004, SOFTNOTIF_RECEPTION_DISCARD},
+                             Case{0xE006, SOFTNOTIF_RECEPTION_DROP}}) {
+            SCOPED_TRACE(std::to_string(priority) + " " + std::to_string(c.key));
+            SoftNotifAppl_log_clear();
+            GotClear();
+            Notification(kA, 0x7320, N(priority), NoteBlock());
+            Until([priority] { return Opened(priority); }, "the announcement");
+            Until([priority] { return PanelText(HandleOf(priority)) == kNoteText; }, "its text");
+            Key(c.key);
+            Until([] { return NoticesTo(kA).size() >= 2; }, "the key's notice");
+            EXPECT_EQ(NoticesTo(kA)[1], (Notice{c.told, ooc_ptr(N(priority)), 0}));
+            Until([] { return SoftNotifAppl_queue().empty(); }, "the announcement gone");
+        }
+    for (const std::uint8_t priority : {23, 40}) {
+        SCOPED_TRACE(priority);
         SoftNotifAppl_log_clear();
         GotClear();
-        Notification(kA, 0x7320, N(43), NoteBlock());
-        Until([] { return Opened(43); }, "the announcement");
-        Until([] { return PanelText(HandleOf(43)) == kNoteText; }, "its text");
-        Key(c.key);
-        Until([] { return NoticesTo(kA).size() >= 2; }, "the key's notice");
-        EXPECT_EQ(NoticesTo(kA)[1], (Notice{c.told, ooc_ptr(N(43)), 0}));
-        Until([] { return SoftNotifAppl_queue().empty(); }, "the announcement gone");
+        Notification(kA, 0x7320, N(priority), NoteBlock());
+        Until([priority] { return Opened(priority); }, "another notification");
+        Key(0xE003);
+        Until([] { return NoticesTo(kA).size() >= 2; }, "its dismissal");
+        EXPECT_EQ(NoticesTo(kA)[1], (Notice{SOFTNOTIF_REMOVED_NOTICE, ooc_ptr(N(priority)), 0}));
+        Until([] { return SoftNotifAppl_queue().empty(); }, "the notification gone");
     }
-    SoftNotifAppl_log_clear();
-    GotClear();
-    Notification(kA, 0x7320, N(40), NoteBlock());
-    Until([] { return Opened(40); }, "another notification");
-    Key(0xE003);
-    Until([] { return NoticesTo(kA).size() >= 2; }, "its dismissal");
-    EXPECT_EQ(NoticesTo(kA)[1], (Notice{SOFTNOTIF_REMOVED_NOTICE, ooc_ptr(N(40)), 0}));
     kt::finish();
 }
 

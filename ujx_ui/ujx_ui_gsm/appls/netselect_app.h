@@ -46,7 +46,7 @@ constexpr std::uint32_t NETSELECT_WAIT_GRAPHIC = 0x80000069;
 // The tone of a lost network in manual mode.
 constexpr std::uint16_t NETSELECT_TONE_LOST = 12;
 // The soft notification's priority in the soft notification service's table.
-constexpr std::uint8_t NETSELECT_SOFTNOTIF_PRIORITY = 12;
+constexpr std::uint8_t NETSELECT_SOFTNOTIF_PRIORITY = 17;
 
 // Network server answers' status values.
 constexpr std::uint8_t NETSELECT_DONE = 0, NETSELECT_REFUSED = 5, NETSELECT_NOT_NOW = 7;

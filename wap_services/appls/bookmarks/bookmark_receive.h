@@ -63,7 +63,7 @@ enum : std::uint16_t {
 
 // The soft notification's priority (a row of the soft notification
 // service's table) and its answers.
-constexpr std::uint8_t BOOKMARK_RECEIVE_NOTIF_PRIORITY = 45;
+constexpr std::uint8_t BOOKMARK_RECEIVE_NOTIF_PRIORITY = 33;
 constexpr OocWord BOOKMARK_RECEIVE_NOTIF_END = 0x3C;
 constexpr OocWord BOOKMARK_RECEIVE_NOTIF_SHOW = 0x3D;
 constexpr OocWord BOOKMARK_RECEIVE_NOTIF_DISCARD = 0x3E;

@@ -74,7 +74,7 @@ enum : std::uint16_t {
 constexpr std::uint32_t INBOX_ICON_UNREAD = 0x8000007E;
 constexpr std::uint32_t INBOX_ICON_READ = 0x8000007D;
 // The soft notification's priority among the service's.
-constexpr std::uint8_t INBOX_SOFT_NOTIF_PRIORITY = 40;
+constexpr std::uint8_t INBOX_SOFT_NOTIF_PRIORITY = 37;
 // Codes of the soft notification's keys and of a closed note.
 constexpr OocWord INBOX_NOTIF_DISMISS = 60;
 constexpr OocWord INBOX_NOTIF_OPEN = 61;

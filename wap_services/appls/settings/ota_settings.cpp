@@ -25,7 +25,7 @@ namespace {
 
 constexpr std::uint32_t kOptionsFlags = 0xCC00;
 constexpr std::uint16_t kTextAttr = 0x3004;
-constexpr std::uint8_t kSoftNotifKind = 3;
+constexpr std::uint8_t kSoftNotifKind = 32;
 constexpr std::uint8_t kToneKind = 3, kToneVolume = 255;
 constexpr std::uint8_t kQueryEditorKind = QUERY_EDITOR_PASSWORD;  // the PIN shown masked
 // Confirmation kind bytes.

@@ -335,8 +335,10 @@ void Discards() {
             const auto* q = static_cast<const ConfqDelegQuestion*>(A()->confq_params);
             ASSERT_NE(q, nullptr);
             EXPECT_EQ(q->question, TEXT_ID(BCARDREC_TXT_DISCARD_Q));
-            EXPECT_EQ(q->first, TEXT_ID(BCARDREC_TXT_OK));
-            EXPECT_EQ(q->second, TEXT_ID(BCARDREC_TXT_BACK));
+            // The key that answers yes (the query's first label) reads "OK",
+            // the other one "Back".
+            EXPECT_EQ(Str(text_get(q->first, text_current_language)), u"OK");
+            EXPECT_EQ(Str(text_get(q->second, text_current_language)), u"Back");
             ASSERT_NE(A()->title, nullptr);
             EXPECT_EQ(q->zero, ooc_ptr(A()->title));
             // The language pack's text (the program runs beside the pack).

@@ -36,7 +36,7 @@ constexpr std::uint8_t kCallState = 0x0C;
 constexpr std::uint16_t kTxtAlarm = 1464;
 constexpr std::uint16_t ACK_TXT_SNOOZING = 1469;
 constexpr std::uint32_t kSnoozeSeconds = 600;
-constexpr std::uint8_t kLayoutA = 3, kLayoutB = 7;
+constexpr std::uint8_t kLayoutA = 8, kLayoutB = 9;
 
 // What the subscription request was sent for.
 enum : std::uint8_t { kForStop = 0, kForSnooze = 1, kForStart = 2 };

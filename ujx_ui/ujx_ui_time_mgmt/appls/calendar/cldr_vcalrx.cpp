@@ -237,6 +237,10 @@ void Ask(App* a, bool from_notif) {
     a->asked_from_notif = from_notif ? 1 : 0;
     a->discard = ConfqDelegQuestion{};
     a->discard.question = TEXT_ID(Texts(a).discard_query);
+    // "OK" on the key that answers yes (it discards the object), "Back" on
+    // the one that keeps it: the query's own labels are the other way round.
+    a->discard.first = TEXT_ID(VCALRX_TXT_OK);
+    a->discard.second = TEXT_ID(VCALRX_TXT_BACK);
     a->query = confq_delegApplication_create(0, a);
     if (!a->query) {
         Trace("no discard query");

@@ -55,7 +55,7 @@ enum : std::uint8_t {
 
 // The soft notification (its place among the notifications) and what it
 // reports.
-constexpr std::uint8_t VCALRX_SOFT_NOTIF_PRIORITY = 43;
+constexpr std::uint8_t VCALRX_SOFT_NOTIF_PRIORITY = 24;
 constexpr std::uint16_t VCALRX_NTF_GONE = 58, VCALRX_NTF_DROP = 60, VCALRX_NTF_SHOW = 61,
                         VCALRX_NTF_DISCARD = 62, VCALRX_NTF_SHOW_KEY = 136, VCALRX_NTF_NOTE_END = 65;
 
@@ -69,7 +69,7 @@ struct VcalrxTexts {
 constexpr VcalrxTexts VCALRX_TEXTS_CALENDAR = {2351, 2355, 2350, 1624, 1612, 2014};
 constexpr VcalrxTexts VCALRX_TEXTS_OTHER = {2902, 1185, 1177, 2908, 2899, 2132};
 constexpr std::uint16_t VCALRX_TXT_SAVE = 2352, VCALRX_TXT_DISCARD = 2349, VCALRX_TXT_SELECT = 2776,
-                        VCALRX_TXT_BACK = 2731, VCALRX_TXT_FAILED = 1617;
+                        VCALRX_TXT_BACK = 2731, VCALRX_TXT_FAILED = 1617, VCALRX_TXT_OK = 2765;
 const VcalrxTexts& vcalrx_texts(std::uint8_t note_class);
 
 // The icons of the calendar note types.

@@ -915,5 +915,5 @@ bool cdtimer_idle_seconds(const ucs2_char* text, unsigned length, std::uint32_t*
     return true;
 }
 
-const PANEL_DEFINITION* cdtimer_sn_single() { return soft_notif_descriptor(3); }
-const PANEL_DEFINITION* cdtimer_sn_interval() { return soft_notif_descriptor(7); }
+const PANEL_DEFINITION* cdtimer_sn_single() { return soft_notif_descriptor(11); }
+const PANEL_DEFINITION* cdtimer_sn_interval() { return soft_notif_descriptor(12); }

@@ -20,7 +20,10 @@
 // OBEX connection. A vCard 3.0 that vobject wrote reaches the versit
 // server's vCard store, whose indication brings the business card
 // reception's announcement up over the idle screen (the screen context
-// reporter letting the idle screen take notifications); a vCalendar 1.0
+// reporter letting the idle screen take notifications). Its "Discard" asks
+// first and the query's "Back" keeps the card; "View" shows it in the entry
+// view, whose "Save" writes it into the phone memory, and the peer reads the
+// phonebook back over IrMC and finds the card's entry there. A vCalendar 1.0
 // meeting that libical wrote reaches the vCalendar store, the calendar's
 // reception announces it and "View" shows it in the note viewer.
 #include <atomic>
@@ -63,6 +66,7 @@
 #include "../../../../../ujx_ui/ujx_ui_gsm/appls/zn_mctrl.h"
 #if R740_IRDA_BOOTED_OBEX
 #include "bcardrec.h"
+#include "NumberChooser.h"
 #include "obex_bridge.h"
 #include "RipApp.h"
 #include "pb_field.h"
@@ -480,18 +484,67 @@ void CheckCardPush(std::ostringstream& problems) {
     if (!JvmWaitFor([] { return CardApp().rfind("state 9, notification 1", 0) == 0; }, kWaitMs))
         problems << "the card was not announced: " << CardApp() << "\n";
     Shows(problems, "bcard_announced.png");
-    // The announcement's one key (the left soft key) takes it down and asks
-    // whether to discard the card; the end key leaves the query and the
-    // card, and the application is idle again.
-    host_probe::Press(host_probe::kKeyLeftSoft);
+    // "Discard" asks first; the query's "Back" keeps the card and brings the
+    // announcement back (without the tone).
+    host_probe::Press(host_probe::kKeyRightSoft);
     if (!JvmWaitFor([] { return CardApp().rfind("state 4,", 0) == 0; }, kWaitMs)) {
-        problems << "the announcement's key gave no discard query: " << CardApp() << "\n";
+        problems << "\"Discard\" gave no discard query: " << CardApp() << "\n";
         return;
     }
     Shows(problems, "bcard_discard_query.png");
-    host_probe::Press(host_probe::kKeyEnd);
+    host_probe::Press(host_probe::kKeyLeftSoft);
+    if (!JvmWaitFor([] { return CardApp().rfind("state 9, notification 1", 0) == 0; }, kWaitMs)) {
+        problems << "the query's \"Back\" did not bring the announcement back: " << CardApp() << "\n";
+        return;
+    }
+    if (CardText() != got) problems << "the card changed under the query: " << CardText() << "\n";
+    // "View": the card in the entry view, whose "Save" saves it into the
+    // phone memory under its name.
+    host_probe::Press(host_probe::kKeyLeftSoft);
+    if (!JvmWaitFor([] { return CardApp().rfind("state 1,", 0) == 0 && adm_standin_running(); }, kWaitMs)) {
+        problems << "\"View\" did not show the card: " << CardApp() << "\n";
+        return;
+    }
+    {
+        // The saved note runs on the phone's clock: held while it is compared.
+        kt::ClockHold hold;
+        OnUi([] { adm_standin_answer_entry(AdmEntryScripted{BCARDREC_ADM_SAVE, 0, 0}); });
+        if (!JvmWaitFor([] { return CardApp().rfind("state 13,", 0) == 0; }, kWaitMs)) {
+            problems << "the card was not saved: " << CardApp() << "\n";
+            return;
+        }
+        Shows(problems, "bcard_saved.png");
+    }
     if (!JvmWaitFor([] { return CardApp().rfind("state 11,", 0) == 0 && CardText() == "-"; }, kWaitMs))
-        problems << "the card reception is not idle after the discard: " << CardApp() << "\n";
+        problems << "the card reception is not idle after the save: " << CardApp() << "\n";
+    // The peer reads the phonebook back over IrMC: the saved entry is there
+    // with the card's name, e-mail and numbers.
+    Peer reader;
+    if (reader.connect() == 0) {
+        problems << "the peer found no phone to read the phonebook from: " << Told(reader) << "\n";
+        return;
+    }
+    if (ObexLink(problems, reader.station) == 0) return;
+    {
+        obexbridge::TtpLink link(reader.station);
+        obexbridge::Client client(link);
+        const obexbridge::Response c = client.connect({}, PhoneBound(20000));
+        if (!c.done || c.code != 0xA0) problems << "the phone did not take the IrMC connection\n";
+        const obexbridge::Response r = client.get("telecom/pb.vcf", "", PhoneBound(60000));
+        const std::string book(r.body.begin(), r.body.end());
+        if (!r.done || r.code != 0xA0) problems << "the phonebook's Get was not answered with 0xA0\n";
+        // The phone memory held nothing before: the saved entry alone, the
+        // name in its parts, the numbers in the card's order.
+        std::string lines;
+        for (const char c : book)
+            if (c != '\r') lines += c;
+        if (lines != "BEGIN:VCARD\nVERSION:2.1\nN:Lovelace;Ada\nTEL;PREF;CELL;VOICE:+447700900123\n"
+                     "TEL;WORK;VOICE:+442079460815\nEMAIL:ada@example.org\nEND:VCARD\n")
+            problems << "the phonebook read back as:\n" << book << "\n";
+        (void)client.disconnect(PhoneBound(20000));
+    }
+    (void)reader.station.ttp_disconnect();
+    if (!reader.station.disconnect()) problems << "the phone did not answer the reader's disconnect\n";
 }
 #if R740_IRDA_BOOTED_VCAL
 // The meeting the peer beams: a vCalendar 1.0 event as libical's vCalendar

@@ -609,6 +609,14 @@ TEST(VcalReception, DiscardQuery) {
         EXPECT_EQ(State(), VCALRX_S_DISCARD_QUERY);
         InUi([] {
             ASSERT_NE(A()->query, nullptr);
+            // The key that answers yes (the query's first label) reads "OK",
+            // the other one "Back".
+            const auto text = [](const ucs2_char* id) {
+                const ucs2_char* t = text_get(id, text_current_language);
+                return t ? std::u16string(reinterpret_cast<const char16_t*>(t)) : std::u16string();
+            };
+            EXPECT_EQ(text(A()->discard.first), u"OK");
+            EXPECT_EQ(text(A()->discard.second), u"Back");
             ooc_send0(A()->query, CONFQ_DELEG_TERMINATE);
             ooc_send(A(), CONFQ_DELEG_ANSWER, 2, 0, 0);
         });
