@@ -22,7 +22,8 @@
 // reception's announcement up over the idle screen (the screen context
 // reporter letting the idle screen take notifications). Its "Discard" asks
 // first and the query's "Back" keeps the card; "View" shows it in the entry
-// view, whose "Save" writes it into the phone memory, and the peer reads the
+// view, whose "Save" writes it into the phone memory; with the phone as the
+// memory in use the Contacts menu's Find lists it, and the peer reads the
 // phonebook back over IrMC and finds the card's entry there. A vCalendar 1.0
 // meeting that libical wrote reaches the vCalendar store, the calendar's
 // reception announces it and "View" shows it in the note viewer.
@@ -517,6 +518,30 @@ void CheckCardPush(std::ostringstream& problems) {
     }
     if (!JvmWaitFor([] { return CardApp().rfind("state 11,", 0) == 0 && CardText() == "-"; }, kWaitMs))
         problems << "the card reception is not idle after the save: " << CardApp() << "\n";
+    // The saved entry in the phonebook's find list, as the user opens it
+    // from the idle screen: Menu, Contacts; the memory in use set to the
+    // phone; Find. "Back" twice and the end key leave it for the idle
+    // screen (with the infrared indicator in its shown phase).
+    static const struct {
+        std::vector<int> keys;
+        const char* golden;
+    } kToFindList[] = {
+        {{host_probe::kKeyLeftSoft, host_probe::kKeyDown, host_probe::kKeyLeftSoft}, "bcard_contacts.png"},
+        {{host_probe::kKeyDown, host_probe::kKeyDown, host_probe::kKeyDown, host_probe::kKeyDown,
+          host_probe::kKeyLeftSoft},
+         "bcard_memory_in_use.png"},
+        {{host_probe::kKeyUp, host_probe::kKeyLeftSoft}, "bcard_memory_phone.png"},
+        {{host_probe::kKeyRightSoft}, "bcard_contacts_phone.png"},
+        {{host_probe::kKeyUp, host_probe::kKeyUp, host_probe::kKeyUp, host_probe::kKeyUp, host_probe::kKeyLeftSoft},
+         "bcard_find_list.png"},
+        {{host_probe::kKeyRightSoft}, "bcard_contacts_at_find.png"},
+        {{host_probe::kKeyRightSoft}, "bcard_menu_at_contacts.png"},
+        {{host_probe::kKeyEnd}, "irda_link_up.png"},
+    };
+    for (const auto& step : kToFindList) {
+        for (const int key : step.keys) host_probe::Press(key);
+        if (!Shows(problems, step.golden)) return;
+    }
     // The peer reads the phonebook back over IrMC: the saved entry is there
     // with the card's name, e-mail and numbers.
     Peer reader;
