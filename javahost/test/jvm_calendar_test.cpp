@@ -809,15 +809,19 @@ bool NoteSent(std::ostringstream& problems, std::size_t before, SentNote* seen) 
 // transfer's result (0x2A with `status`); the sending shows its result's
 // note and ends in the viewer.
 void ServerAnswers(std::ostringstream& problems, const SentNote& s, std::uint8_t status) {
-    if (!Until(problems, "the versit server's result did not reach the sending", [](const Now& n) {
-            return !n.sender || n.sender_state == CLDR_SEND_S_RESULT_NOTE;
-        }))
-        return;
+    // The result's note held while the result is read (it runs on the
+    // phone's clock).
     SrvvcsStatus transfer{0xFF, 0xFF, 0xFF};
-    OnUi([&] {
-        cldr_sablyApplication* a = cldr_sably_current();
-        if (auto* d = a ? static_cast<cldr_sendApplication*>(a->sender) : nullptr) transfer = d->transfer;
-    });
+    if (!jvm_notes::Hold(60000, [&transfer] {
+            cldr_sablyApplication* a = cldr_sably_current();
+            auto* d = a ? static_cast<cldr_sendApplication*>(a->sender) : nullptr;
+            if (!d || d->g.state != CLDR_SEND_S_RESULT_NOTE) return false;
+            transfer = d->transfer;
+            return true;
+        })) {
+        problems << "the versit server's result did not reach the sending (" << Told(Calendar()) << ")\n";
+        return;
+    }
     if (transfer.tid != s.tid || transfer.id != SRVVCS_NOTE_SEND_RESULT || transfer.status != status)
         problems << "the sending's result: transaction " << int{transfer.tid} << " (sent " << int{s.tid} << "), 0x"
                  << std::hex << int{transfer.id} << std::dec << " status " << int{transfer.status} << "\n";
