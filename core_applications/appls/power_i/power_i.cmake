@@ -6,3 +6,26 @@ target_sources(core_appls PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/power_i_panels.cpp)
 target_include_directories(core_appls PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 target_link_libraries(core_appls PUBLIC srvtone_kmf simlib)
+
+# The application as an object: the server's answers and indications in,
+# requests, tones, panel requests and timer starts recorded.
+r740_test(NAME power_i_tests
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/power_i_test.cpp
+    ${PROJECT_SOURCE_DIR}/coresw/libraries/tests/phone_memory_env.cpp
+  LIBS core_appls r740_standins)
+
+# The application on a running UI task with the panel server: its panels
+# under their parents and the timed panel's time on the phone's clock.
+r740_test(NAME power_i_ui_tests
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/power_i_ui_test.cpp
+    ${PROJECT_SOURCE_DIR}/ui_platform/dialogs/tests/dialog_harness.cpp
+    ${PROJECT_SOURCE_DIR}/ui_platform/servers/panel/tests/service_recorder.cpp
+    ${PROJECT_SOURCE_DIR}/coresw/cl/cm/tests/fw_test_support.cpp
+    ${PROJECT_SOURCE_DIR}/coresw/os/tests/kernel_harness.cpp
+  LIBS phone_start group_starter ppmgen_lib r740_standins)
+if(TARGET power_i_ui_tests)
+  target_include_directories(power_i_ui_tests PRIVATE ${PROJECT_SOURCE_DIR}/ui_platform/dialogs/tests
+    ${PROJECT_SOURCE_DIR}/ui_platform/servers/panel/tests ${PROJECT_SOURCE_DIR}/coresw/os/tests
+    ${PROJECT_SOURCE_DIR}/coresw/cl/cm/tests)
+  add_dependencies(power_i_ui_tests language_pack)
+endif()
