@@ -29,3 +29,20 @@ if(TARGET power_i_ui_tests)
     ${PROJECT_SOURCE_DIR}/coresw/cl/cm/tests)
   add_dependencies(power_i_ui_tests language_pack)
 endif()
+
+# The message-in and events under arbitrary payloads and keys; seeds
+# replayed as a test, the libFuzzer target with -DR740_FUZZ=ON:
+#   build-fuzz/core_applications/appls/power_i_fuzz fuzz-seeds -max_total_time=600
+r740_test(NAME power_i_fuzz_seed_tests
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/power_i_seed_replay_test.cpp ${CMAKE_CURRENT_LIST_DIR}/fuzz/power_i_fuzz.cpp
+  LIBS core_appls r740_standins)
+if(TARGET power_i_fuzz_seed_tests)
+  target_include_directories(power_i_fuzz_seed_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR}/fuzz)
+endif()
+if(R740_FUZZ)
+  add_executable(power_i_fuzz ${CMAKE_CURRENT_LIST_DIR}/fuzz/power_i_fuzz_main.cpp ${CMAKE_CURRENT_LIST_DIR}/fuzz/power_i_fuzz.cpp)
+  target_include_directories(power_i_fuzz PRIVATE ${CMAKE_CURRENT_LIST_DIR}/fuzz)
+  target_compile_options(power_i_fuzz PRIVATE -fsanitize=fuzzer,address,undefined)
+  target_link_options(power_i_fuzz PRIVATE -fsanitize=fuzzer,address,undefined)
+  target_link_libraries(power_i_fuzz PRIVATE core_appls r740_standins)
+endif()
