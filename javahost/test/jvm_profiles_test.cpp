@@ -31,6 +31,8 @@
 #include "jvm_profiles_steps.h"
 #include "menu_server.h"
 #include "mtc.h"
+#include "panel.h"
+#include "panel_server.h"
 #include "power_i_app.h"
 #include "sm_runtime.h"
 #include "srvms.h"
@@ -62,6 +64,7 @@ struct PowerView {
     bool ours = false;  // the object is the power state application
     std::uint8_t wait_state = 0, mtc_state = 0, panel_kind = 0, panel_state = 0;
     std::uint32_t handle = 0;
+    bool in_slot_9 = false;  // the open panel's parent is the panel server's fixed slot 9
 };
 PowerView ReadPower() {
     auto* view = new PowerView;
@@ -75,6 +78,8 @@ PowerView ReadPower() {
             view->panel_kind = a->panel_kind;
             view->panel_state = a->panel_state;
             view->handle = a->base.handle;
+            const auto* panel = static_cast<const Panel*>(PanelServer_look_up(a->base.handle));
+            view->in_slot_9 = panel && panel->base.core.parent == PanelServer_look_up(POWER_I_PARENT_POWER);
         },
         kWaitMs);
     if (!ran) return {};  // left to the call, which may still write it
@@ -86,7 +91,7 @@ std::string Describe(const PowerView& v) {
     std::ostringstream s;
     s << "application " << (v.ours ? "registered" : "not registered") << ", wait state " << int{v.wait_state}
       << ", MTC state " << int{v.mtc_state} << ", panel " << int{v.panel_kind} << " in state "
-      << int{v.panel_state} << ", handle " << v.handle;
+      << int{v.panel_state} << ", handle " << v.handle << (v.in_slot_9 ? " in slot 9" : "");
     return s.str();
 }
 
@@ -98,7 +103,8 @@ void CheckBoot(std::ostringstream& problems) {
     hp::Listen(problems);
     const PowerView v = ReadPower();
     if (!v.ours || v.wait_state != POWER_I_WAIT_POWER_PANEL || v.mtc_state != 1 ||
-        v.panel_kind != POWER_I_PANEL_POWER || v.panel_state != SM_PANEL_OPEN_REPLACEABLE || v.handle == 0)
+        v.panel_kind != POWER_I_PANEL_POWER || v.panel_state != SM_PANEL_OPEN_REPLACEABLE || v.handle == 0 ||
+        !v.in_slot_9)
         problems << "after the boot: " << Describe(v) << "\n";
     const std::string registered = Env("R740_PROFILES_REGISTERED");
     const std::size_t slash = registered.rfind('/');
