@@ -269,8 +269,9 @@ TEST_F(PowerI, TriggersByWaitStateAndEvent) {
         {W4, 1, kIndOn, {}, W4},
         {W8, 1, kIndOn, {}, W8},
         // A menu item chosen asks for the switch-off once the power panel
-        // has been up.
+        // has been up, whatever the wait state since.
         {W2, 1, kMenu, {"mtc 0 3 0 0"}, W4},
+        {W6, 1, kMenu, {"mtc 0 3 0 0"}, W4},
         {W3, 1, kMenu, {}, W3},
         // The power panel's choices: in an on-state 1 opens the timed panel
         // with its timer, 0 keeps the power panel; in the charging state 1
