@@ -32,7 +32,9 @@ endif()
 
 # The message-in and events under arbitrary payloads and keys; seeds
 # replayed as a test, the libFuzzer target with -DR740_FUZZ=ON:
-#   build-fuzz/core_applications/appls/power_i_fuzz fuzz-seeds -max_total_time=600
+#   cmake --preset fuzz && cmake --build --preset fuzz --target power_i_fuzz
+#   build/fuzz/core_applications/appls/power_i_fuzz SEEDS -max_total_time=600
+# (SEEDS: a folder the seed test writes with R740_WRITE_FUZZ_SEEDS set).
 r740_test(NAME power_i_fuzz_seed_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/power_i_seed_replay_test.cpp ${CMAKE_CURRENT_LIST_DIR}/fuzz/power_i_fuzz.cpp
   LIBS core_appls r740_standins)
