@@ -112,7 +112,7 @@ Bytes Indication(std::uint8_t profile, std::uint8_t setting, const Bytes& data) 
 
 // Stores the bytes; the indication when they changed a setting of the
 // active profile.
-void Store_(Store& s, std::uint8_t profile, std::uint8_t setting, Bytes bytes, UpfStandinOutput& out) {
+void Keep(Store& s, std::uint8_t profile, std::uint8_t setting, Bytes bytes, UpfStandinOutput& out) {
     Bytes& kept = s.profiles[profile - 1].settings[setting];
     if (kept == bytes) return;
     kept = std::move(bytes);
@@ -207,13 +207,13 @@ std::uint8_t WriteOne(Store& s, const std::uint8_t* b, UpfStandinOutput& out) {
         const Bytes standard = DefaultOf(profile, UPF_SETTING_NAME);
         const bool own = b[4] != 0 && Characters(given) > 0 && given != standard;
         s.profiles[profile - 1].own_name = own;
-        Store_(s, profile, setting, own ? given : standard, out);
+        Keep(s, profile, setting, own ? given : standard, out);
         return UPF_STATUS_DONE;
     }
     const std::uint8_t st = ValueStatus(setting, data, length);
     if (st != UPF_STATUS_DONE) return st;
     if (s.fail) return UPF_STATUS_STORAGE;
-    Store_(s, profile, setting, Bytes(data, data + length), out);
+    Keep(s, profile, setting, Bytes(data, data + length), out);
     return UPF_STATUS_DONE;
 }
 
@@ -284,7 +284,7 @@ UpfStandinOutput Reset(Store& s, const std::uint8_t* p, std::uint32_t length) {
     else if (s.fail) status = UPF_STATUS_STORAGE;
     if (status == UPF_STATUS_DONE) {
         if (setting == UPF_SETTING_NAME) s.profiles[profile - 1].own_name = false;
-        Store_(s, profile, setting, DefaultOf(profile, setting), out);
+        Keep(s, profile, setting, DefaultOf(profile, setting), out);
     }
     out.answer = {p[0], UPF_SETTING_RESET_RESP, status, 0};
     return out;
@@ -317,6 +317,7 @@ void Indicate(const std::vector<Bytes>& list) {
 
 OocWord MessageIn(void* o, std::uint16_t, OocWord a1, OocWord a2, OocWord) {
     auto* p = reinterpret_cast<std::uint8_t*>(a2);
+    if (!p) return 0;
     const std::uint32_t length = kmf_payload_available(p);
     UpfStandinOutput out;
     {
