@@ -1,8 +1,10 @@
 // Stand-in for the user profile server (resource 0x39, object 0x42 of the UI
 // task). It keeps five profiles (1 to 5) of fifteen settings (0 to 14) in
-// memory, with the active profile and the profile that was active before
-// the last activation (the one a return activation brings back), records
-// every request that reaches it and answers:
+// memory, with the active profile and the previous one (the profile a
+// return activation brings back: the one active before the last activation
+// that changed it, kept through a timed activation over a timed one; a
+// return makes the profile it leaves the previous one), records every
+// request that reaches it and answers:
 // - read 0x01 {transaction, 0x01, 1, count, count x {1, 4, profile,
 //   setting}} (profile 0xFF: the active one) with 0x02 {transaction, 0x02, 0,
 //   n, n x {2, sub-block length, setting, status, profile as asked,
