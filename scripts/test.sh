@@ -166,6 +166,8 @@ TSAN_TARGETS+=(srvvcf_tests)
 # The vCard store's transfers of single cards through the router in the
 # started phone OS.
 TSAN_TARGETS+=(srvvcf_xfer_tests)
+# The keyguard on the UI task with the panel, note, indicator and menu servers.
+TSAN_TARGETS+=(keyguard_tests)
 cmake --preset tsan
 phase "tsan build" cmake --build --preset tsan -j "$jobs" --target "${TSAN_TARGETS[@]}"
 labels=$(IFS='|'; echo "${TSAN_TARGETS[*]}")

@@ -960,10 +960,13 @@ const bool g_keyguard_row_added = [] {
     constexpr unsigned kRoom = sizeof g_settings_children / sizeof g_settings_children[0];
     unsigned top = 0;
     while (top < kRoom && g_settings_children[top]) ++top;
-    if (top + 1 < kRoom) {
-        g_settings_children[top] = &g_keyguard_setting;
-        g_settings_children[top + 1] = nullptr;
-    }
+    if (top + 1 >= kRoom) return false;
+    // Before the network time and the clock, which end Settings.
+    unsigned at = top;
+    for (unsigned k = 0; k < top; ++k)
+        if (g_settings_children[k] == nitz_menu_entry()) at = k;
+    for (unsigned k = top + 1; k > at; --k) g_settings_children[k] = g_settings_children[k - 1];
+    g_settings_children[at] = &g_keyguard_setting;
     return true;
 }();
 // ---- end of the keyguard's entries ----

@@ -245,7 +245,6 @@ void MainRoad() {
     EXPECT_EQ(Record(KEYGUARD_RECORD_ACTIVE, 1), Bytes{1});
     ASSERT_TRUE(In(KG_LOCKED));
     ASSERT_TRUE(SettleUntil([] { return App()->panel_state == SM_PANEL_OPEN_REPLACEABLE; }));
-    // GOLDEN
 
     // Keys do nothing but the hint: no menu, no idle text, still locked.
     for (std::uint16_t k : {std::uint16_t{'5'}, std::uint16_t{0xE004}, std::uint16_t{0xE005}}) {
