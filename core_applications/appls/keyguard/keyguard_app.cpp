@@ -1427,3 +1427,7 @@ void keyguardApplication_create(std::uint16_t object) {
 }
 
 keyguardApplication* keyguardApplication_get() { return &g_app; }
+
+const ucs2_char* keyguard_last_note_text() {
+    return reinterpret_cast<const ucs2_char*>(g_confirm_param.text);
+}

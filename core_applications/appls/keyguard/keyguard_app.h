@@ -223,6 +223,10 @@ extern const OocWord keyguard_indicator_value[];
 // The key data each bound key notifies.
 const KeyguardKeyData* keyguard_key_data(std::uint16_t key);
 
+// The text of the last confirmation or range note (a text id), null before
+// one.
+const ucs2_char* keyguard_last_note_text();
+
 // Start-table creation: the static instance under the object number.
 void keyguardApplication_create(std::uint16_t object);
 keyguardApplication* keyguardApplication_get();

@@ -18,6 +18,7 @@
 #include "cm_commgr.h"
 #include "cm_timer.h"
 #include "dial_common_double.h"
+#include "dialog_frame.h"
 #include "dialog_harness.h"
 #include "editor_app.h"
 #include "gdi.h"
@@ -432,65 +433,65 @@ void DelayRuns() {
     }
 }
 
-// The delay editor: entries outside 00:10 to 60:00 corrected with a note,
-// seconds of 60 or more become 59 without one, 60:00 taken.
+// The delay editor (the real multipart editor, its text typed): entries
+// outside 00:10 to 60:00 corrected with a note and the editor shown again
+// with the limit, seconds of 60 or more become 59 without a note, 60:00
+// taken and stored.
+bool EditorShown() {
+    return SettleUntil([] {
+        auto* f = static_cast<DialogFrame*>(App()->editor);
+        return App()->state == KG_DELAY_EDITOR && f && f->state == 2 && f->panel_state == SM_PANEL_OPEN_REPLACEABLE;
+    });
+}
+void TypeDelay(const char16_t* text) {
+    InUi([text] { ooc_send(App()->editor, PANELAPP_NOTIFIED, MP_NTF_TEXT, 0, ooc_ptr(text)); });
+}
 void EditorEntries() {
     Start();
     struct Case {
-        std::uint16_t m, s;
+        const char16_t* typed;
         std::uint16_t shown_m, shown_s;  // what the editor shows again
-        int note;                        // the note's text id, 0 none
+        std::uint16_t note;              // the note's text id, 0 none
     };
     const Case cases[] = {
-        {0, 5, 0, 10, KEYGUARD_TXT_TOO_SHORT},
-        {0, 9, 0, 10, KEYGUARD_TXT_TOO_SHORT},
-        {60, 30, 60, 0, KEYGUARD_TXT_TOO_LONG},
-        {61, 0, 60, 0, KEYGUARD_TXT_TOO_LONG},
-        {10, 75, 10, 59, 0},
-        {10, 60, 10, 59, 0},
+        {u"00:05", 0, 10, KEYGUARD_TXT_TOO_SHORT}, {u"00:09", 0, 10, KEYGUARD_TXT_TOO_SHORT},
+        {u"60:30", 60, 0, KEYGUARD_TXT_TOO_LONG},  {u"60:01", 60, 0, KEYGUARD_TXT_TOO_LONG},
+        {u"10:75", 10, 59, 0},                      {u"10:60", 10, 59, 0},
     };
     Deliver(KEYGUARD_KEY_MENU_SELECTED, {0, 0, 0x07, 0x4B, 3, 0});
-    ASSERT_TRUE(In(KG_DELAY_EDITOR));
-    EXPECT_EQ(App()->editor_request->values[0], 1);
+    ASSERT_TRUE(EditorShown());
+    EXPECT_EQ(App()->editor_request->values[0], 1) << "the stored 01:00";
     EXPECT_EQ(App()->editor_request->values[1], 0);
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.m) + ":" + std::to_string(c.s));
+        SCOPED_TRACE(std::u16string(c.typed).size());
+        const ucs2_char* before = keyguard_last_note_text();
         void* editor = App()->editor;
-        ASSERT_NE(editor, nullptr);
-        InUi([&] {
-            multipart_number_resp r{};
-            r.values[0] = c.m;
-            r.values[1] = c.s;
-            r.status = MULTIPART_OK;
-            ooc_send(App(), MULTIPART_DELEG_NUMBER_RESP, ooc_ptr(&r), 0, 0);
-        });
-        ASSERT_TRUE(In(KG_DELAY_EDITOR));
-        EXPECT_NE(App()->editor, editor) << "the editor shown again";
+        TypeDelay(c.typed);
+        ASSERT_TRUE(SettleUntil([editor] { return App()->editor != editor; }));
+        ASSERT_TRUE(EditorShown()) << "the editor shown again";
         EXPECT_EQ(App()->editor_request->values[0], c.shown_m);
         EXPECT_EQ(App()->editor_request->values[1], c.shown_s);
+        if (c.note) EXPECT_EQ(keyguard_last_note_text(), TEXT_ID(c.note));
+        else EXPECT_EQ(keyguard_last_note_text(), before) << "no note";
         EXPECT_EQ(Record(KEYGUARD_RECORD_DELAY, 4), Bytes({'0', '1', '0', '0'})) << "nothing stored";
-        // The old editor is told to go.
-        InUi([editor] { ooc_send(editor, MULTIPART_DELEG_CANCEL_REQ, 0, 0, 0); });
     }
-    InUi([] {
-        multipart_number_resp r{};
-        r.values[0] = 60;
-        r.values[1] = 0;
-        r.status = MULTIPART_OK;
-        ooc_send(App(), MULTIPART_DELEG_NUMBER_RESP, ooc_ptr(&r), 0, 0);
-    });
+    TypeDelay(u"60:00");
     ASSERT_TRUE(In(KG_ARMED));
+    EXPECT_EQ(keyguard_last_note_text(), TEXT_ID(KEYGUARD_TXT_DELAY_SET));
     EXPECT_EQ(Record(KEYGUARD_RECORD_DELAY, 4), Bytes({'6', '0', '0', '0'}));
     EXPECT_EQ(Record(KEYGUARD_RECORD_AUTO, 1), Bytes{1});
     EXPECT_EQ(App()->auto_on, 1);
     EXPECT_EQ(App()->auto_ticks, KEYGUARD_TICKS_RUN);
     EXPECT_EQ(App()->editor_request, nullptr);
     EXPECT_EQ(App()->stack.depth, 0);
-    // Off: record 1 := 0 and the value text of 0x074A.
+    EXPECT_EQ(App()->auto_subtitle, TEXT_ID(KEYGUARD_TXT_AUTO_ON));
+    // Off: record 1 := 0, its note and the value text of 0x074A.
     Deliver(KEYGUARD_KEY_MENU_SELECTED, {0, 0, 0x07, 0x4C, 3, 0});
     ASSERT_TRUE(SettleUntil([] { return App()->auto_on == 0; }));
     EXPECT_EQ(Record(KEYGUARD_RECORD_AUTO, 1), Bytes{0});
+    EXPECT_EQ(keyguard_last_note_text(), TEXT_ID(KEYGUARD_TXT_AUTO_OFF_NOTE));
     EXPECT_EQ(App()->auto_subtitle, TEXT_ID(KEYGUARD_TXT_AUTO_OFF));
+    ASSERT_TRUE(SettleUntil([] { return DialogFrame_LiveCount() == 0; })) << "no editor left";
 }
 
 // ---- Suspension ----
