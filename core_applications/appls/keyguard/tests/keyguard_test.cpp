@@ -29,6 +29,7 @@
 #include "keyguard_app.h"
 #include "kmf_msg.h"
 #include "menu_server.h"
+#include "srvms.h"
 #include "multipart_deleg.h"
 #include "note_app.h"
 #include "panel_app.h"
@@ -494,6 +495,33 @@ void EditorEntries() {
     ASSERT_TRUE(SettleUntil([] { return DialogFrame_LiveCount() == 0; })) << "no editor left";
 }
 
+// On the real menu server: the automatic keyguard's row under Settings
+// shows the value the keyguard set; entering it has the keyguard's current
+// choice (off) highlighted, and choosing "On" opens the delay editor.
+void SettingsMenu() {
+    Start();
+    InUi([] { srvms_open_menu_request(KEYGUARD_ITEM_AUTO, 0); });
+    ASSERT_TRUE(SettleUntil([] {
+        return MenuServer_open() && MenuServer_current() &&
+               menu_child_by_id(MenuServer_current(), KEYGUARD_ITEM_AUTO) != nullptr;
+    }));
+    InUi([] {
+        const MENU_ELEMENT* row = menu_child_by_id(MenuServer_current(), KEYGUARD_ITEM_AUTO);
+        ASSERT_NE(row, nullptr);
+        EXPECT_EQ(row->items[1].data->value, ooc_ptr(TEXT_ID(KEYGUARD_TXT_AUTO_OFF))) << "the value by request 3";
+    });
+    Key(0xE003);
+    ASSERT_TRUE(SettleUntil(
+        [] { return MenuServer_current() && menu_id(MenuServer_current()) == KEYGUARD_ITEM_AUTO; }));
+    // Off is current, as the keyguard made it: "On" is the row above.
+    static std::uint8_t g_off = 0;
+    g_off = MenuServer_focused_index();
+    Key(0xE007);
+    ASSERT_TRUE(SettleUntil([] { return MenuServer_focused_index() != g_off; }));
+    Key(0xE003);
+    ASSERT_TRUE(EditorShown()) << "On opens the delay editor";
+}
+
 // ---- Suspension ----
 
 // A call while locked suspends the keyguard; when the last call ends the
@@ -637,6 +665,7 @@ TEST(KeyguardUnlock, StarAfterTheWindowStaysLocked) { RunPhone(StarTooLate); }
 TEST(KeyguardUnlock, SoftKeyTwiceGivesANewWindow) { RunPhone(SoftKeyTwice); }
 TEST(KeyguardAuto, DelayRuns) { RunPhone(DelayRuns); }
 TEST(KeyguardAuto, EditorEntries) { RunPhone(EditorEntries); }
+TEST(KeyguardAuto, SettingsMenuOnTheRealMenuServer) { RunPhone(SettingsMenu); }
 TEST(KeyguardAuto, NotAllowedWaitsForActivity) { RunPhone(AutoNotAllowed); }
 TEST(KeyguardAuto, LocksWhenTheDelayIsEnded) { RunPhone(AutoLocks); }
 TEST(KeyguardSuspend, CallAndAccessoryFlags) { RunPhone(CallSuspension); }
