@@ -9,10 +9,12 @@
 // ended by their expiry event.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "NvdServer.h"
 #include "SettingsRecordSets.h"
 #include "StandinServer.h"
 #include "cm_commgr.h"
@@ -657,6 +659,34 @@ void AutoLocks() {
     EXPECT_FALSE(IndicatorShown());
 }
 
+// The settings set of group 0xCB: its defaults, whole-record access only,
+// in the data server's list, whose restore brings the defaults back; the
+// keyguard reloads them on the settings-restored indication.
+void SettingsSet() {
+    EXPECT_EQ(Record(KEYGUARD_RECORD_ACTIVE, 1), Bytes{0});
+    EXPECT_EQ(Record(KEYGUARD_RECORD_AUTO, 1), Bytes{0});
+    EXPECT_EQ(Record(KEYGUARD_RECORD_DELAY, 4), Bytes({'0', '1', '0', '0'}));
+    EXPECT_TRUE(Record(KEYGUARD_RECORD_DELAY, 3).empty()) << "a part of a record";
+    EXPECT_TRUE(Record(KEYGUARD_RECORD_DELAY + 1, 4).empty()) << "beyond the set";
+    const auto sets = nvd_sets();
+    EXPECT_NE(std::find(sets.begin(), sets.end(), keyguard_settings_set()), sets.end());
+    WriteRecord(KEYGUARD_RECORD_AUTO, {1});
+    WriteRecord(KEYGUARD_RECORD_DELAY, {'2', '0', '0', '0'});
+    Start();
+    EXPECT_EQ(App()->auto_on, 1);
+    EXPECT_EQ(App()->minutes, 20);
+    EXPECT_EQ(nvd_set_reset(KEYGUARD_SETTINGS_GROUP), 0);
+    EXPECT_EQ(Record(KEYGUARD_RECORD_AUTO, 1), Bytes{0});
+    EXPECT_EQ(Record(KEYGUARD_RECORD_DELAY, 4), Bytes({'0', '1', '0', '0'}));
+    Deliver(KEYGUARD_KEY_RESTORED, {0, 0x09});
+    ASSERT_TRUE(SettleUntil([] { return App()->auto_on == 0 && App()->minutes == 1; }));
+    // A stored delay that is no delay reads as 01:00.
+    WriteRecord(KEYGUARD_RECORD_DELAY, {0xFF, 0xFF, 0xFF, 0xFF});
+    Deliver(KEYGUARD_KEY_RESTORED, {0, 0x09});
+    ASSERT_TRUE(SettleUntil([] { return App()->minutes == 1 && App()->auto_ticks == 12000; }));
+}
+
+TEST(KeyguardSettings, RecordSetOfGroup0xCB) { RunPhone(SettingsSet); }
 TEST(KeyguardRoad, LockedByTheStarShortcutAndUnlocked) { RunPhone(MainRoad); }
 TEST(KeyguardEmergency, MatchShowsTheDigitsAndSendDials) { RunPhone(Emergency); }
 TEST(KeyguardEmergency, AnotherKeyChecksAgain) { RunPhone(EmergencyOtherKey); }
