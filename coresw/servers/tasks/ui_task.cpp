@@ -88,6 +88,7 @@
 #include "cm_commgr.h"
 #include "cod_app.h"
 #include "colour_ond_app.h"
+#include "keyguard_app.h"
 #include "drm_app.h"
 #include "editor_app.h"
 #include "emerg_deleg.h"
@@ -234,7 +235,7 @@ const CM_StartEntry kUiStart[] = {
     // indicator.
     {IRCTRLAPP_OBJECT, 0, irctrlappApplication_create},
     M(123), M(124), M(126), M(127), M(128), M(129), M(130), M(131), M(132),
-    M(133), M(134), M(135), M(137), M(138), M(139), M(140), M(141), M(142), M(143),
+    M(133), {KEYGUARD_OBJECT, 0, keyguardApplication_create}, M(135), M(137), M(138), M(139), M(140), M(141), M(142), M(143),
     {UWNAPPL_OBJECT, 1, uwnapplApplication_create}, {WRM_OBJECT, 1, wrmApplication_create},
     {WUTAPPL_OBJECT, 0, wutapplApplication_create}, {WAPSHORTCUT_OBJECT, 0, wapshortcut_appApplication_create},
     M(148), {SSL_UI_OBJECT, 0, ssl_uiApplication_create}, {HTTP_UI_OBJECT, 0, http_uiApplication_create},

@@ -916,6 +916,60 @@ const bool g_settings_built = [] {
     g_entries[3].children = g_settings_children;
     return true;
 }();
+// ---- The keyguard's entries under Settings (object 0x86, action kind 1) ----
+// The automatic keyguard (0x074A): its label (2171, slot 0) over the value
+// the keyguard sets (slot 2, the row's second line: 2172 off, 2173 on); its
+// "Select" (kind 2, position 1, the default, slot 1) enters it. Its choices
+// on (0x074B) and off (0x074C) show their texts and report slot 3 from
+// their "Select", which the keyguard tells apart by the item. The row is
+// appended to Settings after the rows above.
+constexpr std::uint16_t kKeyguardApp = 0x86;
+constexpr std::uint16_t kKeyguardAuto = 0x074A, kKeyguardOn = 0x074B, kKeyguardOff = 0x074C;
+constexpr std::uint8_t kKeyguardChoiceSlot = 3;
+MENU_ITEM_DATA g_keyguard_data[3][2] = {
+    {{Text(2171), kKeyguardApp, 0}, {Text(2172), kKeyguardApp, 0}},
+    {{Text(TXT_MENU_ON), kKeyguardApp, 0}, {Text(kTextSelect), kKeyguardApp, 0}},
+    {{Text(TXT_MENU_OFF), kKeyguardApp, 0}, {Text(kTextSelect), kKeyguardApp, 0}}};
+MENU_ITEM_DATA g_keyguard_select = {Text(kTextSelect), kKeyguardApp, 0};
+MENU_ITEM g_keyguard_items[3][3] = {
+    {{&g_keyguard_data[0][0], 0, 0, menu_item_kind_byte(1, 1, false), menu_item_type_byte(0, 1)},
+     {&g_keyguard_data[0][1], 2, 0, menu_item_kind_byte(1, 2, false), menu_item_type_byte(4, 1)},
+     {&g_keyguard_select, 1, kSelectFlags | kEnter, menu_item_kind_byte(2, 1, true), menu_item_type_byte(0, 1)}},
+    {{&g_keyguard_data[1][0], kKeyguardChoiceSlot, MENU_ITEM_REPORT, menu_item_kind_byte(1, 1, false),
+      menu_item_type_byte(0, 1)},
+     {&g_keyguard_data[1][1], kKeyguardChoiceSlot, kSelectFlags, menu_item_kind_byte(2, 1, true),
+      menu_item_type_byte(0, 1)},
+     {nullptr, 0, 0, 0, 0}},
+    {{&g_keyguard_data[2][0], kKeyguardChoiceSlot, MENU_ITEM_REPORT, menu_item_kind_byte(1, 1, false),
+      menu_item_type_byte(0, 1)},
+     {&g_keyguard_data[2][1], kKeyguardChoiceSlot, kSelectFlags, menu_item_kind_byte(2, 1, true),
+      menu_item_type_byte(0, 1)},
+     {nullptr, 0, 0, 0, 0}}};
+MENU_ELEMENT_STATE g_keyguard_states[3] = {{kValueRow, 0, 0, 0, 0, 0}};
+MENU_ELEMENT g_keyguard_choices[2] = {
+    {&g_keyguard_states[1], g_keyguard_items[1], menu_pack(kKeyguardOn, MENU_TYPE_ENTRY, 0), nullptr, nullptr,
+     nullptr, nullptr, 0},
+    {&g_keyguard_states[2], g_keyguard_items[2], menu_pack(kKeyguardOff, MENU_TYPE_ENTRY, 0), nullptr, nullptr,
+     nullptr, nullptr, 0},
+};
+MENU_ELEMENT* g_keyguard_children[] = {&g_keyguard_choices[0], &g_keyguard_choices[1], nullptr};
+MENU_ELEMENT g_keyguard_setting = {&g_keyguard_states[0], g_keyguard_items[0],
+                                   menu_pack(kKeyguardAuto, MENU_TYPE_SUBMENU, 0), g_keyguard_children, nullptr,
+                                   nullptr, nullptr, 0};
+const bool g_keyguard_row_added = [] {
+    constexpr unsigned kRoom = sizeof g_settings_children / sizeof g_settings_children[0];
+    unsigned top = 0;
+    while (top < kRoom && g_settings_children[top]) ++top;
+    if (top + 1 >= kRoom) return false;
+    // Before the network time and the clock, which end Settings.
+    unsigned at = top;
+    for (unsigned k = 0; k < top; ++k)
+        if (g_settings_children[k] == nitz_menu_entry()) at = k;
+    for (unsigned k = top + 1; k > at; --k) g_settings_children[k] = g_settings_children[k - 1];
+    g_settings_children[at] = &g_keyguard_setting;
+    return true;
+}();
+// ---- end of the keyguard's entries ----
 // Calls holds the call timers; its "Select" item enters it.
 MENU_ITEM_DATA g_calls_select = {Text(kTextSelect), 0, 0};
 MENU_ITEM g_calls_item[] = {
