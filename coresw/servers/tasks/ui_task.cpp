@@ -193,14 +193,9 @@ const CM_StartEntry kUiStart[] = {
     // control by SIM (0x48); the SIM toolkit server (0x49, resource 0x5A),
     // which checks USSD strings against fixed dialling as the SS server
     // decodes them.
-    // Its active profile sounds the keys and rings for every caller, as a
-    // new phone's does.
-    {UPF_SERVER_OBJECT, 0,
-     [](std::uint16_t o) {
-         upf_server_standin_setting_set(UPF_SETTING_KEYPAD_TONES, UPF_KEYPAD_TONES_DEFAULT);
-         upf_server_standin_setting_set(UPF_SETTING_ALERT_FOR, UPF_ALERT_FOR_ALL);
-         upf_server_standin_create(o);
-     }},
+    // Its profiles start with their defaults: the first, active, sounds the
+    // keys and rings for every caller, as a new phone's does.
+    {UPF_SERVER_OBJECT, 0, [](std::uint16_t o) { upf_server_standin_create(o); }},
     {AOC_SERVER_OBJECT, 0, [](std::uint16_t o) { AocServer_create(o); }},
     // The calendar server (0x44, resource 0x13), member 0x44 of groups 22
     // and 37: the notes, the calendar settings and the note alarms.
