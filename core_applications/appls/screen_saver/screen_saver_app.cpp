@@ -835,8 +835,19 @@ OocWord MessageIn(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3)
             case 0x0C00: ooc_send(o, SCRSAVER_EV_KEY, a2, n, 0); break;
             case 0x0E54: ooc_send(o, SCRSAVER_EV_DISPLAY, scrsaver_display_kind(p, n), 0, 0); break;
             case 0x1800:
-                if (n >= 5 && p[4] == 3 && a->settings_state == 2)
-                    Menu(a, static_cast<std::uint16_t>(p[2] << 8 | p[3]));
+                if (n < 5 || p[4] != 3 || a->settings_state != 2) break;
+                if (a->state == SCRSAVER_S_COUNTING || a->state == SCRSAVER_S_COUNTING_MORE ||
+                    a->state == SCRSAVER_S_NOT_IDLE) {
+                    // The menu is up although the display context did not
+                    // say so: the count stops, and comes back with the
+                    // idle screen as after a menu the context named.
+                    Stop(a);
+                    Push(a, 15);
+                    GoIdle(a);
+                }
+                // While one of its own dialogs or the clock is up, or before
+                // the settings were read, a selection is not taken.
+                if (a->state == SCRSAVER_S_IDLE) Menu(a, static_cast<std::uint16_t>(p[2] << 8 | p[3]));
                 break;
             case 0x1801:
                 if (n >= 6 && p[5] == 1) ooc_send(o, SCRSAVER_EV_ITEM_ENTERED, p[2] << 8 | p[3], 0, 0);

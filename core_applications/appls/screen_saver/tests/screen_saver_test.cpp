@@ -626,6 +626,35 @@ void OnOffAndFactoryRestore() {
     EndNote();
     ASSERT_TRUE(In(SCRSAVER_S_IDLE));
     EXPECT_EQ(Stored().code, SCRSAVER_CODE_5MIN);
+    // A choice made while the display context told of no menu (the count
+    // stopped as not idle): taken, and the count comes back with the idle
+    // screen.
+    Display(2);
+    ASSERT_TRUE(In(SCRSAVER_S_COUNTING));
+    Display(0);
+    ASSERT_TRUE(In(SCRSAVER_S_NOT_IDLE));
+    Select(SCRSAVER_ITEM_2MIN);
+    ASSERT_TRUE(In(SCRSAVER_S_CONFIRM_NOTE));
+    EndNote();
+    ASSERT_TRUE(In(SCRSAVER_S_IDLE));
+    EXPECT_EQ(Stored().code, SCRSAVER_CODE_2MIN);
+    Display(2);
+    ASSERT_TRUE(In(SCRSAVER_S_COUNTING));
+    EXPECT_EQ(Started(), 24000u);
+    // While a dialog of its own is up a selection is not taken.
+    ToMenu();
+    Select(SCRSAVER_ITEM_USER);
+    ASSERT_TRUE(EditorShown());
+    Select(SCRSAVER_ITEM_5MIN);
+    Settle();
+    EXPECT_EQ(App()->state, SCRSAVER_S_EDITOR);
+    InUi([] { ooc_send(Editor(), PANELAPP_NOTIFIED, MP_NTF_BACK, 0, 0); });
+    ASSERT_TRUE(In(SCRSAVER_S_IDLE));
+    EXPECT_TRUE(SettleUntil([] { return DialogFrame_LiveCount() == 0; }));
+    Select(SCRSAVER_ITEM_5MIN);
+    ASSERT_TRUE(In(SCRSAVER_S_CONFIRM_NOTE));
+    EndNote();
+    ASSERT_TRUE(In(SCRSAVER_S_IDLE));
     Indication(0x3001, {0, 0x01, 0xFF});
     EXPECT_EQ(Stored().code, SCRSAVER_CODE_2MIN);
     EXPECT_EQ(Stored().active, 0) << "stored as the defaults are";
