@@ -32,6 +32,7 @@ bool g_restore_pending = false;
 ucs2_char g_image_name[SCRSAVER_NAME_UNITS];
 ucs2_char g_user_text[SCRSAVER_USER_UNITS];
 ucs2_char g_clock_text[SCRSAVER_CLOCK_UNITS];
+ucs2_char g_item_text[2][SCRSAVER_ITEM_UNITS];
 
 const ScrsaverStorePorts* g_store = &scrsaver_store_phone;
 
@@ -418,11 +419,12 @@ void ConfirmNote(A* a) {
 void Reload(A* a);
 
 void MenuTexts(A* a) {
-    for (ucs2_char*& t : a->item_text) SM_Free(t);
+    // The texts are rewritten in place: the menu server keeps the pointers
+    // it was given and may show them at any time.
     const std::uint8_t minutes[2] = {2, 5};
     for (int i = 0; i < 2; ++i) {
-        a->item_text[i] = SM_AllocZeroed<ucs2_char>(SCRSAVER_ITEM_UNITS);
-        if (!a->item_text[i]) continue;
+        a->item_text[i] = g_item_text[i];
+        a->item_text[i][0] = 0;
         const ucs2_char* t = text_format(text_get(TEXT_ID(SCRSAVER_TXT_MINUTES), text_current_language), minutes[i]);
         if (t) ucs2_strncat(a->item_text[i], t, SCRSAVER_ITEM_UNITS - 1);
         ItemText(a, i ? SCRSAVER_ITEM_5MIN : SCRSAVER_ITEM_2MIN, 1, a->item_text[i]);
@@ -1271,7 +1273,6 @@ void scrsaver_destroy() {
         CM_Timer_Delete(a->timer);
     }
     a->timer = 0;
-    for (ucs2_char*& t : a->item_text) SM_Free(t);
     SM_Free(a->editor_result);
     SM_Free(a->editor_request);
     SM_Free(a->file_filter);
