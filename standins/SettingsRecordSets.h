@@ -62,3 +62,17 @@ constexpr std::uint16_t KEYGUARD_DELAY_BYTES = 4;
 std::uint8_t keyguard_settings_access(std::uint8_t kind, pmm_defrec_request* request);
 const pmm_defrec_set* keyguard_settings_set();
 // ---- end of group 0xCB ----
+
+// ---- group 0xD5: the screen saver's settings ----
+// Record 0 (20 bytes, multi-byte fields big-endian): the image file id,
+// on, second time-out on, second code, second value, second seconds,
+// second kind, time-out active, time-out code, user seconds. Record 1 (4
+// bytes): the default image file id. Item ids 0xD50000 + record.
+constexpr std::uint8_t SCRSAVER_SETTINGS_GROUP = 0xD5;
+constexpr std::uint32_t SCRSAVER_SETTINGS_ITEM = 0x00D50000;
+constexpr std::uint32_t SCRSAVER_RECORD_BYTES = 20;
+constexpr std::uint32_t SCRSAVER_DEFAULT_IMAGE_BYTES = 4;
+const pmm_defrec_set* scrsaver_settings_set();
+// The defaults of record 0 as stored.
+extern const std::uint8_t scrsaver_settings_default[SCRSAVER_RECORD_BYTES];
+// ---- end of group 0xD5 ----

@@ -115,7 +115,7 @@ constexpr pmm_group_def kGroups[] = {
     S(206, 2, 64, kSettings),     // certificate store
     S(207, 1, 2, 200),            // WIM manager
     S(208, 0, 1, 64),             // flash identification backup
-    S(213, 1, 1, 64),             // screen saver
+    S(213, 1, 2, 64),             // screen saver: its settings and the default image
     S(217, 0, 1, 64),             // random seed
     S(218, 1, 2, 64),             // contrast, colour scheme
     // The service inbox's SLs, created from 0, room for 10 of the longest

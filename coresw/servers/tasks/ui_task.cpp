@@ -126,6 +126,7 @@
 #include "cdtimer_app.h"
 #include "power_i_app.h"
 #include "rssi_gprs_app.h"
+#include "screen_saver_app.h"
 #include "rtc_app.h"
 #include "rz_optionslist.h"
 #include "rz_selectlist.h"
@@ -230,7 +231,15 @@ const CM_StartEntry kUiStart[] = {
     // indicator.
     {IRCTRLAPP_OBJECT, 0, irctrlappApplication_create},
     M(123), M(124), M(126), M(127), M(128), M(129), M(130), M(131), M(132),
-    M(133), {KEYGUARD_OBJECT, 0, keyguardApplication_create}, M(135), M(137), M(138), M(139), M(140), M(141), M(142), M(143),
+    M(133),
+    // The keyguard (0x86): the keypad lock, its automatic delay and the
+    // star-key shortcut's target.
+    {KEYGUARD_OBJECT, 0, keyguardApplication_create},
+    M(135), M(137), M(138), M(139),
+    // The screen saver (0x8C): its time-out on the idle screen, the clock
+    // panel and its settings menu.
+    {SCRSAVER_OBJECT, 0, screen_saverApplication_create},
+    M(141), M(142), M(143),
     {UWNAPPL_OBJECT, 1, uwnapplApplication_create}, {WRM_OBJECT, 1, wrmApplication_create},
     {WUTAPPL_OBJECT, 0, wutapplApplication_create}, {WAPSHORTCUT_OBJECT, 0, wapshortcut_appApplication_create},
     M(148), {SSL_UI_OBJECT, 0, ssl_uiApplication_create}, {HTTP_UI_OBJECT, 0, http_uiApplication_create},

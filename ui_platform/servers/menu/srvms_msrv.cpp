@@ -608,6 +608,87 @@ MENU_ELEMENT* g_speed_dial_children[] = {&g_speed_dial_choices[0], &g_speed_dial
 MENU_ELEMENT g_speed_dial_setting = {&g_speed_dial_states[0], g_speed_dial_items[0],
                                      menu_pack(76, MENU_TYPE_SUBMENU, 0), g_speed_dial_children, nullptr, nullptr,
                                      nullptr, 0};
+// ---- The screen saver's menu under Settings (object 0x8C, action kind 1) ----
+// The screen saver menu (0x07DE), two lines: its label over the subtitle
+// the application keeps in slot 2 (the image's name or "no image"); its
+// "Select" (kind 2, position 1, the default) enters it without a report.
+// In it: on (0x07DF), off (0x07E0) and the image (0x07E1), each with its
+// text in slot 0 and a "Select" that reports slot 3 to the application;
+// and the time-out menu (0x07E2), two lines like the screen saver menu,
+// with 2 minutes (0x07E3) and 5 minutes (0x07E4), whose texts the
+// application sets in slot 1, and user-defined (0x07E5), each reporting
+// slot 3. The application makes the current choices the current items.
+constexpr std::uint16_t kScrsaverApp = 0x8C;
+constexpr std::uint16_t kScrsaverMenu = 0x07DE, kScrsaverOn = 0x07DF, kScrsaverOff = 0x07E0, kScrsaverImage = 0x07E1,
+                        kScrsaverTimeout = 0x07E2, kScrsaver2Min = 0x07E3, kScrsaver5Min = 0x07E4,
+                        kScrsaverUser = 0x07E5;
+constexpr std::uint8_t kScrsaverSubtitleSlot = 2, kScrsaverReportSlot = 3;
+OocWord ScrsaverWords(const char16_t* s) { return reinterpret_cast<OocWord>(s); }
+const char16_t kScrsaverNoText[] = u"";
+// The two menus: label, subtitle, "Select".
+MENU_ITEM_DATA g_scrsaver_menu_data[2][3] = {
+    {{ScrsaverWords(u"Screen saver"), kScrsaverApp, 0}, {ScrsaverWords(kScrsaverNoText), kScrsaverApp, 0},
+     {Text(kTextSelect), kScrsaverApp, 0}},
+    {{ScrsaverWords(u"Time-out"), kScrsaverApp, 0}, {ScrsaverWords(kScrsaverNoText), kScrsaverApp, 0},
+     {Text(kTextSelect), kScrsaverApp, 0}}};
+#define SCRSAVER_MENU_ITEMS(m)                                                                                   \
+    {{&g_scrsaver_menu_data[m][0], 0, 0, menu_item_kind_byte(1, 1, false), menu_item_type_byte(0, 0)},           \
+     {&g_scrsaver_menu_data[m][1], kScrsaverSubtitleSlot, 0, menu_item_kind_byte(1, 2, false),                   \
+      menu_item_type_byte(4, 1)},                                                                                 \
+     {&g_scrsaver_menu_data[m][2], 1, MENU_ITEM_DEFAULT | kEnter, menu_item_kind_byte(2, 1, true),               \
+      menu_item_type_byte(0, 1)}}
+MENU_ITEM g_scrsaver_menu_items[2][3] = {SCRSAVER_MENU_ITEMS(0), SCRSAVER_MENU_ITEMS(1)};
+#undef SCRSAVER_MENU_ITEMS
+// The choices: text (slot 0; 1 for the two the application names) and
+// "Select" reporting slot 3.
+struct ScrsaverRow {
+    std::uint16_t id;
+    OocWord text;
+    std::uint8_t text_slot;
+};
+const ScrsaverRow kScrsaverRows[] = {{kScrsaverOn, Text(TXT_MENU_ON), 0},
+                                     {kScrsaverOff, Text(TXT_MENU_OFF), 0},
+                                     {kScrsaverImage, ScrsaverWords(u"Image"), 0},
+                                     {kScrsaver2Min, ScrsaverWords(u"2 minutes"), 1},
+                                     {kScrsaver5Min, ScrsaverWords(u"5 minutes"), 1},
+                                     {kScrsaverUser, ScrsaverWords(u"User-defined"), 0}};
+constexpr unsigned kScrsaverRowCount = sizeof kScrsaverRows / sizeof kScrsaverRows[0];
+MENU_ITEM_DATA g_scrsaver_row_data[kScrsaverRowCount][2];
+MENU_ITEM g_scrsaver_row_items[kScrsaverRowCount][2];
+MENU_ELEMENT_STATE g_scrsaver_states[kScrsaverRowCount + 2] = {{1, 0, 0, 0, 0, 0}, {1, 0, 0, 0, 0, 0}};
+MENU_ELEMENT g_scrsaver_rows[kScrsaverRowCount];
+MENU_ELEMENT* g_scrsaver_timeout_children[4];
+MENU_ELEMENT g_scrsaver_timeout = {&g_scrsaver_states[1], g_scrsaver_menu_items[1],
+                                   menu_pack(kScrsaverTimeout, MENU_TYPE_SUBMENU, 0), g_scrsaver_timeout_children,
+                                   nullptr, nullptr, nullptr, 0};
+MENU_ELEMENT* g_scrsaver_children[5];
+MENU_ELEMENT g_scrsaver_menu = {&g_scrsaver_states[0], g_scrsaver_menu_items[0],
+                                menu_pack(kScrsaverMenu, MENU_TYPE_SUBMENU, 0), g_scrsaver_children, nullptr, nullptr,
+                                nullptr, 0};
+const bool g_scrsaver_built = [] {
+    for (unsigned k = 0; k < kScrsaverRowCount; ++k) {
+        const ScrsaverRow& r = kScrsaverRows[k];
+        g_scrsaver_row_data[k][0] = MENU_ITEM_DATA{r.text, kScrsaverApp, 0};
+        g_scrsaver_row_data[k][1] = MENU_ITEM_DATA{Text(kTextSelect), kScrsaverApp, 0};
+        g_scrsaver_row_items[k][0] = MENU_ITEM{&g_scrsaver_row_data[k][0], r.text_slot, 0,
+                                               menu_item_kind_byte(1, 1, false), menu_item_type_byte(4, 1)};
+        g_scrsaver_row_items[k][1] = MENU_ITEM{&g_scrsaver_row_data[k][1], kScrsaverReportSlot, kSelectFlags,
+                                               menu_item_kind_byte(2, 1, true), menu_item_type_byte(0, 1)};
+        g_scrsaver_rows[k] = MENU_ELEMENT{&g_scrsaver_states[2 + k], g_scrsaver_row_items[k],
+                                          menu_pack(r.id, MENU_TYPE_ENTRY, 0), nullptr, nullptr, nullptr, nullptr, 0};
+    }
+    g_scrsaver_children[0] = &g_scrsaver_rows[0];
+    g_scrsaver_children[1] = &g_scrsaver_rows[1];
+    g_scrsaver_children[2] = &g_scrsaver_rows[2];
+    g_scrsaver_children[3] = &g_scrsaver_timeout;
+    g_scrsaver_children[4] = nullptr;
+    g_scrsaver_timeout_children[0] = &g_scrsaver_rows[3];
+    g_scrsaver_timeout_children[1] = &g_scrsaver_rows[4];
+    g_scrsaver_timeout_children[2] = &g_scrsaver_rows[5];
+    g_scrsaver_timeout_children[3] = nullptr;
+    return true;
+}();
+// ---- end of the screen saver's menu ----
 // Room for the rows of Settings: the SS application's top rows, the code
 // changes and the single rows of the other applications, with the end mark.
 constexpr unsigned kSettingsSingleRows = 14;
@@ -900,6 +981,7 @@ const bool g_ss_built = [] {
     g_settings_children[top++] = &g_redial_setting;
     g_settings_children[top++] = &g_aoc_rows[0];
     g_settings_children[top++] = &g_call_summary_setting;
+    g_settings_children[top++] = &g_scrsaver_menu;  // the screen saver
     g_settings_children[top++] = nitz_menu_entry();
     g_settings_children[top++] = clock_menu_entry();
     g_settings_children[top] = nullptr;

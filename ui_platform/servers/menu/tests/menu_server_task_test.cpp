@@ -1189,6 +1189,38 @@ void ClockMenuScenario() {
     kt::finish();
 }
 
+// The screen saver's menu (0x07DE) under Settings before the network time,
+// its rows owned by the screen saver (object 0x8C): on, off, the image and
+// the time-out menu (0x07E2) with 2 minutes, 5 minutes and user-defined.
+// The slots of the texts it sets: 2 and 5 minutes' labels in slot 1, the
+// menus' subtitles in slot 2; each choice's "Select" reports slot 3.
+void ScrsaverMenuScenario() {
+    Start();
+    MENU_ELEMENT* settings = nullptr;
+    MENU_ELEMENT* menu = InTree(0x07DE, &settings);
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu_id(settings), 0x0893);
+    const std::vector<std::uint16_t> rows = ChildIds(settings);
+    ASSERT_GE(rows.size(), 3u);
+    EXPECT_EQ(rows[rows.size() - 3], 0x07DE) << "before the network time";
+    EXPECT_EQ(ChildIds(menu), (std::vector<std::uint16_t>{0x07DF, 0x07E0, 0x07E1, 0x07E2}));
+    MENU_ELEMENT* timeout = InTree(0x07E2);
+    ASSERT_NE(timeout, nullptr);
+    EXPECT_EQ(ChildIds(timeout), (std::vector<std::uint16_t>{0x07E3, 0x07E4, 0x07E5}));
+    for (std::uint16_t id : {0x07DF, 0x07E0, 0x07E1, 0x07E3, 0x07E4, 0x07E5}) EXPECT_TRUE(OwnedBy(InTree(id), 0x8C)) << id;
+
+    // Each choice's "Select" reports slot 3; each menu's enters it.
+    for (std::uint16_t id : {0x07DF, 0x07E0, 0x07E1, 0x07E3, 0x07E4, 0x07E5}) {
+        const MENU_ITEM* select = &InTree(id)->items[1];
+        EXPECT_EQ(select->slot, 3) << id;
+        EXPECT_TRUE(select->flags & MENU_ITEM_REPORT) << id;
+    }
+    EXPECT_FALSE(menu->items[2].flags & MENU_ITEM_REPORT);
+    EXPECT_EQ(menu->items[1].slot, 2) << "the subtitle";
+    EXPECT_EQ(InTree(0x07E3)->items[0].slot, 1) << "the label the screen saver sets";
+    kt::finish();
+}
+
 // A text typed on the idle screen: the select key opens the typed text's
 // menu in place of the main menu, on its call (2224) over the countdown
 // (2227). "Back" leaves it with the text kept; the countdown's "Select"
@@ -1270,6 +1302,7 @@ TEST(MenuServerOnThePhoneTree, NetworkTimeUnderSettingsAlarmClockUnderOrganiser)
     OnThePhoneTree(TimeEntriesScenario);
 }
 TEST(MenuServerOnThePhoneTree, ClockMenuAfterTheNetworkTimeHeardByTheClock) { OnThePhoneTree(ClockMenuScenario); }
+TEST(MenuServerOnThePhoneTree, ScreenSaverMenuUnderSettings) { OnThePhoneTree(ScrsaverMenuScenario); }
 TEST(MenuServerOnThePhoneTree, AlarmEntryTextByRequest0x83) { OnThePhoneTree(AlarmTextScenario); }
 TEST(MenuServerOnThePhoneTree, AlarmActionsReportSelectAndBack) { OnThePhoneTree(AlarmActionsScenario); }
 TEST(MenuServerOnThePhoneTree, TypedTextsMenuCallsOrCountsItDown) { OnThePhoneTree(TypedMenuScenario); }
