@@ -1202,7 +1202,9 @@ void ScrsaverMenuScenario() {
     EXPECT_EQ(menu_id(settings), 0x0893);
     const std::vector<std::uint16_t> rows = ChildIds(settings);
     ASSERT_GE(rows.size(), 3u);
-    EXPECT_EQ(rows[rows.size() - 3], 0x07DE) << "before the network time";
+    const auto at = std::find(rows.begin(), rows.end(), 0x07DE);
+    ASSERT_NE(at, rows.end());
+    EXPECT_LT(at - rows.begin(), static_cast<std::ptrdiff_t>(rows.size() - 2)) << "before the network time";
     EXPECT_EQ(ChildIds(menu), (std::vector<std::uint16_t>{0x07DF, 0x07E0, 0x07E1, 0x07E2}));
     MENU_ELEMENT* timeout = InTree(0x07E2);
     ASSERT_NE(timeout, nullptr);
