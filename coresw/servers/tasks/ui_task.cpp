@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "speed_dial.h"
+#include "startup_app.h"
 #include "als_app.h"
 #include "aoc_appl.h"
 #include "aoc_server.h"
@@ -104,6 +105,7 @@
 #include "ota_push_app.h"
 #include "os_cpu.h"
 #include "os_mem.h"
+#include "hw_board.h"
 #include "os_startup.h"
 #include "panel_server.h"
 #include "rz_browser_application.h"
@@ -234,7 +236,15 @@ const CM_StartEntry kUiStart[] = {
     // indicator.
     {IRCTRLAPP_OBJECT, 0, irctrlappApplication_create},
     M(123), M(124), M(126), M(127), M(128), M(129), M(130), M(131), M(132),
-    M(133), M(134), M(135), M(137), M(138), M(139), M(140), M(141), M(142), M(143),
+    M(133), M(134), M(135), M(137), M(138), M(139), M(140),
+    // The start-up presentation (0x8D): tone, lights and the start-up
+    // picture and texts, after the security server's start-up checks.
+    {STARTUP_APP_OBJECT, 0,
+     [](std::uint16_t o) {
+         startup_sources_set(startup_mode_get, hw_reset_reason_get);
+         startupApplication_create(o);
+     }},
+    M(142), M(143),
     {UWNAPPL_OBJECT, 1, uwnapplApplication_create}, {WRM_OBJECT, 1, wrmApplication_create},
     {WUTAPPL_OBJECT, 0, wutapplApplication_create}, {WAPSHORTCUT_OBJECT, 0, wapshortcut_appApplication_create},
     M(148), {SSL_UI_OBJECT, 0, ssl_uiApplication_create}, {HTTP_UI_OBJECT, 0, http_uiApplication_create},
