@@ -24,11 +24,11 @@ constexpr std::uint16_t kContentId = 2;
 constexpr std::uint16_t kTextOk = 2765;
 constexpr AttrWord kTextTag = attr_long(0x3004);
 
-// The picture's own event: the picture record in its first argument.
+// The picture's own event: the picture record in its second argument.
 constexpr std::uint16_t kSetPicture = 0x84B0;
 
-OocWord SetPicture(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
-    const auto* record = reinterpret_cast<const StartupPictureRecord*>(a1);
+OocWord SetPicture(void* o, std::uint16_t, OocWord, OocWord a2, OocWord) {
+    const auto* record = reinterpret_cast<const StartupPictureRecord*>(a2);
     if (!record) return 0;
     ooc_send(o, WGT_SET_ATTRIBUTE, ATTR_ANIM_ID, record->value, 0);
     CoreWidget_SetDirty(o, 1);
@@ -52,7 +52,7 @@ const PANEL_CHILD_ENTRY kTextChildren[] = {
 
 const PanelActionWord kEnd[] = {pa_head(PA_NOTIFY, STARTUP_NOTIFY_END, PA_LAST | PA_ONE), 0};
 const PanelActionWord kNext[] = {pa_head(PA_NOTIFY, STARTUP_NOTIFY_NEXT, PA_LAST | PA_ONE), 0};
-const PanelActionWord kPicture[] = {pa_head(kContentId, kSetPicture, PA_LAST | PA_ONE | PA_FROM_B), 0};
+const PanelActionWord kPicture[] = {pa_head(kContentId, kSetPicture, PA_LAST | PA_TWO | PA_FROM_B), 0, 0};
 const PanelActionWord kText[] = {pa_head(kContentId, WGT_SET_ATTRIBUTES, PA_LAST | PA_ONE | PA_FROM_A), 0};
 
 const PANEL_MAP_ENTRY kPictureMap[] = {

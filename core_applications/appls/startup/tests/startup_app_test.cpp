@@ -118,13 +118,21 @@ struct Startup : ::testing::Test {
         g_text.clear();
     }
     void TearDown() override {
+        Forget();
+        startup_ports_use(nullptr);
+    }
+    // The blocks an instance holds, freed; then a fresh instance.
+    void Anew() {
+        Forget();
+        app = startupApplication{};
+    }
+    void Forget() {
         for (void** block : {reinterpret_cast<void**>(&app.text), reinterpret_cast<void**>(&app.picture_record),
                              reinterpret_cast<void**>(&app.text_1_record),
                              reinterpret_cast<void**>(&app.text_2_record)}) {
             if (*block) os_block_dealloc(*block);
             *block = nullptr;
         }
-        startup_ports_use(nullptr);
     }
     void In(std::uint16_t key, const Bytes& bytes) {
         std::uint8_t* m = CM_KMFMes_Alloc(static_cast<std::uint32_t>(bytes.size()));
@@ -253,7 +261,7 @@ TEST_F(Startup, MenuItemAttributesOnlyAfterPictureOrText2) {
     EXPECT_EQ(Take(), (Trace{kMenuLine}));
 
     // Only item 1 shown: no attributes.
-    app = startupApplication{};
+    Anew();
     ToPicture();
     In(STARTUP_KEY_ITEM, Picture(0));
     In(STARTUP_KEY_ITEM, {0, 3, 16, 0});
@@ -356,7 +364,7 @@ TEST_F(Startup, PictureAnswerOfAnotherItemOrStatusIsNoPicture) {
     m[3] = 1;
     In(STARTUP_KEY_ITEM, m);
     EXPECT_EQ(Take(), (Trace{Get(16)}));
-    app = startupApplication{};
+    Anew();
     ToPicture();
     m = Picture(3);
     m[2] = 16;
@@ -380,7 +388,7 @@ TEST_F(Startup, TextKeptInsideItsBufferAndTheMessage) {
     Notify(STARTUP_NOTIFY_END);
     Closed();
     // Without a terminator the text ends with the message.
-    app = startupApplication{};
+    Anew();
     ToPicture();
     In(STARTUP_KEY_ITEM, Picture(0));
     In(STARTUP_KEY_ITEM, TextAnswer(16, u"abc", false));
