@@ -21,8 +21,10 @@ struct Kept {
     std::uint8_t record;
     std::uint8_t length;
 };
-constexpr std::array<Kept, 13> kKept = {{{GARBAGE_RECORD_LINE, 1},
+constexpr std::array<Kept, 15> kKept = {{{GARBAGE_RECORD_LINE, 1},
                                          {GARBAGE_ITEM_TEXT, 0},
+                                         {GARBAGE_ITEM_TEXT_2, 0},
+                                         {GARBAGE_ITEM_PICTURE, 0},
                                          {GARBAGE_RECORD_SPEED_DIAL, 1},
                                          {GARBAGE_RECORD_ANY_KEY_ANSWER, 1},
                                          {GARBAGE_RECORD_NUMBER_FORMAT, 1},

@@ -2,7 +2,9 @@
 // tests: created in one of the test's tasks, it keeps the records the phone's
 // applications read and write and sends the change indication
 // {0, 0x01, record, data...} (0x7A01) to its subscribers after every write.
-// Records kept: 1 (a stored text, empty at first), 12 (32-bit big-endian: the
+// Records kept: 1 (a stored text, empty at first), the start-up items 16
+// (the second start-up text, UCS-2) and 37 (the start-up picture, 32-bit
+// big-endian), both empty at first, 12 (32-bit big-endian: the
 // life timer, also the total call time) and the call applications' records
 // 0 (selected line), 4 (speed dialling), 5 (any-key answer), 6 (number
 // format), 8 (16-bit closed user group), 9 (caller identity), 10 (automatic
@@ -29,6 +31,8 @@ void settings_changed_standin_send(std::uint8_t setting, std::uint8_t value);
 
 // ---- The records (any task; the store answers in its own) ----
 constexpr std::uint8_t GARBAGE_ITEM_TEXT = 1;
+constexpr std::uint8_t GARBAGE_ITEM_TEXT_2 = 16;
+constexpr std::uint8_t GARBAGE_ITEM_PICTURE = 37;
 constexpr std::uint8_t GARBAGE_ITEM_LIFE_TIMER = 12;
 constexpr std::uint8_t GARBAGE_ITEM_CALLER_IDENTITY = 9;
 constexpr std::uint8_t GARBAGE_RECORD_LINE = 0;
@@ -59,6 +63,7 @@ std::vector<std::vector<std::uint8_t>> settings_store_standin_requests();
 std::vector<std::vector<std::uint8_t>> settings_store_standin_indications();
 // Forgets the requests and indications kept so far (the records stay).
 void settings_store_standin_forget_requests();
-// Every record back to its first content (record 1 empty, the others zero),
+// Every record back to its first content (records 1, 16 and 37 empty, the
+// others zero),
 // all with status 0; the record of requests and indications cleared.
 void settings_store_standin_reset();

@@ -94,12 +94,12 @@ void SettingsRecords() {
     const unsigned blocks = LiveBlocks();
 
     // Every record of the call applications (and the phonebook's list view,
-    // 14) reads as zeros of its length at first; records it does not keep
-    // are not answered.
+    // 14) reads as zeros of its length at first, the start-up items 16 and
+    // 37 as empty; records it does not keep are not answered.
     const struct {
         std::uint8_t record;
         std::size_t length;
-    } kept[] = {{0, 1}, {4, 1}, {5, 1}, {6, 1}, {8, 2}, {9, 1}, {10, 1}, {11, 33}, {12, 4}, {13, 1}, {14, 1}, {17, 1}};
+    } kept[] = {{0, 1}, {4, 1}, {5, 1}, {6, 1}, {8, 2}, {9, 1}, {10, 1}, {11, 33}, {12, 4}, {13, 1}, {14, 1}, {17, 1}, {16, 0}, {37, 0}};
     std::uint8_t tid = 0x40;
     for (const auto& c : kept) {
         const std::vector<Got> got = Store({tid, 0x02, c.record});
@@ -110,7 +110,7 @@ void SettingsRecords() {
         EXPECT_EQ(got[0].payload, want) << int(c.record);
         ++tid;
     }
-    for (std::uint8_t record : {2, 3, 7, 15, 16, 18}) {
+    for (std::uint8_t record : {2, 3, 7, 15, 18, 36, 38}) {
         EXPECT_FALSE(settings_store_standin_keeps(record)) << int(record);
         EXPECT_TRUE(Store({tid, 0x02, record}).empty()) << int(record);
         EXPECT_TRUE(Store({tid, 0x04, record, 1}).empty()) << int(record);

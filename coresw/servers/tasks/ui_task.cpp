@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "speed_dial.h"
+#include "startup_app.h"
 #include "als_app.h"
 #include "aoc_appl.h"
 #include "aoc_server.h"
@@ -105,6 +106,7 @@
 #include "ota_push_app.h"
 #include "os_cpu.h"
 #include "os_mem.h"
+#include "hw_board.h"
 #include "os_startup.h"
 #include "panel_server.h"
 #include "rz_browser_application.h"
@@ -239,7 +241,14 @@ const CM_StartEntry kUiStart[] = {
     // The screen saver (0x8C): its time-out on the idle screen, the clock
     // panel and its settings menu.
     {SCRSAVER_OBJECT, 0, screen_saverApplication_create},
-    M(141), M(142), M(143),
+    // The start-up presentation (0x8D): tone, lights and the start-up
+    // picture and texts, after the security server's start-up checks.
+    {STARTUP_APP_OBJECT, 0,
+     [](std::uint16_t o) {
+         startup_sources_set(startup_mode_get, hw_reset_reason_get);
+         startupApplication_create(o);
+     }},
+    M(142), M(143),
     {UWNAPPL_OBJECT, 1, uwnapplApplication_create}, {WRM_OBJECT, 1, wrmApplication_create},
     {WUTAPPL_OBJECT, 0, wutapplApplication_create}, {WAPSHORTCUT_OBJECT, 0, wapshortcut_appApplication_create},
     M(148), {SSL_UI_OBJECT, 0, ssl_uiApplication_create}, {HTTP_UI_OBJECT, 0, http_uiApplication_create},

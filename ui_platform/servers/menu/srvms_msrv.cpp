@@ -689,9 +689,25 @@ const bool g_scrsaver_built = [] {
     return true;
 }();
 // ---- end of the screen saver's menu ----
+// ---- The start-up presentation's entry under Settings (0x0681) ----
+// The start-up note (object 0x8D, the start-up application): its label in
+// slot 0 and a "Select" (kind 2, position 1, the default) reporting slot 1 to
+// the application. The application sets its attribute flags to 0x24 once the
+// start-up picture or the second start-up text was shown.
+constexpr std::uint16_t kStartupApp = 0x8D, kStartupEntry = 0x0681;
+const ucs2_char kStartupLabel[] = {'S', 't', 'a', 'r', 't', '-', 'u', 'p', ' ', 'n', 'o', 't', 'e', 0};
+MENU_ITEM_DATA g_startup_data[2] = {{reinterpret_cast<OocWord>(kStartupLabel), kStartupApp, 0},
+                                    {Text(kTextSelect), kStartupApp, 0}};
+MENU_ITEM g_startup_items[2] = {
+    {&g_startup_data[0], 0, MENU_ITEM_REPORT, menu_item_kind_byte(1, 1, false), menu_item_type_byte(0, 1)},
+    {&g_startup_data[1], 1, kSelectFlags, menu_item_kind_byte(2, 1, true), menu_item_type_byte(0, 1)}};
+MENU_ELEMENT_STATE g_startup_state;
+MENU_ELEMENT g_startup_entry = {&g_startup_state, g_startup_items, menu_pack(kStartupEntry, MENU_TYPE_ENTRY, 0),
+                                nullptr, nullptr, nullptr, nullptr, 0};
+// ---- end of the start-up presentation's entry ----
 // Room for the rows of Settings: the SS application's top rows, the code
 // changes and the single rows of the other applications, with the end mark.
-constexpr unsigned kSettingsSingleRows = 14;
+constexpr unsigned kSettingsSingleRows = 20;
 MENU_ELEMENT* g_settings_children[SsTopCount() + kSecChangeRowCount + kSettingsSingleRows + 1];
 // The call-cost menus under Settings (object 0xB5, action kind 1): the
 // call costs (51), hidden until the application has read the card's
@@ -982,6 +998,7 @@ const bool g_ss_built = [] {
     g_settings_children[top++] = &g_aoc_rows[0];
     g_settings_children[top++] = &g_call_summary_setting;
     g_settings_children[top++] = &g_scrsaver_menu;  // the screen saver
+    g_settings_children[top++] = &g_startup_entry;  // the start-up presentation's entry
     g_settings_children[top++] = nitz_menu_entry();
     g_settings_children[top++] = clock_menu_entry();
     g_settings_children[top] = nullptr;

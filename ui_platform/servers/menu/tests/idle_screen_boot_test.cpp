@@ -30,6 +30,7 @@
 #include "RipApp.h"
 #include "SettingsChanged.h"
 #include "srvtone.h"
+#include "startup_app.h"
 #include "srvtone_tunecontrol.h"
 #include "cm_commgr.h"
 #include "cm_connlayer.h"
@@ -117,11 +118,14 @@ std::vector<std::uint16_t> UiMembers() {
 void Settings(std::uint16_t object) { settings_changed_standin_create(object); }
 
 // The UI task's own start table with the members of the three groups that
-// it does not hold.
+// it does not hold. The start-up presentation (0x8D) completes its start
+// only after the self-test result and the card's security checks, which
+// this boot does not run: a member that completes at once takes its place.
 std::vector<CM_StartEntry> g_ui_start;
 void UiStartUse() {
     g_ui_start.clear();
-    for (const CM_StartEntry* e = tasks::ui_task_start_table(); e->create; ++e) g_ui_start.push_back(*e);
+    for (const CM_StartEntry* e = tasks::ui_task_start_table(); e->create; ++e)
+        g_ui_start.push_back(e->object == STARTUP_APP_OBJECT ? group_member_standin_entry(e->object) : *e);
     for (std::uint16_t m : UiMembers()) {
         const bool held = std::any_of(g_ui_start.begin(), g_ui_start.end(),
                                       [m](const CM_StartEntry& e) { return e.object == m; });

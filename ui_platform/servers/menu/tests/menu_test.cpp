@@ -244,6 +244,32 @@ TEST(MenuTree, PhoneTreeHoldsTheCallSummaryItems) {
     }
 }
 
+// The start-up note under Settings (0x0681), an entry whose "Select"
+// reports slot 1 to the start-up application (object 0x8D); the
+// application's attribute flags 0x24 dim it and keep it shown.
+TEST(MenuTree, PhoneTreeHoldsTheStartupEntry) {
+    MENU_ELEMENT* const* roots = MenuServer_phone_tree();
+    const MENU_ELEMENT* e = RowOf(roots, 0x0681, 0x0893, MENU_TYPE_ENTRY);
+    ASSERT_NE(e, nullptr);
+    std::uint8_t select = 0xFF;
+    for (const MENU_ITEM* i = e->items; i; ++i) {
+        ASSERT_NE(i->data, nullptr);
+        EXPECT_EQ(i->data->object, 0x8D);
+        if (menu_item_kind(i) == 2 && (i->flags & MENU_ITEM_REPORT) && menu_item_action(i) == 1) select = i->slot;
+        if (menu_item_last(i)) break;
+    }
+    EXPECT_EQ(select, 1);
+    MENU_STACK* path = srvms_stack_create(MENU_MAX_DEPTH);
+    MENU_ELEMENT* settings = menu_find_parent(roots, 0x0681, path);
+    srvms_stack_free(&path);
+    ASSERT_NE(settings, nullptr);
+    const std::uint8_t before = e->state->flags;
+    menu_set_flags(settings, 0x0681, 0x24);
+    EXPECT_EQ(e->state->flags & (MENU_STATE_DIMMED | MENU_STATE_NO_BACK | MENU_STATE_HIDDEN),
+              MENU_STATE_DIMMED | MENU_STATE_NO_BACK);
+    e->state->flags = before;
+}
+
 // The code change's items under Settings: the security code (89), the PIN
 // (90) and the PIN2 (91), entries whose text (in slot 3, where the
 // application sets item 90's label) and "Select" report to the application
