@@ -241,13 +241,7 @@ const CM_StartEntry kUiStart[] = {
     // The screen saver (0x8C): its time-out on the idle screen, the clock
     // panel and its settings menu.
     {SCRSAVER_OBJECT, 0, screen_saverApplication_create},
-    // The start-up presentation (0x8D): tone, lights and the start-up
-    // picture and texts, after the security server's start-up checks.
-    {STARTUP_APP_OBJECT, 0,
-     [](std::uint16_t o) {
-         startup_sources_set(startup_mode_get, hw_reset_reason_get);
-         startupApplication_create(o);
-     }},
+    M(141),
     M(142), M(143),
     {UWNAPPL_OBJECT, 1, uwnapplApplication_create}, {WRM_OBJECT, 1, wrmApplication_create},
     {WUTAPPL_OBJECT, 0, wutapplApplication_create}, {WAPSHORTCUT_OBJECT, 0, wapshortcut_appApplication_create},
