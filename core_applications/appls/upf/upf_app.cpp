@@ -231,6 +231,11 @@ void SilentAnswer(upfApplication* a, const std::uint8_t* p, std::uint32_t length
     AfterRefresh(a);
 }
 
+void MenuNotify(upfApplication* a) {
+    Send(a, UPF_RES_MENU, {0, 0x04, static_cast<std::uint8_t>(UPF_ITEM_QUICK_LIST >> 8),
+                           static_cast<std::uint8_t>(UPF_ITEM_QUICK_LIST)});
+}
+
 void ShortTone(upfApplication* a) { Send(a, UPF_RES_TONE, {0, 0x01, 0, 0, 25, 0, 0, 0, 255, 0, 0, 4, 0, 0, 0, 0, 0, 0, 0, 0}); }
 
 void QuickShow(upfApplication* a) {  // state 3
@@ -290,18 +295,18 @@ void Step(upfApplication* a, unsigned trigger) {
         case 49: QuickShow(a); break;
         case 51:
             ShortTone(a);
-            SM_MenuNotify(a, UPF_ITEM_QUICK_LIST);
+            MenuNotify(a);
             QuickShow(a);
             break;
         case 53:
-            SM_MenuNotify(a, UPF_ITEM_QUICK_LIST);
+            MenuNotify(a);
             ReleasePanel(a);
             a->state = 5;
             OpenPanel(a, &upf_background_panel, 0, 5);
             a->menu_owner = 5;
             break;
         case 54:
-            SM_MenuNotify(a, UPF_ITEM_QUICK_LIST);
+            MenuNotify(a);
             ReleasePanel(a);
             ShortTone(a);
             a->state = 6;
