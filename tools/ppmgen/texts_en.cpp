@@ -1529,6 +1529,7 @@ std::vector<std::u16string> english_texts() {
     add_ack_texts(texts);
     add_stw_texts(texts);
     add_irctrl_texts(texts);
+    add_upf_texts(texts);
     add_cdtimer_texts(texts);
     add_smshist_texts(texts);
     add_contacts_erase_texts(texts);

@@ -81,6 +81,7 @@ void add_todo_sably_texts(std::vector<std::u16string>& texts);
 void add_ack_texts(std::vector<std::u16string>& texts);
 void add_stw_texts(std::vector<std::u16string>& texts);
 void add_irctrl_texts(std::vector<std::u16string>& texts);
+void add_upf_texts(std::vector<std::u16string>& texts);
 void add_cdtimer_texts(std::vector<std::u16string>& texts);
 // The texts of the chat history view (part of english_texts; ids with a text already
 // keep it).

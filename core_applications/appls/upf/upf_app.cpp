@@ -316,8 +316,9 @@ void Step(upfApplication* a, unsigned trigger) {
         case 150: Refresh(a, 22); break;
         case 179:  // notification 146 on the background
             if (a->display_status != 1) break;
+            // The open of 12 bytes: the item, options 256, flag byte 2.
             Send(a, UPF_RES_MENU, {0, 0x11, static_cast<std::uint8_t>(UPF_ITEM_QUICK_LIST >> 8),
-                                   static_cast<std::uint8_t>(UPF_ITEM_QUICK_LIST), 1, 0, 0, 2});
+                                   static_cast<std::uint8_t>(UPF_ITEM_QUICK_LIST), 1, 0, 0, 0, 0, 0, 0, 2});
             ReleasePanel(a);
             Push(a, 23);
             a->menu_owner = 0;

@@ -281,7 +281,7 @@ TEST_F(Upf, QuickListOpensOnlyWithDisplayStatusAndStaysWithoutTimerWhenUntouched
     In(0x0E54, display);
     ASSERT_EQ(app->display_status, 1);
     ooc_send(app, PANELAPP_NOTIFIED, 146, 0, 0);
-    EXPECT_TRUE(SentTo(UPF_RES_MENU, {0, 0x11, 0x02, 0x93, 1, 0, 0, 2}));
+    EXPECT_TRUE(SentTo(UPF_RES_MENU, {0, 0x11, 0x02, 0x93, 1, 0, 0, 0, 0, 0, 0, 2}));
     EXPECT_EQ(app->state, 4);
     EXPECT_EQ(g_timer_ticks, 0);
     ooc_send0(app, PANELAPP_CLOSED);
