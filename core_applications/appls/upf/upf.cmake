@@ -11,3 +11,22 @@ r740_test(NAME upf_app_tests
     ${CMAKE_CURRENT_LIST_DIR}/tests/upf_codec_test.cpp
     ${PROJECT_SOURCE_DIR}/coresw/libraries/tests/phone_memory_env.cpp
   LIBS core_appls r740_standins)
+
+# The application on a running UI task (the dialogs' harness) with the
+# real panel server, menu server and notes: scripted profile, time and
+# tone servers, the profiles menu walked by keys, the timed-profile record
+# in permanent memory.
+r740_test(NAME upf_menu_tests
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/upf_menu_test.cpp
+    ${PROJECT_SOURCE_DIR}/ui_platform/dialogs/tests/dialog_harness.cpp
+    ${PROJECT_SOURCE_DIR}/ui_platform/servers/panel/tests/service_recorder.cpp
+    ${PROJECT_SOURCE_DIR}/coresw/cl/cm/tests/fw_test_support.cpp
+    ${PROJECT_SOURCE_DIR}/coresw/os/tests/kernel_harness.cpp
+  LIBS core_appls phone_start group_starter ppmgen_lib r740_standins)
+if(TARGET upf_menu_tests)
+  target_include_directories(upf_menu_tests PRIVATE
+    ${PROJECT_SOURCE_DIR}/coresw/pmm/tests ${PROJECT_SOURCE_DIR}/ui_platform/dialogs/tests
+    ${PROJECT_SOURCE_DIR}/ui_platform/servers/panel/tests ${PROJECT_SOURCE_DIR}/coresw/os/tests
+    ${PROJECT_SOURCE_DIR}/coresw/cl/cm/tests ${PROJECT_SOURCE_DIR}/standins)
+  add_dependencies(upf_menu_tests language_pack)
+endif()

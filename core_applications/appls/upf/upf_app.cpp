@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <iterator>
+#include <cstdio>
 
 #include "cm_commgr.h"
 #include "cm_connlayer.h"
@@ -36,7 +37,9 @@ const std::uint16_t kEmpty[1] = {0};
 
 const PANEL_DEFINITION upf_background_panel = {nullptr, nullptr, 0};
 const PANEL_DEFINITION upf_wait_panel = {nullptr, nullptr, 343};
-const PANEL_DEFINITION upf_note_panel = {nullptr, nullptr, UPF_NOTE_LAYOUT};
+// The confirmation and activation notes: the notice (1.5 s), ended by a key
+// or its time with notification 65.
+const PANEL_DEFINITION& upf_note_panel = NOTE_NOTICE;
 
 namespace upf {
 
@@ -719,7 +722,13 @@ const OocEvent kEvents[] = {
 
 // ---- The phone's environment ----
 
-std::uint16_t PhoneRegister(void* o, std::uint16_t number) { return CM_ComMgr_Register(o, number, 0); }
+// Registered and ready at once: answers and indications reach it from the
+// first request on.
+std::uint16_t PhoneRegister(void* o, std::uint16_t number) {
+    const std::uint16_t index = CM_ComMgr_Register(o, number, 0);
+    CM_ComMgr_SetReady(o);
+    return index;
+}
 void PhoneSubscribe(void* o) { CM_ComMgr_SetSubscriptions(o, kSubscriptions); }
 int PhoneSend(void*, std::uint8_t resource, const std::uint8_t* bytes, std::uint32_t length) {
     std::uint8_t* m = CM_KMFMes_Alloc(length);
