@@ -98,6 +98,8 @@ TSAN_TARGETS=(host_tests srvtone_catalogue_task_tests srvtone_objects_tests srvt
 TSAN_TARGETS+=(srvtone_vibra_pc_tests)
 # The MIDI tone object against the MIDI server in MIDI_TASK.
 TSAN_TARGETS+=(srvtone_midi_server_tests)
+# The user profiles application on the dialogs' harness (UI task threads).
+TSAN_TARGETS+=(upf_menu_tests)
 # The MIDI server's road on the phone's tasks.
 TSAN_TARGETS+=(midi_server_road_tests)
 # A MIDI tune through the tone server to the MIDI server's end of song.

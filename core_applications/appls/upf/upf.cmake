@@ -30,3 +30,20 @@ if(TARGET upf_menu_tests)
     ${PROJECT_SOURCE_DIR}/coresw/cl/cm/tests ${PROJECT_SOURCE_DIR}/standins)
   add_dependencies(upf_menu_tests language_pack)
 endif()
+
+# The decoders of the stored timed-profile record and of the profile
+# server's name answers, and the message-in, under arbitrary bytes; seeds
+# replayed as a test, the libFuzzer target with -DR740_FUZZ=ON.
+r740_test(NAME upf_fuzz_seed_tests
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/upf_fuzz_seed_test.cpp ${CMAKE_CURRENT_LIST_DIR}/fuzz/upf_fuzz.cpp
+  LIBS core_appls r740_standins)
+if(TARGET upf_fuzz_seed_tests)
+  target_include_directories(upf_fuzz_seed_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR}/fuzz)
+endif()
+if(R740_FUZZ)
+  add_executable(upf_fuzz ${CMAKE_CURRENT_LIST_DIR}/fuzz/upf_fuzz_main.cpp ${CMAKE_CURRENT_LIST_DIR}/fuzz/upf_fuzz.cpp)
+  target_include_directories(upf_fuzz PRIVATE ${CMAKE_CURRENT_LIST_DIR}/fuzz)
+  target_compile_options(upf_fuzz PRIVATE -fsanitize=fuzzer,address,undefined)
+  target_link_options(upf_fuzz PRIVATE -fsanitize=fuzzer,address,undefined)
+  target_link_libraries(upf_fuzz PRIVATE core_appls r740_standins)
+endif()
