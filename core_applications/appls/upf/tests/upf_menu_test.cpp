@@ -114,7 +114,8 @@ std::uint16_t TimeHandle(StandinServer* server, void* sender, std::uint8_t* p, s
     switch (p[1]) {
         case 0x0A: Answer(server, sender, TimeBlock(0x0B)); break;
         case 0x0C: Answer(server, sender, {p[0], 0x0D, 1, 0}); break;
-        case 0x1F: Answer(server, sender, {p[0], 0x20, 1, 0, 0, 0, 0, 0, 0, 0, 0, 2}); break;
+        // The clock format (setting 9 of the list): 2, the 24-hour clock.
+        case 0x1F: Answer(server, sender, {p[0], 0x20, 1, 2, 5, 8, 2, 0, 0, 0, 0, 9, 5, 8, 1, 0, 0, 1, 0, 2}); break;
         default: break;
     }
     return 0;
@@ -286,7 +287,8 @@ void TimedProfileEnds() {
     ASSERT_TRUE(SettleUntil([] { return MenuServer_current() && menu_id(MenuServer_current()) == 737; }));
     Key(kKeyDown);    // Timed
     Key(kKeySelect);
-    ASSERT_TRUE(SettleUntil([] { return A()->state == 38 && A()->time_entry != nullptr; }));
+    // The time editor up (its panel open) before the keys.
+    ASSERT_TRUE(SettleUntil([] { return A()->state == 38 && A()->time_entry != nullptr && PanelOf(A()->time_entry); }));
     // 15:00 typed into the time editor and accepted.
     for (std::uint16_t k : {'1', '5', '0', '0'}) Key(k);
     Key(kKeySelect);
