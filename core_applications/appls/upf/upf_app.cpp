@@ -11,6 +11,7 @@
 #include "cm_connlayer.h"
 #include "cm_timer.h"
 #include "kmf_msg.h"
+#include "confq_deleg.h"
 #include "menu_server.h"
 #include "note_panels.h"
 #include "ooc.h"
@@ -27,6 +28,7 @@ const UpfPorts* g_ports = &upf_ports_phone;
 int (*g_record)(std::uint8_t, std::uint8_t*) = nullptr;
 void* (*g_time_entry)(void*) = nullptr;
 void* (*g_clock_setting)(void*) = nullptr;
+void* (*g_query)(void*) = nullptr;
 
 upfApplication* U(void* o) { return static_cast<upfApplication*>(o); }
 
@@ -257,6 +259,7 @@ void QuickClosed(upfApplication* a) {
 // The choice from the profiles menu or the quick list.
 void Choice(upfApplication* a) {
     const std::uint16_t item = a->chosen_item;
+    if (ChooseValue(a)) return;
     if (item >= 742 && item <= 746) {
         a->profile = static_cast<std::uint8_t>(item - 741);
         Activate(a, UPF_MODE_NORMAL);
@@ -489,6 +492,7 @@ OocWord MenuEvent(void* o, std::uint16_t, OocWord a1, OocWord a2, OocWord) {
         case 5: case 6: if (kind == 8) Step(a, 41); break;
         case 11:
             if (kind == 8) Step(a, 150);
+            else if (kind == 1) ChooseProfile(a);
             break;
         case 14: if (kind == 2) Step(a, 189); else if (kind == 3) Step(a, 184); break;
         case 38: if (kind == 8) Step(a, 448); break;
@@ -568,6 +572,11 @@ OocWord ClockFin(void* o, std::uint16_t, OocWord, OocWord, OocWord) {
     if (a->state == 40) ClockDone(a);
     return 0;
 }
+OocWord Query(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
+    upfApplication* a = U(o);
+    if (a->state == 20) QueryAnswer(a, static_cast<std::uint8_t>(a1));
+    return 0;
+}
 OocWord Nothing(void*, std::uint16_t, OocWord, OocWord, OocWord) { return 0; }
 
 // ---- Messages ----
@@ -592,6 +601,10 @@ void ProfilesMessage(upfApplication* a, std::uint8_t id, const std::uint8_t* p, 
         case 0x02:
             if (a->state == 1) {
                 SilentAnswer(a, p, length);
+            } else if (a->state == 12) {
+                SettingsAnswer(a, p, length);
+            } else if (a->state == 33) {
+                SettingsTail(a, p, length);
             } else if (a->state == 7) {
                 if (!upf_names_decode(p, length, a->names, &a->own_names)) return;
                 for (std::uint8_t n = 0; n < 4; ++n) {
@@ -611,6 +624,9 @@ void ProfilesMessage(upfApplication* a, std::uint8_t id, const std::uint8_t* p, 
                     MenuIdle(a);
                 }
             }
+            break;
+        case 0x04:
+            if (a->state == 13 || a->state == 15 || a->state == 19 || a->state == 23 || a->state == 24) WriteAnswer(a);
             break;
         case 0x06:
             if (a->state == 35 && length >= 4) ActiveProfileAnswer(a, p[3]);
@@ -714,7 +730,7 @@ const OocEvent kEvents[] = {
     {UPF_EV_TIME_05, TimeInd},
     {UPF_EV_TIME_ENTRY, TimeEntry},
     {UPF_EV_FILE_SELECT, Nothing},
-    {UPF_EV_QUERY, Nothing},
+    {UPF_EV_QUERY, Query},
     {UPF_EV_CLOCK_RESULT, ClockRes},
     {UPF_EV_CLOCK_DONE, ClockFin},
     {0, nullptr},
@@ -749,18 +765,20 @@ void PhoneTimerStop(std::uint32_t t) { CM_Timer_Stop(t); }
 int PhoneRecord(std::uint8_t mode, std::uint8_t* bytes) { return g_record ? g_record(mode, bytes) : -1; }
 void* PhoneTimeEntry(void* app) { return g_time_entry ? g_time_entry(app) : nullptr; }
 void* PhoneClock(void* app) { return g_clock_setting ? g_clock_setting(app) : nullptr; }
+void* PhoneQuery(void* app) { return g_query ? g_query(app) : confq_delegApplication_create(0, app); }
 
 }  // namespace
 
 const UpfPorts upf_ports_phone = {PhoneRegister,    PhoneSubscribe, PhoneSend,       PhoneItemText,
                                   PhonePanelEvent,  PhoneTimerCreate, PhoneTimerStart, PhoneTimerStop,
-                                  PhoneRecord,      PhoneTimeEntry, PhoneClock};
+                                  PhoneRecord,      PhoneTimeEntry, PhoneClock,      PhoneQuery};
 void upf_ports_use(const UpfPorts* ports) { g_ports = ports ? ports : &upf_ports_phone; }
 const UpfPorts* upf_ports() { return g_ports; }
 void upf_timed_record_use(int (*access)(std::uint8_t, std::uint8_t*)) { g_record = access; }
-void upf_delegates_use(void* (*time_entry)(void*), void* (*clock_setting)(void*)) {
+void upf_delegates_use(void* (*time_entry)(void*), void* (*clock_setting)(void*), void* (*query)(void*)) {
     g_time_entry = time_entry;
     g_clock_setting = clock_setting;
+    g_query = query;
 }
 
 const OocClass upfApplication_Class = {&upfApplication_Class, &PanelApp_Class, kEvents, static_cast<std::uint16_t>(std::size(kEvents) - 1),

@@ -97,6 +97,11 @@ int upf_time_compare(const UpfDateTime& a, const UpfDateTime& b);
 UpfDateTime upf_next_day(const UpfDateTime& t);
 bool upf_leap_year(unsigned year);
 
+// The alert-for value text of a groups value: 2253 all callers, 2255 none,
+// a single group's default name (1749, 1752, 1750, 1748, 1751 for groups 1
+// to 5), 2254 several.
+std::uint16_t upf_alert_for_text(std::uint8_t value);
+
 // The names of profiles 2 to 5 from an answer 0x02 to the read of setting
 // 12: `names` gets up to 17 UCS-2 units each (terminated), `own` the
 // own-name flags as bits 0 to 3. False when the answer is malformed; the
@@ -159,6 +164,14 @@ struct upfApplication {
     std::uint8_t cached_profile;
     std::uint8_t silent_shown;
     std::uint8_t slot_shown;  // 0 none, 1 normal, 2 timed
+    // Personalisation: the written setting and value, the formatted value
+    // texts the menu shows (items 539, 546, 623, 629, 640, 645) and level
+    // labels (624 to 628, 642 to 644), the stored values of the profile.
+    std::uint8_t written_setting;
+    std::uint8_t written_value;
+    std::uint8_t values[13];
+    std::uint16_t value_texts[6][24];
+    std::uint16_t level_labels[8][16];
     std::uint16_t chosen_item;
     std::uint8_t chosen_kind;
     std::uint8_t tone_count;
@@ -197,6 +210,7 @@ struct UpfPorts {
     // The delegates: null when none could be made.
     void* (*time_entry_create)(void* app);
     void* (*clock_setting_create)(void* app);
+    void* (*query_create)(void* app);
 };
 extern const UpfPorts upf_ports_phone;
 // null restores upf_ports_phone.
@@ -205,7 +219,8 @@ const UpfPorts* upf_ports();
 // The store of the timed-profile record and the delegates' creation as
 // the phone's start table wires them.
 void upf_timed_record_use(int (*access)(std::uint8_t mode, std::uint8_t bytes[UPF_TIMED_RECORD_BYTES]));
-void upf_delegates_use(void* (*time_entry)(void* app), void* (*clock_setting)(void* app));
+void upf_delegates_use(void* (*time_entry)(void* app), void* (*clock_setting)(void* app),
+                       void* (*query)(void* app) = nullptr);
 
 // ---- Inside the application (shared by its source files) ----
 namespace upf {
@@ -243,4 +258,15 @@ void ClockResult(upfApplication* a, std::uint32_t word);
 void ClockDone(upfApplication* a);
 void StartTimeEntry(upfApplication* a);
 void ActiveProfileAnswer(upfApplication* a, std::uint8_t profile);
+// Personalisation.
+void ChooseProfile(upfApplication* a);
+void SettingsAnswer(upfApplication* a, const std::uint8_t* p, std::uint32_t length);
+void SettingsTail(upfApplication* a, const std::uint8_t* p, std::uint32_t length);
+bool ChooseValue(upfApplication* a);
+void WriteAnswer(upfApplication* a);
+void QueryAnswer(upfApplication* a, std::uint8_t answer);
+// The value text and confirmation note of a setting's value (text ids;
+// 0 none); `formatted` when the text takes the value as a number.
+std::uint16_t ValueText(std::uint8_t setting, std::uint8_t value, bool* formatted);
+std::uint16_t ConfirmText(std::uint8_t setting, std::uint8_t value);
 }  // namespace upf

@@ -93,13 +93,15 @@ int Record(std::uint8_t mode, std::uint8_t* bytes) {
     return 0;
 }
 OocWord DelegateNothing(void*, std::uint16_t, OocWord, OocWord, OocWord) { return 0; }
-const OocEvent kDelegateEvents[] = {{0x7513, DelegateNothing}, {0x9A91, DelegateNothing}, {0, nullptr}};
+const OocEvent kDelegateEvents[] = {{0x7513, DelegateNothing}, {0x9A91, DelegateNothing}, {0x9082, DelegateNothing}, {0, nullptr}};
 const OocClass kDelegateClass = {&kDelegateClass, nullptr, kDelegateEvents, 2, 16, "UpfTestDelegate"};
 struct Delegate { const OocClass* cls; } g_delegate{&kDelegateClass};
 void* TimeEntry(void*) { ++g_time_entries; return &g_delegate; }
 void* Clock(void*) { return nullptr; }
+unsigned g_queries = 0;
+void* Query(void*) { ++g_queries; return &g_delegate; }
 const UpfPorts kPorts = {Register, Subscribe, SendPort, ItemText, PanelEvent, TimerCreate, TimerStart, TimerStop,
-                         Record, TimeEntry, Clock};
+                         Record, TimeEntry, Clock, Query};
 
 // A text of the pack as the note shows it once formatted.
 std::string Txt(std::uint16_t id) {
@@ -495,6 +497,105 @@ TEST_F(Upf, AStoredRecordThatCannotBeOneCountsAsNone) {
     In(0x3906, {0, 0x06, 1, 1});
     EXPECT_EQ(app->mode, UPF_MODE_NORMAL);
     EXPECT_EQ(app->state, 1);  // the refresh, no time read
+}
+
+}  // namespace
+
+// ---- Personalisation ----
+
+namespace {
+
+struct UpfPersonal : Upf {
+    // Menu idle with profile `p` entered from the list and its settings read.
+    void Enter(std::uint8_t p, std::vector<std::pair<std::uint8_t, std::uint8_t>> values) {
+        Boot();
+        EnterMenu();
+        Clear();
+        In(0x1802, {0, 2, 0x02, std::uint8_t(0xDD + p), 0, 1});  // item 733 + p entered
+        ASSERT_EQ(app->state, 12);
+        Settings(values, p);
+        ASSERT_EQ(app->state, 33);
+        Settings({{5, 1}, {3, 0}}, p);
+        ASSERT_EQ(app->state, 11);
+    }
+};
+
+TEST_F(UpfPersonal, EnteringAProfileReadsItsSettingsIntoValueTextsAndCurrentItems) {
+    Enter(3, {{8, 0xFF}, {2, 5}, {7, 0}, {4, 2}, {6, 1}, {0, 0}});
+    EXPECT_TRUE(SentTo(UPF_RES_PROFILES, {0, 0x01, 1, 6, 1, 4, 3, 8, 1, 4, 3, 2, 1, 4, 3, 7, 1, 4, 3, 4, 1, 4, 3, 6,
+                                          1, 4, 3, 0}));
+    EXPECT_TRUE(SentTo(UPF_RES_MENU, {0, 5, 0x02, 0xF2, 0}));  // item 754 shown for profile 3
+    EXPECT_TRUE(Saw("text 539 9 2"));
+    EXPECT_TRUE(Saw("text 546 9 1"));
+    EXPECT_TRUE(Saw("text 624 0 1"));
+    EXPECT_TRUE(SentTo(UPF_RES_MENU, {0, 12, 0x02, 0x27, 0, 0, 0, 0}));  // type 5: item 551
+    EXPECT_TRUE(SentTo(UPF_RES_MENU, {0, 12, 0x02, 0x72, 0, 0, 0, 0}));  // volume 2: item 626
+    EXPECT_TRUE(SentTo(UPF_RES_PROFILES, {0, 0x01, 1, 2, 1, 4, 3, 5, 1, 4, 3, 3}));
+    EXPECT_TRUE(Saw("text 754 9 2"));
+    EXPECT_EQ(app->cached_profile, 3);
+}
+
+TEST_F(UpfPersonal, Item551WritesFiveWithNote1188) {
+    Enter(1, {{8, 0xFF}, {2, 0}, {7, 0}, {4, 2}, {6, 0}, {0, 0}});
+    Clear();
+    Choose(551);
+    EXPECT_TRUE(SentTo(UPF_RES_PROFILES, {0, 0x03, 1, 1, 3, 9, 2, 1, 1, 0, 0, 1, 5}));
+    In(0x3904, {0, 0x04, 0, 1, 4, 8, 2, 1, 1, 0, 0, 0});
+    EXPECT_TRUE(Saw("note #1188 words 3"));
+    EXPECT_EQ(app->state, 2);
+    NoteClosed();
+    EXPECT_EQ(app->state, 11);
+}
+
+TEST_F(UpfPersonal, ConfirmationOfTheActiveProfileNamesIt) {
+    Boot(2);
+    EnterMenu();
+    In(0x1802, {0, 2, 0x02, 0xF5, 0, 1});  // 757: the active profile
+    Settings({{8, 0xFF}, {2, 0}, {7, 0}, {4, 2}, {6, 0}, {0, 0}}, 2);
+    Settings({{5, 1}, {3, 0}}, 2);
+    Clear();
+    Choose(631);  // vibrating alert on
+    In(0x3904, {0, 0x04, 0, 1, 4, 8, 6, 2, 1, 0, 0, 0});
+    ASSERT_EQ(app->state, 2);
+    // {text 896 with the name, slot 4, the two vibration words}.
+    ASSERT_FALSE(g_events.empty());
+    EXPECT_EQ(g_events.back().substr(g_events.back().size() - 7), "words 6");
+}
+
+TEST_F(UpfPersonal, LoudestVolumeDeclinedWritesNothingAndKeepsTheStoredLevel) {
+    Enter(1, {{8, 0xFF}, {2, 0}, {7, 0}, {4, 1}, {6, 0}, {0, 0}});
+    Clear();
+    Choose(628);
+    EXPECT_EQ(g_queries, 1u);
+    EXPECT_EQ(app->state, 20);
+    ooc_send(app, UPF_EV_QUERY, 2, 0, 0);  // no
+    for (const Sent& s : g_sent) EXPECT_NE(s.bytes[1], 0x03) << "no write";
+    EXPECT_TRUE(SentTo(UPF_RES_MENU, {0, 12, 0x02, 0x71, 0, 0, 0, 0}));  // item 625 current again
+    EXPECT_EQ(app->state, 11);
+    // Yes: the write of level 5.
+    Choose(628);
+    ooc_send(app, UPF_EV_QUERY, 1, 0, 0);
+    EXPECT_TRUE(SentTo(UPF_RES_PROFILES, {0, 0x03, 1, 1, 3, 9, 4, 1, 1, 0, 0, 1, 4}));
+}
+
+TEST_F(UpfPersonal, SettingChangedForSettingFourMakesTheNextEntryReadAgain) {
+    Enter(1, {{8, 0xFF}, {2, 0}, {7, 0}, {4, 1}, {6, 0}, {0, 0}});
+    Clear();
+    In(0x1802, {0, 2, 0x02, 0xDE, 0, 1});
+    EXPECT_EQ(app->state, 11) << "cached: no read";
+    In(0x390B, {0, 0x0B, 1, 4, 0, 0, 0, 1, 3});
+    In(0x1802, {0, 2, 0x02, 0xDE, 0, 1});
+    EXPECT_EQ(app->state, 12);
+}
+
+TEST(UpfAlertFor, ValueTexts) {
+    EXPECT_EQ(upf_alert_for_text(0xFF), 2253);
+    EXPECT_EQ(upf_alert_for_text(0), 2255);
+    EXPECT_EQ(upf_alert_for_text(1), 1749);
+    EXPECT_EQ(upf_alert_for_text(2), 1752);
+    EXPECT_EQ(upf_alert_for_text(16), 1751);
+    EXPECT_EQ(upf_alert_for_text(3), 2254);
+    EXPECT_EQ(upf_alert_for_text(31), 2254);
 }
 
 }  // namespace
