@@ -153,10 +153,12 @@ bool upf_names_decode(const std::uint8_t* p, std::uint32_t length, std::uint16_t
         if (b[2] != 12 || profile < 2 || profile > 5) return;
         std::uint16_t* name = names[profile - 2];
         std::memset(name, 0, UPF_NAME_UNITS * 2);
-        // Big-endian UCS-2 with its terminator; at most 17 characters kept.
+        // UCS-2 in host byte order, as the profile server keeps it, with
+        // its terminator; at most 17 characters kept.
         const unsigned units = b[7] / 2;
         for (unsigned i = 0; i < units && i < UPF_NAME_UNITS - 1; ++i) {
-            const std::uint16_t c = static_cast<std::uint16_t>(b[8 + 2 * i] << 8 | b[9 + 2 * i]);
+            std::uint16_t c;
+            std::memcpy(&c, b + 8 + 2 * i, 2);
             if (c == 0) break;
             name[i] = c;
         }

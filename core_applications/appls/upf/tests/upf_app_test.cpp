@@ -162,7 +162,11 @@ struct Upf : ::testing::Test {
         for (std::uint8_t p = 2; p <= 5; ++p) {
             std::vector<std::uint8_t> b = {2, 0, 12, 1, p, 0, 0, 0};
             const std::string n = names[p - 2];
-            for (char c : n) { b.push_back(0); b.push_back(static_cast<std::uint8_t>(c)); }
+            for (char c : n) {
+                const std::uint16_t u = static_cast<std::uint8_t>(c);
+                b.resize(b.size() + 2);
+                std::memcpy(&b[b.size() - 2], &u, 2);
+            }
             b.push_back(0); b.push_back(0);
             b[7] = static_cast<std::uint8_t>(b.size() - 8);
             while (b.size() % 4) b.push_back(0);

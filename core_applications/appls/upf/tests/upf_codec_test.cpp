@@ -93,10 +93,13 @@ TEST(UpfTimedRecord, StoredBytesThatCannotBeARecordAreRefused) {
 }
 
 TEST(UpfNames, NameSubBlocksAreReadWithinTheirLengths) {
-    // Profile 2 "Ab" own name, profile 3 default "C".
+    // Profile 2 "Ab" own name, profile 3 default "C" (UCS-2 in host order).
     std::vector<std::uint8_t> m = {0, 0x02, 0, 2,
-                                   2, 16, 12, 1, 2, 1, 0, 6, 0, 'A', 0, 'b', 0, 0, 0, 0,
-                                   2, 12, 12, 1, 3, 0, 0, 4, 0, 'C', 0, 0};
+                                   2, 16, 12, 1, 2, 1, 0, 6, 0, 0, 0, 0, 0, 0, 0, 0,
+                                   2, 12, 12, 1, 3, 0, 0, 4, 0, 0, 0, 0};
+    const std::uint16_t ab[3] = {'A', 'b', 0}, c[2] = {'C', 0};
+    std::memcpy(&m[12], ab, sizeof ab);
+    std::memcpy(&m[28], c, sizeof c);
     std::uint16_t names[4][UPF_NAME_UNITS] = {};
     std::uint8_t own = 0;
     ASSERT_TRUE(upf_names_decode(m.data(), static_cast<std::uint32_t>(m.size()), names, &own));
@@ -114,7 +117,11 @@ TEST(UpfNames, NameSubBlocksAreReadWithinTheirLengths) {
     EXPECT_FALSE(upf_names_decode(shorter.data(), static_cast<std::uint32_t>(shorter.size()), names, &own));
     // Too long a name is cut at 17 characters.
     std::vector<std::uint8_t> longname = {0, 0x02, 0, 1, 2, 48, 12, 1, 4, 1, 0, 40};
-    for (int i = 0; i < 20; ++i) { longname.push_back(0); longname.push_back(static_cast<std::uint8_t>('a' + i)); }
+    for (int i = 0; i < 20; ++i) {
+        const std::uint16_t ch = static_cast<std::uint16_t>('a' + i);
+        longname.resize(longname.size() + 2);
+        std::memcpy(&longname[longname.size() - 2], &ch, 2);
+    }
     ASSERT_TRUE(upf_names_decode(longname.data(), static_cast<std::uint32_t>(longname.size()), names, &own));
     EXPECT_EQ(names[2][16], 'a' + 16);
     EXPECT_EQ(names[2][17], 0);

@@ -11,6 +11,7 @@
 
 #include "SettingsRecordSets.h"
 #include "StandinServer.h"
+#include "UPfServer.h"
 #include "cm_commgr.h"
 #include "cm_connlayer.h"
 #include "cm_timer.h"
@@ -41,14 +42,8 @@ using Bytes = std::vector<std::uint8_t>;
 constexpr std::uint16_t kProfilesObject = 0x42, kTimeObject = 0x1D, kToneObject = 0x4A;
 constexpr std::uint16_t kKeySelect = 0xE003, kKeyDown = 0xE008;
 
-StandinServer g_profiles, g_time, g_tone;
-std::vector<Bytes> g_profile_requests, g_time_requests;
-std::uint8_t g_active = 1;
-// The settings 5, 2 and 8 of each profile (profile 2 silent).
-std::uint8_t Setting(std::uint8_t profile, std::uint8_t setting) {
-    if (profile == 2) return setting == 5 ? 0 : setting == 2 ? 5 : 0xFF;
-    return setting == 5 ? 1 : setting == 2 ? 0 : 0xFF;
-}
+StandinServer g_time, g_tone;
+std::vector<Bytes> g_time_requests;
 // The phone's clock as the time server gives it.
 std::uint16_t g_year = 2004;
 std::uint8_t g_month = 6, g_day = 10, g_hour = 12, g_minute = 0, g_second = 0;
@@ -57,49 +52,6 @@ void Answer(StandinServer* server, void* sender, const Bytes& bytes) {
     std::uint8_t* m = CM_KMFMes_Alloc(static_cast<std::uint32_t>(bytes.size()));
     std::memcpy(m, bytes.data(), bytes.size());
     standin_server_answer(server, sender, m);
-}
-
-Bytes ReadAnswer(const std::uint8_t* p, std::uint32_t n) {
-    Bytes b = {p[0], 0x02, 0, 0};
-    static const char* const kNames[] = {"Silent", "Meeting", "Outdoor", "Pager"};
-    for (std::uint32_t at = 4; at + 4 <= n; at += 4) {
-        const std::uint8_t profile = p[at + 2] == 0xFF ? g_active : p[at + 2];
-        const std::uint8_t setting = p[at + 3];
-        Bytes s = {2, 0, setting, 1, profile, 0, 0, 0};
-        if (setting == 12 && profile >= 2 && profile <= 5) {
-            for (const char* c = kNames[profile - 2]; *c; ++c) { s.push_back(0); s.push_back(static_cast<std::uint8_t>(*c)); }
-            s.push_back(0);
-            s.push_back(0);
-        } else {
-            s.push_back(Setting(profile, setting));
-        }
-        s[7] = static_cast<std::uint8_t>(s.size() - 8);
-        while (s.size() % 4) s.push_back(0);
-        s[1] = static_cast<std::uint8_t>(s.size());
-        b.insert(b.end(), s.begin(), s.end());
-        ++b[3];
-    }
-    return b;
-}
-
-std::uint16_t ProfilesHandle(StandinServer* server, void* sender, std::uint8_t* p, std::uint16_t) {
-    const std::uint32_t n = kmf_payload_available(p);
-    if (n < 2) return 0;
-    g_profile_requests.emplace_back(p, p + n);
-    switch (p[1]) {
-        case 0x01: Answer(server, sender, ReadAnswer(p, n)); break;
-        case 0x05: Answer(server, sender, {p[0], 0x06, 1, g_active}); break;
-        case 0x07:
-            if (n >= 4) {
-                // Mode 3: back to the profile before the timed one.
-                if (p[3] != 3) g_active = p[2];
-                else g_active = 1;
-                Answer(server, sender, {p[0], 0x08, 1, 0});
-            }
-            break;
-        default: break;
-    }
-    return 0;
 }
 
 Bytes TimeBlock(std::uint8_t id) {
@@ -140,18 +92,16 @@ MENU_ELEMENT* g_roots[2];
 void (*g_body)() = nullptr;
 
 void Start() {
-    g_profile_requests.clear();
     g_time_requests.clear();
-    g_active = 1;
     InUi([] {
+        upf_server_standin_reset();
         std::uint8_t none[UPF_TIMED_RECORD_BYTES] = {0, 0, 0, 0, 0, 0, 0, 1, 1, 0};
         upf_ports()->timed_record(1, none);
         upfApplication_create(UPF_APP_OBJECT);
         ooc_send0(A(), CL_START);
     });
     ASSERT_TRUE(SettleUntil([] { return A()->state == 14 && A()->panel_request == 3; }))
-        << "state " << unsigned(A()->state) << " panel " << unsigned(A()->panel_request) << " requests "
-        << g_profile_requests.size() << " time " << g_time_requests.size();
+        << "state " << unsigned(A()->state) << " panel " << unsigned(A()->panel_request);
 }
 
 int Record(std::uint8_t mode, std::uint8_t bytes[UPF_TIMED_RECORD_BYTES]) {
@@ -179,8 +129,7 @@ void RunPhone(void (*body)()) {
     dialog_test::Run([] {
         ASSERT_TRUE(pmm_started());
         InUi([] {
-            standin_server_create(&g_profiles, kProfilesObject, UPF_RES_PROFILES, ProfilesHandle);
-            CM_ComMgr_SetReady(&g_profiles);
+            ASSERT_NE(upf_server_standin_create(UPF_SERVER_OBJECT), nullptr);
             standin_server_create(&g_time, kTimeObject, UPF_RES_TIME, TimeHandle);
             CM_ComMgr_SetReady(&g_time);
             standin_server_create(&g_tone, kToneObject, UPF_RES_TONE, ToneHandle);
@@ -201,6 +150,7 @@ void RunPhone(void (*body)()) {
         if (!::testing::Test::HasFatalFailure()) g_body();
         InUi([] {
             CM_ComMgr_Unregister(A());
+            upf_server_standin_delete();
             MenuServer_tree_use(nullptr, nullptr);
         });
         pmm_stop();
@@ -241,7 +191,8 @@ void SilentFromTheMenu() {
     ASSERT_TRUE(SettleUntil([] { return MenuServer_current() && menu_id(MenuServer_current()) == 735; }));
     Key(kKeySelect);  // Activate
     ASSERT_TRUE(SettleUntil([] { return A()->state == 45; }));
-    EXPECT_TRUE(Sent(g_profile_requests, {0, 0x07, 2, 0}));
+    EXPECT_TRUE(Sent(upf_server_standin_requests(), {0, 0x07, 2, 0}));
+    EXPECT_EQ(upf_server_standin_active(), 2) << "the profile server told the activation";
     EXPECT_EQ(A()->active, 2);
     // The notice ends by its time (1.5 s of the phone's clock).
     ASSERT_TRUE(SettleUntil([] { return A()->state == 14 && A()->panel_request == 3; }))
@@ -295,7 +246,8 @@ void TimedProfileEnds() {
     ASSERT_TRUE(SettleUntil([] { return A()->state == 14 && A()->mode == UPF_MODE_TIMED; }))
         << "state " << unsigned(A()->state) << " entry " << unsigned(A()->entry[0]) << ":" << unsigned(A()->entry[1])
         << " status " << unsigned(A()->entry[4]);
-    EXPECT_TRUE(Sent(g_profile_requests, {0, 0x07, 4, 1}));
+    EXPECT_TRUE(Sent(upf_server_standin_requests(), {0, 0x07, 4, 1}));
+    EXPECT_EQ(upf_server_standin_active(), 4);
     EXPECT_TRUE(Sent(g_time_requests, {0, 0x0C, 6, 1}));
     EXPECT_EQ(A()->slot_shown, 2);
     std::uint8_t record[UPF_TIMED_RECORD_BYTES] = {};
@@ -315,8 +267,8 @@ void TimedProfileEnds() {
         return m;
     }()); });
     ASSERT_TRUE(SettleUntil([] { return A()->state == 14 && A()->mode == UPF_MODE_NORMAL && A()->active == 1; }));
-    EXPECT_TRUE(Sent(g_profile_requests, {0, 0x07, 1, 3}));
-    EXPECT_EQ(g_active, 1);
+    EXPECT_TRUE(Sent(upf_server_standin_requests(), {0, 0x07, 1, 3}));
+    EXPECT_EQ(upf_server_standin_active(), 1) << "the previous profile back";
     InUi([&] { EXPECT_EQ(Record(UPF_TIMED_READ, record), 0); });
     EXPECT_EQ(record[8], UPF_MODE_ENDS);
     EXPECT_EQ(A()->slot_shown, 1);
