@@ -3,10 +3,13 @@ target_sources(core_appls PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/upf_app.cpp
   ${CMAKE_CURRENT_LIST_DIR}/upf_activate.cpp
   ${CMAKE_CURRENT_LIST_DIR}/upf_codec.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/upf_personal.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/upf_personal.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/upf_tones.cpp)
 target_include_directories(core_appls PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 # The loudest volume's confirmation query.
 target_link_libraries(core_appls PUBLIC msg_apps_confq)
+# The tone server's list decoding.
+target_link_libraries(core_appls PUBLIC srvtone_kmf)
 
 # The application with its sends, panel events and timer recorded.
 r740_test(NAME upf_app_tests

@@ -200,17 +200,6 @@ void MenuIdle(upfApplication* a) {
     a->menu_owner = 11;
 }
 
-void LoadTones(upfApplication* a, std::uint16_t point) {
-    if (a->tones_loaded) {
-        Push(a, point);
-        Step(a, 302);
-        return;
-    }
-    Push(a, point);
-    a->state = 30;
-    Send(a, UPF_RES_TONE, {0, 0x07, 0, 0, 1, 0, 0, 0});
-}
-
 // Where Refresh's caller continues.
 void AfterRefresh(upfApplication* a) {
     const std::uint16_t point = Pop(a);
@@ -371,6 +360,7 @@ void Step(upfApplication* a, unsigned trigger) {
         case 420: a->state = 36; Send(a, UPF_RES_TIME, {0, 0x0A}); break;
         case 487: a->state = 44; Send(a, UPF_RES_TIME, {0, 0x0A}); break;
         case 501: ActivationNoteClosed(a); break;
+        case 66: PreviewTimer(a); break;
         default: break;
     }
 }
@@ -459,6 +449,12 @@ OocWord Notified(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
     const auto type = static_cast<std::uint16_t>(a1);
     const bool open = a->panel_request == 2 || a->panel_request == 3 || a->panel_request == 1;
     switch (type) {
+        case 145:  // the level list's preview panel open
+            if (a->state == 8 && a->panel_state == 8) {
+                a->state = 9;
+                a->menu_owner = 9;
+            }
+            break;
         case 65:
             if (a->state == 2) Step(a, 17);
             else if (a->state == 45) Step(a, 501);
@@ -492,7 +488,19 @@ OocWord MenuEvent(void* o, std::uint16_t, OocWord a1, OocWord a2, OocWord) {
         case 5: case 6: if (kind == 8) Step(a, 41); break;
         case 11:
             if (kind == 8) Step(a, 150);
-            else if (kind == 1) ChooseProfile(a);
+            else if (kind == 1 && !OpenList(a)) ChooseProfile(a);
+            break;
+        case 9: case 10:
+            if (kind == 9) {
+                Focus(a, item);
+            } else if (kind == 8) {
+                ListClosed(a);
+            } else if (kind == 1 && item == 639) {  // trigger 90
+                if (a->state == 10) TimerStop(a);
+                a->list_kind = 4;
+                a->preview_step = 6;
+                a->state = 9;
+            }
             break;
         case 14: if (kind == 2) Step(a, 189); else if (kind == 3) Step(a, 184); break;
         case 38: if (kind == 8) Step(a, 448); break;
@@ -592,6 +600,7 @@ void ItemSelected(upfApplication* a, const std::uint8_t* p, std::uint32_t length
         case 3: if (a->state == 3) TimerStop(a); Step(a, 47); break;
         case 5: Step(a, 40); break;
         case 11: Step(a, 181); break;
+        case 9: case 10: ListChoice(a, a->chosen_kind); break;
         default: break;
     }
 }
@@ -604,7 +613,7 @@ void ProfilesMessage(upfApplication* a, std::uint8_t id, const std::uint8_t* p, 
             } else if (a->state == 12) {
                 SettingsAnswer(a, p, length);
             } else if (a->state == 33) {
-                SettingsTail(a, p, length);
+                ToneSettings(a, p, length);
             } else if (a->state == 7) {
                 if (!upf_names_decode(p, length, a->names, &a->own_names)) return;
                 for (std::uint8_t n = 0; n < 4; ++n) {
@@ -627,6 +636,7 @@ void ProfilesMessage(upfApplication* a, std::uint8_t id, const std::uint8_t* p, 
             break;
         case 0x04:
             if (a->state == 13 || a->state == 15 || a->state == 19 || a->state == 23 || a->state == 24) WriteAnswer(a);
+            else if (a->state == 18 || a->state == 22) ToneWriteAnswer(a);
             break;
         case 0x06:
             if (a->state == 35 && length >= 4) ActiveProfileAnswer(a, p[3]);
@@ -674,12 +684,15 @@ OocWord MessageIn(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3)
                 }
                 break;
             case UPF_RES_TONE:
-                if (msg == 0x08 && a->state == 30) Step(a, 302);
-                else if (msg == 0x1C) ooc_send(a, UPF_EV_TONE_1C, a2, 0, 0);
-                else if (msg == 0x1D) ooc_send(a, UPF_EV_TONE_1D, a2, 0, 0);
+                if (msg == 0x08 && a->state == 30) ToneListAnswer(a, p, length);
+                else if (msg == 0x1C) FilePlayReported(a, p, length, true);
+                else if (msg == 0x1D) FilePlayReported(a, p, length, false);
                 break;
             case 0x30:
                 if (msg == 0x01) ooc_send0(a, UPF_EV_RESTORE);
+                break;
+            case UPF_RES_FILES:
+                if (msg == 0x15 && a->state == 31) FileName(a, p, length);
                 break;
             case 0x7A:
                 if (msg == 0x01 && length >= 3) ooc_send(a, UPF_EV_STORE_ITEM, p[2], 0, 0);

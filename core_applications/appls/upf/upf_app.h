@@ -102,6 +102,11 @@ bool upf_leap_year(unsigned year);
 // to 5), 2254 several.
 std::uint16_t upf_alert_for_text(std::uint8_t value);
 
+// The data of one setting's sub-block in an answer 0x02; false when there
+// is no well-formed one.
+bool upf_setting_data(const std::uint8_t* p, std::uint32_t length, std::uint8_t setting, const std::uint8_t** data,
+                      std::uint8_t* data_length);
+
 // The names of profiles 2 to 5 from an answer 0x02 to the read of setting
 // 12: `names` gets up to 17 UCS-2 units each (terminated), `own` the
 // own-name flags as bits 0 to 3. False when the answer is malformed; the
@@ -172,6 +177,23 @@ struct upfApplication {
     std::uint8_t values[13];
     std::uint16_t value_texts[6][24];
     std::uint16_t level_labels[8][16];
+    // Tone lists and previews.
+    std::uint8_t tone_count_loaded;  // entries of the tone table (at most 65)
+    std::uint16_t tone_ids[65];
+    std::uint16_t tone_names[65][24];
+    std::uint16_t file_tone_item;  // 553 + count
+    std::uint8_t list_kind;        // 0 ringing tones, 1 volume, 2 message tones, 3 levels, 4 message tone from the list
+    std::uint8_t preview_step;     // 0 just opened, 1 previews on, 6 skip the next focus
+    std::uint8_t file_tone_flag;
+    std::uint8_t preview_kind;     // tone kind: 12 tones, 25 levels
+    std::uint16_t preview_tone;
+    std::uint8_t preview_volume;
+    std::uint8_t preview_file;     // the preview plays the ringing-tone file
+    std::uint16_t play_handle;
+    std::uint16_t ringing_tone;    // built-in id
+    std::uint32_t ringing_file;    // file id, 0 none
+    std::uint32_t message_file;
+    std::uint8_t tone_write_file;  // the last tone write was a file
     std::uint16_t chosen_item;
     std::uint8_t chosen_kind;
     std::uint8_t tone_count;
@@ -258,6 +280,20 @@ void ClockResult(upfApplication* a, std::uint32_t word);
 void ClockDone(upfApplication* a);
 void StartTimeEntry(upfApplication* a);
 void ActiveProfileAnswer(upfApplication* a, std::uint8_t profile);
+// Tones.
+void LoadTones(upfApplication* a, std::uint16_t point);
+void ToneListAnswer(upfApplication* a, const std::uint8_t* p, std::uint32_t length);
+bool OpenList(upfApplication* a);
+void Focus(upfApplication* a, std::uint16_t item);
+void PreviewTimer(upfApplication* a);
+void ListChoice(upfApplication* a, std::uint8_t kind);
+void ListClosed(upfApplication* a);
+void ToneWriteAnswer(upfApplication* a);
+void ToneSettings(upfApplication* a, const std::uint8_t* p, std::uint32_t length);
+void FileName(upfApplication* a, const std::uint8_t* p, std::uint32_t length);
+void FilePlayReported(upfApplication* a, const std::uint8_t* p, std::uint32_t length, bool started);
+// The preview volume of a volume index (items 624 to 628).
+std::uint8_t upf_preview_volume(std::uint8_t index);
 // Personalisation.
 void ChooseProfile(upfApplication* a);
 void SettingsAnswer(upfApplication* a, const std::uint8_t* p, std::uint32_t length);

@@ -181,3 +181,15 @@ bool upf_setting_value(const std::uint8_t* p, std::uint32_t length, std::uint8_t
     });
     return found;
 }
+
+bool upf_setting_data(const std::uint8_t* p, std::uint32_t length, std::uint8_t setting, const std::uint8_t** data,
+                      std::uint8_t* data_length) {
+    bool found = false;
+    Walk(p, length, [&](const std::uint8_t* b) {
+        if (found || b[2] != setting) return;
+        found = true;
+        *data = b + 8;
+        *data_length = b[7];
+    });
+    return found;
+}

@@ -116,8 +116,24 @@ std::vector<std::uint8_t> TimeBlock(unsigned y, unsigned mo, unsigned d, unsigne
             std::uint8_t(h), std::uint8_t(mi), std::uint8_t(s), 0, 4, 4, state, 0};
 }
 
+// The tone server's list of `count` built-in tones, ids 100, 101, ...
+// named "T0", "T1", ...
+std::vector<std::uint8_t> ToneList(unsigned count) {
+    std::vector<std::uint8_t> m = {0, 0x08, std::uint8_t(count >> 8), std::uint8_t(count)};
+    for (unsigned n = 0; n < count; ++n) {
+        const std::uint16_t id = static_cast<std::uint16_t>(100 + n);
+        const std::string name = "T" + std::to_string(n);
+        const std::vector<std::uint8_t> head = {1, std::uint8_t(8 + 2 * name.size()), std::uint8_t(id >> 8),
+                                                std::uint8_t(id), 12, 1, 0, std::uint8_t(name.size())};
+        m.insert(m.end(), head.begin(), head.end());
+        for (char c : name) { m.push_back(0); m.push_back(static_cast<std::uint8_t>(c)); }
+    }
+    return m;
+}
+
 struct Upf : ::testing::Test {
     upfApplication* app = upfApplication_get();
+    std::vector<std::uint8_t> tone_list = {0, 0x08, 0, 0};
     void SetUp() override {
         upf_ports_use(&kPorts);
         g_sent.clear();
@@ -138,6 +154,8 @@ struct Upf : ::testing::Test {
         ooc_send(app, CL_MESSAGE_IN, 0, ooc_ptr(m), key);
     }
     void Clear() { g_sent.clear(); g_events.clear(); }
+    // A tone-list answer taken in state 30.
+    void Push_(const std::vector<std::uint8_t>& m) { In(0x1F08, m); }
     const Sent& Last() { return g_sent.back(); }
     bool SentTo(std::uint8_t res, std::vector<std::uint8_t> bytes) {
         for (const Sent& s : g_sent) if (s.resource == res && s.bytes == bytes) return true;
@@ -185,7 +203,7 @@ struct Upf : ::testing::Test {
         ASSERT_EQ(app->state, 35);
         In(0x3906, {0, 0x06, 1, active});
         if (app->state == 1) Settings({{5, 1}, {2, 0}, {8, 0xFF}}, active);
-        if (app->state == 30) In(0x1F08, {0, 0x08, 0, 0});
+        if (app->state == 30) In(0x1F08, tone_list);
         ooc_send0(app, PANELAPP_OPENED);
     }
     void EnterMenu() { In(0x1802, {0, 2, 0, 0, 0, 2}); }
@@ -600,6 +618,162 @@ TEST(UpfAlertFor, ValueTexts) {
     EXPECT_EQ(upf_alert_for_text(16), 1751);
     EXPECT_EQ(upf_alert_for_text(3), 2254);
     EXPECT_EQ(upf_alert_for_text(31), 2254);
+}
+
+}  // namespace
+
+// ---- Tone lists and previews ----
+
+namespace {
+
+struct UpfTones : Upf {
+    // Profile 1 entered with the given ringing type, volume, vibrating
+    // alert and the tone settings' answer.
+    void Enter(std::uint8_t type, std::uint8_t volume, std::vector<std::uint8_t> tones_answer) {
+        tone_list = ToneList(3);
+        Boot();
+        EnterMenu();
+        In(0x1802, {0, 2, 0x02, 0xDE, 0, 1});
+        Settings({{8, 0xFF}, {2, type}, {7, 0}, {4, volume}, {6, 0}, {0, 0}}, 1);
+        ASSERT_EQ(app->state, 33);
+        Clear();
+        In(0x3902, tones_answer);
+    }
+    // Settings 5 (one byte) and 3 (a tone reference).
+    static std::vector<std::uint8_t> Tones(std::uint8_t message, std::uint32_t ringing, std::uint32_t kind) {
+        return {0, 0x02, 0, 2, 2, 12, 5, 1, 1, 0, 0, 1, message, 0, 0, 0,
+                2, 16, 3, 1, 1, 0, 0, 8, std::uint8_t(ringing >> 24), std::uint8_t(ringing >> 16),
+                std::uint8_t(ringing >> 8), std::uint8_t(ringing), std::uint8_t(kind >> 24), std::uint8_t(kind >> 16),
+                std::uint8_t(kind >> 8), std::uint8_t(kind)};
+    }
+    void Open(std::uint16_t item) { In(0x1802, {0, 2, std::uint8_t(item >> 8), std::uint8_t(item), 0, 1}); }
+    void FocusOn(std::uint16_t item) { In(0x1802, {0, 2, std::uint8_t(item >> 8), std::uint8_t(item), 0, 9}); }
+    std::vector<Sent> Plays() {
+        std::vector<Sent> out;
+        for (const Sent& x : g_sent)
+            if (x.resource == UPF_RES_TONE && (x.bytes[1] == 0x01 || x.bytes[1] == 0x1A)) out.push_back(x);
+        return out;
+    }
+};
+
+TEST_F(Upf, SixtyFiveTonesAndMoreGiveTheFileToneItem618) {
+    for (unsigned count : {64u, 65u, 70u}) {
+        SetUp();
+        tone_list = ToneList(count);
+        Boot();
+        EXPECT_EQ(app->tone_count_loaded, count < 65 ? count : 65u);
+        EXPECT_EQ(app->file_tone_item, count < 65 ? 553 + count : 618u) << count;
+        EXPECT_EQ(SentTo(UPF_RES_MENU, {0, 5, 0x02, 0x69, 1}), count < 65) << "item 617 hidden";
+    }
+}
+
+TEST_F(UpfTones, FirstFocusIsSilentTheSecondPlaysAfterOneSecond) {
+    Enter(0, 2, Tones(1, 101, 7));
+    Open(552);
+    ASSERT_EQ(app->state, 9);
+    FocusOn(554);
+    EXPECT_TRUE(Plays().empty());
+    EXPECT_EQ(app->state, 9);
+    FocusOn(555);
+    EXPECT_EQ(app->state, 10);
+    EXPECT_EQ(g_timer_ticks, 200);
+    EXPECT_TRUE(Plays().empty());
+    ooc_send0(app, UPF_EV_TIMER);
+    ASSERT_EQ(Plays().size(), 1u);
+    EXPECT_EQ(Plays()[0].bytes, (std::vector<std::uint8_t>{0, 0x01, 0, 102, 12, 0, 0x40, 0xB0, 4, 0, 0, 0, 0, 0, 0, 0,
+                                                            0, 0, 0, 0}));
+}
+
+TEST_F(UpfTones, RingingTypeFivePlaysNothing) {
+    Enter(5, 2, Tones(1, 101, 7));
+    Open(552);
+    FocusOn(553);
+    FocusOn(554);
+    EXPECT_EQ(app->state, 9);
+    Open(623);
+    FocusOn(624);
+    FocusOn(625);
+    EXPECT_TRUE(Plays().empty());
+}
+
+TEST_F(UpfTones, LoudestLevelWithAToneFilePlaysTheFileAtVolumeNine) {
+    Enter(0, 2, Tones(1, 77, 1));
+    // The ringing tone is a file: its name is asked for.
+    ASSERT_EQ(app->state, 31);
+    EXPECT_TRUE(SentTo(UPF_RES_FILES, {0, 0x14, 1, 0, 0, 0, 0, 77}));
+    In(0x6D15, {0, 0x15, 1, 0, 0, 0, 0, 0, 0, 'R', 0, 0});
+    ASSERT_EQ(app->state, 11);
+    Clear();
+    Open(623);
+    FocusOn(624);
+    FocusOn(628);
+    ooc_send0(app, UPF_EV_TIMER);
+    ASSERT_EQ(Plays().size(), 1u);
+    EXPECT_EQ(Plays()[0].bytes, (std::vector<std::uint8_t>{0, 0x1A, 0, 1, 0, 0, 0, 77, 0, 0, 12, 1, 0x40, 0xB0, 9, 0,
+                                                            0, 0, 0, 0}));
+}
+
+TEST_F(UpfTones, MessageTonesPreviewTheBuiltInFour) {
+    Enter(0, 2, Tones(1, 101, 7));
+    Open(633);
+    FocusOn(634);  // first focus
+    FocusOn(634);  // "off": no preview
+    EXPECT_EQ(app->state, 9);
+    FocusOn(638);
+    ooc_send0(app, UPF_EV_TIMER);
+    ASSERT_EQ(Plays().size(), 1u);
+    EXPECT_EQ(Plays()[0].bytes[3], 43);
+    EXPECT_EQ(Plays()[0].bytes[6] << 8 | Plays()[0].bytes[7], 0x40B2);
+}
+
+TEST_F(UpfTones, StoredToneFiftyIsShownAs99) {
+    tone_list = ToneList(3);
+    Boot();
+    // A list holding tone 99 as its second entry.
+    std::vector<std::uint8_t> m = {0, 0x08, 0, 2, 1, 12, 0, 98, 12, 1, 0, 2, 0, 'A', 0, 'a',
+                                   1, 12, 0, 99, 12, 1, 0, 2, 0, 'B', 0, 'b'};
+    app->tones_loaded = 0;
+    EnterMenu();
+    In(0x1802, {0, 2, 0x02, 0xDE, 0, 1});
+    Settings({{8, 0xFF}, {2, 0}, {7, 0}, {4, 2}, {6, 0}, {0, 0}}, 1);
+    // The tone table as the list gives it.
+    app->state = 30;
+    Push_(m);
+    app->state = 33;
+    Clear();
+    In(0x3902, Tones(1, 50, 7));
+    EXPECT_EQ(app->ringing_tone, 99);
+    EXPECT_TRUE(SentTo(UPF_RES_MENU, {0, 12, 0x02, 0x2A, 0, 0, 0, 0}));  // item 554 current
+}
+
+TEST_F(UpfTones, ADeletedToneFileResetsSettingThreeAndReadsAgain) {
+    Enter(0, 2, Tones(1, 77, 1));
+    ASSERT_EQ(app->state, 31);
+    Clear();
+    In(0x6D15, {0, 0x15, 0, 0});
+    EXPECT_TRUE(SentTo(UPF_RES_PROFILES, {0, 0x0C, 1, 3}));
+    EXPECT_TRUE(SentTo(UPF_RES_PROFILES, {0, 0x01, 1, 2, 1, 4, 1, 5, 1, 4, 1, 3}));
+    EXPECT_EQ(app->state, 33);
+    In(0x3902, Tones(1, 101, 7));
+    EXPECT_EQ(app->state, 11);
+}
+
+TEST_F(UpfTones, ChoosingARingingToneWritesItsReferenceAndConfirms) {
+    Enter(0, 2, Tones(1, 101, 7));
+    Open(552);
+    Clear();
+    Choose(555);
+    EXPECT_TRUE(SentTo(UPF_RES_MENU, {0, 0x1D, 12, 1}));
+    EXPECT_TRUE(SentTo(UPF_RES_PROFILES, {0, 0x03, 1, 1, 3, 16, 3, 1, 1, 0, 0, 8, 0, 0, 0, 102, 0, 0, 0, 7}));
+    In(0x3904, {0, 0x04, 0, 1, 4, 8, 3, 1, 1, 0, 0, 0});
+    EXPECT_TRUE(Saw("note #2458 words 3"));
+}
+
+TEST_F(UpfTones, AFilePlayReportedAfterThePreviewIsStopped) {
+    Enter(0, 2, Tones(1, 101, 7));
+    Clear();
+    In(0x1F1C, {0, 0x1C, 0x12, 0x34});
+    EXPECT_TRUE(SentTo(UPF_RES_TONE, {0, 0x1E, 0x12, 0x34, 12, 0, 0, 0}));
 }
 
 }  // namespace
