@@ -488,8 +488,10 @@ OocWord MenuEvent(void* o, std::uint16_t, OocWord a1, OocWord a2, OocWord) {
         case 5: case 6: if (kind == 8) Step(a, 41); break;
         case 11:
             if (kind == 8) Step(a, 150);
+            else if (kind == 1 && a->chosen_item == 539) GroupsPrepare(a);
             else if (kind == 1 && !OpenList(a)) ChooseProfile(a);
             break;
+        case 21: if (kind == 8) Refresh(a, 11); break;
         case 9: case 10:
             if (kind == 9) {
                 Focus(a, item);
@@ -583,6 +585,7 @@ OocWord ClockFin(void* o, std::uint16_t, OocWord, OocWord, OocWord) {
 OocWord Query(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
     upfApplication* a = U(o);
     if (a->state == 20) QueryAnswer(a, static_cast<std::uint8_t>(a1));
+    else if (a->state == 29) GroupsQueryAnswer(a, static_cast<std::uint8_t>(a1));
     return 0;
 }
 OocWord Nothing(void*, std::uint16_t, OocWord, OocWord, OocWord) { return 0; }
@@ -601,6 +604,7 @@ void ItemSelected(upfApplication* a, const std::uint8_t* p, std::uint32_t length
         case 5: Step(a, 40); break;
         case 11: Step(a, 181); break;
         case 9: case 10: ListChoice(a, a->chosen_kind); break;
+        case 21: GroupsChoice(a, a->chosen_kind); break;
         default: break;
     }
 }
@@ -635,7 +639,9 @@ void ProfilesMessage(upfApplication* a, std::uint8_t id, const std::uint8_t* p, 
             }
             break;
         case 0x04:
-            if (a->state == 13 || a->state == 15 || a->state == 19 || a->state == 23 || a->state == 24) WriteAnswer(a);
+            if (a->state == 13 || a->state == 15 || a->state == 19 || a->state == 23 || a->state == 24 ||
+                a->state == 28)
+                WriteAnswer(a);
             else if (a->state == 18 || a->state == 22) ToneWriteAnswer(a);
             break;
         case 0x06:

@@ -177,6 +177,10 @@ struct upfApplication {
     std::uint8_t values[13];
     std::uint16_t value_texts[6][24];
     std::uint16_t level_labels[8][16];
+    // The alert-for groups being edited.
+    std::uint8_t edited_mask;
+    std::uint8_t all_flag;
+    std::uint8_t saved_all_flag;
     // Tone lists and previews.
     std::uint8_t tone_count_loaded;  // entries of the tone table (at most 65)
     std::uint16_t tone_ids[65];
@@ -301,6 +305,9 @@ void SettingsTail(upfApplication* a, const std::uint8_t* p, std::uint32_t length
 bool ChooseValue(upfApplication* a);
 void WriteAnswer(upfApplication* a);
 void QueryAnswer(upfApplication* a, std::uint8_t answer);
+void GroupsPrepare(upfApplication* a);
+void GroupsChoice(upfApplication* a, std::uint8_t kind);
+void GroupsQueryAnswer(upfApplication* a, std::uint8_t answer);
 // The value text and confirmation note of a setting's value (text ids;
 // 0 none); `formatted` when the text takes the value as a number.
 std::uint16_t ValueText(std::uint8_t setting, std::uint8_t value, bool* formatted);

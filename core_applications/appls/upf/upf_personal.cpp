@@ -231,6 +231,91 @@ void WriteAnswer(upfApplication* a) {
     a->vibrate_note = 0;
 }
 
+// ---- The alert-for groups (item 539) ----
+
+namespace {
+void CheckLabel(upfApplication* a, std::uint16_t item, bool marked) {
+    upf_ports()->send_item_text(a, item, 1, TEXT_ID(marked ? 2792 : 2757), 1);
+}
+}  // namespace
+
+// Trigger 174 for item 539: the submenu's check items from the stored
+// value.
+void GroupsPrepare(upfApplication* a) {
+    const std::uint8_t stored = a->values[8];
+    if (stored == 0xFF) {
+        CheckLabel(a, 540, true);
+        for (unsigned g = 0; g < 5; ++g)
+            if (a->edited_mask & (1u << g)) CheckLabel(a, static_cast<std::uint16_t>(541 + g), false);
+        a->edited_mask = 0;
+        a->all_flag = 1;
+    } else {
+        CheckLabel(a, 540, false);
+        for (unsigned g = 0; g < 5; ++g) {
+            const bool bit = (stored >> g) & 1u;
+            if (bit != (((a->edited_mask >> g) & 1u) != 0)) CheckLabel(a, static_cast<std::uint16_t>(541 + g), bit);
+        }
+        a->edited_mask = stored;
+        a->all_flag = 0;
+    }
+    a->saved_all_flag = a->all_flag;
+    static const std::uint16_t kDefaults[5] = {1749, 1752, 1750, 1748, 1751};
+    for (unsigned g = 0; g < 5; ++g)
+        upf_ports()->send_item_text(a, static_cast<std::uint16_t>(541 + g), 0, TEXT_ID(kDefaults[g]), 2);
+    a->state = 21;
+    a->menu_owner = 21;
+}
+
+// Trigger 291: a toggle (kinds 1 and 3) or the end of the editing (2).
+void GroupsChoice(upfApplication* a, std::uint8_t kind) {
+    const std::uint16_t item = a->chosen_item;
+    if (kind == 1 || kind == 3) {
+        if (item == 540) {
+            a->all_flag ^= 1;
+            CheckLabel(a, 540, a->all_flag != 0);
+        } else if (item >= 541 && item <= 545) {
+            a->edited_mask ^= static_cast<std::uint8_t>(1u << (item - 541));
+            CheckLabel(a, item, (a->edited_mask >> (item - 541)) & 1u);
+        }
+        return;
+    }
+    if (kind != 2) return;
+    const std::uint8_t stored = a->values[8];
+    const bool unchanged = a->all_flag == a->saved_all_flag && (stored == 0xFF ? a->edited_mask == 0 : a->edited_mask == stored);
+    if (unchanged) {
+        MenuIdle(a);
+        return;
+    }
+    a->query = upf_ports()->query_create ? upf_ports()->query_create(a) : nullptr;
+    if (!a->query) {
+        MenuIdle(a);
+        return;
+    }
+    static ConfqDelegQuestion question;
+    question = ConfqDelegQuestion{};
+    question.question = TEXT_ID(1789);
+    question.first = TEXT_ID(2763);
+    question.second = TEXT_ID(2795);
+    a->state = 29;
+    ooc_send(a->query, CONFQ_DELEG_QUESTION, ooc_ptr(&question), 0, 0);
+}
+
+// Trigger 297.
+void GroupsQueryAnswer(upfApplication* a, std::uint8_t answer) {
+    a->query = nullptr;
+    if (answer == 1) {
+        if (a->edited_mask == 31) a->all_flag = 1;
+        const std::uint8_t value = a->all_flag ? 0xFF : a->edited_mask;
+        Write(a, 8, value, 28);
+    } else if (answer == 5) {
+        Send(a, UPF_RES_MENU, {0, 6, 0, 0});
+        Refresh(a, 11);
+    } else {
+        a->all_flag = a->saved_all_flag;
+        MenuIdle(a);
+    }
+}
+
 }  // namespace upf
 
 std::uint16_t upf_alert_for_text(std::uint8_t value) {

@@ -144,6 +144,7 @@ struct Upf : ::testing::Test {
         g_record_fails = false;
         g_record_writes = 0;
         g_time_entries = 0;
+        g_queries = 0;
         ooc_new(&upfApplication_Class, app, UPF_APP_OBJECT, 0);
     }
     void TearDown() override { upf_ports_use(nullptr); }
@@ -774,6 +775,69 @@ TEST_F(UpfTones, AFilePlayReportedAfterThePreviewIsStopped) {
     Clear();
     In(0x1F1C, {0, 0x1C, 0x12, 0x34});
     EXPECT_TRUE(SentTo(UPF_RES_TONE, {0, 0x1E, 0x12, 0x34, 12, 0, 0, 0}));
+}
+
+}  // namespace
+
+// ---- Alert-for groups, settings-store changes ----
+
+namespace {
+
+struct UpfGroups : UpfPersonal {
+    void Groups(std::uint8_t stored) {
+        Enter(1, {{8, stored}, {2, 0}, {7, 0}, {4, 2}, {6, 0}, {0, 0}});
+        Clear();
+        In(0x1802, {0, 2, 0x02, 0x1B, 0, 1});  // item 539 entered
+        ASSERT_EQ(app->state, 21);
+    }
+    void Toggle(std::uint16_t item) { In(0x1800, {0, 0, std::uint8_t(item >> 8), std::uint8_t(item), 1}); }
+    void Done() { In(0x1800, {0, 0, 0x02, 0x1B, 2}); }
+};
+
+TEST_F(UpfGroups, FiveGroupsMarkedAndConfirmedWriteAllCallers) {
+    Groups(0);
+    for (std::uint16_t item = 541; item <= 545; ++item) Toggle(item);
+    Done();
+    ASSERT_EQ(app->state, 29);
+    EXPECT_EQ(g_queries, 1u);
+    ooc_send(app, UPF_EV_QUERY, 1, 0, 0);
+    EXPECT_TRUE(SentTo(UPF_RES_PROFILES, {0, 0x03, 1, 1, 3, 9, 8, 1, 1, 0, 0, 1, 0xFF}));
+    Clear();
+    In(0x3904, {0, 0x04, 0, 1, 4, 8, 8, 1, 1, 0, 0, 0});
+    EXPECT_TRUE(Saw("text 539 9 2"));
+    EXPECT_EQ(upf_alert_for_text(app->values[8]), 2253);
+    EXPECT_TRUE(Saw("note #2257 words 3"));
+}
+
+TEST_F(UpfGroups, LeftWithoutAToggleAsksNothingAndWritesNothing) {
+    Groups(3);
+    Done();
+    EXPECT_EQ(app->state, 11);
+    EXPECT_EQ(g_queries, 0u);
+    for (const Sent& x : g_sent) EXPECT_NE(x.bytes[1], 0x03);
+    // A toggle there and back is no change either.
+    Groups(0xFF);
+    Toggle(540);
+    Toggle(540);
+    Done();
+    EXPECT_EQ(app->state, 11);
+}
+
+TEST_F(Upf, LanguageChangeInMenuIdleReadsNamesAndTonesAgain) {
+    Boot();
+    EnterMenu();
+    ASSERT_EQ(app->state, 11);
+    Clear();
+    In(0x7A01, {0, 0x01, 6});
+    ASSERT_EQ(app->state, 7);
+    Names();
+    EXPECT_TRUE(SentTo(UPF_RES_TONE, {0, 0x07, 0, 0, 1, 0, 0, 0}));
+    In(0x1F08, ToneList(2));
+    EXPECT_EQ(app->state, 11);
+    // Any other item changes nothing in menu idle.
+    Clear();
+    In(0x7A01, {0, 0x01, 9});
+    EXPECT_TRUE(g_sent.empty());
 }
 
 }  // namespace
