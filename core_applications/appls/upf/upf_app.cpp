@@ -39,6 +39,7 @@ const std::uint16_t kEmpty[1] = {0};
 
 const PANEL_DEFINITION upf_background_panel = {nullptr, nullptr, 0};
 const PANEL_DEFINITION upf_wait_panel = {nullptr, nullptr, 343};
+const PANEL_DEFINITION upf_name_editor_panel = {nullptr, nullptr, 329};
 // The confirmation and activation notes: the notice (1.5 s), ended by a key
 // or its time with notification 65.
 const PANEL_DEFINITION& upf_note_panel = NOTE_NOTICE;
@@ -425,7 +426,10 @@ OocWord Opened(void* o, std::uint16_t, OocWord, OocWord, OocWord) {
         case 7: g_ports->panel_event(a, PANELAPP_CLOSE, 0, 0, 0); a->panel_request = 4; break;
         case 6: g_ports->panel_event(a, PANELAPP_CLOSE, 0, 0, 0); a->panel_request = 5; break;
         case 8: g_ports->panel_event(a, PANELAPP_CLOSE, 0, 0, 0); a->panel_request = 9; break;
-        case 1: case 3: a->panel_request = a->panel_state == 4 ? 2 : 3; break;
+        case 1: case 3:
+            if (a->panel_state == 16 && a->state == 16) RenameOpened(a);
+            a->panel_request = a->panel_state == 4 ? 2 : 3;
+            break;
         default: break;
     }
     return 0;
@@ -444,9 +448,13 @@ OocWord Closed(void* o, std::uint16_t, OocWord, OocWord, OocWord) {
     return 0;
 }
 
-OocWord Notified(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
+OocWord Notified(void* o, std::uint16_t, OocWord a1, OocWord a2, OocWord) {
     upfApplication* a = U(o);
     const auto type = static_cast<std::uint16_t>(a1);
+    if ((type == 244 || type == 254 || (type == 255 && a2 != 0)) && a->state == 16 && a->panel_state == 16) {
+        RenameNotified(a, type, a2);
+        return 0;
+    }
     const bool open = a->panel_request == 2 || a->panel_request == 3 || a->panel_request == 1;
     switch (type) {
         case 145:  // the level list's preview panel open
@@ -598,7 +606,10 @@ void ItemSelected(upfApplication* a, const std::uint8_t* p, std::uint32_t length
     if (length < 5) return;
     a->chosen_item = Get16(p + 2);
     a->chosen_kind = p[4];
-    if (a->chosen_item == UPF_ITEM_NAME) return;  // the name editor: not in this build
+    if (a->chosen_item == UPF_ITEM_NAME) {
+        if (a->chosen_kind == 1 && a->menu_owner == 11) Rename(a);
+        return;
+    }
     switch (a->menu_owner) {
         case 3: if (a->state == 3) TimerStop(a); Step(a, 47); break;
         case 5: Step(a, 40); break;
@@ -634,7 +645,11 @@ void ProfilesMessage(upfApplication* a, std::uint8_t id, const std::uint8_t* p, 
                     if (a->return_state == 14) Refresh(a, 11);
                     else a->state = a->return_state;
                 } else if (point == 71) {
-                    MenuIdle(a);
+                    // After a rename: its note, then menu idle.
+                    a->state = 2;
+                    a->vibrate_note = 0;
+                    Push(a, 0);
+                    Note(a, TEXT_ID(2260), true);
                 }
             }
             break;
@@ -642,8 +657,10 @@ void ProfilesMessage(upfApplication* a, std::uint8_t id, const std::uint8_t* p, 
             if (a->state == 13 || a->state == 15 || a->state == 19 || a->state == 23 || a->state == 24 ||
                 a->state == 28)
                 WriteAnswer(a);
+            else if (a->state == 26) RenameWritten(a);
             else if (a->state == 18 || a->state == 22) ToneWriteAnswer(a);
             break;
+        case 0x05: break;
         case 0x06:
             if (a->state == 35 && length >= 4) ActiveProfileAnswer(a, p[3]);
             break;
@@ -778,6 +795,9 @@ int PhoneItemText(void* app, std::uint16_t item, std::uint8_t kind, const void* 
     return CM_ComMgr_SendToResource(UPF_RES_MENU, app, m);
 }
 void PhonePanelEvent(void* app, std::uint16_t event, OocWord a1, OocWord a2, OocWord a3) { ooc_send(app, event, a1, a2, a3); }
+void PhoneCommand(void* app, std::uint16_t code, OocWord a1, OocWord a2, OocWord a3) {
+    PanelApp_SendPanelCommand(app, code, a1, a2, a3);
+}
 std::uint32_t PhoneTimerCreate(void* app) { return CM_Timer_Create(0, 1, app); }
 void PhoneTimerStart(std::uint32_t t, std::uint16_t ticks) { CM_Timer_Start(t, ticks); }
 void PhoneTimerStop(std::uint32_t t) { CM_Timer_Stop(t); }
@@ -790,7 +810,8 @@ void* PhoneQuery(void* app) { return g_query ? g_query(app) : confq_delegApplica
 
 const UpfPorts upf_ports_phone = {PhoneRegister,    PhoneSubscribe, PhoneSend,       PhoneItemText,
                                   PhonePanelEvent,  PhoneTimerCreate, PhoneTimerStart, PhoneTimerStop,
-                                  PhoneRecord,      PhoneTimeEntry, PhoneClock,      PhoneQuery};
+                                  PhoneRecord,      PhoneTimeEntry, PhoneClock,      PhoneQuery,
+                                  PhoneCommand};
 void upf_ports_use(const UpfPorts* ports) { g_ports = ports ? ports : &upf_ports_phone; }
 const UpfPorts* upf_ports() { return g_ports; }
 void upf_timed_record_use(int (*access)(std::uint8_t, std::uint8_t*)) { g_record = access; }

@@ -177,6 +177,11 @@ struct upfApplication {
     std::uint8_t values[13];
     std::uint16_t value_texts[6][24];
     std::uint16_t level_labels[8][16];
+    // The name editor: its attribute list and the name (16 characters and
+    // the terminator).
+    AttrWord editor_params[3];
+    std::uint16_t edit_name[17];
+    std::uint16_t new_name[17];
     // The alert-for groups being edited.
     std::uint8_t edited_mask;
     std::uint8_t all_flag;
@@ -212,6 +217,7 @@ struct upfApplication {
 extern const OocClass upfApplication_Class;
 extern const PANEL_DEFINITION upf_background_panel;
 extern const PANEL_DEFINITION upf_wait_panel;
+extern const PANEL_DEFINITION upf_name_editor_panel;
 
 void upfApplication_create(std::uint16_t object);
 upfApplication* upfApplication_get();
@@ -237,6 +243,8 @@ struct UpfPorts {
     void* (*time_entry_create)(void* app);
     void* (*clock_setting_create)(void* app);
     void* (*query_create)(void* app);
+    // A command to the open panel (PanelApp_SendPanelCommand).
+    void (*panel_command)(void* app, std::uint16_t code, OocWord a1, OocWord a2, OocWord a3);
 };
 extern const UpfPorts upf_ports_phone;
 // null restores upf_ports_phone.
@@ -305,6 +313,10 @@ void SettingsTail(upfApplication* a, const std::uint8_t* p, std::uint32_t length
 bool ChooseValue(upfApplication* a);
 void WriteAnswer(upfApplication* a);
 void QueryAnswer(upfApplication* a, std::uint8_t answer);
+void Rename(upfApplication* a);
+void RenameOpened(upfApplication* a);
+void RenameNotified(upfApplication* a, std::uint16_t type, OocWord text);
+void RenameWritten(upfApplication* a);
 void GroupsPrepare(upfApplication* a);
 void GroupsChoice(upfApplication* a, std::uint8_t kind);
 void GroupsQueryAnswer(upfApplication* a, std::uint8_t answer);

@@ -231,6 +231,74 @@ void WriteAnswer(upfApplication* a) {
     a->vibrate_note = 0;
 }
 
+// ---- Renaming (item 754) ----
+
+// Trigger 158: the name editor with the profile's own name, or empty.
+void Rename(upfApplication* a) {
+    if (a->profile < 2 || a->profile > 5) return;
+    std::memset(a->edit_name, 0, sizeof a->edit_name);
+    if (a->own_names & (1u << (a->profile - 2))) Copy(a->edit_name, std::size(a->edit_name), a->names[a->profile - 2]);
+    a->editor_params[0] = 3;
+    a->editor_params[1] = attr_long(0x3004);
+    a->editor_params[2] = static_cast<AttrWord>(reinterpret_cast<std::uintptr_t>(ProfileName(a, a->profile, false)));
+    a->state = 16;
+    a->menu_owner = 0;
+    OpenPanel(a, &upf_name_editor_panel, 0, 16);
+}
+
+// The editor panel open: title, attribute list, mode, maximum length,
+// prompt, the name, mode.
+void RenameOpened(upfApplication* a) {
+    const UpfPorts* ports = upf_ports();
+    ports->panel_command(a, 246, ooc_ptr(TEXT_ID(902)), 0, 0);
+    ports->panel_command(a, 340, ooc_ptr(a->editor_params), 0, 0);
+    ports->panel_command(a, 247, 2, 0, 0);
+    ports->panel_command(a, 253, 16, 0, 0);
+    ports->panel_command(a, 245, ooc_ptr(TEXT_ID(2765)), 0, 0);
+    ports->panel_command(a, 249, ooc_ptr(a->edit_name), 0, 0);
+    ports->panel_command(a, 248, 2, 0, 0);
+}
+
+// Notifications 255 (accepted, with the text), 254 (back) and 244 (left).
+void RenameNotified(upfApplication* a, std::uint16_t type, OocWord text) {
+    ReleasePanel(a);
+    if (type == 254) {
+        MenuIdle(a);
+        return;
+    }
+    if (type == 244) {
+        Send(a, UPF_RES_MENU, {0, 6, 0, 0});
+        Refresh(a, 32);
+        return;
+    }
+    // 255: the edited text, at most 16 characters, then the write of
+    // setting 12 with its terminator (host byte order).
+    std::memset(a->new_name, 0, sizeof a->new_name);
+    Copy(a->new_name, std::size(a->new_name), reinterpret_cast<const std::uint16_t*>(text));
+    std::size_t units = 0;
+    while (a->new_name[units]) ++units;
+    const auto bytes = static_cast<std::uint8_t>(2 * (units + 1));
+    std::uint8_t m[12 + sizeof a->new_name] = {0, 0x03, 1, 1, 3, static_cast<std::uint8_t>(bytes + 8), 12, a->profile,
+                                               1, 0, 0, bytes};
+    std::memcpy(m + 12, a->new_name, bytes);
+    a->state = 26;
+    SendBytes(a, UPF_RES_PROFILES, m, 12u + bytes);
+}
+
+// Trigger 215: the names read again, the new name shown, note 2260.
+void RenameWritten(upfApplication* a) {
+    upf_ports()->send_item_text(a, UPF_ITEM_NAME, 9, a->new_name, 2);
+    // Request 13: the submenu's title, a text reference (pointer-sized, host
+    // order) from byte 4.
+    std::uint8_t title[4 + sizeof(OocWord)] = {0, 13, static_cast<std::uint8_t>(UPF_ITEM_SUBMENU_TITLE >> 8),
+                                               static_cast<std::uint8_t>(UPF_ITEM_SUBMENU_TITLE)};
+    const OocWord reference = ooc_ptr(a->new_name);
+    std::memcpy(title + 4, &reference, sizeof reference);
+    SendBytes(a, UPF_RES_MENU, title, sizeof title);
+    Push(a, 71);
+    ReadNames(a);
+}
+
 // ---- The alert-for groups (item 539) ----
 
 namespace {

@@ -27,7 +27,7 @@ int Record(std::uint8_t mode, std::uint8_t* bytes) {
 }
 void* NoDelegate(void*) { return nullptr; }
 const UpfPorts kSinks = {Register, Subscribe, Send, ItemText, PanelEvent, TimerCreate, TimerStart, TimerStop,
-                         Record, NoDelegate, NoDelegate, NoDelegate};
+                         Record, NoDelegate, NoDelegate, NoDelegate, PanelEvent};
 
 const std::uint16_t kKeys[] = {0x3902, 0x3904, 0x3906, 0x3908, 0x390B, 0x190B, 0x190D, 0x1905, 0x190F,
                                0x1910, 0x1920, 0x1800, 0x1802, 0x4A06, 0x0E54, 0x7A01, 0x1F08, 0x3001};

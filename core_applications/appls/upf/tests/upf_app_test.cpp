@@ -98,10 +98,13 @@ const OocClass kDelegateClass = {&kDelegateClass, nullptr, kDelegateEvents, 2, 1
 struct Delegate { const OocClass* cls; } g_delegate{&kDelegateClass};
 void* TimeEntry(void*) { ++g_time_entries; return &g_delegate; }
 void* Clock(void*) { return nullptr; }
+void Command(void*, std::uint16_t code, OocWord a1, OocWord, OocWord) {
+    g_events.push_back("cmd " + std::to_string(code) + (code == 247 || code == 253 || code == 248 ? " " + std::to_string(a1) : ""));
+}
 unsigned g_queries = 0;
 void* Query(void*) { ++g_queries; return &g_delegate; }
 const UpfPorts kPorts = {Register, Subscribe, SendPort, ItemText, PanelEvent, TimerCreate, TimerStart, TimerStop,
-                         Record, TimeEntry, Clock, Query};
+                         Record, TimeEntry, Clock, Query, Command};
 
 // A text of the pack as the note shows it once formatted.
 std::string Txt(std::uint16_t id) {
@@ -838,6 +841,57 @@ TEST_F(Upf, LanguageChangeInMenuIdleReadsNamesAndTonesAgain) {
     Clear();
     In(0x7A01, {0, 0x01, 9});
     EXPECT_TRUE(g_sent.empty());
+}
+
+}  // namespace
+
+// ---- Renaming ----
+
+namespace {
+
+TEST_F(UpfPersonal, EmptyRenameOfProfileThreeSendsTheTerminatorOnly) {
+    Enter(3, {{8, 0xFF}, {2, 0}, {7, 0}, {4, 2}, {6, 0}, {0, 0}});
+    Clear();
+    In(0x1800, {0, 0, 0x02, 0xF2, 1});  // item 754, kind 1
+    ASSERT_EQ(app->state, 16);
+    EXPECT_EQ(app->edit_name[0], 0) << "own-name flag clear: the editor starts empty";
+    ooc_send0(app, PANELAPP_CLOSED);
+    ooc_send0(app, PANELAPP_OPENED);
+    std::vector<std::string> cmds;
+    for (const auto& e : g_events) if (e.rfind("cmd ", 0) == 0) cmds.push_back(e);
+    EXPECT_EQ(cmds, (std::vector<std::string>{"cmd 246", "cmd 340", "cmd 247 2", "cmd 253 16", "cmd 245", "cmd 249",
+                                              "cmd 248 2"}));
+    static const std::uint16_t empty[1] = {0};
+    ooc_send(app, PANELAPP_NOTIFIED, 255, ooc_ptr(empty), 0);
+    EXPECT_TRUE(SentTo(UPF_RES_PROFILES, {0, 0x03, 1, 1, 3, 10, 12, 3, 1, 0, 0, 2, 0, 0}));
+    EXPECT_EQ(app->state, 26);
+    In(0x3904, {0, 0x04, 0, 1, 4, 8, 12, 3, 1, 0, 0, 0});
+    ASSERT_EQ(app->state, 7);
+    Names();
+    EXPECT_EQ(app->state, 2);
+    EXPECT_TRUE(Saw("note #2260 words 3"));
+    NoteClosed();
+    EXPECT_EQ(app->state, 11);
+}
+
+TEST_F(UpfPersonal, RenameKeepsAnOwnNameAndCutsAtSixteenCharacters) {
+    Enter(2, {{8, 0xFF}, {2, 0}, {7, 0}, {4, 2}, {6, 0}, {0, 0}});
+    app->own_names = 1;  // profile 2's name is its own
+    In(0x1800, {0, 0, 0x02, 0xF2, 1});
+    ASSERT_EQ(app->state, 16);
+    EXPECT_EQ(app->edit_name[0], 'S');
+    static const std::uint16_t longer[21] = {'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h', 'i', 'j',
+                                             'k', 'l', 'm', 'n', 'o', 'p', 'q', 'r', 's', 't', 0};
+    ooc_send0(app, PANELAPP_CLOSED);
+    ooc_send0(app, PANELAPP_OPENED);
+    Clear();
+    ooc_send(app, PANELAPP_NOTIFIED, 255, ooc_ptr(longer), 0);
+    ASSERT_FALSE(g_sent.empty());
+    const Sent& w = g_sent.back();
+    ASSERT_EQ(w.bytes.size(), 12u + 34u);
+    EXPECT_EQ(w.bytes[11], 34);
+    EXPECT_EQ(w.bytes[12 + 30], 'p');
+    EXPECT_EQ(w.bytes[12 + 32], 0);
 }
 
 }  // namespace
