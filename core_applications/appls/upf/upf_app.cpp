@@ -358,6 +358,13 @@ void Step(upfApplication* a, unsigned trigger) {
             if (trigger == 130) Refresh(a, 11);
             else MenuIdle(a);
             break;
+        case 448:  // the menus closed during the time entry
+            a->time_entry = nullptr;
+            Pop(a);
+            Pop(a);
+            Send(a, UPF_RES_MENU, {0, 6, 0, 0});
+            Refresh(a, 11);
+            break;
         case 420: a->state = 36; Send(a, UPF_RES_TIME, {0, 0x0A}); break;
         case 487: a->state = 44; Send(a, UPF_RES_TIME, {0, 0x0A}); break;
         case 501: ActivationNoteClosed(a); break;

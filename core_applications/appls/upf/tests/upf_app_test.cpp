@@ -895,3 +895,35 @@ TEST_F(UpfPersonal, RenameKeepsAnOwnNameAndCutsAtSixteenCharacters) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Upf, FactoryRestoreInBackgroundMakesProfileOneActiveAndStoresTheRecord) {
+    Boot(3);
+    Clear();
+    In(0x3001, {0, 0x01});
+    EXPECT_EQ(app->active, 1);
+    EXPECT_TRUE(Saw("hide normal"));
+    EXPECT_TRUE(SentTo(UPF_RES_MENU, {0, 12, 0x02, 0xDE, 0, 0, 0, 0}));
+    EXPECT_TRUE(SentTo(UPF_RES_MENU, {0, 12, 0x02, 0xDE, 0x03, 0x59, 0, 0}));
+    EXPECT_EQ(g_record[8], UPF_MODE_NORMAL);
+    EXPECT_EQ(g_record_writes, 1);
+    EXPECT_EQ(app->state, 1) << "the refresh";
+}
+
+TEST_F(UpfTimed, MenusClosedDuringTheTimeEntryRefreshToBackground) {
+    Boot();
+    EnterMenu();
+    Choose(749);
+    In(0x190B, TimeBlock(2004, 6, 10, 12, 0, 0));
+    In(0x1920, {0, 0x20, 1, 0, 0, 0, 0, 0, 0, 0, 0, 2});
+    ASSERT_EQ(app->state, 38);
+    Clear();
+    In(0x1802, {0, 2, 0, 0, 0, 8});
+    EXPECT_TRUE(SentTo(UPF_RES_MENU, {0, 6, 0, 0}));
+    EXPECT_EQ(app->state, 1);
+    EXPECT_EQ(app->stack.depth, 2) << "the refresh's points only";
+    EXPECT_EQ(g_record_writes, 0);
+}
+
+}  // namespace
