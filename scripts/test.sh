@@ -168,6 +168,8 @@ TSAN_TARGETS+=(srvvcf_tests)
 # The vCard store's transfers of single cards through the router in the
 # started phone OS.
 TSAN_TARGETS+=(srvvcf_xfer_tests)
+# The power state application's panels and timed panel on a running UI task.
+TSAN_TARGETS+=(power_i_ui_tests)
 cmake --preset tsan
 phase "tsan build" cmake --build --preset tsan -j "$jobs" --target "${TSAN_TARGETS[@]}"
 labels=$(IFS='|'; echo "${TSAN_TARGETS[*]}")

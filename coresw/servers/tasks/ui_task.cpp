@@ -126,8 +126,8 @@
 #include "wta_manager_app.h"
 // The WTA manager server (object 0x3D).
 #include "wta_server.h"
-#include "PowerOnApp.h"
 #include "cdtimer_app.h"
+#include "power_i_app.h"
 #include "rssi_gprs_app.h"
 #include "rtc_app.h"
 #include "rz_optionslist.h"
@@ -190,7 +190,7 @@ const CM_StartEntry kUiStart[] = {
     {UI_SERVICE_SOFT_INDICATIONS, 0, SoftIndAppl_create},
     {UI_SERVICE_NOTES, 0, NoteApp_create},
     {UI_SERVICE_INDICATORS, 0, IndicatorApp_create},
-    {POWER_ON_APP_STANDIN_OBJECT, 0, power_on_app_create},
+    {POWER_I_APP_OBJECT, 0, power_iApplication_create},
     {HELP_APP_OBJECT, 0, helpApplication_create},
     {RSSI_GPRS_APP_OBJECT, 0, rssi_gprsApplication_create},
     {COLOUR_OND_APP_OBJECT, 0, colour_ondApplication_create},
