@@ -15,6 +15,7 @@
 #include "cm_commgr.h"
 #include "cm_connlayer.h"
 #include "cm_timer.h"
+#include "kernel_harness.h"
 #include "dialog_harness.h"
 #include "kmf_msg.h"
 #include "menu_server.h"
@@ -73,8 +74,10 @@ std::uint16_t TimeHandle(StandinServer* server, void* sender, std::uint8_t* p, s
     return 0;
 }
 
+std::vector<Bytes> g_tone_requests;
 std::uint16_t ToneHandle(StandinServer* server, void* sender, std::uint8_t* p, std::uint16_t) {
     const std::uint32_t n = kmf_payload_available(p);
+    if (n >= 2) g_tone_requests.emplace_back(p, p + n);
     if (n >= 2 && p[1] == 0x07) Answer(server, sender, {p[0], 0x08, 0, 0});
     return 0;
 }
@@ -274,6 +277,40 @@ void TimedProfileEnds() {
     EXPECT_EQ(A()->slot_shown, 1);
 }
 
+// The quick profile list from the background: its short tone, the list
+// shown, 600 ticks of the phone's clock untouched leave it on screen
+// without a timer; a further notification 146 plays the tone again.
+void QuickList() {
+    Start();
+    g_tone_requests.clear();
+    InUi([] { ooc_send(A(), UPF_EV_DISPLAY, 1, 0, 0); });
+    InUi([] { ooc_send(A(), PANELAPP_NOTIFIED, 146, 0, 0); });
+    ASSERT_TRUE(SettleUntil([] { return A()->state == 3; })) << "state " << unsigned(A()->state);
+    const Bytes tone = {0, 0x01, 0, 0, 25, 0, 0, 0, 255, 0, 0, 4, 0, 0, 0, 0, 0, 0, 0, 0};
+    EXPECT_TRUE(Sent(g_tone_requests, tone));
+    std::uint32_t left = 0;
+    {
+        // A key on the list (notification 147) starts the 3 seconds anew;
+        // read before a tick of them can pass.
+        kt::ClockHold hold;
+        InUi([&] {
+            ooc_send(A(), PANELAPP_NOTIFIED, 147, 0, 0);
+            left = CM_Timer_Remaining(A()->timer);
+        });
+        EXPECT_EQ(A()->state, 3);
+    }
+    EXPECT_EQ(left, 600u) << "3 seconds in 5 ms ticks";
+    ASSERT_TRUE(SettleUntil([] { return A()->state == 5; }));
+    EXPECT_EQ(A()->timer_purpose, 0) << "no timer in state 5";
+    const std::size_t tones = g_tone_requests.size();
+    ASSERT_TRUE(SettleUntil([] { return A()->panel_request == 3; }));
+    InUi([] { ooc_send(A(), PANELAPP_NOTIFIED, 146, 0, 0); });
+    EXPECT_EQ(A()->state, 6);
+    ASSERT_TRUE(SettleUntil([tones] { return g_tone_requests.size() > tones; }));
+    EXPECT_EQ(g_tone_requests.back(), tone);
+}
+
+TEST(UpfOnThePhone, QuickListStaysWithoutTimerAfterThreeSeconds) { RunPhone(QuickList); }
 TEST(UpfOnThePhone, SilentActivatedFromTheProfilesMenu) { RunPhone(SilentFromTheMenu); }
 TEST(UpfOnThePhone, TimedProfileEndsWhenTheClockPassesItsExpiry) { RunPhone(TimedProfileEnds); }
 
