@@ -143,8 +143,9 @@ void SettingsAnswer(upfApplication* a, const std::uint8_t* p, std::uint32_t leng
     Send(a, UPF_RES_PROFILES, {0, 0x01, 1, 2, 1, 4, a->profile, 5, 1, 4, a->profile, 3});
 }
 
-// Trigger 355 (the tones' part of it kept to the message tone's value):
-// then the name's value text, the cache, menu idle.
+// The end of reading a profile's settings (after the tone settings): the
+// message tone's one-byte value when `p` holds one, the name's value
+// text, the cache, menu idle.
 void SettingsTail(upfApplication* a, const std::uint8_t* p, std::uint32_t length) {
     std::uint8_t v = 0, status = 0, data = 0;
     if (upf_setting_value(p, length, 5, &v, &status, &data) && data == 1) {
