@@ -102,6 +102,8 @@ TSAN_TARGETS+=(srvtone_midi_server_tests)
 TSAN_TARGETS+=(scrsaver_tests)
 # The start-up presentation on a running UI task.
 TSAN_TARGETS+=(startup_ui_test)
+# The user profiles application on the dialogs' harness (UI task threads).
+TSAN_TARGETS+=(upf_menu_tests)
 # The MIDI server's road on the phone's tasks.
 TSAN_TARGETS+=(midi_server_road_tests)
 # A MIDI tune through the tone server to the MIDI server's end of song.

@@ -1532,6 +1532,7 @@ std::vector<std::u16string> english_texts() {
     add_keyguard_texts(texts);
     add_scrsaver_texts(texts);
     add_startup_texts(texts);
+    add_upf_texts(texts);
     add_cdtimer_texts(texts);
     add_smshist_texts(texts);
     add_contacts_erase_texts(texts);

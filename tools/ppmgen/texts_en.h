@@ -84,6 +84,7 @@ void add_irctrl_texts(std::vector<std::u16string>& texts);
 void add_keyguard_texts(std::vector<std::u16string>& texts);
 void add_scrsaver_texts(std::vector<std::u16string>& texts);
 void add_startup_texts(std::vector<std::u16string>& texts);
+void add_upf_texts(std::vector<std::u16string>& texts);
 void add_cdtimer_texts(std::vector<std::u16string>& texts);
 // The texts of the chat history view (part of english_texts; ids with a text already
 // keep it).

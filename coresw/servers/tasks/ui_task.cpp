@@ -16,6 +16,10 @@
 #include "redial_app.h"
 #include "cipher_app.h"
 #include "ack_set.h"
+#include "multipart_deleg.h"
+#include "rtc_deleg.h"
+#include "SettingsRecordSets.h"
+#include "upf_app.h"
 #include "cldr_alarm_app.h"
 #include "cldr_launch.h"
 #include "cldr_notelist.h"
@@ -163,6 +167,24 @@ constexpr auto M = group_member_standin_entry;
 int UssdDecode(const std::uint8_t* record, ucs2_char* out, std::uint32_t room) {
     return gsm_ussd_string_decode(reinterpret_cast<const UssdData*>(record), out, room) ? 1 : 0;
 }
+// The user profiles application keeps its timed-profile record in the
+// record set of group 0x65 and runs the time entry and the clock setting
+// as delegates.
+int UpfTimedRecord(std::uint8_t mode, std::uint8_t bytes[UPF_TIMED_RECORD_BYTES]) {
+    UpfTimedRecordRequest request{};
+    request.item = UPF_TIMED_ITEM;
+    request.length = UPF_TIMED_RECORD_SIZE;
+    if (mode == UPF_TIMED_WRITE) std::memcpy(request.data, bytes, UPF_TIMED_RECORD_BYTES);
+    const std::uint8_t failed = upf_timed_record_access(mode, &request);
+    if (mode == UPF_TIMED_READ && !failed) std::memcpy(bytes, request.data, UPF_TIMED_RECORD_BYTES);
+    return failed;
+}
+void UpfCreate(std::uint16_t object) {
+    upf_timed_record_use(UpfTimedRecord);
+    upf_delegates_use([](void* app) { return multipart_delegApplication_create(0, app); },
+                      [](void* app) { return rtc_delegApplication_create(0, app); });
+    upfApplication_create(object);
+}
 const CM_StartEntry kUiStart[] = {
     {SCKTWS_SERVER_OBJECT, 0, ScktWs_Create},
     {PANEL_SERVER_OBJECT, 0, PanelServer_create},
@@ -241,8 +263,10 @@ const CM_StartEntry kUiStart[] = {
     // The screen saver (0x8C): its time-out on the idle screen, the clock
     // panel and its settings menu.
     {SCRSAVER_OBJECT, 0, screen_saverApplication_create},
-    M(141),
-    M(142), M(143),
+    M(141), M(142),
+    // The user profiles application (0x8F): the profile menus, the active
+    // profile on the idle screen, timed profiles.
+    {UPF_APP_OBJECT, 0, UpfCreate},
     {UWNAPPL_OBJECT, 1, uwnapplApplication_create}, {WRM_OBJECT, 1, wrmApplication_create},
     {WUTAPPL_OBJECT, 0, wutapplApplication_create}, {WAPSHORTCUT_OBJECT, 0, wapshortcut_appApplication_create},
     M(148), {SSL_UI_OBJECT, 0, ssl_uiApplication_create}, {HTTP_UI_OBJECT, 0, http_uiApplication_create},

@@ -122,6 +122,12 @@ MENU_ELEMENT* typed_menu();
 // submenus, owned by object 0xA0).
 MENU_ELEMENT* cdtimer_menu_entry();
 
+// The user profiles application's profiles menu under Settings (item 857,
+// owned by object 0x8F) with the five profiles (734 to 738), their
+// activation rows (742 to 746, 748 to 752) and the hidden quick profile
+// list (659, rows 953 to 957).
+MENU_ELEMENT* upf_menu_entry();
+
 // Start-table creation (object 0x3F).
 void MenuServer_create(std::uint16_t object);
 // The menu tree and menu sets the server shows from its next construction

@@ -705,6 +705,75 @@ MENU_ELEMENT_STATE g_startup_state;
 MENU_ELEMENT g_startup_entry = {&g_startup_state, g_startup_items, menu_pack(kStartupEntry, MENU_TYPE_ENTRY, 0),
                                 nullptr, nullptr, nullptr, nullptr, 0};
 // ---- end of the start-up presentation's entry ----
+// ---- The user profiles application's menus (object 0x8F, action kind 1) ----
+// Under Settings the profiles menu (857) lists the five profiles (734 to
+// 738), each a submenu labelled with its name (the application sets the
+// labels of 735 to 738, slot 0, value type 2) with "Activate" (742 to 746)
+// and "Timed" (748 to 752), whose "Select" (kind 2, position 1, the
+// default) reports slot 1 to the application. The quick profile list (659,
+// hidden, opened by the application's request 0x11) holds the five
+// profiles again (953 to 957), each reporting slot 1 as it is chosen. The
+// menu server's own subscribers (kServerSubscribers) tell the application
+// the menus opened (2, 3) and closed (8).
+constexpr std::uint16_t kUpfApp = 0x8F;
+constexpr std::uint16_t kUpfMenu = 857, kUpfQuick = 659;
+constexpr std::uint16_t kUpfGeneralText = 2266;
+constexpr unsigned kUpfProfiles = 5;
+OocWord UpfWords(const char16_t* w) { return reinterpret_cast<OocWord>(w); }
+MENU_ITEM_DATA g_upf_menu_data[2] = {{UpfWords(u"Profiles"), 0, 0}, {Text(kTextSelect), 0, 0}};
+MENU_ITEM g_upf_menu_items[2] = {
+    {&g_upf_menu_data[0], 0, 0, menu_item_kind_byte(1, 1, false), menu_item_type_byte(0, 0)},
+    {&g_upf_menu_data[1], 1, kSelectFlags | kEnter, menu_item_kind_byte(2, 1, true), menu_item_type_byte(0, 0)}};
+// Per profile: its submenu (label, "Select" entering it), its two rows and
+// its row of the quick list (label, "Select" reporting slot 1).
+MENU_ITEM_DATA g_upf_data[kUpfProfiles][4][2];
+MENU_ITEM g_upf_items[kUpfProfiles][4][2];
+MENU_ELEMENT_STATE g_upf_states[kUpfProfiles * 4 + 2];
+MENU_ELEMENT g_upf_rows[kUpfProfiles][4];  // profile, activate, timed, quick-list row
+MENU_ELEMENT* g_upf_row_children[kUpfProfiles][3];
+MENU_ELEMENT* g_upf_quick_children[kUpfProfiles + 1];
+MENU_ELEMENT g_upf_quick;
+MENU_ELEMENT* g_upf_menu_children[kUpfProfiles + 2];
+MENU_ELEMENT g_upf_menu;
+const bool g_upf_built = [] {
+    static const char16_t* const kNames[kUpfProfiles] = {nullptr, u"Silent", u"Meeting", u"Outdoor", u"Pager"};
+    for (unsigned p = 0; p < kUpfProfiles; ++p) {
+        const OocWord name = p == 0 ? Text(kUpfGeneralText) : UpfWords(kNames[p]);
+        const OocWord labels[4] = {name, UpfWords(u"Activate"), UpfWords(u"Timed"), name};
+        const std::uint16_t ids[4] = {static_cast<std::uint16_t>(734 + p), static_cast<std::uint16_t>(742 + p),
+                                      static_cast<std::uint16_t>(748 + p), static_cast<std::uint16_t>(953 + p)};
+        for (unsigned r = 0; r < 4; ++r) {
+            const bool menu = r == 0;
+            g_upf_data[p][r][0] = MENU_ITEM_DATA{labels[r], kUpfApp, 0};
+            g_upf_data[p][r][1] = MENU_ITEM_DATA{Text(kTextSelect), kUpfApp, 0};
+            g_upf_items[p][r][0] = MENU_ITEM{&g_upf_data[p][r][0], 0, 0, menu_item_kind_byte(1, 1, false),
+                                             menu_item_type_byte(0, 1)};
+            g_upf_items[p][r][1] =
+                MENU_ITEM{&g_upf_data[p][r][1], 1, static_cast<std::uint8_t>(menu ? kSelectFlags | kEnter : kSelectFlags),
+                          menu_item_kind_byte(2, 1, true), menu_item_type_byte(0, 1)};
+            g_upf_rows[p][r] = MENU_ELEMENT{&g_upf_states[p * 4 + r], g_upf_items[p][r],
+                                            menu_pack(ids[r], menu ? MENU_TYPE_SUBMENU : MENU_TYPE_ENTRY, 0),
+                                            menu ? g_upf_row_children[p] : nullptr, nullptr, nullptr, nullptr, 0};
+        }
+        g_upf_row_children[p][0] = &g_upf_rows[p][1];
+        g_upf_row_children[p][1] = &g_upf_rows[p][2];
+        g_upf_row_children[p][2] = nullptr;
+        g_upf_menu_children[p] = &g_upf_rows[p][0];
+        g_upf_quick_children[p] = &g_upf_rows[p][3];
+    }
+    g_upf_quick_children[kUpfProfiles] = nullptr;
+    g_upf_states[kUpfProfiles * 4] = MENU_ELEMENT_STATE{0, MENU_STATE_HIDDEN, 0, 0, 0, 0};
+    g_upf_quick = MENU_ELEMENT{&g_upf_states[kUpfProfiles * 4], g_upf_menu_items,
+                               menu_pack(kUpfQuick, MENU_TYPE_SUBMENU, 0), g_upf_quick_children, nullptr, nullptr,
+                               nullptr, 0};
+    g_upf_menu_children[kUpfProfiles] = &g_upf_quick;
+    g_upf_menu_children[kUpfProfiles + 1] = nullptr;
+    g_upf_menu = MENU_ELEMENT{&g_upf_states[kUpfProfiles * 4 + 1], g_upf_menu_items,
+                              menu_pack(kUpfMenu, MENU_TYPE_SUBMENU, 0), g_upf_menu_children, nullptr, nullptr,
+                              nullptr, 0};
+    return true;
+}();
+// ---- end of the user profiles application's menus ----
 // Room for the rows of Settings: the SS application's top rows, the code
 // changes and the single rows of the other applications, with the end mark.
 constexpr unsigned kSettingsSingleRows = 20;
@@ -986,6 +1055,7 @@ const bool g_ss_built = [] {
         g_ss_children[next++] = nullptr;
     }
     unsigned top = 0;
+    g_settings_children[top++] = &g_upf_menu;  // the user profiles application's menus
     g_settings_children[top++] = &g_simatk_setting;
     for (unsigned k = 0; k < kSsRowCount; ++k)
         if (kSsRows[k].parent == 0) g_settings_children[top++] = &g_ss_rows[k];
@@ -2996,6 +3066,7 @@ std::uint8_t* MenuServer_item_value_request(std::uint16_t item, std::uint8_t slo
 }
 
 MENU_ELEMENT* const* MenuServer_phone_tree() { return g_phone_root_list; }
+MENU_ELEMENT* upf_menu_entry() { return &g_upf_menu; }
 
 void MenuServer_tree_use(MENU_ELEMENT* const* roots, const MENU_SET* sets) {
     g_roots_override = roots;

@@ -1,0 +1,15 @@
+// One input for the profiles application's decoders of stored and outside
+// bytes: a sequence of steps {selector, length, payload}. Selector 0 reads
+// the payload as the stored timed-profile record, 1 as a read answer of
+// the profile names, 2 as a read answer of settings; 3 and above hand it
+// to the application's message-in under the key of the selector's row
+// (the profile server's answers and indications, the time server's, the
+// menu server's, the outside selection), the application running on
+// sinks.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// Answers how many steps a decoder took.
+unsigned upf_fuzz_one(const std::uint8_t* data, std::size_t size);

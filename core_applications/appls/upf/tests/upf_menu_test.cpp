@@ -1,0 +1,318 @@
+// The user profiles application on a running UI task with the real panel
+// server, menu server and notes: a scripted profile server (resource
+// 0x39), time server (0x19) and tone server (0x1F) answer it; the profiles
+// menu is opened and walked by keys; the timed-profile record is kept in
+// the phone's permanent memory.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "SettingsRecordSets.h"
+#include "StandinServer.h"
+#include "UPfServer.h"
+#include "cm_commgr.h"
+#include "cm_connlayer.h"
+#include "cm_timer.h"
+#include "kernel_harness.h"
+#include "dialog_harness.h"
+#include "kmf_msg.h"
+#include "menu_server.h"
+#include "multipart_deleg.h"
+#include "indicators.h"
+#include "note_app.h"
+#include "panel_server.h"
+#include "service_recorder.h"
+#include "ui_services.h"
+#include "ooc.h"
+#include "pmm.h"
+#include "pmm_test_folder.h"
+#include "soft_ind_appl.h"
+#include "srvms.h"
+#include "text.h"
+#include "ui_scenario.h"
+#include "upf_app.h"
+
+namespace upf_menu_test {
+namespace {
+
+using namespace dialog_test;
+using Bytes = std::vector<std::uint8_t>;
+
+constexpr std::uint16_t kProfilesObject = 0x42, kTimeObject = 0x1D, kToneObject = 0x4A;
+constexpr std::uint16_t kKeySelect = 0xE003, kKeyDown = 0xE008;
+
+StandinServer g_time, g_tone;
+std::vector<Bytes> g_time_requests;
+// The phone's clock as the time server gives it.
+std::uint16_t g_year = 2004;
+std::uint8_t g_month = 6, g_day = 10, g_hour = 12, g_minute = 0, g_second = 0;
+
+void Answer(StandinServer* server, void* sender, const Bytes& bytes) {
+    std::uint8_t* m = CM_KMFMes_Alloc(static_cast<std::uint32_t>(bytes.size()));
+    std::memcpy(m, bytes.data(), bytes.size());
+    standin_server_answer(server, sender, m);
+}
+
+Bytes TimeBlock(std::uint8_t id) {
+    return {0, id, 1, 2, 1, 12, 1, 3, std::uint8_t(g_year >> 8), std::uint8_t(g_year), g_month, g_day, g_hour,
+            g_minute, g_second, 0, 4, 4, 1, 0};
+}
+
+std::uint16_t TimeHandle(StandinServer* server, void* sender, std::uint8_t* p, std::uint16_t) {
+    const std::uint32_t n = kmf_payload_available(p);
+    if (n < 2) return 0;
+    g_time_requests.emplace_back(p, p + n);
+    switch (p[1]) {
+        case 0x0A: Answer(server, sender, TimeBlock(0x0B)); break;
+        case 0x0C: Answer(server, sender, {p[0], 0x0D, 1, 0}); break;
+        // The clock format (setting 9 of the list): 2, the 24-hour clock.
+        case 0x1F: Answer(server, sender, {p[0], 0x20, 1, 2, 5, 8, 2, 0, 0, 0, 0, 9, 5, 8, 1, 0, 0, 1, 0, 2}); break;
+        default: break;
+    }
+    return 0;
+}
+
+std::vector<Bytes> g_tone_requests;
+std::uint16_t ToneHandle(StandinServer* server, void* sender, std::uint8_t* p, std::uint16_t) {
+    const std::uint32_t n = kmf_payload_available(p);
+    if (n >= 2) g_tone_requests.emplace_back(p, p + n);
+    if (n >= 2 && p[1] == 0x07) Answer(server, sender, {p[0], 0x08, 0, 0});
+    return 0;
+}
+
+upfApplication* A() { return upfApplication_get(); }
+
+// The soft indication of the active profile: its text as shown.
+std::vector<std::string> g_indications;
+
+MENU_ELEMENT_STATE g_root_state;
+MENU_ELEMENT* g_root_children[2];
+MENU_ELEMENT g_root;
+MENU_ELEMENT* g_roots[2];
+
+void (*g_body)() = nullptr;
+
+void Start() {
+    g_time_requests.clear();
+    InUi([] {
+        upf_server_standin_reset();
+        std::uint8_t none[UPF_TIMED_RECORD_BYTES] = {0, 0, 0, 0, 0, 0, 0, 1, 1, 0};
+        upf_ports()->timed_record(1, none);
+        upfApplication_create(UPF_APP_OBJECT);
+        ooc_send0(A(), CL_START);
+    });
+    ASSERT_TRUE(SettleUntil([] { return A()->state == 14 && A()->panel_request == 3; }))
+        << "state " << unsigned(A()->state) << " panel " << unsigned(A()->panel_request);
+}
+
+int Record(std::uint8_t mode, std::uint8_t bytes[UPF_TIMED_RECORD_BYTES]) {
+    UpfTimedRecordRequest r{};
+    r.item = UPF_TIMED_ITEM;
+    r.length = UPF_TIMED_RECORD_SIZE;
+    if (mode == UPF_TIMED_WRITE) std::memcpy(r.data, bytes, UPF_TIMED_RECORD_BYTES);
+    const std::uint8_t failed = upf_timed_record_access(mode, &r);
+    if (mode == UPF_TIMED_READ && !failed) std::memcpy(bytes, r.data, UPF_TIMED_RECORD_BYTES);
+    return failed;
+}
+
+void RunPhone(void (*body)()) {
+    g_body = body;
+    PhoneExtras extras;
+    // The real notes (they end by their time and tell the owner); the
+    // indicators and soft indications recorded.
+    extras.ui_start = {{UI_SERVICE_NOTES, 0, NoteApp_create}};
+    extras.routes = {{kProfilesObject, ui_scenario::kUi}, {kTimeObject, ui_scenario::kUi},
+                     {kToneObject, ui_scenario::kUi}, {MENU_SERVER_OBJECT, ui_scenario::kUi},
+                     {UPF_APP_OBJECT, ui_scenario::kUi}};
+    pmm_test_folder_anew();
+    extras.before_groups = [] { pmm_init(); };
+    UsePhoneExtras(extras);
+    dialog_test::Run([] {
+        ASSERT_TRUE(pmm_started());
+        InUi([] {
+            ASSERT_NE(upf_server_standin_create(UPF_SERVER_OBJECT), nullptr);
+            standin_server_create(&g_time, kTimeObject, UPF_RES_TIME, TimeHandle);
+            CM_ComMgr_SetReady(&g_time);
+            standin_server_create(&g_tone, kToneObject, UPF_RES_TONE, ToneHandle);
+            CM_ComMgr_SetReady(&g_tone);
+            g_root_state = MENU_ELEMENT_STATE{};
+            g_root_children[0] = upf_menu_entry();
+            g_root_children[1] = nullptr;
+            g_root = MENU_ELEMENT{&g_root_state, nullptr, menu_pack(MENU_ROOT_MAIN, MENU_TYPE_SUBMENU, 0),
+                                  g_root_children, nullptr, nullptr, nullptr, 0};
+            g_roots[0] = &g_root;
+            g_roots[1] = nullptr;
+            MenuServer_tree_use(g_roots, nullptr);
+            MenuServer_create(MENU_SERVER_OBJECT);
+            ooc_send0(MenuServer_object(), CL_START);
+            upf_timed_record_use(Record);
+            upf_delegates_use([](void* app) { return multipart_delegApplication_create(0, app); }, nullptr);
+        });
+        if (!::testing::Test::HasFatalFailure()) g_body();
+        InUi([] {
+            CM_ComMgr_Unregister(A());
+            upf_server_standin_delete();
+            MenuServer_tree_use(nullptr, nullptr);
+        });
+        pmm_stop();
+    });
+}
+
+bool Sent(const std::vector<Bytes>& requests, const Bytes& b) {
+    for (const Bytes& r : requests) if (r == b) return true;
+    return false;
+}
+
+std::u16string Ucs(const std::uint16_t* t) {
+    std::u16string s;
+    for (; t && *t; ++t) s += static_cast<char16_t>(*t);
+    return s;
+}
+
+// The menu opened at the profiles menu's row, which select enters: the
+// application has left the background for menu idle.
+void OpenProfiles() {
+    InUi([] { srvms_open_menu_request(857, 0); });
+    ASSERT_TRUE(SettleUntil([] { return MenuServer_open() && MenuServer_current() && A()->state == 11; }))
+        << "state " << unsigned(A()->state);
+    Key(kKeySelect);
+    ASSERT_TRUE(SettleUntil([] { return MenuServer_current() && menu_id(MenuServer_current()) == 857; }))
+        << "current " << (MenuServer_current() ? menu_id(MenuServer_current()) : 0);
+}
+
+// The profiles menu opened, "Silent" activated from it: the profile
+// server hears the activation, the note shows and ends, the silent icon
+// and the name "Silent" are on the idle screen.
+void SilentFromTheMenu() {
+    Start();
+    OpenProfiles();
+    if (::testing::Test::HasFatalFailure()) return;
+    Key(kKeyDown);  // Silent
+    Key(kKeySelect);
+    ASSERT_TRUE(SettleUntil([] { return MenuServer_current() && menu_id(MenuServer_current()) == 735; }));
+    Key(kKeySelect);  // Activate
+    ASSERT_TRUE(SettleUntil([] { return A()->state == 45; }));
+    EXPECT_TRUE(Sent(upf_server_standin_requests(), {0, 0x07, 2, 0}));
+    EXPECT_EQ(upf_server_standin_active(), 2) << "the profile server told the activation";
+    EXPECT_EQ(A()->active, 2);
+    // The notice ends by its time (1.5 s of the phone's clock).
+    ASSERT_TRUE(SettleUntil([] { return A()->state == 14 && A()->panel_request == 3; }))
+        << "state " << unsigned(A()->state) << " panel " << unsigned(A()->panel_request) << " notes " << [] {
+               std::string s;
+               InUi([&] { for (const auto& l : NoteApp_log()) s += l + "; "; });
+               return s;
+           }();
+    // What reached the idle screen's services: the silent icon shown last,
+    // the normal slot's soft indication last added with "Silent".
+    std::string icon, name;
+    InUi([&] {
+        for (const PANEL_MSG_SERVICE& m : service_recorder::requests(UI_SERVICE_INDICATORS)) {
+            if (m.a1 != ooc_ptr(indicator_descriptor(UPF_INDICATOR_SILENT))) continue;
+            const auto* v = reinterpret_cast<const AttrWord*>(m.a2);
+            const unsigned code = ps_get16(m.code);
+            icon = code == 1 && v && v[2] == UPF_ICON_SILENT ? "silent" : code == 3 ? "none" : icon;
+        }
+        for (const PANEL_MSG_SERVICE& m : service_recorder::requests(UI_SERVICE_SOFT_INDICATIONS)) {
+            if (ps_get16(m.code) != 0x7350 || m.a1 != ooc_ptr(soft_ind_definition(UPF_SOFT_IND_NORMAL))) continue;
+            const auto* v = reinterpret_cast<const AttrWord*>(m.a2);
+            std::u16string u = Ucs(reinterpret_cast<const std::uint16_t*>(v[2]));
+            name.assign(u.begin(), u.end());
+        }
+    });
+    EXPECT_EQ(icon, "silent");
+    EXPECT_EQ(name, "Silent");
+    std::uint8_t record[UPF_TIMED_RECORD_BYTES] = {};
+    InUi([&] { EXPECT_EQ(Record(UPF_TIMED_READ, record), 0); });
+    EXPECT_EQ(record[8], UPF_MODE_NORMAL);
+}
+
+// A timed profile until 15:00 entered through the time entry; the clock
+// moved past the expiry (the time server's indication after a set) ends
+// it and the previous profile returns.
+void TimedProfileEnds() {
+    Start();
+    OpenProfiles();
+    Key(kKeyDown);
+    Key(kKeyDown);
+    Key(kKeyDown);  // Outdoor
+    Key(kKeySelect);
+    ASSERT_TRUE(SettleUntil([] { return MenuServer_current() && menu_id(MenuServer_current()) == 737; }));
+    Key(kKeyDown);    // Timed
+    Key(kKeySelect);
+    // The time editor up (its panel open) before the keys.
+    ASSERT_TRUE(SettleUntil([] { return A()->state == 38 && A()->time_entry != nullptr && PanelOf(A()->time_entry); }));
+    // 15:00 typed into the time editor and accepted.
+    for (std::uint16_t k : {'1', '5', '0', '0'}) Key(k);
+    Key(kKeySelect);
+    ASSERT_TRUE(SettleUntil([] { return A()->state == 14 && A()->mode == UPF_MODE_TIMED; }))
+        << "state " << unsigned(A()->state) << " entry " << unsigned(A()->entry[0]) << ":" << unsigned(A()->entry[1])
+        << " status " << unsigned(A()->entry[4]);
+    EXPECT_TRUE(Sent(upf_server_standin_requests(), {0, 0x07, 4, 1}));
+    EXPECT_EQ(upf_server_standin_active(), 4);
+    EXPECT_TRUE(Sent(g_time_requests, {0, 0x0C, 6, 1}));
+    EXPECT_EQ(A()->slot_shown, 2);
+    std::uint8_t record[UPF_TIMED_RECORD_BYTES] = {};
+    InUi([&] { EXPECT_EQ(Record(UPF_TIMED_READ, record), 0); });
+    EXPECT_EQ(record[2], 6);
+    EXPECT_EQ(record[3], 10);
+    EXPECT_EQ(record[4], 15);
+    EXPECT_EQ(record[7], 1);
+    EXPECT_EQ(record[8], UPF_MODE_TIMED);
+    // The clock set past the expiry: the time server's indication 0x05.
+    g_hour = 15;
+    g_minute = 30;
+    InUi([] { CM_ComMgr_SendInd(&g_time, [] {
+        const Bytes b = TimeBlock(0x05);
+        std::uint8_t* m = CM_KMFMes_Alloc(static_cast<std::uint32_t>(b.size()));
+        std::memcpy(m, b.data(), b.size());
+        return m;
+    }()); });
+    ASSERT_TRUE(SettleUntil([] { return A()->state == 14 && A()->mode == UPF_MODE_NORMAL && A()->active == 1; }));
+    EXPECT_TRUE(Sent(upf_server_standin_requests(), {0, 0x07, 1, 3}));
+    EXPECT_EQ(upf_server_standin_active(), 1) << "the previous profile back";
+    InUi([&] { EXPECT_EQ(Record(UPF_TIMED_READ, record), 0); });
+    EXPECT_EQ(record[8], UPF_MODE_ENDS);
+    EXPECT_EQ(A()->slot_shown, 1);
+}
+
+// The quick profile list from the background: its short tone, the list
+// shown, 600 ticks of the phone's clock untouched leave it on screen
+// without a timer; a further notification 146 plays the tone again.
+void QuickList() {
+    Start();
+    g_tone_requests.clear();
+    InUi([] { ooc_send(A(), UPF_EV_DISPLAY, 1, 0, 0); });
+    InUi([] { ooc_send(A(), PANELAPP_NOTIFIED, 146, 0, 0); });
+    ASSERT_TRUE(SettleUntil([] { return A()->state == 3; })) << "state " << unsigned(A()->state);
+    const Bytes tone = {0, 0x01, 0, 0, 25, 0, 0, 0, 255, 0, 0, 4, 0, 0, 0, 0, 0, 0, 0, 0};
+    EXPECT_TRUE(Sent(g_tone_requests, tone));
+    std::uint32_t left = 0;
+    {
+        // A key on the list (notification 147) starts the 3 seconds anew;
+        // read before a tick of them can pass.
+        kt::ClockHold hold;
+        InUi([&] {
+            ooc_send(A(), PANELAPP_NOTIFIED, 147, 0, 0);
+            left = CM_Timer_Remaining(A()->timer);
+        });
+        EXPECT_EQ(A()->state, 3);
+    }
+    EXPECT_EQ(left, 600u) << "3 seconds in 5 ms ticks";
+    ASSERT_TRUE(SettleUntil([] { return A()->state == 5; }));
+    EXPECT_EQ(A()->timer_purpose, 0) << "no timer in state 5";
+    const std::size_t tones = g_tone_requests.size();
+    ASSERT_TRUE(SettleUntil([] { return A()->panel_request == 3; }));
+    InUi([] { ooc_send(A(), PANELAPP_NOTIFIED, 146, 0, 0); });
+    EXPECT_EQ(A()->state, 6);
+    ASSERT_TRUE(SettleUntil([tones] { return g_tone_requests.size() > tones; }));
+    EXPECT_EQ(g_tone_requests.back(), tone);
+}
+
+TEST(UpfOnThePhone, QuickListStaysWithoutTimerAfterThreeSeconds) { RunPhone(QuickList); }
+TEST(UpfOnThePhone, SilentActivatedFromTheProfilesMenu) { RunPhone(SilentFromTheMenu); }
+TEST(UpfOnThePhone, TimedProfileEndsWhenTheClockPassesItsExpiry) { RunPhone(TimedProfileEnds); }
+
+}  // namespace
+}  // namespace upf_menu_test
