@@ -10,6 +10,7 @@
 #include "ui_task_runner.h"
 #include "editor_app.h"
 #include "kbd_server.h"
+#include "menu_server.h"
 #include "netselect_app.h"
 #include "redial_app.h"
 #include "ss_appl.h"
@@ -1037,18 +1038,31 @@ bool CallEnded(std::size_t from) {
 
 constexpr std::uint16_t kLeftSoftKey = 0xE003, kRightSoftKey = 0xE004, kCallKey = 0xE005, kUp = 0xE007,
                         kDown = 0xE008;
-// Rows of Settings: up from the first to automatic redial and to the PIN
-// code request, down from the first to the network selection.
-constexpr int kRedialRow = 4, kPinRequestRow = 7, kNetselectRow = 6;
+// Rows of Settings: automatic redial and the PIN code request, reached by
+// the up key from the first row (up wraps to the last rows); the network
+// selection by the down key.
+constexpr std::uint16_t kRedialRow = REDIAL_ITEM, kPinRequestRow = 80, kNetselectRow = NETSELECT_ITEM_MENU;
 
-// Menu, down to Settings, Settings entered, then `rows` steps of `step`;
-// false when a key was not taken.
-bool ToSettingsRow(PhoneView* view, std::uint16_t step, int rows) {
+// The row the open menu's highlight is on (0 with no menu open).
+std::uint16_t HighlightedRow() {
+    std::uint16_t id = 0;
+    OnUi([&] {
+        const MENU_ELEMENT* current = MenuServer_current();
+        if (MenuServer_open() && current && current->children)
+            id = menu_child_id_at(current, MenuServer_focused_index());
+    });
+    return id;
+}
+
+// Menu, down to Settings, Settings entered, then steps of `step` until the
+// highlight is on `row` (at most a round of Settings' rows); false when a
+// key was not taken or the row was not reached.
+bool ToSettingsRow(PhoneView* view, std::uint16_t step, std::uint16_t row) {
     bool ok = MatrixKey(view, kLeftSoftKey);
     for (int i = 0; i < 3; ++i) ok = ok && MatrixKey(view, kDown);
     ok = ok && MatrixKey(view, kLeftSoftKey);
-    for (int i = 0; i < rows; ++i) ok = ok && MatrixKey(view, step);
-    return ok;
+    for (int i = 0; i < 40 && ok && HighlightedRow() != row; ++i) ok = MatrixKey(view, step);
+    return ok && HighlightedRow() == row;
 }
 
 // "Back" `levels` times.
