@@ -153,9 +153,20 @@ bool SetAuto(std::ostringstream& problems, std::uint8_t on, const char (&delay)[
     return true;
 }
 
-}  // namespace
+// After a step that stopped early: the keypad unlocked by keys and the
+// automatic keyguard off, for the steps that follow in this boot.
+void LeaveUnlocked(std::ostringstream& problems) {
+    const KgView v = ReadKg();
+    if (!v.read) return;
+    if (v.auto_on) SetAuto(problems, 0, "0100");
+    if (v.state == KG_ARMED) return;
+    std::ostringstream ignored;
+    if (KgUntil(ignored, "", [](const KgView& w) { return w.state == KG_LOCKED || w.state == KG_ARMED; }) &&
+        ReadKg().state == KG_LOCKED)
+        UnlockByKeys(problems);
+}
 
-void CheckKeyguard(std::ostringstream& problems) {
+void Keyguard(std::ostringstream& problems) {
     if (!KgUntil(problems, "before the keyguard: not unlocked on the idle screen", Unlocked)) return;
     // The menu soft key opens the main menu; '*' there locks the keypad.
     hp::Press(hp::kKeyLeftSoft);
@@ -187,7 +198,7 @@ void CheckKeyguard(std::ostringstream& problems) {
     RegisteredIdle(problems, "after unlocking");
 }
 
-void CheckAutoKeyguard(std::ostringstream& problems) {
+void AutoKeyguard(std::ostringstream& problems) {
     if (!KgUntil(problems, "before the automatic keyguard: not unlocked on the idle screen", Unlocked)) return;
     if (!SetAuto(problems, 1, "0010")) return;
     if (!KgUntil(problems, "the automatic keyguard did not take its stored delay",
@@ -230,6 +241,22 @@ void CheckAutoKeyguard(std::ostringstream& problems) {
     KgUntil(problems, "the automatic keyguard did not go off",
             [](const KgView& v) { return Unlocked(v) && v.auto_on == 0; });
     RegisteredIdle(problems, "after the automatic keyguard");
+}
+
+}  // namespace
+
+void CheckKeyguard(std::ostringstream& problems) {
+    std::ostringstream mine;
+    Keyguard(mine);
+    if (!mine.str().empty()) LeaveUnlocked(mine);
+    problems << mine.str();
+}
+
+void CheckAutoKeyguard(std::ostringstream& problems) {
+    std::ostringstream mine;
+    AutoKeyguard(mine);
+    if (!mine.str().empty()) LeaveUnlocked(mine);
+    problems << mine.str();
 }
 
 }  // namespace jvm_profiles
