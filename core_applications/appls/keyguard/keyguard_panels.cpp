@@ -174,8 +174,10 @@ const PANEL_CHILD_ENTRY kTextChildren[] = {
      nullptr, 0},
 };
 
-// The keypad-locked mark of the indicator bar: a key.
-const ucs2_char kIndicatorText[] = {0x26BF, 0};
+// The keypad-locked mark of the indicator bar, in letters as the bar's other
+// marks are: the bar's font has no key or lock sign (one outside it would
+// show as the font's empty box).
+const ucs2_char kIndicatorText[] = {'K', 'L', 0};
 
 }  // namespace
 
@@ -187,7 +189,18 @@ const PANEL_DEFINITION keyguard_unlocked_note = {kTextChildren, kUnlockedNoteMap
 const PANEL_DEFINITION keyguard_hint_note = {kTextChildren, kHintMap, kNoteLayout};
 const PANEL_DEFINITION keyguard_star_note = {kTextChildren, kStarMap, kNoteLayout};
 
-const OocWord keyguard_indicator_value[] = {5, attr_long(ATTR_TEXT), ooc_ptr(kIndicatorText),
+// The key stands in the bar's right group, left of the others there (the
+// group fills from the right edge by place: the clock's am/pm mark 2, its
+// time and the stopwatch 3, the alarm's bell 4, the infrared link 5), a
+// small gap before it: the left group's first place is the signal
+// indicator's, which a mark without a group would overwrite.
+constexpr std::uint16_t kGroupAttr = 0xC006, kOrderAttr = 0xC02D, kRightGroup = 2, kOrder = 6, kGap = 2;
+const OocWord keyguard_indicator_value[] = {8,
+                                            attr_short(kGroupAttr, kRightGroup),
+                                            attr_short(kOrderAttr, kOrder),
+                                            attr_short(ATTR_MARGIN_RIGHT, kGap),
+                                            attr_long(ATTR_TEXT),
+                                            ooc_ptr(kIndicatorText),
                                             attr_long(ATTR_TEXT_FONTSPEC),
                                             reinterpret_cast<OocWord>(&indicator_bar_font)};
 

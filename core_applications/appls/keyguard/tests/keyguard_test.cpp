@@ -703,6 +703,20 @@ TEST(KeyguardSuspend, CalendarAlarm) { RunPhone(CalendarAlarm); }
 
 // ---- The stored delay ----
 
+// The keypad-locked mark goes to the indicator bar's right group: without a
+// group it lands in the left group's first place, over the signal
+// indicator of the idle screen.
+TEST(KeyguardIndicator, StandsInTheBarsRightGroup) {
+    const auto count = static_cast<unsigned>(keyguard_indicator_value[0]);
+    bool right = false, left = false;
+    for (unsigned i = 1; i < count; ++i) {
+        right = right || keyguard_indicator_value[i] == 0xC0060002u;
+        left = left || keyguard_indicator_value[i] == 0xC0060001u;
+    }
+    EXPECT_TRUE(right);
+    EXPECT_FALSE(left);
+}
+
 TEST(KeyguardDelay, StoredTextDecoded) {
     struct Case {
         Bytes bytes;
