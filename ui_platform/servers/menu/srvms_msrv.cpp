@@ -1055,7 +1055,6 @@ const bool g_ss_built = [] {
         g_ss_children[next++] = nullptr;
     }
     unsigned top = 0;
-    g_settings_children[top++] = &g_upf_menu;  // the user profiles application's menus
     g_settings_children[top++] = &g_simatk_setting;
     for (unsigned k = 0; k < kSsRowCount; ++k)
         if (kSsRows[k].parent == 0) g_settings_children[top++] = &g_ss_rows[k];
@@ -1069,6 +1068,7 @@ const bool g_ss_built = [] {
     g_settings_children[top++] = &g_call_summary_setting;
     g_settings_children[top++] = &g_scrsaver_menu;  // the screen saver
     g_settings_children[top++] = &g_startup_entry;  // the start-up presentation's entry
+    g_settings_children[top++] = &g_upf_menu;  // the user profiles application's menus
     g_settings_children[top++] = nitz_menu_entry();
     g_settings_children[top++] = clock_menu_entry();
     g_settings_children[top] = nullptr;
