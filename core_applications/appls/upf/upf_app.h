@@ -47,7 +47,7 @@ constexpr std::uint16_t UPF_TXT_GENERAL = 2266, UPF_TXT_UNKNOWN_PROFILE = 1860, 
 
 // Idle-screen marks: the silent icon's indicator, the soft indications of
 // the active profile (normal and timed slot), their images.
-constexpr std::uint16_t UPF_INDICATOR_SILENT = 0x25;
+constexpr std::uint16_t UPF_INDICATOR_SILENT = 0x07;  // 0x25 is the alarm clock's bell
 constexpr std::uint16_t UPF_SOFT_IND_NORMAL = 106, UPF_SOFT_IND_TIMED = 182;
 constexpr std::uint32_t UPF_ICON_SILENT = 0x8000001C, UPF_ICON_TIMED = 0x800000AE;
 // The note layout of the confirmation and activation notes.
