@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 
 #include "SettingsRecordSets.h"
 #include "call_msg.h"
@@ -801,42 +802,39 @@ OocWord MessageIn(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3)
     return ooc_send_super(&keyguardApplication_Class, o, id, a1, a2, a3);
 }
 
+// An event that interrupts the lock: the emergency panel closes and the
+// timers of the states in `stopping` stop; the states in `passing` take the
+// event as they are. False when the state takes no such event.
+bool GiveWay(A* a, std::initializer_list<std::uint8_t> stopping, std::initializer_list<std::uint8_t> passing) {
+    if (a->state == KG_EMERGENCY) {
+        StopTimer(a);
+        ReleasePanel(a);
+        return true;
+    }
+    for (std::uint8_t s : stopping) {
+        if (a->state == s) {
+            StopTimer(a);
+            return true;
+        }
+    }
+    for (std::uint8_t s : passing) {
+        if (a->state == s) return true;
+    }
+    return false;
+}
+
 OocWord CallEvent(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
     A* a = Of(o);
     a->call_active = static_cast<std::uint8_t>(a1);
-    switch (a->state) {
-        case KG_LOCKED_NOTE:
-        case KG_LOCKED:
-        case KG_HINT:
-        case KG_UNLOCK_WINDOW: StopTimer(a); break;
-        case KG_EMERGENCY:
-            StopTimer(a);
-            ReleasePanel(a);
-            break;
-        case KG_HINT_NAV:
-        case KG_LOCK_PENDING:
-        case KG_SUSPENDED: break;
-        default: return 0;
-    }
+    if (!GiveWay(a, {KG_LOCKED_NOTE, KG_LOCKED, KG_HINT, KG_UNLOCK_WINDOW}, {KG_HINT_NAV, KG_LOCK_PENDING, KG_SUSPENDED}))
+        return 0;
     CallActivity(a);
     return 0;
 }
 
 OocWord HelpEvent(void* o, std::uint16_t, OocWord, OocWord, OocWord) {
     A* a = Of(o);
-    switch (a->state) {
-        case KG_LOCKED_NOTE:
-        case KG_LOCKED:
-        case KG_HINT:
-        case KG_UNLOCK_WINDOW: StopTimer(a); break;
-        case KG_EMERGENCY:
-            StopTimer(a);
-            ReleasePanel(a);
-            break;
-        case KG_LOCK_PENDING:
-        case KG_SUSPENDED: break;
-        default: return 0;
-    }
+    if (!GiveWay(a, {KG_LOCKED_NOTE, KG_LOCKED, KG_HINT, KG_UNLOCK_WINDOW}, {KG_LOCK_PENDING, KG_SUSPENDED})) return 0;
     Reenter(a);
     return 0;
 }
@@ -850,38 +848,15 @@ OocWord AccessoryEvent(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
         return 0;
     }
     a->accessory_flags = static_cast<std::uint8_t>(a1);
-    switch (a->state) {
-        case KG_LOCKED_NOTE:
-        case KG_LOCKED:
-        case KG_HINT:
-        case KG_UNLOCK_WINDOW: StopTimer(a); break;
-        case KG_EMERGENCY:
-            StopTimer(a);
-            ReleasePanel(a);
-            break;
-        case KG_HINT_NAV:
-        case KG_LOCK_PENDING:
-        case KG_SUSPENDED: break;
-        default: return 0;
-    }
+    if (!GiveWay(a, {KG_LOCKED_NOTE, KG_LOCKED, KG_HINT, KG_UNLOCK_WINDOW}, {KG_HINT_NAV, KG_LOCK_PENDING, KG_SUSPENDED}))
+        return 0;
     AccessoryStatus(a);
     return 0;
 }
 
 OocWord AlarmEvent(void* o, std::uint16_t, OocWord, OocWord, OocWord) {
     A* a = Of(o);
-    switch (a->state) {
-        case KG_LOCKED:
-        case KG_HINT:
-        case KG_UNLOCK_WINDOW: StopTimer(a); break;
-        case KG_EMERGENCY:
-            StopTimer(a);
-            ReleasePanel(a);
-            break;
-        case KG_ALERT:
-        case KG_HINT_NAV: break;
-        default: return 0;
-    }
+    if (!GiveWay(a, {KG_LOCKED, KG_HINT, KG_UNLOCK_WINDOW}, {KG_ALERT, KG_HINT_NAV})) return 0;
     Alarm(a);
     return 0;
 }
