@@ -725,8 +725,10 @@ OocWord MessageIn(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3)
                 else if (msg == 0x0D && a->state == 43) ReportAnswer(a);
                 else if (msg == 0x20 && a->state == 41 && length >= 12) StartTimeEntry(a);
                 else if (msg == 0x05 || msg == 0x0F || msg == 0x10) {
+                    // The clock's change (0x05) carries the time and its
+                    // difference, the ticks the time and its validity.
                     UpfDateTime t{};
-                    if (upf_time_decode(p, length, 4, true, &t)) {
+                    if (upf_time_decode(p, length, 4, msg != 0x05, &t)) {
                         a->now = t;
                         ooc_send0(a, msg == 0x05 ? UPF_EV_TIME_05 : msg == 0x0F ? UPF_EV_TIME_0F : UPF_EV_TIME_10);
                     }

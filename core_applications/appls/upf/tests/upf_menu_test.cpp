@@ -283,11 +283,14 @@ void TimedProfileEnds() {
     EXPECT_EQ(record[4], 15);
     EXPECT_EQ(record[7], 1);
     EXPECT_EQ(record[8], UPF_MODE_TIMED);
-    // The clock set past the expiry: the time server's indication 0x05.
+    // The clock set past the expiry: the time server's indication 0x05, the
+    // new time and its difference (30 minutes), no validity block.
     g_hour = 15;
     g_minute = 30;
     InUi([] { CM_ComMgr_SendInd(&g_time, [] {
-        const Bytes b = TimeBlock(0x05);
+        Bytes b = TimeBlock(0x05);
+        b.resize(b.size() - 4);
+        b.insert(b.end(), {3, 8, 0, 0, 0, 0, 0x07, 0x08});
         std::uint8_t* m = CM_KMFMes_Alloc(static_cast<std::uint32_t>(b.size()));
         std::memcpy(m, b.data(), b.size());
         return m;
