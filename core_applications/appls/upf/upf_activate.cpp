@@ -24,7 +24,12 @@ void Report(upfApplication* a, std::uint8_t on, std::uint8_t next) {
 
 void FormatNote(upfApplication* a, std::uint16_t text, bool with_name) {
     const std::uint16_t* t = TEXT_ID(text);
-    if (with_name) t = text_format(text_get(t, 0xFF), ProfileName(a, a->active, false));
+    if (with_name) {
+        // Profile 1's name is a text reference: the format takes its text.
+        const std::uint16_t* name = ProfileName(a, a->active, false);
+        if (text_is_id(name)) name = text_get(name, 0xFF);
+        t = text_format(text_get(t, 0xFF), name);
+    }
     std::size_t n = 0;
     const std::uint16_t* s = text_is_id(t) ? text_get(t, 0xFF) : t;
     while (s && s[n] && n < std::size(a->activation_text) - 1) {

@@ -18,6 +18,7 @@
 #include "panel.h"
 #include "soft_ind_appl.h"
 #include "indicators.h"
+#include "wgt_label.h"
 #include "text.h"
 #include "ui_types.h"
 
@@ -143,13 +144,31 @@ void Note(upfApplication* a, const std::uint16_t* text, bool plain) {
     g_ports->panel_event(a, PANELAPP_NOTE_1, ooc_ptr(&upf_note_panel), ooc_ptr(v), 0);
 }
 
+// The silent mark of the indicator bar. Its indicator is a label: the icon
+// id alone draws nothing there, so the mark is written in letters the bar's
+// font has, in the bar's right group left of the others there (the clock's
+// am/pm mark 2, its time 3, the alarm's bell 4, the infrared link 5, the
+// keypad lock 6), a small gap before it; without a group it would stand on
+// the signal indicator's place in the left group.
+const ucs2_char kSilentMark[] = {'S', 'I', 'L', 0};
+constexpr std::uint16_t kGroupAttr = 0xC006, kOrderAttr = 0xC02D, kRightGroup = 2, kSilentOrder = 7, kSilentGap = 2;
+
 void SilentIcon(upfApplication* a, bool on) {
     const PANEL_CHILD_ENTRY* d = indicator_descriptor(UPF_INDICATOR_SILENT);
     if (on) {
-        a->silent_params[0] = 3;
-        a->silent_params[1] = attr_long(kAttrIcon);
-        a->silent_params[2] = UPF_ICON_SILENT;
-        g_ports->panel_event(a, PANELAPP_INDICATOR_1, ooc_ptr(d), ooc_ptr(a->silent_params), 0);
+        AttrWord* v = a->silent_params;
+        unsigned n = 1;
+        v[n++] = attr_long(kAttrIcon);
+        v[n++] = UPF_ICON_SILENT;
+        v[n++] = attr_short(kGroupAttr, kRightGroup);
+        v[n++] = attr_short(kOrderAttr, kSilentOrder);
+        v[n++] = attr_short(ATTR_MARGIN_RIGHT, kSilentGap);
+        v[n++] = attr_long(kAttrText);
+        v[n++] = static_cast<AttrWord>(reinterpret_cast<std::uintptr_t>(kSilentMark));
+        v[n++] = attr_long(ATTR_TEXT_FONTSPEC);
+        v[n++] = static_cast<AttrWord>(reinterpret_cast<std::uintptr_t>(&indicator_bar_font));
+        v[0] = n;
+        g_ports->panel_event(a, PANELAPP_INDICATOR_1, ooc_ptr(d), ooc_ptr(v), 0);
     } else {
         g_ports->panel_event(a, PANELAPP_INDICATOR_3, ooc_ptr(d), 0, 0);
     }
@@ -706,8 +725,10 @@ OocWord MessageIn(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3)
                 else if (msg == 0x0D && a->state == 43) ReportAnswer(a);
                 else if (msg == 0x20 && a->state == 41 && length >= 12) StartTimeEntry(a);
                 else if (msg == 0x05 || msg == 0x0F || msg == 0x10) {
+                    // The clock's change (0x05) carries the time and its
+                    // difference, the ticks the time and its validity.
                     UpfDateTime t{};
-                    if (upf_time_decode(p, length, 4, true, &t)) {
+                    if (upf_time_decode(p, length, 4, msg != 0x05, &t)) {
                         a->now = t;
                         ooc_send0(a, msg == 0x05 ? UPF_EV_TIME_05 : msg == 0x0F ? UPF_EV_TIME_0F : UPF_EV_TIME_10);
                     }

@@ -144,7 +144,7 @@ struct upfApplication {
     std::uint16_t note_text[50];
     AttrWord note_params[6];
     AttrWord indicator_params[6];
-    AttrWord silent_params[3];
+    AttrWord silent_params[10];
     std::uint16_t activation_text[50];
     std::uint16_t confirm_text;
     UpfDateTime expiry, now, computed;

@@ -21,6 +21,7 @@
 #include "menu_server.h"
 #include "multipart_deleg.h"
 #include "indicators.h"
+#include "wgt_label.h"
 #include "note_app.h"
 #include "panel_server.h"
 #include "service_recorder.h"
@@ -206,13 +207,32 @@ void SilentFromTheMenu() {
            }();
     // What reached the idle screen's services: the silent icon shown last,
     // the normal slot's soft indication last added with "Silent".
-    std::string icon, name;
+    std::string icon, name, mark;
+    bool right_group = false, font = false;
     InUi([&] {
         for (const PANEL_MSG_SERVICE& m : service_recorder::requests(UI_SERVICE_INDICATORS)) {
             if (m.a1 != ooc_ptr(indicator_descriptor(UPF_INDICATOR_SILENT))) continue;
             const auto* v = reinterpret_cast<const AttrWord*>(m.a2);
             const unsigned code = ps_get16(m.code);
             icon = code == 1 && v && v[2] == UPF_ICON_SILENT ? "silent" : code == 3 ? "none" : icon;
+            // The bar's label draws no icon: the mark stands in letters of
+            // the bar's font in the right group (the left group's first
+            // place is the signal indicator's).
+            if (code == 1 && v) {
+                mark.clear();
+                right_group = false;
+                font = false;
+                for (unsigned i = 1; i + 1 < v[0]; ++i) {
+                    if (v[i] == attr_short(0xC006, 2)) right_group = true;
+                    if (v[i] == attr_long(0x3004)) {
+                        const std::u16string u = Ucs(reinterpret_cast<const std::uint16_t*>(v[i + 1]));
+                        mark.assign(u.begin(), u.end());
+                    }
+                    if (v[i] == attr_long(ATTR_TEXT_FONTSPEC) &&
+                        v[i + 1] == static_cast<AttrWord>(reinterpret_cast<std::uintptr_t>(&indicator_bar_font)))
+                        font = true;
+                }
+            }
         }
         for (const PANEL_MSG_SERVICE& m : service_recorder::requests(UI_SERVICE_SOFT_INDICATIONS)) {
             if (ps_get16(m.code) != 0x7350 || m.a1 != ooc_ptr(soft_ind_definition(UPF_SOFT_IND_NORMAL))) continue;
@@ -222,6 +242,9 @@ void SilentFromTheMenu() {
         }
     });
     EXPECT_EQ(icon, "silent");
+    EXPECT_EQ(mark, "SIL");
+    EXPECT_TRUE(right_group) << "the silent mark in the bar's right group";
+    EXPECT_TRUE(font) << "the silent mark in the bar's font";
     EXPECT_EQ(name, "Silent");
     std::uint8_t record[UPF_TIMED_RECORD_BYTES] = {};
     InUi([&] { EXPECT_EQ(Record(UPF_TIMED_READ, record), 0); });
@@ -260,11 +283,14 @@ void TimedProfileEnds() {
     EXPECT_EQ(record[4], 15);
     EXPECT_EQ(record[7], 1);
     EXPECT_EQ(record[8], UPF_MODE_TIMED);
-    // The clock set past the expiry: the time server's indication 0x05.
+    // The clock set past the expiry: the time server's indication 0x05, the
+    // new time and its difference (30 minutes), no validity block.
     g_hour = 15;
     g_minute = 30;
     InUi([] { CM_ComMgr_SendInd(&g_time, [] {
-        const Bytes b = TimeBlock(0x05);
+        Bytes b = TimeBlock(0x05);
+        b.resize(b.size() - 4);
+        b.insert(b.end(), {3, 8, 0, 0, 0, 0, 0x07, 0x08});
         std::uint8_t* m = CM_KMFMes_Alloc(static_cast<std::uint32_t>(b.size()));
         std::memcpy(m, b.data(), b.size());
         return m;
