@@ -147,6 +147,12 @@ std::uint32_t Remaining() {
     InUi([&] { r = CM_Timer_Remaining(App()->timer); });
     return r;
 }
+// The ticks the running count was started with.
+std::uint32_t Started() {
+    std::uint32_t r = 0;
+    InUi([&] { r = CM_Timer_Started(App()->timer); });
+    return r;
+}
 // A long run ended from the UI task by its expiry.
 void EndRun() {
     InUi([] {
@@ -613,7 +619,9 @@ void AutoNotAllowed() {
         kt::ClockHold hold;
         Display({22});  // not the idle screen
         EXPECT_EQ(App()->auto_allowed, 0);
-        EXPECT_EQ(Remaining(), 2000u);
+        // The count began at the start, before the clock was held: the
+        // phone's clock may have ticked since, so its length is read.
+        EXPECT_EQ(Started(), 2000u);
     }
     EndRun();
     Settle();
