@@ -910,20 +910,25 @@ void CursorKey(T9KEventHandler* h, std::uint16_t key, bool back, OocWord type) {
 
 const IM_KEY_RECORD* KeyRecord(OocWord a) { return ooc_as<const IM_KEY_RECORD>(a); }
 
+// The digit, 0, # and * handlers act on a press and on a release; the
+// long press and the repeats of a held key are not a second release.
+bool PressOrRelease(OocWord type) { return type == KEY_EV_PRESS || type == KEY_EV_RELEASE; }
+
 OocWord OnDigit(void* o, std::uint16_t, OocWord a1, OocWord, OocWord a3) {
-    if (const auto* r = KeyRecord(a1)) DigitKey(K(o), r->code, a3);
+    const auto* r = KeyRecord(a1);
+    if (r && PressOrRelease(a3)) DigitKey(K(o), r->code, a3);
     return 0;
 }
 OocWord OnZero(void* o, std::uint16_t, OocWord, OocWord, OocWord a3) {
-    ZeroKey(K(o), a3);
+    if (PressOrRelease(a3)) ZeroKey(K(o), a3);
     return 0;
 }
 OocWord OnHash(void* o, std::uint16_t, OocWord, OocWord, OocWord a3) {
-    HashKey(K(o), a3);
+    if (PressOrRelease(a3)) HashKey(K(o), a3);
     return 0;
 }
 OocWord OnStar(void* o, std::uint16_t, OocWord, OocWord, OocWord a3) {
-    StarKey(K(o), a3);
+    if (PressOrRelease(a3)) StarKey(K(o), a3);
     return 0;
 }
 OocWord OnBack(void* o, std::uint16_t, OocWord a1, OocWord, OocWord a3) {

@@ -18,6 +18,7 @@
 #include "im_roman.h"
 #include "im_t9.h"
 #include "input_settings.h"
+#include "kbd_server.h"
 #include "pmm.h"
 #include "query_deleg_driver.h"
 #include "text.h"
@@ -239,6 +240,13 @@ void SpellAndLearn() {
     EXPECT_EQ(Text(), u"Hello" + mark);
     EXPECT_EQ(EngineState(), 5u);
     EXPECT_TRUE(srvtone_tunecontrol_requests().empty()) << "no tone before the release";
+    // The long press and a repeat of the held key are no release: no tone.
+    kbd_server_key_event('9', 2);
+    Settle();
+    kbd_server_key_event('9', 3);
+    Settle();
+    EXPECT_EQ(Text(), u"Hello" + mark);
+    EXPECT_TRUE(srvtone_tunecontrol_requests().empty()) << "no tone while the key is held";
     Release('9');
     ASSERT_TRUE(SettleUntil([] { return !srvtone_tunecontrol_requests().empty(); }));
     const auto tones = srvtone_tunecontrol_requests();

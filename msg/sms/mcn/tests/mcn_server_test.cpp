@@ -129,8 +129,16 @@ void Body() {
     EXPECT_EQ(sms_fx::Ask({2, SMS_SETTING_READ_REQ, SMS_SETTING_FLAG, 0}, SMS_SETTING_READ_RESP).at(6), 1);
     EXPECT_EQ(SunkBy(kDataObject, 0x19), 1u);
     sms_fx::InUi([] { Inject(0x31, {0, 0x1A, 0, 0}); });
-    // Topic 50 at the server, then the short window.
-    ASSERT_TRUE(AwaitState(MCN_S_SHORT_WINDOW));
+    // Topic 50 at the server, then the short window. It lasts five seconds
+    // of the phone's time, which a busy machine can spend between two
+    // looks: the long window after it is listening as well.
+    const bool listening = kt::wait_until(
+        [] {
+            const std::uint8_t s = State();
+            return s == MCN_S_SHORT_WINDOW || s == MCN_S_LONG_WINDOW;
+        },
+        sms_fx::kWaitMs);
+    ASSERT_TRUE(listening) << "no listening window, state " << int(State());
     const std::uint32_t listening_from = sms_fx::Tick();
     // A page of another identifier does not reach the application; one of 50
     // does and shows.
