@@ -15,6 +15,9 @@ namespace {
 
 startupApplication g_app;
 const StartupPorts* g_ports = &startup_ports_phone;
+// Whether the application's start is held until the security step has
+// passed (the start-up group completes only then).
+bool g_hold_start = true;
 std::uint8_t (*g_mode_source)() = nullptr;
 std::uint8_t (*g_reason_source)() = nullptr;
 
@@ -164,7 +167,7 @@ void T54SecurityTimer(startupApplication* a) {
     if (Pop(a) != kRpSecurity) return;
     Push(a, kRpActivated);
     Pop(a);
-    g_ports->state_ack(a, 0);
+    if (g_hold_start) g_ports->state_ack(a, 0);
     if (PresentationSounds()) {
         Push(a, kRpInfo);
         a->wait = STARTUP_WAIT_INFO;
@@ -305,7 +308,7 @@ OocWord Construct(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3)
 OocWord Start(void* o, std::uint16_t, OocWord, OocWord, OocWord) {
     startupApplication* a = S(o);
     T93Start(a);
-    g_ports->state_ack(a, 2);
+    if (g_hold_start) g_ports->state_ack(a, 2);
     return 0;
 }
 
@@ -439,6 +442,8 @@ void startup_sources_set(std::uint8_t (*mode)(), std::uint8_t (*reset_reason)())
     g_mode_source = mode;
     g_reason_source = reset_reason;
 }
+
+void startup_start_hold_set(bool hold) { g_hold_start = hold; }
 
 const OocClass startupApplication_Class = {&startupApplication_Class, &PanelApp_Class, kEvents, 8,
                                            sizeof(startupApplication), "startupApplication"};

@@ -173,3 +173,7 @@ void startup_ports_use(const StartupPorts* ports);
 // The phone's start-up mode and reset reason as the phone's ports read them
 // (the start table gives them; without them both read 0).
 void startup_sources_set(std::uint8_t (*mode)(), std::uint8_t (*reset_reason)());
+// Whether the start is held (acknowledged with 2 at the start, with 0 once
+// the security step has passed) or taken at once, the presentation still
+// waiting for the security step. Held by default; set before the start.
+void startup_start_hold_set(bool hold);

@@ -263,7 +263,19 @@ const CM_StartEntry kUiStart[] = {
     // The screen saver (0x8C): its time-out on the idle screen, the clock
     // panel and its settings menu.
     {SCRSAVER_OBJECT, 0, screen_saverApplication_create},
-    M(141), M(142),
+    // The start-up presentation (0x8D): the start-up tone and lights, the
+    // picture and texts, once the security server has started. Its start is
+    // taken at once: held until the security server's start-up (the PIN
+    // entered, which never comes without a card), it would hold the
+    // start-up groups after its own, and with them the phone's running
+    // state, before which the host passes no key to the PIN query.
+    {STARTUP_APP_OBJECT, 0,
+     [](std::uint16_t o) {
+         startup_sources_set(startup_mode_get, hw_reset_reason_get);
+         startup_start_hold_set(false);
+         startupApplication_create(o);
+     }},
+    M(142),
     // The user profiles application (0x8F): the profile menus, the active
     // profile on the idle screen, timed profiles.
     {UPF_APP_OBJECT, 0, UpfCreate},

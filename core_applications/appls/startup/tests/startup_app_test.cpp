@@ -197,6 +197,26 @@ TEST_F(Startup, MainRoadPlaysLightsWaitsForSecurityThenShowsPictureAndText) {
     EXPECT_EQ(app.picture_record, nullptr);
 }
 
+// Taken at once, the start is acknowledged by the framework: the
+// application neither holds it nor completes it, and the presentation still
+// waits for the security step.
+TEST_F(Startup, AStartNotHeldIsNeverAcknowledgedByTheApplication) {
+    struct Held {
+        ~Held() { startup_start_hold_set(true); }
+    } held;
+    startup_start_hold_set(false);
+    Start();
+    EXPECT_EQ(Take(), (Trace{kToneLine, kLightLine, kSelfTestLine}));
+    In(STARTUP_KEY_SELF_TEST, {0, 1, 0});
+    EXPECT_EQ(Take(), (Trace{kSecStateLine}));
+    In(STARTUP_KEY_SEC_STATE, SecState(2));
+    EXPECT_EQ(Take(), Trace{}) << "the PIN still asked: no presentation";
+    In(STARTUP_KEY_SEC_EVENT, SecEvent(5));
+    EXPECT_EQ(Take(), (Trace{"timer 100"}));
+    Expire();
+    EXPECT_EQ(Take(), (Trace{kInfoLine}));
+}
+
 TEST_F(Startup, PictureEndedWithNotification144ShowsNothingMore) {
     ToPicture();
     In(STARTUP_KEY_ITEM, Picture(9));
