@@ -126,7 +126,17 @@ void sir_rx_done() {
 void sir_port_init(std::uint8_t speed) {
     std::uint8_t* buffer = irda_phy_mem_buffer_get(0);
     if (!HOST_CHECK(buffer != nullptr)) return;
+    // The receiver starts again in the ring's next buffer. The running
+    // transfer stops first, and a frame that ended in it but whose interrupt
+    // has not been taken yet goes with it: its completion would hand over
+    // the new buffer with that frame's length, and what an earlier frame
+    // left there would pass for a frame just received.
+    hw_int_disable();
+    dma_stop();
+    simulation_reg_write16(reg::kAcknowledge, 1);
+    hw_irq_clear(reg::kRxSource);
     rx_buffer = buffer + IRDA_PHY_DATA_OFFSET;
+    hw_int_enable();
     simulation_reg_write16(reg::kControlClear, 0xFFFF);
     simulation_reg_write16(reg::kControlSet, reg::kBlockOn | reg::kSirMode);
     simulation_reg_write16(reg::kFrameEnd, SIR_EOF);

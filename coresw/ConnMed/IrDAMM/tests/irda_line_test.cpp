@@ -292,6 +292,49 @@ void frame_in_to_event_99() {
     kavo_irda_line_detach();
 }
 
+// The port started again (the speed switch once a UA is out) while a frame
+// has ended and its interrupt is not taken yet: the restarted receiver's
+// buffer, which holds what an earlier frame left in it, is not handed over
+// with that frame's length. The frame goes with the stopped transfer; the
+// next one arrives whole.
+void frame_pending_over_a_port_restart() {
+    EXPECT_EQ(os_msg_receive(), IRDA_MSG_START);
+    open_sir();
+    irlap_vars.min_turnaround = 0;
+    // An earlier link's polls in every buffer of the ring (the classifier
+    // drops them: no link here).
+    const Bytes old_poll = encode({0x43, 0xD1});
+    for (unsigned i = 0; i < IRDA_PHY_RX_BUFFERS; ++i) {
+        irda_hal_rx_enable(1);
+        ASSERT_EQ(peer_put(old_poll), old_poll.size());
+        ASSERT_EQ(next_event(), IRDA_EV_RX_FRAME);
+        irda_hal_rx_process();
+    }
+    irda_hal_rx_enable(1);
+    const unsigned completions = sir_rx_count_get();
+    // The frame ends while IRDA_TASK has the interrupts held, and the port
+    // starts again at 115200 bit/s before they run.
+    hw_int_disable();
+    EXPECT_EQ(peer_put(encode({0x43, 0x11})), old_poll.size());
+    EXPECT_EQ(hw_irq_pending(kavo_irda_uart::kRxSource), 1);
+    irda_hal_speed_set(SIR_SPEED_115200);
+    hw_int_enable();
+    ASSERT_TRUE(phone_wait([] { return hw_irq_pending(kavo_irda_uart::kRxSource) == 0; }));
+    EXPECT_EQ(irda_hal_rx_pending(nullptr), 0);
+    EXPECT_EQ(sir_rx_count_get(), completions);
+
+    const Bytes next = encode({0x43, 0x10, 0x80, 0x11, 0x01, 0x00});
+    EXPECT_EQ(peer_put(next), next.size());
+    EXPECT_EQ(next_event(), IRDA_EV_RX_FRAME);
+    const std::uint8_t* buffer = nullptr;
+    ASSERT_EQ(irda_hal_rx_pending(&buffer), next.size());
+    EXPECT_EQ(Bytes(buffer, buffer + next.size()), next);
+    EXPECT_EQ(sir_rx_count_get(), completions + 1);
+    irda_hal_rx_process();
+    irda_hal_close();
+    kavo_irda_line_detach();
+}
+
 void frame_during_turnaround_ignored() {
     EXPECT_EQ(os_msg_receive(), IRDA_MSG_START);
     open_sir();
@@ -573,6 +616,7 @@ TEST(IrdaLine, LoopbackPassesWithAnEcho) { run(loopback_passes_with_an_echo); }
 TEST(IrdaLine, FrameOutThenEvent98AfterTheDelay) { run(frame_out_and_delay_after_tx); }
 TEST(IrdaLine, FramesInReachIrdaTaskAsEvent99) { run(frame_in_to_event_99); }
 TEST(IrdaLine, FrameDuringTurnaroundIgnored) { run(frame_during_turnaround_ignored); }
+TEST(IrdaLine, FramePendingOverAPortRestartIsNotTakenFromTheNewBuffer) { run(frame_pending_over_a_port_restart); }
 TEST(IrdaLine, HeldRrReplacedByQueuedFrame) { run(held_rr_replaced_by_queued_frame); }
 TEST(IrdaTaskEvents, MessagesAndTimersToEvents) { run(events_and_timer_messages); }
 TEST(IrdaMirDriver, RegisterLevel) { run(mir_at_register_level); }
