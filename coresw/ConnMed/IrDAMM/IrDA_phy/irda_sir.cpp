@@ -72,8 +72,12 @@ void loop_phase(std::uint16_t n, std::uint16_t word, std::uint16_t period_ms) {
         simulation_reg_write16(reg::kTxData, word);
         os_timer_start(IRDA_SENSE_TIMER, static_cast<std::uint16_t>(period_ms / 5));
         while (os_timer_read(IRDA_SENSE_TIMER) != 0) os_schedule();
-        // The expiry would reach IRDA_TASK's link machine as event 210.
-        os_timermsg_remove(IRDA_SENSE_TIMER);
+        // The expiry would reach IRDA_TASK's link machine as event 210. The
+        // read counts the time on the counter, so it shows 0 as soon as the
+        // period has passed, while the timer may still be on the list until
+        // its interrupt takes it off and sends the expiry: stopped, it sends
+        // none, and one sent already is taken back.
+        os_timer_stop(IRDA_SENSE_TIMER);
     }
 }
 

@@ -581,9 +581,14 @@ void loopback_self_test() {
     EXPECT_EQ(irda_hal_state_get(), IRDA_HAL_CLOSED);
     EXPECT_EQ(kavo_irda_line_carrying(), 0);
     // The sense timer's expiries of the waits stay out of IRDA_TASK's queue:
-    // the next event is the one posted now.
+    // the next event is the one posted now, and none comes once the phone's
+    // time has passed the end of the last wait (a timer that reads 0 can
+    // still be waiting for its expiry to be taken off the list).
     ASSERT_TRUE(os_msg_send_no_wait(IRDA_TASK, IRDA_EV_RESET));
     EXPECT_EQ(irda_event_get(), IRDA_EV_RESET);
+    os_timer_start(IRDA_DELAY_AFTER_TX_TIMER, 4);
+    EXPECT_EQ(os_msg_receive(), IRDA_TIMER_MSG_BASE + IRDA_DELAY_AFTER_TX_TIMER);
+    EXPECT_EQ(os_timer_read(IRDA_SENSE_TIMER), 0);
     kavo_irda_line_detach();
 }
 
