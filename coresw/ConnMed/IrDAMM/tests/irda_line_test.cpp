@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -593,11 +594,36 @@ void loopback_self_test() {
 }
 
 // A surface before the transceiver: every first test word comes back as
-// the UART's receive interrupt (source 20), the second never does.
+// the UART's receive interrupt (source 20), the second never does. Such a
+// surface answers within the word's own bit times, long before the driver's
+// wait of a period ends. Here the answer is taken once the FIQ thread has
+// had a turn of the host and IRDA_TASK has reached a scheduling point, and
+// the phone's clock runs on meanwhile: on a loaded machine an answer came
+// after its period had run out, too late for the count, or after the second
+// phase had started its own. So the phone's clock stands from the echo until
+// the handler has taken the answer (the source's status bit clear again; the
+// task that waits goes on only once the handler has ended), and a watcher
+// thread beside the surface lets it go on then.
+std::mutex echo_lock;
+std::vector<std::thread> echo_watchers;
+
+bool loop_source_set() {
+    const hw_irq_source* s = hw_irq_source_get(kavo_irda_uart::kLoopSource);
+    return (asic_cell_get(s->group == 0 ? CTSIIIDR1 : CTSIIIDR2) & s->mask) != 0;
+}
+
 void echo_first_word(std::uint8_t byte, void*) {
     if (byte != 0x69) return;
+    auto hold = std::make_unique<kt::ClockHold>();
     const hw_irq_source* s = hw_irq_source_get(kavo_irda_uart::kLoopSource);
     asic_cell_set_bits(s->group == 0 ? CTSIIIDR1 : CTSIIIDR2, static_cast<std::uint16_t>(s->mask));
+    {
+        std::lock_guard<std::mutex> held(echo_lock);
+        echo_watchers.emplace_back([hold = std::move(hold)]() mutable {
+            kt::wait_until([] { return !loop_source_set(); });
+            hold.reset();
+        });
+    }
     kavo_interrupt_raise(FIQInterruptHandle, 1);
 }
 
@@ -608,6 +634,12 @@ void loopback_passes_with_an_echo() {
     kavo_irda_line_attach(echo_first_word, nullptr);
     asic_cell_put(kavo_irda_uart::kStatus, 0);
     EXPECT_EQ(sir_loopback_test(4, 10), 1);
+    {
+        std::lock_guard<std::mutex> held(echo_lock);
+        EXPECT_EQ(echo_watchers.size(), 4u);
+        for (std::thread& w : echo_watchers) w.join();
+        echo_watchers.clear();
+    }
     EXPECT_EQ(simulation_reg_read16(kavo_irda_uart::kControl2), 2);
     EXPECT_EQ(irda_hal_state_get(), IRDA_HAL_CLOSED);
     EXPECT_EQ(kavo_irda_line_carrying(), 0);
