@@ -163,6 +163,11 @@ void rip_app_flags_set(const std::vector<unsigned>& bytes) {
     g_flags = bytes;
     g_flags_set = true;
 }
+void rip_app_flags_clear() {
+    std::lock_guard<std::mutex> lock(g_lock);
+    g_flags.clear();
+    g_flags_set = false;
+}
 void rip_app_idle_notifies_set(bool notifies) {
     std::lock_guard<std::mutex> lock(g_lock);
     g_idle_notifies = notifies;

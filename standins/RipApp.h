@@ -32,6 +32,10 @@ void rip_app_refresh_set(int wanted);
 // The screen area flags the next indications carry: bytes n (2 to 51 of the
 // indication) listed are 1, the others 0 (an empty list: all 0).
 void rip_app_flags_set(const std::vector<unsigned>& bytes);
+// The next indications carry the flags from the logs again (what a test set
+// with rip_app_flags_set is dropped); the logs, the refresh wish and the
+// idle screen's soft notifications stay as they are.
+void rip_app_flags_clear();
 // Whether the idle screen takes soft notifications: while it is in front,
 // or a soft notification lies over it, the indications carry byte 27 too;
 // other screens are reported as the logs show them.

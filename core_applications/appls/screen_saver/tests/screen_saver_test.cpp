@@ -30,6 +30,7 @@
 #include "note_panels.h"
 #include "os_mem.h"
 #include "panel_app.h"
+#include "panel_server.h"
 #include "pmm.h"
 #include "pmm_defrec.h"
 #include "pmm_test_folder.h"
@@ -734,6 +735,33 @@ void NetworkAndAccessory() {
     ASSERT_TRUE(TimeAsked({0, 0x0C, 2, 2}));
 }
 
+// The screen reporter's flags held at the idle screen at rest keep the
+// clock over later screen reports; given back to the reporter's own
+// reports, the next one tells of another application in front (the clock
+// panel) and the clock ends, the count stopped.
+void ReporterOwnReportsEndTheClock() {
+    Fresh();
+    Start();
+    Idle();
+    Fire(SCRSAVER_TIMER_FIRST);
+    ClockUp(2, 16, 0);
+    const unsigned long logs = rip_app_log_count();
+    InUi([] { PanelServer_relayout(); });
+    ASSERT_TRUE(SettleUntil([logs] { return rip_app_log_count() > logs; })) << "a screen report";
+    Settle();
+    EXPECT_EQ(App()->state, SCRSAVER_S_SHOWN) << "the held flags keep the clock";
+    InUi([] {
+        g_time_got.clear();
+        rip_app_flags_clear();
+        PanelServer_relayout();
+    });
+    ASSERT_TRUE(TimeAsked({0, 0x0C, 2, 2})) << "the clock ended";
+    EXPECT_TRUE(SettleUntil([] { return PanelOf(App()) == nullptr; })) << "the clock panel closed";
+    From(&g_time, {0, 0x0D, 1});
+    ASSERT_TRUE(In(SCRSAVER_S_NOT_IDLE));
+    EXPECT_EQ(Remaining(), 0u);
+}
+
 // The panel server's screen state as the phone reports it on its own, for
 // each panel change: `screen` (by default a menu's, which the tests' own
 // display changes override).
@@ -778,6 +806,7 @@ TEST(Scrsaver, DefaultRecordOnFirstStart) { RunPhone(DefaultRecordOnFirstStart);
 TEST(Scrsaver, OnOffAndFactoryRestore) { RunPhone(OnOffAndFactoryRestore); }
 TEST(Scrsaver, ImageChoice) { RunPhone(ImageChoice); }
 TEST(Scrsaver, NetworkAndAccessory) { RunPhone(NetworkAndAccessory); }
+TEST(Scrsaver, TheReportersOwnReportsEndTheClock) { RunPhone(ReporterOwnReportsEndTheClock); }
 
 }  // namespace
 }  // namespace scrsaver_test
