@@ -41,11 +41,6 @@ namespace hp = host_probe;
 
 constexpr int kWaitMs = 60000;
 
-std::string Env(const char* name) {
-    const char* v = std::getenv(name);
-    return v ? v : "";
-}
-
 // The keyguard as the UI task holds it.
 struct KgView {
     bool read = false;
@@ -57,24 +52,19 @@ struct KgView {
 };
 
 KgView ReadKg() {
-    auto view = std::make_shared<KgView>();
-    const bool ran = jvm_ui_runner::OnUiTask(
-        [view] {
-            const keyguardApplication* a = keyguardApplication_get();
-            view->state = a->state;
-            view->panel_state = a->panel_state;
-            view->timer_owner = a->timer_owner;
-            view->auto_on = a->auto_on;
-            view->auto_allowed = a->auto_allowed;
-            view->auto_ticks = a->auto_ticks;
-            view->remaining = a->timer_owner ? CM_Timer_Remaining(a->timer) : 0;
-            view->indicator = IndicatorApp_entries(KEYGUARD_INDICATOR);
-            view->menu_open = MenuServer_open();
-            view->read = true;
-        },
-        kWaitMs);
-    if (!ran) return {};
-    return *view;
+    return ReadOnUi<KgView>(kWaitMs, [](KgView& v) {
+        const keyguardApplication* a = keyguardApplication_get();
+        v.state = a->state;
+        v.panel_state = a->panel_state;
+        v.timer_owner = a->timer_owner;
+        v.auto_on = a->auto_on;
+        v.auto_allowed = a->auto_allowed;
+        v.auto_ticks = a->auto_ticks;
+        v.remaining = a->timer_owner ? CM_Timer_Remaining(a->timer) : 0;
+        v.indicator = IndicatorApp_entries(KEYGUARD_INDICATOR);
+        v.menu_open = MenuServer_open();
+        v.read = true;
+    });
 }
 
 std::string Describe(const KgView& v) {
@@ -90,16 +80,7 @@ std::string Describe(const KgView& v) {
 // the last view in `problems` otherwise.
 template <typename Done>
 bool KgUntil(std::ostringstream& problems, const char* what, Done done, KgView* last = nullptr) {
-    KgView v;
-    const bool ok = JvmWaitFor(
-        [&] {
-            v = ReadKg();
-            return v.read && done(v);
-        },
-        kWaitMs);
-    if (!ok) problems << what << ": " << Describe(v) << "\n";
-    if (last) *last = v;
-    return ok;
+    return ViewUntil(problems, what, kWaitMs, ReadKg, [](const KgView& v) { return Describe(v); }, done, last);
 }
 
 bool Unlocked(const KgView& v) {
@@ -110,11 +91,7 @@ bool Locked(const KgView& v) {
 }
 
 bool RegisteredIdle(std::ostringstream& problems, const char* when) {
-    const std::string registered = Env("R740_PROFILES_REGISTERED");
-    const std::size_t slash = registered.rfind('/');
-    if (slash != std::string::npos &&
-        hp::DisplayShows(problems, registered.substr(0, slash), registered.c_str() + slash + 1))
-        return true;
+    if (ShowsRegisteredIdle(problems)) return true;
     problems << when << ": the phone did not show the registered idle screen\n";
     return false;
 }

@@ -58,16 +58,10 @@ namespace hp = host_probe;
 using Bytes = std::vector<std::uint8_t>;
 
 constexpr int kWaitMs = 60000;
-constexpr std::uint8_t kTimeResource = 0x19;
 // The time the clock panel shows: 2003-05-17 16:00:00.
 constexpr std::uint16_t kYear = 2003;
 constexpr std::uint8_t kMonth = 5, kDay = 17, kHour = 16, kMinute = 0;
 constexpr std::uint32_t kTwoMinutes = 24000;  // ticks
-
-std::string Env(const char* name) {
-    const char* v = std::getenv(name);
-    return v ? v : "";
-}
 
 std::string Narrow(const std::u16string& t) {
     std::string s;
@@ -94,32 +88,27 @@ struct SsView {
 };
 
 SsView Read() {
-    auto view = std::make_shared<SsView>();
-    const bool ran = jvm_ui_runner::OnUiTask(
-        [view] {
-            const screen_saverApplication* a = scrsaver_instance();
-            if (!a) return;
-            view->state = a->state;
-            view->timer_owner = a->timer_owner;
-            view->panel_state = a->panel_state;
-            view->panel_owner = a->panel_owner;
-            view->on = a->on;
-            view->display_kind = a->display_kind;
-            view->network_status = a->network_status;
-            view->clock_format = a->clock_format;
-            view->code = a->code;
-            view->started = a->timer_owner ? CM_Timer_Started(a->timer) : 0;
-            view->remaining = a->timer_owner ? CM_Timer_Remaining(a->timer) : 0;
-            const void* panel = a->base.handle ? PanelServer_look_up(a->base.handle) : nullptr;
-            view->panel_up = panel && a->panel_owner == SCRSAVER_PANEL_CLOCK;
-            view->text = Text(scrsaver_clock_text());
-            if (view->panel_up) view->shown = Text(scrsaver_panel_clock_text(panel));
-            view->menu_open = MenuServer_open();
-            view->read = true;
-        },
-        kWaitMs);
-    if (!ran) return {};  // left to the call, which may still write it
-    return *view;
+    return ReadOnUi<SsView>(kWaitMs, [](SsView& v) {
+        const screen_saverApplication* a = scrsaver_instance();
+        if (!a) return;
+        v.state = a->state;
+        v.timer_owner = a->timer_owner;
+        v.panel_state = a->panel_state;
+        v.panel_owner = a->panel_owner;
+        v.on = a->on;
+        v.display_kind = a->display_kind;
+        v.network_status = a->network_status;
+        v.clock_format = a->clock_format;
+        v.code = a->code;
+        v.started = a->timer_owner ? CM_Timer_Started(a->timer) : 0;
+        v.remaining = a->timer_owner ? CM_Timer_Remaining(a->timer) : 0;
+        const void* panel = a->base.handle ? PanelServer_look_up(a->base.handle) : nullptr;
+        v.panel_up = panel && a->panel_owner == SCRSAVER_PANEL_CLOCK;
+        v.text = Text(scrsaver_clock_text());
+        if (v.panel_up) v.shown = Text(scrsaver_panel_clock_text(panel));
+        v.menu_open = MenuServer_open();
+        v.read = true;
+    });
 }
 
 std::string Describe(const SsView& v) {
@@ -139,16 +128,7 @@ std::string Describe(const SsView& v) {
 // with the last view in `problems` otherwise.
 template <typename Done>
 bool SsUntil(std::ostringstream& problems, const char* what, Done done, SsView* last = nullptr) {
-    SsView v;
-    const bool ok = JvmWaitFor(
-        [&] {
-            v = Read();
-            return v.read && done(v);
-        },
-        kWaitMs);
-    if (!ok) problems << what << ": " << Describe(v) << "\n";
-    if (last) *last = v;
-    return ok;
+    return ViewUntil(problems, what, kWaitMs, Read, [](const SsView& v) { return Describe(v); }, done, last);
 }
 
 // Counting the first run of the 2-minute time-out, nothing over the idle
@@ -214,88 +194,8 @@ bool ScreenAtRest(bool at_rest) {
         kWaitMs);
 }
 
-// ---- A test object that speaks to the time server ----
-
-std::mutex g_lock;
-ConnLayer g_client{nullptr, 0, 0, COMMMGR_NOT_REGISTERED_INDEX};
-std::vector<Bytes> g_answers;  // the time server's answers
-bool g_made = false;           // on the UI task
-
-OocWord ClientIn(void*, std::uint16_t, OocWord, OocWord a2, OocWord a3) {
-    auto* m = ooc_as<std::uint8_t>(a2);
-    if (m && (static_cast<std::uint16_t>(a3) >> 8) == kTimeResource) {
-        std::lock_guard<std::mutex> lock(g_lock);
-        g_answers.emplace_back(m, m + kmf_payload_available(m));
-    }
-    if (m) CM_KMFMes_Free(m);
-    return 0;
-}
-const OocEvent kClientEvents[] = {{CL_MESSAGE_IN, ClientIn}, {0, nullptr}};
-const OocClass kClientClass = {&kClientClass, &ConnLayer_Class, kClientEvents, 1, sizeof(ConnLayer),
-                               "ScrsaverTimeClient"};
-
-std::size_t Answers(std::uint8_t id) {
-    std::lock_guard<std::mutex> lock(g_lock);
-    std::size_t n = 0;
-    for (const Bytes& b : g_answers) n += b.size() >= 2 && b[1] == id;
-    return n;
-}
-Bytes LastAnswer(std::uint8_t id) {
-    std::lock_guard<std::mutex> lock(g_lock);
-    for (auto it = g_answers.rbegin(); it != g_answers.rend(); ++it)
-        if (it->size() >= 2 && (*it)[1] == id) return *it;
-    return {};
-}
-
-// A request `set` to the time server from the test object on the UI task;
-// true once its answer `answer` says done (status 1, or `also`).
-bool TimeRequest(std::ostringstream& problems, const Bytes& set, std::uint8_t answer, std::uint8_t also,
-                 const char* what) {
-    const std::size_t n = Answers(answer);
-    const bool sent = jvm_ui_runner::OnUiTask(
-        [set] {
-            if (!g_made) {
-                std::memset(static_cast<void*>(&g_client), 0, sizeof g_client);
-                g_client.cls = &kClientClass;
-                g_client.app_index = COMMMGR_NOT_REGISTERED_INDEX;
-                CM_ComMgr_Register(&g_client, 0, 0);
-                CM_ComMgr_SetReady(&g_client);
-                g_made = true;
-            }
-            std::uint8_t* m = CM_KMFMes_Alloc(static_cast<std::uint16_t>(set.size()));
-            std::memcpy(m, set.data(), set.size());
-            CM_ComMgr_SendToResource(kTimeResource, &g_client, m);
-        },
-        kWaitMs);
-    if (!sent) {
-        problems << what << " could not be sent\n";
-        return false;
-    }
-    if (!JvmWaitFor([n, answer] { return Answers(answer) > n; }, kWaitMs)) {
-        problems << "the time server did not answer " << what << "\n";
-        return false;
-    }
-    const Bytes a = LastAnswer(answer);
-    if (a.size() < 3 || (a[2] != 1 && a[2] != also)) {
-        problems << "the time server answered " << what << " with status " << (a.size() >= 3 ? int{a[2]} : -1)
-                 << "\n";
-        return false;
-    }
-    return true;
-}
-
-// The time server's set request (0x01) of the date and the time, seconds 0.
-bool SetClock(std::ostringstream& problems) {
-    return TimeRequest(problems,
-                       {0x41, 0x01, 0, 1, 1, 12, 1, 3, static_cast<std::uint8_t>(kYear >> 8),
-                        static_cast<std::uint8_t>(kYear), kMonth, kDay, kHour, kMinute, 0, 0},
-                       0x02, 1, "the clock's set");
-}
-
-// The clock's 24-hour format (setting 0x1D).
-bool ClockFormat24(std::ostringstream& problems) {
-    return TimeRequest(problems, {0x43, 0x1D, 1, 0, 0, 2}, 0x1E, 11, "the clock's format");
-}
+// The time server's set request of the step's date and time, seconds 0.
+bool SetStepClock(std::ostringstream& problems) { return SetClock(problems, kYear, kMonth, kDay, kHour, kMinute); }
 
 // The text the clock panel shows for the set time.
 std::u16string ExpectedClock() {
@@ -311,11 +211,7 @@ std::u16string ExpectedClock() {
 }
 
 bool RegisteredIdle(std::ostringstream& problems, const char* when) {
-    const std::string registered = Env("R740_PROFILES_REGISTERED");
-    const std::size_t slash = registered.rfind('/');
-    if (slash != std::string::npos &&
-        hp::DisplayShows(problems, registered.substr(0, slash), registered.c_str() + slash + 1))
-        return true;
+    if (ShowsRegisteredIdle(problems)) return true;
     problems << when << ": the phone did not show the registered idle screen\n";
     return false;
 }
@@ -368,7 +264,7 @@ void ScreenSaver(std::ostringstream& problems, Changed& changed) {
     if (!ClockFormat24(problems)) return;
     kavo_rtc_hold(true);
     changed.held = true;
-    if (!SetClock(problems)) return;
+    if (!SetStepClock(problems)) return;
     auto owner = std::make_shared<int>(-1);
     const bool ended = jvm_ui_runner::OnUiTask(
         [owner] {

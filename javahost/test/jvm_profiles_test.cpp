@@ -48,11 +48,6 @@ using Bytes = std::vector<std::uint8_t>;
 
 constexpr int kWaitMs = 60000;
 
-std::string Env(const char* name) {
-    const char* v = std::getenv(name);
-    return v ? v : "";
-}
-
 std::string Hex(const Bytes& b) {
     std::ostringstream s;
     for (std::uint8_t x : b) s << ' ' << std::hex << int{x};
@@ -106,11 +101,7 @@ void CheckBoot(std::ostringstream& problems) {
         v.panel_kind != POWER_I_PANEL_POWER || v.panel_state != SM_PANEL_OPEN_REPLACEABLE || v.handle == 0 ||
         !v.in_slot_9)
         problems << "after the boot: " << Describe(v) << "\n";
-    const std::string registered = Env("R740_PROFILES_REGISTERED");
-    const std::size_t slash = registered.rfind('/');
-    if (slash == std::string::npos ||
-        !hp::DisplayShows(problems, registered.substr(0, slash), registered.c_str() + slash + 1))
-        problems << "the phone never showed the registered idle screen\n";
+    if (!jvm_profiles::ShowsRegisteredIdle(problems)) problems << "the phone never showed the registered idle screen\n";
 }
 
 // The MTC server's requests, as it receives them (on its own task).
