@@ -4,12 +4,15 @@ target_sources(core_appls PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/upf_activate.cpp
   ${CMAKE_CURRENT_LIST_DIR}/upf_codec.cpp
   ${CMAKE_CURRENT_LIST_DIR}/upf_personal.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/upf_groups.cpp
   ${CMAKE_CURRENT_LIST_DIR}/upf_tones.cpp)
 target_include_directories(core_appls PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 # The loudest volume's confirmation query.
 target_link_libraries(core_appls PUBLIC msg_apps_confq)
 # The tone server's list decoding.
 target_link_libraries(core_appls PUBLIC srvtone_kmf)
+# The phonebook's request protocol (the caller-group names' read).
+target_link_libraries(core_appls PUBLIC pnd_records)
 
 # The application with its sends, panel events and timer recorded.
 r740_test(NAME upf_app_tests
@@ -37,11 +40,13 @@ if(TARGET upf_menu_tests)
   add_dependencies(upf_menu_tests language_pack)
 endif()
 
-# The decoders of the stored timed-profile record and of the profile
-# server's name answers, and the message-in, under arbitrary bytes; seeds
+# The decoders of the stored timed-profile record, of the profile server's
+# name answers and of the phonebook's caller-group name answers, and the
+# message-in, under arbitrary bytes; seeds
 # replayed as a test, the libFuzzer target with -DR740_FUZZ=ON.
 r740_test(NAME upf_fuzz_seed_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/upf_fuzz_seed_test.cpp ${CMAKE_CURRENT_LIST_DIR}/fuzz/upf_fuzz.cpp
+    ${PROJECT_SOURCE_DIR}/coresw/libraries/tests/phone_memory_env.cpp
   LIBS core_appls r740_standins)
 if(TARGET upf_fuzz_seed_tests)
   target_include_directories(upf_fuzz_seed_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR}/fuzz)
