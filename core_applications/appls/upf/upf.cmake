@@ -58,3 +58,18 @@ if(R740_FUZZ)
   target_link_options(upf_fuzz PRIVATE -fsanitize=fuzzer,address,undefined)
   target_link_libraries(upf_fuzz PRIVATE core_appls r740_standins)
 endif()
+
+# The caller-group names' read against the phonebook server's own request
+# handlers (the phonebook's server fixture).
+r740_test(NAME upf_phonebook_tests
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/upf_phonebook_test.cpp
+    ${PROJECT_SOURCE_DIR}/coresw/pnd/tests/pb_server_fixture.cpp
+    ${PROJECT_SOURCE_DIR}/coresw/pnd/tests/pb_server_double.cpp
+    ${PROJECT_SOURCE_DIR}/coresw/pnd/tests/pb_request_memory.cpp
+    ${PROJECT_SOURCE_DIR}/coresw/cl/cm/tests/fw_test_support.cpp
+    ${PROJECT_SOURCE_DIR}/coresw/os/tests/kernel_harness.cpp
+  LIBS core_appls pnd_server pnd_order phone_start r740_standins)
+if(TARGET upf_phonebook_tests)
+  target_include_directories(upf_phonebook_tests PRIVATE ${PROJECT_SOURCE_DIR}/coresw/pnd/tests
+    ${PROJECT_SOURCE_DIR}/coresw/cl/cm/tests ${PROJECT_SOURCE_DIR}/coresw/os/tests)
+endif()

@@ -950,6 +950,7 @@ TEST_F(Upf, AnEmptyOrUnreadableGroupAnswerKeepsTheDefaultText) {
         const char* what;
         std::vector<std::uint8_t> answer;
     } cases[] = {
+        {"location free", BookAnswer(1, u"", PB_STATUS_LOCATION_FREE)},
         {"status empty", BookAnswer(1, u"")},
         {"status end", BookAnswer(1, u"", PB_STATUS_END)},
         {"cut in the name", std::vector<std::uint8_t>(good.begin(), good.end() - 4)},
