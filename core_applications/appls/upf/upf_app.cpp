@@ -786,9 +786,9 @@ OocWord MessageIn(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3)
                     GroupAnswer(a, p, length);
                 } else if (msg == KMF_COMMON_MESSAGE && a->state == 27 &&
                            kmf_undeliverable_is(p - KMF_HEADER_SIZE)) {
-                    // The phonebook took no request: the group counts as
-                    // having no name, the start-up goes on.
-                    GroupAnswer(a, p, length);
+                    // The phonebook took no request: no answer comes, the
+                    // flow goes on with the next group.
+                    GroupAnswer(a, nullptr, 0);
                 } else if (msg == 0x1E && length >= 4) {
                     ooc_send(a, UPF_EV_PB_IND, p[3], 0, 0);
                 }

@@ -90,8 +90,12 @@ void ReadGroup(upfApplication* a) {
         GroupAnswer(a, nullptr, 0);
         return;
     }
-    SendBytes(a, UPF_RES_PHONEBOOK, m, CM_KMFMes_GetLength(m));
+    const int sent = upf_ports()->send(a, UPF_RES_PHONEBOOK, m, CM_KMFMes_GetLength(m));
     CM_KMFMes_Free(m);
+    // No phonebook to take the request (not registered on this phone, or
+    // not yet): no answer will come, the group counts as one without a
+    // name and the flow goes on instead of waiting for good.
+    if (sent != 0) GroupAnswer(a, nullptr, 0);
 }
 
 }  // namespace
@@ -102,7 +106,8 @@ void ReadGroups(upfApplication* a, std::uint16_t point) {
     ReadGroup(a);
 }
 
-// Trigger 278: one group's answer (null: none, as an empty name).
+// Trigger 278: one group's answer (null: none came or can come; a name
+// read before stays).
 void GroupAnswer(upfApplication* a, const std::uint8_t* p, std::uint32_t length) {
     if (a->group_index >= UPF_GROUP_COUNT) a->group_index = 0;
     std::uint16_t name[UPF_GROUP_NAME_UNITS];

@@ -32,6 +32,7 @@ std::vector<Sent> g_sent;
 std::vector<std::string> g_events;  // panel events, timer
 std::uint8_t g_record[UPF_TIMED_RECORD_BYTES];
 bool g_record_fails = false;
+bool g_no_phonebook = false;  // sends to resource 3 fail
 int g_record_writes = 0;
 unsigned g_time_entries = 0;
 std::uint16_t g_timer_ticks = 0xFFFF;
@@ -40,7 +41,7 @@ std::uint16_t Register(void*, std::uint16_t) { return 1; }
 void Subscribe(void*) {}
 int SendPort(void*, std::uint8_t resource, const std::uint8_t* bytes, std::uint32_t length) {
     g_sent.push_back({resource, std::vector<std::uint8_t>(bytes, bytes + length)});
-    return 0;
+    return g_no_phonebook && resource == UPF_RES_PHONEBOOK ? -6 : 0;
 }
 std::string TextOf(OocWord w) {
     const auto* t = reinterpret_cast<const std::uint16_t*>(w);
@@ -200,6 +201,7 @@ struct Upf : ::testing::Test {
         g_record[7] = 1;
         g_record[8] = 1;
         g_record_fails = false;
+        g_no_phonebook = false;
         g_record_writes = 0;
         g_time_entries = 0;
         g_queries = 0;
@@ -940,6 +942,41 @@ TEST_F(UpfGroups, PhonebookNamesLabelTheGroupItemsAndASingleGroupsValue) {
     }
 }
 
+// Without a phonebook to take the reads the start-up goes on: every group
+// tried once, the default texts kept.
+TEST_F(Upf, StartUpWithoutAPhonebookGoesOnToTheActiveProfile) {
+    g_no_phonebook = true;
+    ooc_send0(app, CL_START);
+    Names();
+    Settings({{5, 1}, {2, 0}, {8, 0xFF}});
+    EXPECT_EQ(app->state, 35);
+    EXPECT_TRUE(SentTo(UPF_RES_PROFILES, {0, 0x05}));
+    unsigned reads = 0;
+    for (const Sent& x : g_sent) reads += x.resource == UPF_RES_PHONEBOOK ? 1u : 0u;
+    EXPECT_EQ(reads, UPF_GROUP_COUNT);
+    EXPECT_EQ(app->group_index, 0);
+    EXPECT_EQ(app->stack.depth, 0);
+    EXPECT_EQ(upf_group_label(app, 4), TEXT_ID(1751));
+}
+
+// A read the phonebook could not take comes back as the undeliverable
+// notice: the next group is read, a name read before stays.
+TEST_F(Upf, UndeliverableGroupReadsGoOnToTheNextGroup) {
+    Boot(1, {u"Home"});
+    In(0x031E, {0, 0x1E, 0, 16});
+    for (std::uint16_t g = 1; g <= UPF_GROUP_COUNT; ++g) {
+        ASSERT_EQ(app->state, 27);
+        In(0x03F0, {0, 0xF0, 0x14, 0x07, 1, 0, 0, 0});
+    }
+    EXPECT_EQ(app->state, 14);
+    EXPECT_EQ(TextOf(reinterpret_cast<OocWord>(upf_group_label(app, 0))), "'Home'");
+    // Outside the reads the notice changes nothing.
+    Clear();
+    In(0x03F0, {0, 0xF0, 0x14, 0x07, 1, 0, 0, 0});
+    EXPECT_TRUE(g_sent.empty());
+    EXPECT_EQ(app->state, 14);
+}
+
 // A group whose answer holds no name, or cannot be read, shows its default
 // text; a name read before does not stay.
 TEST_F(Upf, AnEmptyOrUnreadableGroupAnswerKeepsTheDefaultText) {
@@ -1122,6 +1159,22 @@ TEST_F(Upf, FactoryRestoreInBackgroundMakesProfileOneActiveAndStoresTheRecord) {
     EXPECT_EQ(g_record[8], UPF_MODE_NORMAL);
     EXPECT_EQ(g_record_writes, 1);
     EXPECT_EQ(app->state, 1) << "the refresh";
+}
+
+TEST_F(Upf, FactoryRestoreInMenuIdleReadsGroupsAndNamesThenStaysInTheMenus) {
+    Boot(2, {u"Home"});
+    EnterMenu();
+    ASSERT_EQ(app->state, 11);
+    Clear();
+    In(0x3001, {0, 0x01});
+    Groups({u""});
+    ASSERT_EQ(app->state, 7);
+    Names();
+    EXPECT_EQ(app->active, 1);
+    EXPECT_EQ(g_record_writes, 1);
+    EXPECT_EQ(app->state, 11);
+    EXPECT_EQ(app->stack.depth, 0);
+    EXPECT_EQ(upf_group_label(app, 0), TEXT_ID(1749)) << "the restored phonebook has no name for group 1";
 }
 
 TEST_F(UpfTimed, MenusClosedDuringTheTimeEntryRefreshToBackground) {
