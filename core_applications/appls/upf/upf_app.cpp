@@ -430,12 +430,6 @@ const std::uint16_t* const kSubscriptions[] = {kHead, kTail, nullptr};
 OocWord Construct(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3) {
     upfApplication* a = U(o);
     const OocClass* cls = a->base.base.cls;
-    // The one instance is static (zero at first): names of an earlier
-    // construction are freed, not lost.
-    for (std::uint16_t*& name : a->group_names) {
-        delete[] name;
-        name = nullptr;
-    }
     std::memset(static_cast<void*>(a), 0, sizeof *a);
     a->base.base.cls = cls;
     ooc_send_super(&upfApplication_Class, o, id, a1, a2, a3);

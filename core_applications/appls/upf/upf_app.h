@@ -103,7 +103,8 @@ bool upf_leap_year(unsigned year);
 std::uint16_t upf_alert_for_text(std::uint8_t value);
 
 // Caller groups 1 to 5: their names are the phonebook's (memory 16, one
-// record per group). A name holds at most 51 UCS-2 units.
+// record per group). A name holds at most 51 UCS-2 units and the
+// terminator.
 constexpr std::size_t UPF_GROUP_COUNT = 5, UPF_GROUP_NAME_UNITS = 52;
 // The phonebook's read request for group 1 to 5 (a message of its own,
 // to be freed by the caller or the send); null when none could be made.
@@ -158,9 +159,13 @@ struct upfApplication {
     void* clock_setting;
     std::uint16_t names[4][UPF_NAME_UNITS];  // profiles 2 to 5
     std::uint8_t own_names;                  // bits 0 to 3: profiles 2 to 5
-    // The caller-group names the phonebook gave (copies, null: the default
-    // text) and the group being read (0 to 4).
-    std::uint16_t* group_names[UPF_GROUP_COUNT];
+    // The caller-group names the phonebook gave, bits 0 to 4 of
+    // `group_named` telling which (the others show their default texts),
+    // and the group being read (0 to 4). The menu server keeps a label's
+    // text by its address: the names stay in place for as long as the
+    // application lives.
+    std::uint16_t group_names[UPF_GROUP_COUNT][UPF_GROUP_NAME_UNITS];
+    std::uint8_t group_named;
     std::uint8_t group_index;
     std::uint16_t note_text[50];
     AttrWord note_params[6];

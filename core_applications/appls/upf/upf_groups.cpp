@@ -3,7 +3,6 @@
 // name element. Groups the phonebook has no name for keep the default
 // texts (1749, 1752, 1750, 1748, 1751 for groups 1 to 5).
 #include <cstring>
-#include <new>
 
 #include "kmf_msg.h"
 #include "kmf_params.h"
@@ -75,7 +74,7 @@ std::size_t upf_group_name_decode(const std::uint8_t* payload, std::uint32_t ava
 
 const std::uint16_t* upf_group_label(const upfApplication* a, unsigned group_index) {
     if (group_index >= UPF_GROUP_COUNT) return TEXT_ID(2254);
-    if (a && a->group_names[group_index]) return a->group_names[group_index];
+    if (a && (a->group_named >> group_index & 1u)) return a->group_names[group_index];
     return TEXT_ID(kDefaultGroupText[group_index]);
 }
 
@@ -112,20 +111,24 @@ void GroupAnswer(upfApplication* a, const std::uint8_t* p, std::uint32_t length)
     if (a->group_index >= UPF_GROUP_COUNT) a->group_index = 0;
     std::uint16_t name[UPF_GROUP_NAME_UNITS];
     const std::size_t units = p ? upf_group_name_decode(p, length, name, UPF_GROUP_NAME_UNITS) : 0;
-    std::uint16_t*& stored = a->group_names[a->group_index];
+    std::uint16_t* stored = a->group_names[a->group_index];
+    const auto bit = static_cast<std::uint8_t>(1u << a->group_index);
     if (units > 0) {
-        auto* copy = new (std::nothrow) std::uint16_t[units + 1];
-        if (copy) {
-            std::memcpy(copy, name, (units + 1) * sizeof *copy);
-            delete[] stored;
-            stored = copy;
-        }
+        std::memcpy(stored, name, (units + 1) * sizeof *stored);
+        a->group_named |= bit;
     } else if (p) {
         // A group whose name the phonebook no longer has (or whose answer
         // could not be read) shows its default text again, not the name
-        // it had before.
-        delete[] stored;
-        stored = nullptr;
+        // it had before. A label the menu server still holds of the old
+        // name reads the default text from the same place.
+        std::size_t n = 0;
+        const std::uint16_t* t = text_get(TEXT_ID(kDefaultGroupText[a->group_index]), 0xFF);
+        while (t && t[n] && n + 1 < UPF_GROUP_NAME_UNITS) {
+            stored[n] = t[n];
+            ++n;
+        }
+        stored[n] = 0;
+        a->group_named &= static_cast<std::uint8_t>(~bit);
     }
     ++a->group_index;
     if (a->group_index < UPF_GROUP_COUNT) {

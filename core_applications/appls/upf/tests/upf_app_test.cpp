@@ -998,14 +998,16 @@ TEST_F(Upf, AnEmptyOrUnreadableGroupAnswerKeepsTheDefaultText) {
     };
     for (const Case& c : cases) {
         SetUp();
-        Boot(1, {u"Family"});
-        ASSERT_NE(app->group_names[0], nullptr);
+        Boot(1, {u"Home"});
+        // The label as the menu server keeps it: by its address.
+        const std::uint16_t* held = upf_group_label(app, 0);
+        ASSERT_EQ(TextOf(reinterpret_cast<OocWord>(held)), "'Home'");
         In(0x031E, {0, 0x1E, 0, 16});
         ASSERT_EQ(app->state, 27);
         In(0x0308, c.answer);
         for (std::uint16_t g = 2; g <= UPF_GROUP_COUNT; ++g) In(0x0308, BookAnswer(g, u""));
         EXPECT_EQ(app->state, 14) << c.what;
-        EXPECT_EQ(app->group_names[0], nullptr) << c.what;
+        EXPECT_EQ(TextOf(reinterpret_cast<OocWord>(held)), Txt(1749)) << c.what << ": the held label reads the default";
         EXPECT_EQ(upf_group_label(app, 0), TEXT_ID(1749)) << c.what;
     }
 }

@@ -159,7 +159,7 @@ void Start() {
     std::u16string family;
     for (const std::uint16_t* t = A()->group_names[0]; t && *t; ++t) family += static_cast<char16_t>(*t);
     EXPECT_EQ(family, u"Family");
-    EXPECT_EQ(A()->group_names[1], nullptr);
+    EXPECT_EQ(A()->group_named, 1) << "group 1 named, the others not";
 }
 
 int Record(std::uint8_t mode, std::uint8_t bytes[UPF_TIMED_RECORD_BYTES]) {
