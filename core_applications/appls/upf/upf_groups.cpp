@@ -92,8 +92,8 @@ void ReadGroup(upfApplication* a) {
     const int sent = upf_ports()->send(a, UPF_RES_PHONEBOOK, m, CM_KMFMes_GetLength(m));
     CM_KMFMes_Free(m);
     // No phonebook to take the request (not registered on this phone, or
-    // not yet): no answer will come, the group counts as one without a
-    // name and the flow goes on instead of waiting for good.
+    // not yet): no answer will come; the group keeps what it had and the
+    // flow goes on instead of waiting for good.
     if (sent != 0) GroupAnswer(a, nullptr, 0);
 }
 
