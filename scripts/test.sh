@@ -104,6 +104,9 @@ TSAN_TARGETS+=(scrsaver_tests)
 TSAN_TARGETS+=(startup_ui_test)
 # The user profiles application on the dialogs' harness (UI task threads).
 TSAN_TARGETS+=(upf_menu_tests)
+# The profiles application's caller-group read against the phonebook
+# server's tasks.
+TSAN_TARGETS+=(upf_phonebook_tests)
 # The MIDI server's road on the phone's tasks.
 TSAN_TARGETS+=(midi_server_road_tests)
 # A MIDI tune through the tone server to the MIDI server's end of song.

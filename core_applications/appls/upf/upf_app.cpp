@@ -16,6 +16,7 @@
 #include "note_panels.h"
 #include "ooc.h"
 #include "panel.h"
+#include "pb_protocol.h"
 #include "soft_ind_appl.h"
 #include "indicators.h"
 #include "wgt_label.h"
@@ -226,9 +227,35 @@ void AfterRefresh(upfApplication* a) {
     switch (point) {
         case 10: case 11: case 22: case 32: case 35: case 37: case 52: case 55: Background(a); break;
         case 57: LoadTones(a, 61); break;
-        case 56: ContinueStart(a); break;
+        case 56: ReadGroups(a, 72); break;  // the caller groups, then the active profile
         default: break;
     }
+}
+
+// Where the caller-group names' reader continues.
+void GroupsRead(upfApplication* a, std::uint16_t point) {
+    switch (point) {
+        case 72: ContinueStart(a); break;
+        case 73: case 74:  // the factory restore: the profile names next
+            Push(a, point == 73 ? 77 : 78);
+            ReadNames(a);
+            break;
+        case 75: Background(a); break;
+        case 76: MenuIdle(a); break;
+        default: break;
+    }
+}
+
+// The end of the factory restore: profile 1 in normal mode.
+void RestoreTail(upfApplication* a, bool from_background) {
+    a->active = 1;
+    g_ports->panel_event(a, PANELAPP_SOFT_IND_3, ooc_ptr(soft_ind_definition(UPF_SOFT_IND_NORMAL)), 0, 0);
+    MenuCurrent(a, 734, 0);
+    MenuCurrent(a, 734, 857);
+    a->mode = UPF_MODE_NORMAL;
+    StoreRecord(a);
+    if (from_background) Refresh(a, 11);
+    else MenuIdle(a);
 }
 
 void SilentAnswer(upfApplication* a, const std::uint8_t* p, std::uint32_t length) {
@@ -367,15 +394,11 @@ void Step(upfApplication* a, unsigned trigger) {
             else if (point == 30) { if (a->return_state == 14) Refresh(a, 11); else MenuIdle(a); }
             break;
         }
-        case 130: case 131:  // factory restore
-            a->active = 1;
-            g_ports->panel_event(a, PANELAPP_SOFT_IND_3, ooc_ptr(soft_ind_definition(UPF_SOFT_IND_NORMAL)), 0, 0);
-            MenuCurrent(a, 734, 0);
-            MenuCurrent(a, 734, 857);
-            a->mode = UPF_MODE_NORMAL;
-            StoreRecord(a);
-            if (trigger == 130) Refresh(a, 11);
-            else MenuIdle(a);
+        case 130: case 131:  // factory restore: the caller groups, the profile names, then profile 1
+            ReadGroups(a, trigger == 130 ? 73 : 74);
+            break;
+        case 274: case 275:  // the phonebook's caller groups changed
+            ReadGroups(a, trigger == 274 ? 75 : 76);
             break;
         case 448:  // the menus closed during the time entry
             a->time_entry = nullptr;
@@ -622,6 +645,14 @@ OocWord Query(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
     else if (a->state == 29) GroupsQueryAnswer(a, static_cast<std::uint8_t>(a1));
     return 0;
 }
+// The phonebook's indication 0x031E: the caller-group memory (16) changed.
+OocWord PhonebookInd(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
+    upfApplication* a = U(o);
+    if (static_cast<std::uint8_t>(a1) != PB_MEM_CALLER_GROUPS) return 0;
+    if (a->state == 11) Step(a, 275);
+    else if (a->state == 14) Step(a, 274);
+    return 0;
+}
 OocWord Nothing(void*, std::uint16_t, OocWord, OocWord, OocWord) { return 0; }
 
 // ---- Messages ----
@@ -670,6 +701,8 @@ void ProfilesMessage(upfApplication* a, std::uint8_t id, const std::uint8_t* p, 
                 } else if (point == 69) {
                     if (a->return_state == 14) Refresh(a, 11);
                     else a->state = a->return_state;
+                } else if (point == 77 || point == 78) {
+                    RestoreTail(a, point == 77);
                 } else if (point == 71) {
                     // After a rename: its note, then menu idle.
                     a->state = 2;
@@ -742,6 +775,18 @@ OocWord MessageIn(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3)
             case 0x30:
                 if (msg == 0x01) ooc_send0(a, UPF_EV_RESTORE);
                 break;
+            case UPF_RES_PHONEBOOK:
+                if (msg == PB_READ_RESP && a->state == 27) {
+                    GroupAnswer(a, p, length);
+                } else if (msg == KMF_COMMON_MESSAGE && a->state == 27 &&
+                           kmf_undeliverable_is(p - KMF_HEADER_SIZE)) {
+                    // The phonebook took no request: no answer comes, the
+                    // flow goes on with the next group.
+                    GroupAnswer(a, nullptr, 0);
+                } else if (msg == 0x1E && length >= 4) {
+                    ooc_send(a, UPF_EV_PB_IND, p[3], 0, 0);
+                }
+                break;
             case UPF_RES_FILES:
                 if (msg == 0x15 && a->state == 31) FileName(a, p, length);
                 break;
@@ -785,7 +830,7 @@ const OocEvent kEvents[] = {
     {UPF_EV_DISPLAY, Display},
     {UPF_EV_STORE_ITEM, StoreItem},
     {UPF_EV_SELECT, Select},
-    {UPF_EV_PB_IND, Nothing},
+    {UPF_EV_PB_IND, PhonebookInd},
     {UPF_EV_PB_ANSWER, Nothing},
     {UPF_EV_PROFILE_0D, Nothing},
     {UPF_EV_SETTING, SettingChanged},

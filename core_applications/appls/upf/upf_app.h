@@ -102,6 +102,24 @@ bool upf_leap_year(unsigned year);
 // to 5), 2254 several.
 std::uint16_t upf_alert_for_text(std::uint8_t value);
 
+// Caller groups 1 to 5: their names are the phonebook's (memory 16, one
+// record per group). A name holds at most 51 UCS-2 units and the
+// terminator.
+constexpr std::size_t UPF_GROUP_COUNT = 5, UPF_GROUP_NAME_UNITS = 52;
+// The phonebook's read request for group 1 to 5 (a message of its own,
+// to be freed by the caller or the send); null when none could be made.
+std::uint8_t* upf_group_read_request(std::uint8_t group);
+// The name of a phonebook read answer (0x08) of `available` bytes: the
+// record sub-block's name element, copied into `out` (at most `room` - 1
+// units, terminated). 0 when the answer holds no name, is short or is
+// malformed; else the name's length in units.
+std::size_t upf_group_name_decode(const std::uint8_t* payload, std::uint32_t available, std::uint16_t* out,
+                                  std::size_t room);
+// The alert-for value text or a group label: the group's name when the
+// phonebook gave one, else the default text (a text reference).
+struct upfApplication;
+const std::uint16_t* upf_group_label(const upfApplication* a, unsigned group_index);
+
 // The data of one setting's sub-block in an answer 0x02; false when there
 // is no well-formed one.
 bool upf_setting_data(const std::uint8_t* p, std::uint32_t length, std::uint8_t setting, const std::uint8_t** data,
@@ -141,6 +159,14 @@ struct upfApplication {
     void* clock_setting;
     std::uint16_t names[4][UPF_NAME_UNITS];  // profiles 2 to 5
     std::uint8_t own_names;                  // bits 0 to 3: profiles 2 to 5
+    // The caller-group names the phonebook gave, bits 0 to 4 of
+    // `group_named` telling which (the others show their default texts),
+    // and the group being read (0 to 4). The menu server keeps a label's
+    // text by its address: the names stay in place for as long as the
+    // application lives.
+    std::uint16_t group_names[UPF_GROUP_COUNT][UPF_GROUP_NAME_UNITS];
+    std::uint8_t group_named;
+    std::uint8_t group_index;
     std::uint16_t note_text[50];
     AttrWord note_params[6];
     AttrWord indicator_params[6];
@@ -274,6 +300,13 @@ void TimerStart(upfApplication* a, std::uint16_t ticks, std::uint8_t purpose);
 void TimerStop(upfApplication* a);
 const std::uint16_t* ProfileName(upfApplication* a, std::uint8_t profile, bool general_empty);
 void ReadNames(upfApplication* a);
+// The five caller-group names, one read after the other (state 27); the
+// flow then continues at `point`.
+void ReadGroups(upfApplication* a, std::uint16_t point);
+void GroupAnswer(upfApplication* a, const std::uint8_t* p, std::uint32_t length);
+// After the names: where the caller continues.
+void GroupsRead(upfApplication* a, std::uint16_t point);
+void RestoreTail(upfApplication* a, bool from_background);
 void Note(upfApplication* a, const std::uint16_t* text, bool plain);
 // Start-up, activation, timed profiles.
 void StartUp(upfApplication* a);

@@ -38,7 +38,12 @@ void SetValueText(upfApplication* a, unsigned index, std::uint8_t value) {
     const std::uint16_t text = setting == 8 ? upf_alert_for_text(value) : ValueText(setting, value, &formatted);
     if (text == 0) return;
     std::uint16_t* buffer = a->value_texts[index];
+    const std::uint16_t* group_text = nullptr;
+    if (setting == 8)
+        for (unsigned g = 0; g < UPF_GROUP_COUNT; ++g)
+            if (value == (1u << g)) group_text = upf_group_label(a, g);
     if (formatted) Formatted(buffer, std::size(a->value_texts[index]), text, setting == 4 ? value + 1u : value);
+    else if (group_text && !text_is_id(group_text)) Copy(buffer, std::size(a->value_texts[index]), group_text);
     else Copy(buffer, std::size(a->value_texts[index]), text_get(TEXT_ID(text), 0xFF));
     upf_ports()->send_item_text(a, kValueItems[index], 9, buffer, setting == 8 ? 2 : 1);
 }
@@ -328,9 +333,8 @@ void GroupsPrepare(upfApplication* a) {
         a->all_flag = 0;
     }
     a->saved_all_flag = a->all_flag;
-    static const std::uint16_t kDefaults[5] = {1749, 1752, 1750, 1748, 1751};
-    for (unsigned g = 0; g < 5; ++g)
-        upf_ports()->send_item_text(a, static_cast<std::uint16_t>(541 + g), 0, TEXT_ID(kDefaults[g]), 2);
+    for (unsigned g = 0; g < UPF_GROUP_COUNT; ++g)
+        upf_ports()->send_item_text(a, static_cast<std::uint16_t>(541 + g), 0, upf_group_label(a, g), 2);
     a->state = 21;
     a->menu_owner = 21;
 }

@@ -30,7 +30,9 @@ const UpfPorts kSinks = {Register, Subscribe, Send, ItemText, PanelEvent, TimerC
                          Record, NoDelegate, NoDelegate, NoDelegate, PanelEvent};
 
 const std::uint16_t kKeys[] = {0x3902, 0x3904, 0x3906, 0x3908, 0x390B, 0x190B, 0x190D, 0x1905, 0x190F,
-                               0x1910, 0x1920, 0x1800, 0x1802, 0x4A06, 0x0E54, 0x7A01, 0x1F08, 0x3001};
+                               0x1910, 0x1920, 0x1800, 0x1802, 0x4A06, 0x0E54, 0x7A01, 0x1F08, 0x3001,
+                               0x0308, 0x031E};
+constexpr std::uint16_t kGroupAnswer = 0x0308;
 
 }  // namespace
 
@@ -59,7 +61,7 @@ unsigned upf_fuzz_one(const std::uint8_t* data, std::size_t size) {
                 std::uint16_t names[4][UPF_NAME_UNITS] = {};
                 std::uint8_t own = 0;
                 taken += upf_names_decode(p, static_cast<std::uint32_t>(length), names, &own) ? 1u : 0u;
-                for (auto& n : names) taken += n[UPF_NAME_UNITS - 1] == 0 ? 0u : 1000u;  // always terminated
+                for (auto& n : names) taken += n[UPF_NAME_UNITS - 1] == 0 ? 0u : UPF_FUZZ_UNTERMINATED;  // always terminated
                 break;
             }
             case 2: {
@@ -76,7 +78,16 @@ unsigned upf_fuzz_one(const std::uint8_t* data, std::size_t size) {
                 if (!m) break;
                 if (length) std::memcpy(m, p, length);
                 CM_KMFMes_SetLength(m, static_cast<std::uint16_t>(length));
-                ooc_send(app, CL_MESSAGE_IN, 0, ooc_ptr(m), kKeys[(selector - 3) % std::size(kKeys)]);
+                const std::uint16_t key = kKeys[(selector - 3) % std::size(kKeys)];
+                if (key == kGroupAnswer) {
+                    // The caller-group name's reader on its own as well.
+                    std::uint16_t name[UPF_GROUP_NAME_UNITS];
+                    name[UPF_GROUP_NAME_UNITS - 1] = 0xFFFF;
+                    const std::size_t units =
+                        upf_group_name_decode(m, kmf_payload_available(m), name, UPF_GROUP_NAME_UNITS);
+                    if (units >= UPF_GROUP_NAME_UNITS || name[units] != 0) taken += UPF_FUZZ_UNTERMINATED;  // unterminated
+                }
+                ooc_send(app, CL_MESSAGE_IN, 0, ooc_ptr(m), key);
                 ++taken;
                 break;
             }

@@ -6,12 +6,16 @@
 
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "cm_connlayer.h"
 #include "kmf_msg.h"
+#include "kmf_params.h"
 #include "ooc.h"
+#include "pb_field.h"
+#include "pb_protocol.h"
 #include "panel.h"
 #include "panel_app.h"
 #include "soft_ind_appl.h"
@@ -28,6 +32,7 @@ std::vector<Sent> g_sent;
 std::vector<std::string> g_events;  // panel events, timer
 std::uint8_t g_record[UPF_TIMED_RECORD_BYTES];
 bool g_record_fails = false;
+bool g_no_phonebook = false;  // sends to resource 3 fail
 int g_record_writes = 0;
 unsigned g_time_entries = 0;
 std::uint16_t g_timer_ticks = 0xFFFF;
@@ -36,11 +41,7 @@ std::uint16_t Register(void*, std::uint16_t) { return 1; }
 void Subscribe(void*) {}
 int SendPort(void*, std::uint8_t resource, const std::uint8_t* bytes, std::uint32_t length) {
     g_sent.push_back({resource, std::vector<std::uint8_t>(bytes, bytes + length)});
-    return 0;
-}
-int ItemText(void*, std::uint16_t item, std::uint8_t kind, const void*, std::uint8_t flag) {
-    g_events.push_back("text " + std::to_string(item) + " " + std::to_string(kind) + " " + std::to_string(flag));
-    return 0;
+    return g_no_phonebook && resource == UPF_RES_PHONEBOOK ? -6 : 0;
 }
 std::string TextOf(OocWord w) {
     const auto* t = reinterpret_cast<const std::uint16_t*>(w);
@@ -48,6 +49,13 @@ std::string TextOf(OocWord w) {
     std::string s;
     for (; t && *t; ++t) s += static_cast<char>(*t);
     return "'" + s + "'";
+}
+// The last text sent for each item (a text id as #id, else the letters).
+std::map<std::uint16_t, std::string> g_item_text;
+int ItemText(void*, std::uint16_t item, std::uint8_t kind, const void* text, std::uint8_t flag) {
+    g_events.push_back("text " + std::to_string(item) + " " + std::to_string(kind) + " " + std::to_string(flag));
+    g_item_text[item] = TextOf(reinterpret_cast<OocWord>(text));
+    return 0;
 }
 void PanelEvent(void*, std::uint16_t ev, OocWord a1, OocWord a2, OocWord a3) {
     char b[64];
@@ -134,6 +142,54 @@ std::vector<std::uint8_t> ToneList(unsigned count) {
     return m;
 }
 
+// A phonebook read answer as the phonebook's library builds it: the record
+// of caller group `group` with its name, or (empty name) the status answer
+// of a group without a record.
+std::vector<std::uint8_t> BookAnswer(std::uint16_t group, const std::u16string& name,
+                                     std::uint8_t status = PB_STATUS_EMPTY) {
+    kmf_msg_node* n = nullptr;
+    if (name.empty()) {
+        n = pb_status_answer_new(0, PB_READ_REQ, status);
+    } else {
+        n = kmf_msg_node_new(PB_READ_RESP);
+        kmf_sb_node* rec = kmf_sb_seq_new();
+        kmf_sb_bytes(rec)[PB_REC_MEMORY] = PB_MEM_CALLER_GROUPS;
+        pb_put16(kmf_sb_bytes(rec) + PB_REC_LOCATION, group);
+        std::vector<ucs2_char> t(name.begin(), name.end());
+        t.push_back(0);
+        Field* f = pb_field_text_new(PB_FT_NAME, 1, t.data());
+        kmf_sb_seq_append(rec, ooc_as<kmf_sb_node>(ooc_send0(f, FIELD_TO_SB)));
+        pb_field_delete(f);
+        kmf_sb_append(n, rec);
+    }
+    std::uint8_t* m = nullptr;
+    EXPECT_TRUE(kmf_msg_build(n, &m));
+    kmf_msg_node_free(n);
+    std::vector<std::uint8_t> out;
+    if (m) out.assign(m, m + CM_KMFMes_GetLength(m));
+    CM_KMFMes_Free(m);
+    return out;
+}
+
+// The phonebook library's read request: walk 1, order 1, options 2, one
+// record, memory 16, the group as the location.
+std::vector<std::uint8_t> BookRequest(std::uint16_t group) {
+    kmf_msg_node* n = kmf_msg_node_new(PB_READ_REQ);
+    n->header[PB_READ_HDR_WALK_MODE] = 1;  // the given location only
+    n->header[PB_READ_HDR_ORDER_KIND] = 1;
+    n->header[PB_READ_HDR_OPTIONS] = 2;
+    n->header[PB_READ_HDR_WANTED] = 1;
+    n->header[PB_READ_HDR_MEMORY] = PB_MEM_CALLER_GROUPS;
+    pb_put16(n->header + PB_READ_HDR_LOCATION, group);
+    std::uint8_t* m = nullptr;
+    EXPECT_TRUE(kmf_msg_build(n, &m));
+    kmf_msg_node_free(n);
+    std::vector<std::uint8_t> out;
+    if (m) out.assign(m, m + CM_KMFMes_GetLength(m));
+    CM_KMFMes_Free(m);
+    return out;
+}
+
 struct Upf : ::testing::Test {
     upfApplication* app = upfApplication_get();
     std::vector<std::uint8_t> tone_list = {0, 0x08, 0, 0};
@@ -145,9 +201,11 @@ struct Upf : ::testing::Test {
         g_record[7] = 1;
         g_record[8] = 1;
         g_record_fails = false;
+        g_no_phonebook = false;
         g_record_writes = 0;
         g_time_entries = 0;
         g_queries = 0;
+        g_item_text.clear();
         ooc_new(&upfApplication_Class, app, UPF_APP_OBJECT, 0);
     }
     void TearDown() override { upf_ports_use(nullptr); }
@@ -197,13 +255,24 @@ struct Upf : ::testing::Test {
         }
         In(0x3902, m);
     }
+    // The phonebook's answers to the five group reads (empty: no name).
+    std::vector<std::u16string> book;  // the phonebook's group names at start-up
+    void Groups(const std::vector<std::u16string>& given = {}) {
+        const std::vector<std::u16string>& names = given.empty() ? book : given;
+        for (std::uint16_t g = 1; g <= UPF_GROUP_COUNT; ++g) {
+            ASSERT_EQ(app->state, 27) << "group " << g;
+            ASSERT_EQ(app->group_index, g - 1);
+            In(0x0308, BookAnswer(g, g <= names.size() ? names[g - 1] : u""));
+        }
+    }
     // Start-up up to Background, the active profile `active`.
-    void Boot(std::uint8_t active = 1) {
+    void Boot(std::uint8_t active = 1, const std::vector<std::u16string>& groups = {}) {
         ooc_send0(app, CL_START);
         ASSERT_EQ(app->state, 7);
         Names();
         ASSERT_EQ(app->state, 1);
         Settings({{5, 1}, {2, 0}, {8, 0xFF}}, active);
+        Groups(groups);
         ASSERT_EQ(app->state, 35);
         In(0x3906, {0, 0x06, 1, active});
         if (app->state == 1) Settings({{5, 1}, {2, 0}, {8, 0xFF}}, active);
@@ -223,6 +292,12 @@ TEST_F(Upf, StartUpReadsNamesSilentSettingsActiveProfileAndSettlesInBackground) 
     EXPECT_TRUE(Saw("text 957 0 2"));
     EXPECT_TRUE(SentTo(UPF_RES_PROFILES, {0, 0x01, 1, 3, 1, 4, 0xFF, 5, 1, 4, 0xFF, 2, 1, 4, 0xFF, 8}));
     Settings({{5, 1}, {2, 0}, {8, 0xFF}});
+    // The caller groups' names, one after the other, before the active
+    // profile.
+    EXPECT_FALSE(SentTo(UPF_RES_PROFILES, {0, 0x05}));
+    EXPECT_TRUE(SentTo(UPF_RES_PHONEBOOK, BookRequest(1)));
+    Groups();
+    EXPECT_TRUE(SentTo(UPF_RES_PHONEBOOK, BookRequest(5)));
     EXPECT_TRUE(SentTo(UPF_RES_PROFILES, {0, 0x05}));
     Clear();
     In(0x3906, {0, 0x06, 1, 3});
@@ -485,6 +560,7 @@ TEST_F(Upf, RestartWithAPassedExpiryActivatesThePreviousProfileWithoutNote) {
     ooc_send0(app, CL_START);
     Names();
     Settings({{5, 1}, {2, 0}, {8, 0xFF}});
+    Groups();
     In(0x3906, {0, 0x06, 1, 4});
     ASSERT_EQ(app->state, 36);
     In(0x190B, TimeBlock(2004, 6, 10, 15, 0, 0));
@@ -505,6 +581,7 @@ TEST_F(Upf, RestartBeforeTheExpiryKeepsTheTimedProfileAndReportsIt) {
     ooc_send0(app, CL_START);
     Names();
     Settings({{5, 1}, {2, 0}, {8, 0xFF}});
+    Groups();
     In(0x3906, {0, 0x06, 1, 4});
     In(0x190B, TimeBlock(2004, 6, 10, 14, 59, 59));
     EXPECT_TRUE(SentTo(UPF_RES_TIME, {0, 0x0C, 6, 1}));
@@ -520,6 +597,7 @@ TEST_F(Upf, AStoredRecordThatCannotBeOneCountsAsNone) {
     ooc_send0(app, CL_START);
     Names();
     Settings({{5, 1}, {2, 0}, {8, 0xFF}});
+    Groups();
     In(0x3906, {0, 0x06, 1, 1});
     EXPECT_EQ(app->mode, UPF_MODE_NORMAL);
     EXPECT_EQ(app->state, 1);  // the refresh, no time read
@@ -826,6 +904,173 @@ TEST_F(UpfGroups, LeftWithoutAToggleAsksNothingAndWritesNothing) {
     EXPECT_EQ(app->state, 11);
 }
 
+// The read request of groups 1 and 5 is the phonebook library's read of
+// one record of memory 16 at the group's location.
+TEST_F(Upf, CallerGroupReadRequestIsThePhonebooksReadOfOneGroup) {
+    for (std::uint8_t group : {1, 5}) {
+        std::uint8_t* m = upf_group_read_request(group);
+        ASSERT_NE(m, nullptr);
+        const std::vector<std::uint8_t> bytes(m, m + CM_KMFMes_GetLength(m));
+        CM_KMFMes_Free(m);
+        EXPECT_EQ(bytes, BookRequest(group)) << +group;
+        ASSERT_GE(bytes.size(), PB_READ_HDR_LOCATION + 2u);
+        EXPECT_EQ(bytes[1], 0x07);
+        EXPECT_EQ(bytes[PB_READ_HDR_WALK_MODE], 1);
+        EXPECT_EQ(bytes[PB_READ_HDR_ORDER_KIND], 1);
+        EXPECT_EQ(bytes[PB_READ_HDR_OPTIONS], 2);
+        EXPECT_EQ(bytes[PB_READ_HDR_WANTED], 1);
+        EXPECT_EQ(bytes[PB_READ_HDR_MEMORY], 16);
+        EXPECT_EQ(pb_get16(&bytes[PB_READ_HDR_LOCATION]), group);
+    }
+}
+
+TEST_F(UpfGroups, PhonebookNamesLabelTheGroupItemsAndASingleGroupsValue) {
+    book = {u"Home", u"", u"", u"", u"Work"};
+    struct Case {
+        std::uint8_t value;
+        std::string text;
+    } cases[] = {{1, "'Home'"}, {16, "'Work'"}, {2, Txt(1752)}, {8, Txt(1748)}, {3, Txt(2254)}, {0xFF, Txt(2253)}};
+    for (const Case& c : cases) {
+        SetUp();
+        Groups(c.value);
+        EXPECT_EQ(g_item_text[539], c.text) << +c.value;
+        EXPECT_EQ(g_item_text[541], "'Home'");
+        EXPECT_EQ(g_item_text[542], "#1752");
+        EXPECT_EQ(g_item_text[543], "#1750");
+        EXPECT_EQ(g_item_text[544], "#1748");
+        EXPECT_EQ(g_item_text[545], "'Work'");
+    }
+}
+
+// Without a phonebook to take the reads the start-up goes on: every group
+// tried once, the default texts kept.
+TEST_F(Upf, StartUpWithoutAPhonebookGoesOnToTheActiveProfile) {
+    g_no_phonebook = true;
+    ooc_send0(app, CL_START);
+    Names();
+    Settings({{5, 1}, {2, 0}, {8, 0xFF}});
+    EXPECT_EQ(app->state, 35);
+    EXPECT_TRUE(SentTo(UPF_RES_PROFILES, {0, 0x05}));
+    unsigned reads = 0;
+    for (const Sent& x : g_sent) reads += x.resource == UPF_RES_PHONEBOOK ? 1u : 0u;
+    EXPECT_EQ(reads, UPF_GROUP_COUNT);
+    EXPECT_EQ(app->group_index, 0);
+    EXPECT_EQ(app->stack.depth, 0);
+    EXPECT_EQ(upf_group_label(app, 4), TEXT_ID(1751));
+}
+
+// A read the phonebook could not take comes back as the undeliverable
+// notice: the next group is read, a name read before stays.
+TEST_F(Upf, UndeliverableGroupReadsGoOnToTheNextGroup) {
+    Boot(1, {u"Home"});
+    In(0x031E, {0, 0x1E, 0, 16});
+    for (std::uint16_t g = 1; g <= UPF_GROUP_COUNT; ++g) {
+        ASSERT_EQ(app->state, 27);
+        In(0x03F0, {0, 0xF0, 0x14, 0x07, 1, 0, 0, 0});
+    }
+    EXPECT_EQ(app->state, 14);
+    EXPECT_EQ(TextOf(reinterpret_cast<OocWord>(upf_group_label(app, 0))), "'Home'");
+    // Outside the reads the notice changes nothing.
+    Clear();
+    In(0x03F0, {0, 0xF0, 0x14, 0x07, 1, 0, 0, 0});
+    EXPECT_TRUE(g_sent.empty());
+    EXPECT_EQ(app->state, 14);
+}
+
+// A group whose answer holds no name, or cannot be read, shows its default
+// text; a name read before does not stay.
+TEST_F(Upf, AnEmptyOrUnreadableGroupAnswerKeepsTheDefaultText) {
+    const std::vector<std::uint8_t> good = BookAnswer(1, u"Family");
+    std::vector<std::uint8_t> wrong_id = good;
+    wrong_id[1] = 0x0A;
+    struct Case {
+        const char* what;
+        std::vector<std::uint8_t> answer;
+    } cases[] = {
+        {"location free", BookAnswer(1, u"", PB_STATUS_LOCATION_FREE)},
+        {"status empty", BookAnswer(1, u"")},
+        {"status end", BookAnswer(1, u"", PB_STATUS_END)},
+        {"cut in the name", std::vector<std::uint8_t>(good.begin(), good.end() - 4)},
+        {"cut in the record", std::vector<std::uint8_t>(good.begin(), good.begin() + 30)},
+        {"two bytes", {0, 0x08}},
+        {"another message", wrong_id},
+        {"empty name", BookAnswer(1, std::u16string(u"\0", 1))},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        Boot(1, {u"Home"});
+        // The label as the menu server keeps it: by its address.
+        const std::uint16_t* held = upf_group_label(app, 0);
+        ASSERT_EQ(TextOf(reinterpret_cast<OocWord>(held)), "'Home'");
+        In(0x031E, {0, 0x1E, 0, 16});
+        ASSERT_EQ(app->state, 27);
+        In(0x0308, c.answer);
+        for (std::uint16_t g = 2; g <= UPF_GROUP_COUNT; ++g) In(0x0308, BookAnswer(g, u""));
+        EXPECT_EQ(app->state, 14) << c.what;
+        EXPECT_EQ(TextOf(reinterpret_cast<OocWord>(held)), Txt(1749)) << c.what << ": the held label reads the default";
+        EXPECT_EQ(upf_group_label(app, 0), TEXT_ID(1749)) << c.what;
+    }
+}
+
+// The decoder reads only what may be read: a length field beyond the
+// bytes available gives no name, not the bytes behind.
+TEST(UpfGroupNameDecode, ReadsOnlyWithinTheMessage) {
+    const std::vector<std::uint8_t> good = BookAnswer(2, u"Club");
+    std::uint8_t* m = CM_KMFMes_Alloc(static_cast<std::uint32_t>(good.size()));
+    ASSERT_NE(m, nullptr);
+    std::memcpy(m, good.data(), good.size());
+    std::uint16_t name[UPF_GROUP_NAME_UNITS];
+    const auto n = static_cast<std::uint32_t>(good.size());
+    EXPECT_EQ(upf_group_name_decode(m, n, name, std::size(name)), 4u);
+    EXPECT_EQ(name[0], 'C');
+    EXPECT_EQ(name[4], 0);
+    EXPECT_EQ(upf_group_name_decode(m, n - 1, name, std::size(name)), 0u) << "one byte short of the length field";
+    EXPECT_EQ(name[0], 0);
+    // The room given bounds the copy: three units and the terminator.
+    EXPECT_EQ(upf_group_name_decode(m, n, name, 4), 3u);
+    EXPECT_EQ(name[3], 0);
+    CM_KMFMes_Free(m);
+    // The longest name a field holds: 50 units and its terminator, kept
+    // whole.
+    const std::u16string longest(50, u'x');
+    const std::vector<std::uint8_t> l = BookAnswer(3, longest);
+    m = CM_KMFMes_Alloc(static_cast<std::uint32_t>(l.size()));
+    std::memcpy(m, l.data(), l.size());
+    EXPECT_EQ(upf_group_name_decode(m, static_cast<std::uint32_t>(l.size()), name, std::size(name)), 50u);
+    EXPECT_EQ(name[50], 0);
+    CM_KMFMes_Free(m);
+}
+
+// The phonebook's indication of a changed memory: only memory 16 reads
+// the names again, from Background back to Background, from the menus
+// back to menu idle.
+TEST_F(Upf, PhonebookIndicationOfGroupsReadsTheNamesAgain) {
+    Boot(1, {u"Family"});
+    for (std::uint8_t other : {15, 17, 5, 0}) {
+        Clear();
+        In(0x031E, {0, 0x1E, 0, other});
+        EXPECT_TRUE(g_sent.empty()) << +other;
+        EXPECT_EQ(app->state, 14);
+    }
+    Clear();
+    In(0x031E, {0, 0x1E, 0, 16});
+    EXPECT_TRUE(SentTo(UPF_RES_PHONEBOOK, BookRequest(1)));
+    Groups({u"Kin", u"Club"});
+    EXPECT_EQ(app->state, 14);
+    EXPECT_EQ(TextOf(reinterpret_cast<OocWord>(upf_group_label(app, 0))), "'Kin'");
+    EXPECT_EQ(TextOf(reinterpret_cast<OocWord>(upf_group_label(app, 1))), "'Club'");
+    EnterMenu();
+    ASSERT_EQ(app->state, 11);
+    In(0x031E, {0, 0x1E, 0, 16});
+    Groups({u"", u"Club"});
+    EXPECT_EQ(app->state, 11);
+    EXPECT_EQ(upf_group_label(app, 0), TEXT_ID(1749));
+    // A short indication is dropped.
+    Clear();
+    In(0x031E, {0, 0x1E, 0});
+    EXPECT_TRUE(g_sent.empty());
+}
+
 TEST_F(Upf, LanguageChangeInMenuIdleReadsNamesAndTonesAgain) {
     Boot();
     EnterMenu();
@@ -902,6 +1147,13 @@ TEST_F(Upf, FactoryRestoreInBackgroundMakesProfileOneActiveAndStoresTheRecord) {
     Boot(3);
     Clear();
     In(0x3001, {0, 0x01});
+    // The caller groups first, then the profile names, then profile 1.
+    EXPECT_TRUE(SentTo(UPF_RES_PHONEBOOK, BookRequest(1)));
+    EXPECT_EQ(app->active, 3);
+    Groups({u"", u"Club"});
+    ASSERT_EQ(app->state, 7);
+    EXPECT_EQ(g_record_writes, 0);
+    Names();
     EXPECT_EQ(app->active, 1);
     EXPECT_TRUE(Saw("hide normal"));
     EXPECT_TRUE(SentTo(UPF_RES_MENU, {0, 12, 0x02, 0xDE, 0, 0, 0, 0}));
@@ -909,6 +1161,22 @@ TEST_F(Upf, FactoryRestoreInBackgroundMakesProfileOneActiveAndStoresTheRecord) {
     EXPECT_EQ(g_record[8], UPF_MODE_NORMAL);
     EXPECT_EQ(g_record_writes, 1);
     EXPECT_EQ(app->state, 1) << "the refresh";
+}
+
+TEST_F(Upf, FactoryRestoreInMenuIdleReadsGroupsAndNamesThenStaysInTheMenus) {
+    Boot(2, {u"Home"});
+    EnterMenu();
+    ASSERT_EQ(app->state, 11);
+    Clear();
+    In(0x3001, {0, 0x01});
+    Groups({u""});
+    ASSERT_EQ(app->state, 7);
+    Names();
+    EXPECT_EQ(app->active, 1);
+    EXPECT_EQ(g_record_writes, 1);
+    EXPECT_EQ(app->state, 11);
+    EXPECT_EQ(app->stack.depth, 0);
+    EXPECT_EQ(upf_group_label(app, 0), TEXT_ID(1749)) << "the restored phonebook has no name for group 1";
 }
 
 TEST_F(UpfTimed, MenusClosedDuringTheTimeEntryRefreshToBackground) {

@@ -10,6 +10,12 @@
 #include <random>
 #include <vector>
 
+#include "cm_connlayer.h"
+#include "kmf_msg.h"
+#include "kmf_params.h"
+#include "ooc.h"
+#include "pb_field.h"
+#include "pb_protocol.h"
 #include "upf_fuzz.h"
 
 namespace {
@@ -24,16 +30,52 @@ Bytes Names() {
 Bytes TimedRecord() { return {0xD4, 0x07, 6, 10, 15, 0, 0, 2, 2, 0}; }
 Bytes Time() { return {0, 0x0B, 1, 2, 1, 12, 1, 3, 0x07, 0xD4, 6, 10, 14, 0, 0, 0, 4, 4, 1, 0}; }
 
+// The phonebook's read answer for caller group `group` (its library's
+// bytes): the record with the name, or the status answer without one.
+Bytes GroupAnswer(std::uint16_t group, const std::u16string& name) {
+    kmf_msg_node* n = nullptr;
+    if (name.empty()) {
+        n = pb_status_answer_new(0, PB_READ_REQ, PB_STATUS_EMPTY);
+    } else {
+        n = kmf_msg_node_new(PB_READ_RESP);
+        kmf_sb_node* rec = kmf_sb_seq_new();
+        kmf_sb_bytes(rec)[PB_REC_MEMORY] = PB_MEM_CALLER_GROUPS;
+        pb_put16(kmf_sb_bytes(rec) + PB_REC_LOCATION, group);
+        std::vector<ucs2_char> t(name.begin(), name.end());
+        t.push_back(0);
+        Field* f = pb_field_text_new(PB_FT_NAME, 1, t.data());
+        kmf_sb_seq_append(rec, ooc_as<kmf_sb_node>(ooc_send0(f, FIELD_TO_SB)));
+        pb_field_delete(f);
+        kmf_sb_append(n, rec);
+    }
+    std::uint8_t* m = nullptr;
+    Bytes out;
+    if (kmf_msg_build(n, &m) && m) out.assign(m, m + CM_KMFMes_GetLength(m));
+    kmf_msg_node_free(n);
+    CM_KMFMes_Free(m);
+    return out;
+}
+
+// Selector 21 hands a payload to the application as the phonebook's read
+// answer, 22 as its indication.
+constexpr std::uint8_t kGroupAnswer = 21, kPhonebookInd = 22;
+
 std::vector<Bytes> Seeds() {
     const std::vector<Bytes> whole = {
         Join({Step(0, TimedRecord()), Step(1, Names()), Step(2, {0, 0x02, 0, 1, 2, 12, 5, 1, 1, 0, 0, 1, 0, 0, 0, 0})}),
         // The start-up: names, silent settings, the active profile (the
         // stored record of the payload), the time, the report answer.
         Join({Step(3, Names()), Step(3, {0, 0x02, 0, 1, 2, 12, 5, 1, 1, 0, 0, 1, 0, 0, 0, 0}),
+              Step(kGroupAnswer, GroupAnswer(1, u"Family")), Step(kGroupAnswer, GroupAnswer(2, u"")),
+              Step(kGroupAnswer, GroupAnswer(3, u"Club")), Step(kGroupAnswer, GroupAnswer(4, u"")),
+              Step(kGroupAnswer, GroupAnswer(5, u"Work")),
               Step(5, {0, 0x06, 1, 4, 0xD4, 0x07, 6, 10, 15, 0, 0, 2, 2, 0}), Step(8, Time()),
               Step(9, {0, 0x0D, 1, 0}), Step(17, {0, 0x01, 0, 0}), Step(15, {0, 0x02, 0, 0, 0, 2}),
               Step(14, {0, 0x00, 0x02, 0xEA, 1}), Step(6, {0, 0x08, 1, 0}), Step(7, {0, 0x0B, 4, 11, 0, 0, 0, 1, 3}),
-              Step(10, {0, 0x05, 1, 2, 1, 12, 1, 3, 0x07, 0xD4, 6, 12, 14, 0, 0, 0, 4, 4, 1, 0})}),
+              Step(10, {0, 0x05, 1, 2, 1, 12, 1, 3, 0x07, 0xD4, 6, 12, 14, 0, 0, 0, 4, 4, 1, 0}),
+              // The caller groups changed (memory 16) and read again.
+              Step(kPhonebookInd, {0, 0x1E, 0, 16}), Step(kGroupAnswer, GroupAnswer(1, u"Kin")),
+              Step(kGroupAnswer, {0, 0x08}), Step(kGroupAnswer, GroupAnswer(3, u"Club"))}),
     };
     std::vector<Bytes> out;
     for (const Bytes& w : whole)
@@ -44,7 +86,7 @@ std::vector<Bytes> Seeds() {
 TEST(UpfFuzzSeeds, ReplayWithoutFaults) {
     const unsigned taken = fuzz_seeds_replay(Seeds(), "upf", upf_fuzz_one);
     EXPECT_GT(taken, 0u);
-    EXPECT_LT(taken, 1000u) << "a name left without its terminator";
+    EXPECT_LT(taken, UPF_FUZZ_UNTERMINATED) << "a name left without its terminator";
 }
 
 TEST(UpfFuzzSeeds, PseudoRandomInputsWithoutFaults) {
@@ -58,7 +100,7 @@ TEST(UpfFuzzSeeds, PseudoRandomInputsWithoutFaults) {
             b.push_back(length);
             for (int k = 0; k < length; ++k) b.push_back(static_cast<std::uint8_t>(random() % 4 ? random() % 16 : random()));
         }
-        EXPECT_LT(upf_fuzz_one(b.data(), b.size()), 1000u);
+        EXPECT_LT(upf_fuzz_one(b.data(), b.size()), UPF_FUZZ_UNTERMINATED);
     }
 }
 

@@ -1,6 +1,7 @@
 // The user profiles application on a running UI task with the real panel
 // server, menu server and notes: a scripted profile server (resource
-// 0x39), time server (0x19) and tone server (0x1F) answer it; the profiles
+// 0x39), time server (0x19), tone server (0x1F) and phonebook (0x03, the
+// caller groups' names) answer it; the profiles
 // menu is opened and walked by keys; the timed-profile record is kept in
 // the phone's permanent memory.
 #include <gtest/gtest.h>
@@ -18,6 +19,9 @@
 #include "kernel_harness.h"
 #include "dialog_harness.h"
 #include "kmf_msg.h"
+#include "kmf_params.h"
+#include "pb_field.h"
+#include "pb_protocol.h"
 #include "menu_server.h"
 #include "multipart_deleg.h"
 #include "indicators.h"
@@ -83,6 +87,43 @@ std::uint16_t ToneHandle(StandinServer* server, void* sender, std::uint8_t* p, s
     return 0;
 }
 
+// The phonebook's caller groups: group 1 named, the others without a
+// record. Its read answers are built by the phonebook's library.
+StandinServer g_book;
+std::vector<Bytes> g_book_requests;
+const char16_t* const kGroupNames[UPF_GROUP_COUNT] = {u"Family", nullptr, nullptr, nullptr, nullptr};
+
+std::uint16_t BookHandle(StandinServer* server, void* sender, std::uint8_t* p, std::uint16_t) {
+    const std::uint32_t n = kmf_payload_available(p);
+    if (n < 2) return 0;
+    g_book_requests.emplace_back(p, p + n);
+    if (p[1] != PB_READ_REQ || n < PB_READ_HDR_LOCATION + 2) return 0;
+    const std::uint16_t group = pb_get16(p + PB_READ_HDR_LOCATION);
+    const char16_t* name = group >= 1 && group <= UPF_GROUP_COUNT ? kGroupNames[group - 1] : nullptr;
+    kmf_msg_node* a = nullptr;
+    if (!name) {
+        a = pb_status_answer_new(p[0], PB_READ_REQ, PB_STATUS_EMPTY);
+    } else {
+        a = kmf_msg_node_new(PB_READ_RESP);
+        a->header[0] = p[0];
+        kmf_sb_node* rec = kmf_sb_seq_new();
+        kmf_sb_bytes(rec)[PB_REC_MEMORY] = PB_MEM_CALLER_GROUPS;
+        pb_put16(kmf_sb_bytes(rec) + PB_REC_LOCATION, group);
+        std::vector<ucs2_char> t;
+        for (const char16_t* c = name; *c; ++c) t.push_back(*c);
+        t.push_back(0);
+        Field* f = pb_field_text_new(PB_FT_NAME, 1, t.data());
+        kmf_sb_seq_append(rec, ooc_as<kmf_sb_node>(ooc_send0(f, FIELD_TO_SB)));
+        pb_field_delete(f);
+        kmf_sb_append(a, rec);
+    }
+    std::uint8_t* m = nullptr;
+    const int built = kmf_msg_build(a, &m);
+    kmf_msg_node_free(a);
+    if (built && m) standin_server_answer(server, sender, m);
+    return 0;
+}
+
 upfApplication* A() { return upfApplication_get(); }
 
 // The soft indication of the active profile: its text as shown.
@@ -97,6 +138,7 @@ void (*g_body)() = nullptr;
 
 void Start() {
     g_time_requests.clear();
+    g_book_requests.clear();
     InUi([] {
         upf_server_standin_reset();
         std::uint8_t none[UPF_TIMED_RECORD_BYTES] = {0, 0, 0, 0, 0, 0, 0, 1, 1, 0};
@@ -106,6 +148,18 @@ void Start() {
     });
     ASSERT_TRUE(SettleUntil([] { return A()->state == 14 && A()->panel_request == 3; }))
         << "state " << unsigned(A()->state) << " panel " << unsigned(A()->panel_request);
+    // The five groups read on the way, group 1's name kept.
+    ASSERT_EQ(g_book_requests.size(), UPF_GROUP_COUNT);
+    for (std::uint8_t g = 1; g <= UPF_GROUP_COUNT; ++g) {
+        std::uint8_t* m = upf_group_read_request(g);
+        ASSERT_NE(m, nullptr);
+        EXPECT_EQ(g_book_requests[g - 1], Bytes(m, m + CM_KMFMes_GetLength(m))) << +g;
+        CM_KMFMes_Free(m);
+    }
+    std::u16string family;
+    for (const std::uint16_t* t = A()->group_names[0]; t && *t; ++t) family += static_cast<char16_t>(*t);
+    EXPECT_EQ(family, u"Family");
+    EXPECT_EQ(A()->group_named, 1) << "group 1 named, the others not";
 }
 
 int Record(std::uint8_t mode, std::uint8_t bytes[UPF_TIMED_RECORD_BYTES]) {
@@ -126,6 +180,7 @@ void RunPhone(void (*body)()) {
     extras.ui_start = {{UI_SERVICE_NOTES, 0, NoteApp_create}};
     extras.routes = {{kProfilesObject, ui_scenario::kUi}, {kTimeObject, ui_scenario::kUi},
                      {kToneObject, ui_scenario::kUi}, {MENU_SERVER_OBJECT, ui_scenario::kUi},
+                     {PB_SERVER_OBJECT, ui_scenario::kUi},
                      {UPF_APP_OBJECT, ui_scenario::kUi}};
     pmm_test_folder_anew();
     extras.before_groups = [] { pmm_init(); };
@@ -138,6 +193,8 @@ void RunPhone(void (*body)()) {
             CM_ComMgr_SetReady(&g_time);
             standin_server_create(&g_tone, kToneObject, UPF_RES_TONE, ToneHandle);
             CM_ComMgr_SetReady(&g_tone);
+            standin_server_create(&g_book, PB_SERVER_OBJECT, UPF_RES_PHONEBOOK, BookHandle);
+            CM_ComMgr_SetReady(&g_book);
             g_root_state = MENU_ELEMENT_STATE{};
             g_root_children[0] = upf_menu_entry();
             g_root_children[1] = nullptr;
