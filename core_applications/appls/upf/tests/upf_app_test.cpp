@@ -21,6 +21,7 @@
 #include "soft_ind_appl.h"
 #include "text.h"
 #include "upf_app.h"
+#include "upf_book_msgs.h"
 
 namespace {
 
@@ -142,53 +143,11 @@ std::vector<std::uint8_t> ToneList(unsigned count) {
     return m;
 }
 
-// A phonebook read answer as the phonebook's library builds it: the record
-// of caller group `group` with its name, or (empty name) the status answer
-// of a group without a record.
 std::vector<std::uint8_t> BookAnswer(std::uint16_t group, const std::u16string& name,
                                      std::uint8_t status = PB_STATUS_EMPTY) {
-    kmf_msg_node* n = nullptr;
-    if (name.empty()) {
-        n = pb_status_answer_new(0, PB_READ_REQ, status);
-    } else {
-        n = kmf_msg_node_new(PB_READ_RESP);
-        kmf_sb_node* rec = kmf_sb_seq_new();
-        kmf_sb_bytes(rec)[PB_REC_MEMORY] = PB_MEM_CALLER_GROUPS;
-        pb_put16(kmf_sb_bytes(rec) + PB_REC_LOCATION, group);
-        std::vector<ucs2_char> t(name.begin(), name.end());
-        t.push_back(0);
-        Field* f = pb_field_text_new(PB_FT_NAME, 1, t.data());
-        kmf_sb_seq_append(rec, ooc_as<kmf_sb_node>(ooc_send0(f, FIELD_TO_SB)));
-        pb_field_delete(f);
-        kmf_sb_append(n, rec);
-    }
-    std::uint8_t* m = nullptr;
-    EXPECT_TRUE(kmf_msg_build(n, &m));
-    kmf_msg_node_free(n);
-    std::vector<std::uint8_t> out;
-    if (m) out.assign(m, m + CM_KMFMes_GetLength(m));
-    CM_KMFMes_Free(m);
-    return out;
+    return upf_book::Answer(group, name, status);
 }
-
-// The phonebook library's read request: walk 1, order 1, options 2, one
-// record, memory 16, the group as the location.
-std::vector<std::uint8_t> BookRequest(std::uint16_t group) {
-    kmf_msg_node* n = kmf_msg_node_new(PB_READ_REQ);
-    n->header[PB_READ_HDR_WALK_MODE] = 1;  // the given location only
-    n->header[PB_READ_HDR_ORDER_KIND] = 1;
-    n->header[PB_READ_HDR_OPTIONS] = 2;
-    n->header[PB_READ_HDR_WANTED] = 1;
-    n->header[PB_READ_HDR_MEMORY] = PB_MEM_CALLER_GROUPS;
-    pb_put16(n->header + PB_READ_HDR_LOCATION, group);
-    std::uint8_t* m = nullptr;
-    EXPECT_TRUE(kmf_msg_build(n, &m));
-    kmf_msg_node_free(n);
-    std::vector<std::uint8_t> out;
-    if (m) out.assign(m, m + CM_KMFMes_GetLength(m));
-    CM_KMFMes_Free(m);
-    return out;
-}
+std::vector<std::uint8_t> BookRequest(std::uint16_t group) { return upf_book::Request(group); }
 
 struct Upf : ::testing::Test {
     upfApplication* app = upfApplication_get();

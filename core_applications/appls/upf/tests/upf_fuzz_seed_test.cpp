@@ -16,6 +16,7 @@
 #include "ooc.h"
 #include "pb_field.h"
 #include "pb_protocol.h"
+#include "upf_book_msgs.h"
 #include "upf_fuzz.h"
 
 namespace {
@@ -30,31 +31,7 @@ Bytes Names() {
 Bytes TimedRecord() { return {0xD4, 0x07, 6, 10, 15, 0, 0, 2, 2, 0}; }
 Bytes Time() { return {0, 0x0B, 1, 2, 1, 12, 1, 3, 0x07, 0xD4, 6, 10, 14, 0, 0, 0, 4, 4, 1, 0}; }
 
-// The phonebook's read answer for caller group `group` (its library's
-// bytes): the record with the name, or the status answer without one.
-Bytes GroupAnswer(std::uint16_t group, const std::u16string& name) {
-    kmf_msg_node* n = nullptr;
-    if (name.empty()) {
-        n = pb_status_answer_new(0, PB_READ_REQ, PB_STATUS_EMPTY);
-    } else {
-        n = kmf_msg_node_new(PB_READ_RESP);
-        kmf_sb_node* rec = kmf_sb_seq_new();
-        kmf_sb_bytes(rec)[PB_REC_MEMORY] = PB_MEM_CALLER_GROUPS;
-        pb_put16(kmf_sb_bytes(rec) + PB_REC_LOCATION, group);
-        std::vector<ucs2_char> t(name.begin(), name.end());
-        t.push_back(0);
-        Field* f = pb_field_text_new(PB_FT_NAME, 1, t.data());
-        kmf_sb_seq_append(rec, ooc_as<kmf_sb_node>(ooc_send0(f, FIELD_TO_SB)));
-        pb_field_delete(f);
-        kmf_sb_append(n, rec);
-    }
-    std::uint8_t* m = nullptr;
-    Bytes out;
-    if (kmf_msg_build(n, &m) && m) out.assign(m, m + CM_KMFMes_GetLength(m));
-    kmf_msg_node_free(n);
-    CM_KMFMes_Free(m);
-    return out;
-}
+Bytes GroupAnswer(std::uint16_t group, const std::u16string& name) { return upf_book::Answer(group, name); }
 
 // Selector 21 hands a payload to the application as the phonebook's read
 // answer, 22 as its indication.

@@ -38,6 +38,7 @@
 #include "text.h"
 #include "ui_scenario.h"
 #include "upf_app.h"
+#include "upf_book_msgs.h"
 
 namespace upf_menu_test {
 namespace {
@@ -100,27 +101,8 @@ std::uint16_t BookHandle(StandinServer* server, void* sender, std::uint8_t* p, s
     if (p[1] != PB_READ_REQ || n < PB_READ_HDR_LOCATION + 2) return 0;
     const std::uint16_t group = pb_get16(p + PB_READ_HDR_LOCATION);
     const char16_t* name = group >= 1 && group <= UPF_GROUP_COUNT ? kGroupNames[group - 1] : nullptr;
-    kmf_msg_node* a = nullptr;
-    if (!name) {
-        a = pb_status_answer_new(p[0], PB_READ_REQ, PB_STATUS_EMPTY);
-    } else {
-        a = kmf_msg_node_new(PB_READ_RESP);
-        a->header[0] = p[0];
-        kmf_sb_node* rec = kmf_sb_seq_new();
-        kmf_sb_bytes(rec)[PB_REC_MEMORY] = PB_MEM_CALLER_GROUPS;
-        pb_put16(kmf_sb_bytes(rec) + PB_REC_LOCATION, group);
-        std::vector<ucs2_char> t;
-        for (const char16_t* c = name; *c; ++c) t.push_back(*c);
-        t.push_back(0);
-        Field* f = pb_field_text_new(PB_FT_NAME, 1, t.data());
-        kmf_sb_seq_append(rec, ooc_as<kmf_sb_node>(ooc_send0(f, FIELD_TO_SB)));
-        pb_field_delete(f);
-        kmf_sb_append(a, rec);
-    }
-    std::uint8_t* m = nullptr;
-    const int built = kmf_msg_build(a, &m);
-    kmf_msg_node_free(a);
-    if (built && m) standin_server_answer(server, sender, m);
+    std::uint8_t* m = upf_book::Build(upf_book::AnswerNode(p[0], group, name ? name : u""));
+    if (m) standin_server_answer(server, sender, m);
     return 0;
 }
 
