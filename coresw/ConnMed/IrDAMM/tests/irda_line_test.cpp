@@ -160,9 +160,15 @@ void frame_out_and_delay_after_tx() {
     // The completion (214 through the FIQ queue) starts the 3-tick delay;
     // its expiry is the one event 98.
     EXPECT_EQ(os_msg_receive(), IRDA_TIMER_MSG_BASE + IRDA_DELAY_AFTER_TX_TIMER);
-    EXPECT_EQ(irda_timer_to_event(IRDA_TIMER_MSG_BASE + IRDA_DELAY_AFTER_TX_TIMER), 0u);
-    const std::uint32_t started = os_hw_time_ms_get();
-    EXPECT_EQ(os_timer_read(IRDA_DELAY_AFTER_TX_TIMER), 3);
+    std::uint32_t started = 0;
+    {
+        // The clock stands from the start to the read: a tick between them
+        // on a loaded machine would leave 2.
+        kt::ClockHold hold;
+        EXPECT_EQ(irda_timer_to_event(IRDA_TIMER_MSG_BASE + IRDA_DELAY_AFTER_TX_TIMER), 0u);
+        started = os_hw_time_ms_get();
+        EXPECT_EQ(os_timer_read(IRDA_DELAY_AFTER_TX_TIMER), 3);
+    }
     EXPECT_EQ(irda_event_get(), IRDA_EV_TX_DELAY_DONE);
     EXPECT_GE(os_hw_time_ms_get() - started, 10u);  // 2 to 3 ticks of 5 ms, by the tick's phase
     EXPECT_EQ(sir_tx_busy_get(), 0);
@@ -432,12 +438,17 @@ void events_and_timer_messages() {
     os_timer_start(IRDA_MM_STATE_TIMER, 1);
     EXPECT_EQ(irda_event_get(), 0u);
     EXPECT_EQ(irda_event_get(), 0u);
-    // The field-test report runs and restarts its 100-tick timer.
+    // The field-test report runs and restarts its 100-tick timer. The
+    // phone's clock stands meanwhile: on a loaded machine a tick came
+    // between the restart and the read.
     irda_users::clear();
-    EXPECT_EQ(irda_timer_to_event(IRDA_TIMER_MSG_BASE + IRDA_FTD_TIMER), 0u);
+    {
+        kt::ClockHold hold;
+        EXPECT_EQ(irda_timer_to_event(IRDA_TIMER_MSG_BASE + IRDA_FTD_TIMER), 0u);
+        EXPECT_EQ(os_timer_read(IRDA_FTD_TIMER), 100);
+        os_timer_stop(IRDA_FTD_TIMER);
+    }
     EXPECT_EQ(irda_users::calls(), irda_users::expect({"ftd_report"}));
-    EXPECT_EQ(os_timer_read(IRDA_FTD_TIMER), 100);
-    os_timer_stop(IRDA_FTD_TIMER);
 }
 
 // The power report built last, and the count so far.
@@ -453,14 +464,18 @@ void mir_at_register_level() {
     const std::uint32_t blocks = kt::live_blocks();
     ASSERT_EQ(irda_hal_power_up(), 1);
     const unsigned starts = irda_mir_start_count();
-    irda_hal_speed_set(IRDA_HAL_SPEED_MIR);
-    irda_hal_speed_set(IRDA_HAL_SPEED_MIR);
-    EXPECT_EQ(irda_mir_start_count(), starts + 1);
-    EXPECT_EQ(irda_hal_state_get(), IRDA_HAL_MIR);
-    EXPECT_EQ(irda_phy_power_mode_get(), 4);
-    const std::uint16_t row[5] = {0xA6, 0x66, 0x44, 2, 2};
-    for (int i = 0; i < 5; ++i) EXPECT_EQ(simulation_reg_read16(kavo_irda_uart::kMirClock[i]), row[i]) << i;
-    EXPECT_EQ(os_timer_read(IRDA_HAL_TIMER), 80);
+    {
+        // The clock stands until the driver's 80-tick timer is read.
+        kt::ClockHold hold;
+        irda_hal_speed_set(IRDA_HAL_SPEED_MIR);
+        irda_hal_speed_set(IRDA_HAL_SPEED_MIR);
+        EXPECT_EQ(irda_mir_start_count(), starts + 1);
+        EXPECT_EQ(irda_hal_state_get(), IRDA_HAL_MIR);
+        EXPECT_EQ(irda_phy_power_mode_get(), 4);
+        const std::uint16_t row[5] = {0xA6, 0x66, 0x44, 2, 2};
+        for (int i = 0; i < 5; ++i) EXPECT_EQ(simulation_reg_read16(kavo_irda_uart::kMirClock[i]), row[i]) << i;
+        EXPECT_EQ(os_timer_read(IRDA_HAL_TIMER), 80);
+    }
 
     // 256 is stored and nothing else: the driver stays, a restart does nothing.
     irda_hal_speed_set(IRDA_HAL_SPEED_FIR);
