@@ -18,6 +18,7 @@ namespace jvm_profiles {
 
 void CheckProfilesMenu(std::ostringstream& problems);
 void CheckTimedProfile(std::ostringstream& problems);
+void CheckPersonalSettings(std::ostringstream& problems);
 void CheckKeyguard(std::ostringstream& problems);
 void CheckAutoKeyguard(std::ostringstream& problems);
 void CheckScreenSaver(std::ostringstream& problems);

@@ -8,8 +8,9 @@
 //     application (object 0x88), which stands in the power panel's wait
 //     state with the MTC server's on-state, its empty power panel up; the
 //     registered idle screen as its golden shows it;
-//   - the profiles menu, the timed profile, the keyguard, the automatic
-//     keyguard and the screen saver (jvm_profiles_steps.h);
+//   - the profiles menu, the timed profile, a profile's personal
+//     settings, the keyguard, the automatic keyguard and the screen saver
+//     (jvm_profiles_steps.h);
 //   - last, the switch-off: a menu choice reaching the power application
 //     with the power panel up sends request 3 to the MTC server; its
 //     accepted answer plays tone 19 at the tone server and opens the
@@ -187,6 +188,7 @@ void CheckAll(std::ostringstream& problems) {
         {"boot", CheckBoot},
         {"profiles-menu", jvm_profiles::CheckProfilesMenu},
         {"timed-profile", jvm_profiles::CheckTimedProfile},
+        {"personal-settings", jvm_profiles::CheckPersonalSettings},
         {"keyguard", jvm_profiles::CheckKeyguard},
         {"auto-keyguard", jvm_profiles::CheckAutoKeyguard},
         {"screen-saver", jvm_profiles::CheckScreenSaver},

@@ -15,6 +15,7 @@
 #include "cm_commgr.h"
 #include "cm_connlayer.h"
 #include "host_probe.h"
+#include "jvm_confq.h"
 #include "jvm_driver.h"
 #include "kmf_msg.h"
 #include "menu_server.h"
@@ -135,7 +136,7 @@ bool OpenProfiles(std::ostringstream& problems) {
 }
 
 // In the profiles menu: profile `p`'s submenu entered and its row `item`
-// (activate or timed) chosen.
+// (activate, the personal settings or timed) chosen.
 bool ChooseOf(std::ostringstream& problems, std::uint8_t p, std::uint16_t item) {
     const std::uint16_t submenu = static_cast<std::uint16_t>(UPF_ITEM_PROFILE_BASE + p);
     if (!MenuTo(submenu)) {
@@ -143,7 +144,13 @@ bool ChooseOf(std::ostringstream& problems, std::uint8_t p, std::uint16_t item) 
         return false;
     }
     hp::Press(hp::kKeyLeftSoft);
-    if (!WaitFor([submenu] { return Read().menu == submenu; }) || !MenuTo(item)) {
+    // Entered, the submenu has the application read the profile's settings;
+    // a choice counts once it is back in menu idle.
+    if (!WaitFor([submenu] {
+            const UpfView v = Read();
+            return v.menu == submenu && v.state == 11;
+        }) ||
+        !MenuTo(item)) {
         problems << "row " << item << " of profile " << int{p} << " not reached (" << Told(Read()) << ")\n";
         return false;
     }
@@ -186,8 +193,136 @@ bool ActivateFromMenu(std::ostringstream& problems, std::uint8_t p, const char* 
     return BackToIdle(problems, "after the activation");
 }
 
+// A setting of a profile as the profile server holds it, read on the UI
+// task; empty when the read did not run.
+Bytes SettingOf(std::uint8_t profile, std::uint8_t setting) {
+    auto* value = new Bytes;
+    const bool ran = jvm_ui_runner::OnUiTask(
+        [value, profile, setting] { *value = upf_server_standin_profile_setting(profile, setting); }, kWaitMs);
+    if (!ran) return {};  // left to the call, which may still write it
+    Bytes v = *value;
+    delete value;
+    return v;
+}
+
+// In the shown settings list: `row` chosen, its choices entered, `choice`
+// chosen; the profile server then holds `value` for setting `setting` of
+// profile `p`, and the application is back in menu idle after its note.
+bool ChooseSetting(std::ostringstream& problems, std::uint8_t p, std::uint16_t row, std::uint16_t choice,
+                   std::uint8_t setting, std::uint8_t value) {
+    if (!MenuTo(row)) {
+        problems << "row " << row << " not reached (" << Told(Read()) << ")\n";
+        return false;
+    }
+    hp::Press(hp::kKeyLeftSoft);
+    if (!WaitFor([row] { return Read().menu == row; }) || !MenuTo(choice)) {
+        problems << "choice " << choice << " of row " << row << " not reached (" << Told(Read()) << ")\n";
+        return false;
+    }
+    hp::Press(hp::kKeyLeftSoft);
+    if (!WaitFor([p, setting, value] { return SettingOf(p, setting) == Bytes{value}; })) {
+        problems << "setting " << int{setting} << " of profile " << int{p} << " not stored as " << int{value} << " ("
+                 << Told(Read()) << ")\n";
+        return false;
+    }
+    if (!WaitFor([] { return Read().state == 11; })) {
+        problems << "the application did not return to menu idle after the note (" << Told(Read()) << ")\n";
+        return false;
+    }
+    return true;
+}
+
+std::string Ascii(const std::u16string& t) { return std::string(t.begin(), t.end()); }
+
+// Back (the right soft key) until `menu` is shown.
+bool BackTo(std::uint16_t menu) {
+    for (int i = 0; i < 3 && Read().menu != menu; ++i) {
+        hp::Press(hp::kKeyRightSoft);
+        WaitFor([menu] { return Read().menu == menu; });
+    }
+    return Read().menu == menu;
+}
+
+// In the personal settings of profile `p`, whose calls alert for all
+// callers: the callers alerted for entered, the first caller group marked
+// and all callers unmarked; Back asks whether to save the changes, and its
+// key B stores group 1 alone (mask 1).
+void CheckAlertFor(std::ostringstream& problems, std::uint8_t p) {
+    constexpr std::uint16_t kAlertFor = 539, kAllCallers = 540, kFirstGroup = 541;
+    if (SettingOf(p, 8) != Bytes{0xFF}) {
+        problems << "profile " << int{p} << " does not alert for all callers before the change\n";
+        return;
+    }
+    if (!MenuTo(kAlertFor)) {
+        problems << "the alert-for row not reached (" << Told(Read()) << ")\n";
+        return;
+    }
+    hp::Press(hp::kKeyLeftSoft);
+    if (!WaitFor([] {
+            const UpfView v = Read();
+            return v.menu == kAlertFor && v.state == 21;
+        })) {
+        problems << "the caller groups did not open for editing (" << Told(Read()) << ")\n";
+        return;
+    }
+    for (std::uint16_t row : {kFirstGroup, kAllCallers}) {
+        if (!MenuTo(row)) {
+            problems << "row " << row << " of the caller groups not reached (" << Told(Read()) << ")\n";
+            return;
+        }
+        hp::Press(hp::kKeyLeftSoft);
+    }
+    const int started = jvm_confq::Started();
+    hp::Press(hp::kKeyRightSoft);
+    if (!WaitFor([started] { return jvm_confq::Started() > started && jvm_confq::Showing(); })) {
+        problems << "no question whether to save the caller groups (" << Told(Read()) << ")\n";
+        return;
+    }
+    const jvm_confq::Shown q = jvm_confq::OnDisplay();
+    if (q.prompt != u"Save the changes?")
+        problems << "the save question shows \"" << Ascii(q.prompt) << "\"\n";
+    hp::Press(hp::kKeyRightSoft);  // key B, the question's answer 1
+    if (!WaitFor([p] { return SettingOf(p, 8) == Bytes{1}; })) {
+        problems << "the first caller group alone not stored (" << Told(Read()) << ")\n";
+        return;
+    }
+    if (!WaitFor([] { return Read().state == 11; }))
+        problems << "the application did not return to menu idle after the note (" << Told(Read()) << ")\n";
+}
 
 }  // namespace
+
+// Outdoor's personal settings reached by keys through its submenu: the
+// list with each setting's stored value (golden); its ringing type changed
+// to "Ring once" there: the profile server stores 2, the list shows the
+// new value (golden); "Ascending" chosen again; the callers alerted for
+// changed to the first caller group (CheckAlertFor); then the end key
+// closes the menus.
+void CheckPersonalSettings(std::ostringstream& problems) {
+    constexpr std::uint8_t kOutdoor = 4;
+    constexpr std::uint16_t kRingingType = 546, kAscending = 548, kRingOnce = 549;
+    if (!OpenProfiles(problems) || !ChooseOf(problems, kOutdoor, UPF_ITEM_SUBMENU_TITLE)) return;
+    if (!WaitFor([] { return Read().menu == UPF_ITEM_SUBMENU_TITLE; })) {
+        problems << "the personal settings did not open (" << Told(Read()) << ")\n";
+        return;
+    }
+    if (!hp::DisplayShows(problems, GoldenDir(), "upf_personal_outdoor.png"))
+        problems << "Outdoor's personal settings are not as their golden shows them\n";
+    if (!ChooseSetting(problems, kOutdoor, kRingingType, kRingOnce, 2, 2)) return;
+    if (!BackTo(UPF_ITEM_SUBMENU_TITLE) || !MenuTo(kRingingType) || !hp::DisplayShows(problems, GoldenDir(), "upf_personal_ring_once.png"))
+        problems << "the ringing type's row does not show the new value as its golden does\n";
+    if (!ChooseSetting(problems, kOutdoor, kRingingType, kAscending, 2, 1)) return;
+    if (!BackTo(UPF_ITEM_SUBMENU_TITLE)) {
+        problems << "Back did not return to the personal settings (" << Told(Read()) << ")\n";
+        return;
+    }
+    CheckAlertFor(problems, kOutdoor);
+    for (int i = 0; i < 6 && Read().menu != 0; ++i) {
+        hp::Press(hp::kKeyEnd);
+        WaitFor([] { return Read().menu == 0; });
+    }
+    if (Read().menu != 0) problems << "the end key did not close the menus (" << Told(Read()) << ")\n";
+}
 
 // The profiles menu (golden) reached by keys through Settings; "Silent"
 // activated from it: the profile server holds profile 2, the idle screen

@@ -48,6 +48,8 @@ void add_upf_texts(std::vector<std::u16string>& texts) {
     put_if_untold(texts, 2710, "Beep once");
     put_if_untold(texts, 2711, "Ascending");
     put_if_untold(texts, 1045, "Tone from file");
+    put_if_untold(texts, 824, "Active profile");
+    put_if_untold(texts, 1789, "Save the changes?");
 }
 
 }  // namespace ppmgen

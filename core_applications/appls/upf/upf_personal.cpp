@@ -17,6 +17,7 @@ namespace {
 constexpr std::uint16_t kValueItems[6] = {539, 546, 623, 629, 640, 645};
 constexpr std::uint8_t kValueSettings[6] = {8, 2, 4, 6, 0, 7};
 constexpr std::uint8_t kRead[6] = {8, 2, 7, 4, 6, 0};
+constexpr std::uint16_t kGeneralText = 2266, kActiveProfileText = 824;
 
 void Copy(std::uint16_t* dst, std::size_t room, const std::uint16_t* src) {
     std::size_t n = 0;
@@ -30,6 +31,16 @@ void Copy(std::uint16_t* dst, std::size_t room, const std::uint16_t* src) {
 // A text id formatted with a number, into `dst`.
 void Formatted(std::uint16_t* dst, std::size_t room, std::uint16_t text, unsigned number) {
     Copy(dst, room, text_format(text_get(TEXT_ID(text), 0xFF), number));
+}
+
+// Request 13: the profile submenu's title, a text reference (pointer-sized,
+// host order) from byte 4.
+void SubmenuTitle(upfApplication* a, const void* text) {
+    std::uint8_t title[4 + sizeof(OocWord)] = {0, 13, static_cast<std::uint8_t>(UPF_ITEM_SUBMENU_TITLE >> 8),
+                                               static_cast<std::uint8_t>(UPF_ITEM_SUBMENU_TITLE)};
+    const OocWord reference = ooc_ptr(text);
+    std::memcpy(title + 4, &reference, sizeof reference);
+    SendBytes(a, UPF_RES_MENU, title, sizeof title);
 }
 
 void SetValueText(upfApplication* a, unsigned index, std::uint8_t value) {
@@ -106,9 +117,11 @@ void ChooseProfile(upfApplication* a) {
         a->chosen_how = 4;
         Send(a, UPF_RES_MENU, {0, 5, static_cast<std::uint8_t>(UPF_ITEM_NAME >> 8), static_cast<std::uint8_t>(UPF_ITEM_NAME),
                                static_cast<std::uint8_t>(a->profile == 1 ? 1 : 0)});
+        SubmenuTitle(a, a->profile == 1 ? TEXT_ID(kGeneralText) : static_cast<const void*>(a->names[a->profile - 2]));
     } else if (item == UPF_ITEM_PERSONALISE_ACTIVE) {
         a->profile = a->active;
         a->chosen_how = 5;
+        SubmenuTitle(a, TEXT_ID(kActiveProfileText));
     } else {
         return;
     }
@@ -294,13 +307,7 @@ void RenameNotified(upfApplication* a, std::uint16_t type, OocWord text) {
 // Trigger 215: the names read again, the new name shown, note 2260.
 void RenameWritten(upfApplication* a) {
     upf_ports()->send_item_text(a, UPF_ITEM_NAME, 9, a->new_name, 2);
-    // Request 13: the submenu's title, a text reference (pointer-sized, host
-    // order) from byte 4.
-    std::uint8_t title[4 + sizeof(OocWord)] = {0, 13, static_cast<std::uint8_t>(UPF_ITEM_SUBMENU_TITLE >> 8),
-                                               static_cast<std::uint8_t>(UPF_ITEM_SUBMENU_TITLE)};
-    const OocWord reference = ooc_ptr(a->new_name);
-    std::memcpy(title + 4, &reference, sizeof reference);
-    SendBytes(a, UPF_RES_MENU, title, sizeof title);
+    SubmenuTitle(a, a->new_name);
     Push(a, 71);
     ReadNames(a);
 }

@@ -105,6 +105,12 @@ MENU_ELEMENT* stw_menu_entry();
 // object 0xA2).
 MENU_ELEMENT* clock_menu_entry();
 
+// The personal settings of a profile (item 756, owned by object 0x8F): one
+// submenu that every profile's submenu holds, and the observer list a
+// profile's submenu tells the owner with that it was entered.
+MENU_ELEMENT* upf_personal_menu();
+const MENU_OBSERVER* upf_profile_watch();
+
 // The to-do list's options menu, a root of the phone's tree that no key
 // reaches (the to-do list opens it by request 4 on one of its items).
 constexpr std::uint16_t MENU_TODO_OPTIONS = 0x089A;

@@ -708,9 +708,10 @@ MENU_ELEMENT g_startup_entry = {&g_startup_state, g_startup_items, menu_pack(kSt
 // ---- The user profiles application's menus (object 0x8F, action kind 1) ----
 // Under Settings the profiles menu (857) lists the five profiles (734 to
 // 738), each a submenu labelled with its name (the application sets the
-// labels of 735 to 738, slot 0, value type 2) with "Activate" (742 to 746)
-// and "Timed" (748 to 752), whose "Select" (kind 2, position 1, the
-// default) reports slot 1 to the application. The quick profile list (659,
+// labels of 735 to 738, slot 0, value type 2) with "Activate" (742 to 746),
+// the personal settings (756, srvms_upf) and "Timed" (748 to 752), whose
+// "Select" (kind 2, position 1, the default) reports slot 1 to the
+// application; a profile's submenu tells it that it was entered (1). The quick profile list (659,
 // hidden, opened by the application's request 0x11) holds the five
 // profiles again (953 to 957), each reporting slot 1 as it is chosen. The
 // menu server's own subscribers (kServerSubscribers) tell the application
@@ -726,11 +727,11 @@ MENU_ITEM g_upf_menu_items[2] = {
     {&g_upf_menu_data[1], 1, kSelectFlags | kEnter, menu_item_kind_byte(2, 1, true), menu_item_type_byte(0, 0)}};
 // Per profile: its submenu (label, "Select" entering it), its two rows and
 // its row of the quick list (label, "Select" reporting slot 1).
-MENU_ITEM_DATA g_upf_data[kUpfProfiles][4][2];
-MENU_ITEM g_upf_items[kUpfProfiles][4][2];
+MENU_ITEM_DATA g_upf_data[kUpfProfiles][4][3];
+MENU_ITEM g_upf_items[kUpfProfiles][4][3];
 MENU_ELEMENT_STATE g_upf_states[kUpfProfiles * 4 + 2];
 MENU_ELEMENT g_upf_rows[kUpfProfiles][4];  // profile, activate, timed, quick-list row
-MENU_ELEMENT* g_upf_row_children[kUpfProfiles][3];
+MENU_ELEMENT* g_upf_row_children[kUpfProfiles][4];
 MENU_ELEMENT* g_upf_quick_children[kUpfProfiles + 1];
 MENU_ELEMENT g_upf_quick;
 MENU_ELEMENT* g_upf_menu_children[kUpfProfiles + 2];
@@ -748,16 +749,27 @@ const bool g_upf_built = [] {
             g_upf_data[p][r][1] = MENU_ITEM_DATA{Text(kTextSelect), kUpfApp, 0};
             g_upf_items[p][r][0] = MENU_ITEM{&g_upf_data[p][r][0], 0, 0, menu_item_kind_byte(1, 1, false),
                                              menu_item_type_byte(0, 1)};
+            // The rows of the menus (not the quick list's) go back a level
+            // with "Back".
+            const bool back = r != 3;
             g_upf_items[p][r][1] =
                 MENU_ITEM{&g_upf_data[p][r][1], 1, static_cast<std::uint8_t>(menu ? kSelectFlags | kEnter : kSelectFlags),
-                          menu_item_kind_byte(2, 1, true), menu_item_type_byte(0, 1)};
+                          menu_item_kind_byte(2, 1, !back), menu_item_type_byte(0, 1)};
+            if (back) {
+                g_upf_data[p][r][2] = MENU_ITEM_DATA{Text(kTextBack), kUpfApp, 0};
+                g_upf_items[p][r][2] = MENU_ITEM{&g_upf_data[p][r][2], 0, kBackLevel, menu_item_kind_byte(2, 2, true),
+                                                 menu_item_type_byte(0, 0)};
+            }
             g_upf_rows[p][r] = MENU_ELEMENT{&g_upf_states[p * 4 + r], g_upf_items[p][r],
-                                            menu_pack(ids[r], menu ? MENU_TYPE_SUBMENU : MENU_TYPE_ENTRY, 0),
-                                            menu ? g_upf_row_children[p] : nullptr, nullptr, nullptr, nullptr, 0};
+                                            menu_pack(ids[r], menu ? MENU_TYPE_SUBMENU | MENU_TYPE_LIST_B : MENU_TYPE_ENTRY, 0),
+                                            menu ? g_upf_row_children[p] : nullptr, nullptr, nullptr,
+                                            menu ? upf_profile_watch() : nullptr, 0};
         }
+        // Activate, the personal settings (one submenu for all five), timed.
         g_upf_row_children[p][0] = &g_upf_rows[p][1];
-        g_upf_row_children[p][1] = &g_upf_rows[p][2];
-        g_upf_row_children[p][2] = nullptr;
+        g_upf_row_children[p][1] = upf_personal_menu();
+        g_upf_row_children[p][2] = &g_upf_rows[p][2];
+        g_upf_row_children[p][3] = nullptr;
         g_upf_menu_children[p] = &g_upf_rows[p][0];
         g_upf_quick_children[p] = &g_upf_rows[p][3];
     }

@@ -69,7 +69,6 @@ std::u16string U(const ucs2_char* t) {
     return s ? std::u16string(reinterpret_cast<const char16_t*>(s)) : u"<none>";
 }
 std::u16string Txt(std::uint16_t id) { return U(TEXT_ID(id)); }
-std::string Narrow(const std::u16string& t) { return std::string(t.begin(), t.end()); }
 
 bool In(std::uint8_t state) {
     return SettleUntil([state] { return App() && App()->state == state; });

@@ -301,7 +301,12 @@ void TimedProfileEnds() {
     Key(kKeyDown);  // Outdoor
     Key(kKeySelect);
     ASSERT_TRUE(SettleUntil([] { return MenuServer_current() && menu_id(MenuServer_current()) == 737; }));
-    Key(kKeyDown);    // Timed
+    // Entered, the submenu has the application read the profile's settings;
+    // a choice counts once they are read.
+    ASSERT_TRUE(SettleUntil([] { return A()->state == 11 && A()->cached_profile == 4; }))
+        << "state " << unsigned(A()->state);
+    Key(kKeyDown);  // the personal settings
+    Key(kKeyDown);  // Timed
     Key(kKeySelect);
     // The time editor up (its panel open) before the keys.
     ASSERT_TRUE(SettleUntil([] { return A()->state == 38 && A()->time_entry != nullptr && PanelOf(A()->time_entry); }));
@@ -375,9 +380,80 @@ void QuickList() {
     EXPECT_EQ(g_tone_requests.back(), tone);
 }
 
+// The shown menu's id and the id of its focused row.
+std::uint16_t Shown() { return MenuServer_current() ? menu_id(MenuServer_current()) : 0; }
+std::uint16_t Focused() {
+    const MENU_ELEMENT* m = MenuServer_current();
+    return m && m->children ? menu_child_id_at(m, MenuServer_focused_index()) : 0;
+}
+// The text of an element's item in `slot`.
+std::u16string ItemText(std::uint16_t id, std::uint8_t slot) {
+    MENU_ELEMENT* parent = menu_find_parent(g_roots, id, nullptr);
+    const MENU_ELEMENT* e = parent && menu_id(parent) == id ? parent : menu_child_by_id(parent, id);
+    for (const MENU_ITEM* i = e ? e->items : nullptr; i && i->data; ++i) {
+        if (i->slot == slot) return Ucs(reinterpret_cast<const std::uint16_t*>(i->data->value));
+        if (menu_item_last(i)) break;
+    }
+    return u"<none>";
+}
+bool MoveTo(std::uint16_t row) {
+    for (int n = 0; n < 8 && Focused() != row; ++n) Key(kKeyDown);
+    return Focused() == row;
+}
+
+// Outdoor's personal settings by keys: its submenu entered has the
+// application read them into the rows' second lines and title the
+// settings' submenu "Outdoor"; the ringing volume's list entered on the
+// stored level, "Level 3" previewed and chosen: the profile server stores
+// volume 2 for profile 4, the note tells it, and the row shows the new
+// level.
+void PersonalSettingsByKeys() {
+    Start();
+    OpenProfiles();
+    if (::testing::Test::HasFatalFailure()) return;
+    ASSERT_TRUE(MoveTo(737));  // Outdoor
+    Key(kKeySelect);
+    ASSERT_TRUE(SettleUntil([] { return Shown() == 737 && A()->state == 11 && A()->cached_profile == 4; }))
+        << "state " << unsigned(A()->state) << " shown " << Shown();
+    InUi([] {
+        EXPECT_EQ(ItemText(546, 9), u"Ascending") << "the stored ringing type, 1";
+        EXPECT_EQ(ItemText(623, 9), u"Level 5") << "the stored volume, 4";
+        EXPECT_EQ(ItemText(629, 9), u"On") << "the vibrating alert, 1";
+        EXPECT_EQ(ItemText(754, 9), u"Outdoor") << "the name's line";
+        const MENU_ELEMENT* personal = upf_personal_menu();
+        EXPECT_EQ(Ucs(reinterpret_cast<const std::uint16_t*>(personal->state->value)), u"Outdoor") << "the title";
+        const MENU_ELEMENT* name = menu_child_by_id(personal, 754);
+        ASSERT_NE(name, nullptr);
+        EXPECT_EQ(name->state->flags & MENU_STATE_HIDDEN, 0) << "the name's row is shown for profile 4";
+    });
+    ASSERT_TRUE(MoveTo(756));
+    Key(kKeySelect);
+    ASSERT_TRUE(SettleUntil([] { return Shown() == 756; })) << "shown " << Shown();
+    ASSERT_TRUE(MoveTo(623));
+    Key(kKeySelect);
+    ASSERT_TRUE(SettleUntil([] { return Shown() == 623 && (A()->state == 9 || A()->state == 10); }))
+        << "state " << unsigned(A()->state);
+    EXPECT_EQ(Focused(), 628) << "the stored level current";
+    g_tone_requests.clear();
+    ASSERT_TRUE(MoveTo(626));
+    // The focused level is previewed after its second of the phone's time.
+    ASSERT_TRUE(SettleUntil([] { return !g_tone_requests.empty(); })) << "state " << unsigned(A()->state);
+    Key(kKeySelect);
+    ASSERT_TRUE(SettleUntil([] { return upf_server_standin_profile_setting(4, 4) == Bytes{2}; }))
+        << "stored " << upf_server_standin_profile_setting(4, 4).size();
+    EXPECT_TRUE(Sent(upf_server_standin_requests(), {0, 0x03, 1, 1, 3, 9, 4, 4, 1, 0, 0, 1, 2}));
+    // The note over, menu idle again.
+    ASSERT_TRUE(SettleUntil([] { return A()->state == 11; })) << "state " << unsigned(A()->state);
+    InUi([] {
+        EXPECT_EQ(A()->confirm_text, 2461) << "the confirmation note's text";
+        EXPECT_EQ(ItemText(623, 9), u"Level 3");
+    });
+}
+
 TEST(UpfOnThePhone, QuickListStaysWithoutTimerAfterThreeSeconds) { RunPhone(QuickList); }
 TEST(UpfOnThePhone, SilentActivatedFromTheProfilesMenu) { RunPhone(SilentFromTheMenu); }
 TEST(UpfOnThePhone, TimedProfileEndsWhenTheClockPassesItsExpiry) { RunPhone(TimedProfileEnds); }
+TEST(UpfOnThePhone, PersonalSettingsReadChosenAndStoredByKeys) { RunPhone(PersonalSettingsByKeys); }
 
 }  // namespace
 }  // namespace upf_menu_test
