@@ -290,14 +290,55 @@ void CheckAlertFor(std::ostringstream& problems, std::uint8_t p) {
         problems << "the application did not return to menu idle after the note (" << Told(Read()) << ")\n";
 }
 
+// UCS-2 in the phone's byte order, with the terminator, as the profile
+// server keeps a name.
+Bytes NameBytes(const char16_t* name) {
+    Bytes b;
+    for (const char16_t* c = name;; ++c) {
+        b.push_back(static_cast<std::uint8_t>(*c));
+        b.push_back(static_cast<std::uint8_t>(*c >> 8));
+        if (!*c) break;
+    }
+    return b;
+}
+
+// In the personal settings of profile `p`: the name's row chosen opens the
+// name editor, "Jam" typed (one press each of 5, 2 and 6, so that no
+// multi-tap timing counts) shows as its golden does, OK: the profile
+// server stores the name and the application is back in menu idle.
+void CheckRename(std::ostringstream& problems, std::uint8_t p) {
+    if (!MenuTo(UPF_ITEM_NAME)) {
+        problems << "the name's row not reached (" << Told(Read()) << ")\n";
+        return;
+    }
+    hp::Press(hp::kKeyLeftSoft);
+    if (!WaitFor([] {
+            const UpfView v = Read();
+            return v.state == 16 && v.panel_request == 3;
+        })) {
+        problems << "the name editor did not open (" << Told(Read()) << ")\n";
+        return;
+    }
+    for (int d : {5, 2, 6}) hp::Press(hp::KeyDigit(d));
+    if (!hp::DisplayShows(problems, GoldenDir(), "upf_rename_typed.png"))
+        problems << "the name editor is not as its golden shows it\n";
+    hp::Press(hp::kKeyLeftSoft);
+    if (!WaitFor([p] { return SettingOf(p, 12) == NameBytes(u"Jam"); })) {
+        problems << "the new name not stored for profile " << int{p} << " (" << Told(Read()) << ")\n";
+        return;
+    }
+    if (!WaitFor([] { return Read().state == 11; }))
+        problems << "the application did not return to menu idle after the name's note (" << Told(Read()) << ")\n";
+}
+
 }  // namespace
 
 // Outdoor's personal settings reached by keys through its submenu: the
 // list with each setting's stored value (golden); its ringing type changed
 // to "Ring once" there: the profile server stores 2, the list shows the
 // new value (golden); "Ascending" chosen again; the callers alerted for
-// changed to the first caller group (CheckAlertFor); then the end key
-// closes the menus.
+// changed to the first caller group (CheckAlertFor); Outdoor renamed "Jam"
+// (CheckRename); then the end key closes the menus.
 void CheckPersonalSettings(std::ostringstream& problems) {
     constexpr std::uint8_t kOutdoor = 4;
     constexpr std::uint16_t kRingingType = 546, kAscending = 548, kRingOnce = 549;
@@ -317,6 +358,10 @@ void CheckPersonalSettings(std::ostringstream& problems) {
         return;
     }
     CheckAlertFor(problems, kOutdoor);
+    if (!BackTo(UPF_ITEM_SUBMENU_TITLE))
+        problems << "Back did not return to the personal settings after the caller groups (" << Told(Read()) << ")\n";
+    else
+        CheckRename(problems, kOutdoor);
     for (int i = 0; i < 6 && Read().menu != 0; ++i) {
         hp::Press(hp::kKeyEnd);
         WaitFor([] { return Read().menu == 0; });

@@ -1,6 +1,7 @@
 // English texts of the user profiles application: the fixed name of the
-// first profile, its activation and timed-profile notes and the time
-// entry's title (a text already given stays).
+// first profile, its activation and timed-profile notes, the time entry's
+// title, the personal settings' values and notes and the name editor's
+// title (a text already given stays).
 #include <string>
 
 #include "texts_en.h"
@@ -50,6 +51,9 @@ void add_upf_texts(std::vector<std::u16string>& texts) {
     put_if_untold(texts, 1045, "Tone from file");
     put_if_untold(texts, 824, "Active profile");
     put_if_untold(texts, 1789, "Save the changes?");
+    // The name editor's title and the note after a new name is stored.
+    put_if_untold(texts, 902, "Name");
+    put_if_untold(texts, 2260, "Name saved");
 }
 
 }  // namespace ppmgen

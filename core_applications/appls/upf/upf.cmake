@@ -4,6 +4,7 @@ target_sources(core_appls PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/upf_activate.cpp
   ${CMAKE_CURRENT_LIST_DIR}/upf_codec.cpp
   ${CMAKE_CURRENT_LIST_DIR}/upf_personal.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/upf_name_editor.cpp
   ${CMAKE_CURRENT_LIST_DIR}/upf_groups.cpp
   ${CMAKE_CURRENT_LIST_DIR}/upf_tones.cpp)
 target_include_directories(core_appls PUBLIC ${CMAKE_CURRENT_LIST_DIR})

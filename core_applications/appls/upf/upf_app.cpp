@@ -41,7 +41,6 @@ const std::uint16_t kEmpty[1] = {0};
 
 const PANEL_DEFINITION upf_background_panel = {nullptr, nullptr, 0};
 const PANEL_DEFINITION upf_wait_panel = {nullptr, nullptr, 343};
-const PANEL_DEFINITION upf_name_editor_panel = {nullptr, nullptr, 329};
 // The confirmation and activation notes: the notice (1.5 s), ended by a key
 // or its time with notification 65.
 const PANEL_DEFINITION& upf_note_panel = NOTE_NOTICE;
@@ -500,9 +499,15 @@ OocWord Closed(void* o, std::uint16_t, OocWord, OocWord, OocWord) {
 OocWord Notified(void* o, std::uint16_t, OocWord a1, OocWord a2, OocWord) {
     upfApplication* a = U(o);
     const auto type = static_cast<std::uint16_t>(a1);
-    if ((type == 244 || type == 254 || (type == 255 && a2 != 0)) && a->state == 16 && a->panel_state == 16) {
-        RenameNotified(a, type, a2);
-        return 0;
+    if (a->state == 16 && a->panel_state == 16) {
+        if (type == UPF_NAME_EDITOR_TYPED) {
+            g_ports->panel_command(a, UPF_NAME_EDITOR_SYNC, 0, 0, 0);
+            return 0;
+        }
+        if (type == UPF_NAME_EDITOR_LEFT || type == UPF_NAME_EDITOR_BACK || (type == UPF_NAME_EDITOR_OK && a2 != 0)) {
+            RenameNotified(a, type, a2);
+            return 0;
+        }
     }
     const bool open = a->panel_request == 2 || a->panel_request == 3 || a->panel_request == 1;
     switch (type) {

@@ -244,6 +244,16 @@ extern const OocClass upfApplication_Class;
 extern const PANEL_DEFINITION upf_background_panel;
 extern const PANEL_DEFINITION upf_wait_panel;
 extern const PANEL_DEFINITION upf_name_editor_panel;
+// The name editor's notifications and its command that shows the typed
+// text again (after the input method's report of a change).
+enum : std::uint16_t {
+    UPF_NAME_EDITOR_LEFT = 244,
+    UPF_NAME_EDITOR_BACK = 254,
+    UPF_NAME_EDITOR_OK = 255,  // (255, the UCS-2 text)
+    UPF_NAME_EDITOR_LENGTH = 256,
+    UPF_NAME_EDITOR_TYPED = 6,  // the input method's report, through the panel
+    UPF_NAME_EDITOR_SYNC = 0x7F50,
+};
 
 void upfApplication_create(std::uint16_t object);
 upfApplication* upfApplication_get();

@@ -19,6 +19,7 @@
 
 #include <cstdint>
 
+#include "im_line_editor.h"
 #include "ooc.h"
 #include "panel_app.h"
 #include "sm_runtime.h"
@@ -126,8 +127,8 @@ enum : std::uint16_t {
 constexpr std::uint16_t SMSSETT_NTF_TEXT_CHANGED = 6;
 // Children of the editor panels: the text editor panel (text model, mode
 // manager, input method) and the widget that holds the typed text.
-constexpr std::uint16_t SMSSETT_CHILD_EDITOR = 6;
-constexpr std::uint16_t SMSSETT_CHILD_KEYS = 7;
+constexpr std::uint16_t SMSSETT_CHILD_EDITOR = LINE_EDITOR_PANEL;
+constexpr std::uint16_t SMSSETT_CHILD_KEYS = LINE_EDITOR_KEYS;
 
 // Open panel ids.
 enum : std::uint8_t { SMSSETT_PANEL_WAIT = 1, SMSSETT_PANEL_NUMBER = 3, SMSSETT_PANEL_NAME = 10, SMSSETT_PANEL_REQUEST = 12 };

@@ -19,22 +19,13 @@
 // searches (0x124, 0x125), and the text's length (0x100) after each
 // change, which the application asks for (SMSSETT_CMD_SYNC) when the input
 // method reports one.
-#include <algorithm>
-
-#include "im_abstr.h"
 #include "im_editor_panel.h"
-#include "im_modes.h"
-#include "im_multitap.h"
+#include "im_line_editor.h"
 #include "panel.h"
-#include "panel_server.h"
 #include "sms_settings.h"
 #include "text.h"
 #include "ui_types.h"
-#include "wgt_core.h"
-#include "wgt_editor.h"
 #include "wgt_label.h"
-
-extern const WidgetClass SmsSettEditorKeys_Class;
 
 namespace {
 
@@ -43,151 +34,13 @@ namespace {
 constexpr std::uint16_t kLayout = 0x1C5;
 constexpr std::uint16_t kPromptZone = 0x02, kTextZone = 0x03, kLeftZone = 21, kRightZone = 25;
 constexpr std::uint16_t kCentred = 4;
-constexpr std::uint16_t kChildText = 3;
+constexpr std::uint16_t kChildText = LINE_EDITOR_TEXT;
 constexpr std::uint32_t kOrderBA = 0x100;  // the record's value as the second argument
 constexpr std::uint32_t kFromR = PA_FROM_A | PA_FROM_B | PA_FROM_C;
 
 // The editor types and case modes of the two editors.
 constexpr std::uint16_t kNumberType = 11, kNameType = 2;
 constexpr std::uint16_t kNumberCase = 0, kNameCase = 2;  // the name in sentence case
-// The text editor panel's command that sets the input method's text.
-constexpr std::uint16_t kEditorSetText = 174;
-
-// ---- The editor's keys widget ----
-
-constexpr unsigned kCapacity = std::max(SMSSETT_NUMBER_MAX, SMSSETT_NAME_MAX);
-struct EditorKeys {
-    CoreWidget core;
-    std::uint16_t maximum;
-    std::uint16_t length;
-    std::uint8_t started;
-    OocWord prompt;
-    AttrWord attributes[6];
-    ucs2_char text[kCapacity + 1];
-};
-
-// Its events (the map's actions).
-constexpr std::uint16_t kLimitEvent = 0x7F40;   // (limit)
-constexpr std::uint16_t kTextEvent = 0x7F41;    // (UCS-2 text)
-constexpr std::uint16_t kPromptEvent = 0x7F42;  // (prompt text)
-constexpr std::uint16_t kStartEvent = 0x7F43;   // (editor type, case mode)
-constexpr std::uint16_t kOkEvent = 0x7F44;
-constexpr std::uint16_t kSyncEvent = 0x7F45;
-constexpr std::uint16_t kClearEvent = 0x7F46;
-
-EditorKeys* K(void* o) { return static_cast<EditorKeys*>(o); }
-Panel* ParentOf(void* o) { return static_cast<Panel*>(K(o)->core.parent); }
-void Notify(void* o, std::uint16_t code, OocWord a) { panel_notify_owner(ParentOf(o), code, a, 0, 0); }
-
-Panel* EditorPanel(void* o) { return edp_find(ParentOf(o), SMSSETT_CHILD_EDITOR); }
-void* TextModel(void* o) { return edp_text_model(EditorPanel(o)); }
-void* InputMethod(void* o) { return edp_input_method(EditorPanel(o)); }
-void ToEditor(void* o, std::uint16_t code, OocWord a) { edp_command(EditorPanel(o), code, a); }
-
-// The text label shows the copy.
-void Show(void* o) {
-    Panel* p = ParentOf(o);
-    if (void* label = p ? panel_child_by_id(p, kChildText) : nullptr) {
-        ooc_send2(label, WGT_SET_ATTRIBUTE, ATTR_TEXT, ooc_ptr(K(o)->text));
-        CoreWidget_SetDirty(label, 1);
-        PanelServer_relayout();
-    }
-}
-// A copy of at most the limit's units, shown.
-void Copy(void* o, const ucs2_char* t) {
-    EditorKeys* k = K(o);
-    std::uint16_t n = 0;
-    while (t && t[n] && n < k->maximum) {
-        k->text[n] = t[n];
-        ++n;
-    }
-    k->text[n] = 0;
-    k->length = n;
-    Show(o);
-}
-// The copy of the text model's text, taken again.
-void Sync(void* o) {
-    if (void* model = TextModel(o)) Copy(o, ooc_as<const ucs2_char>(ooc_send0(model, VE_GET_TEXT)));
-}
-void SetText(void* o, const ucs2_char* t) {
-    Copy(o, t);
-    if (K(o)->started && InputMethod(o)) ToEditor(o, kEditorSetText, ooc_ptr(K(o)->text));
-}
-
-// The text editor panel started with the editor's attributes; the text
-// given so far goes into its input method.
-void Start(void* o, std::uint16_t type, std::uint16_t case_mode) {
-    EditorKeys* k = K(o);
-    AttrWord* a = k->attributes;
-    unsigned n = 1;
-    a[n++] = attr_short(0xC049, type);
-    a[n++] = attr_short(0xC04A, k->maximum);
-    a[n++] = attr_long(0x302D);
-    a[n++] = k->prompt;
-    a[n++] = attr_short(0xC04D, case_mode);
-    a[0] = n;
-    ToEditor(o, EDP_CMD_START, ooc_ptr(a));
-    k->started = 1;
-    if (InputMethod(o)) ToEditor(o, kEditorSetText, ooc_ptr(k->text));
-}
-
-// The clear key: the character before the cursor deleted by the input
-// method's own clear key (pressed and released).
-void DeleteBack(void* o) {
-    void* method = InputMethod(o);
-    if (!method) return;
-    const std::uint16_t event = widget_class_of(method) == &MULTILIM_Class ? MT_CLEAR_KEY : IM_SOFT_KEY;
-    ooc_send2(method, event, KEY_CLEAR, KEY_EV_PRESS);
-    ooc_send2(method, event, KEY_CLEAR, KEY_EV_RELEASE);
-}
-
-OocWord KeysConstruct(void* o, std::uint16_t, OocWord, OocWord a2, OocWord) {
-    const auto* e = ooc_as<const PANEL_CHILD_ENTRY>(a2);
-    ooc_send_super(&SmsSettEditorKeys_Class.base, o, OOC_CONSTRUCT, e->zone & ~PANEL_ZONE_LAST, e->id,
-                   ooc_ptr(e->attributes));
-    EditorKeys* k = K(o);
-    k->maximum = kCapacity;
-    k->length = 0;
-    k->started = 0;
-    k->prompt = 0;
-    k->text[0] = 0;
-    return ooc_ptr(o);
-}
-
-OocWord KeysEvent(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord) {
-    EditorKeys* k = K(o);
-    switch (id) {
-    case kLimitEvent: k->maximum = static_cast<std::uint16_t>(std::min<OocWord>(a1, kCapacity)); break;
-    case kTextEvent: SetText(o, ooc_as<const ucs2_char>(a1)); break;
-    case kPromptEvent: k->prompt = a1; break;
-    case kStartEvent: Start(o, static_cast<std::uint16_t>(a1), static_cast<std::uint16_t>(a2)); break;
-    case kOkEvent:
-        Sync(o);
-        Notify(o, SMSSETT_NTF_OK, ooc_ptr(k->text));
-        break;
-    case kSyncEvent:
-        Sync(o);
-        Notify(o, SMSSETT_NTF_VALUE, k->length);
-        break;
-    case kClearEvent: DeleteBack(o); break;
-    default: return 0;
-    }
-    return 1;
-}
-
-const OocEvent kKeysEvents[] = {
-    {OOC_CONSTRUCT, KeysConstruct}, {kLimitEvent, KeysEvent}, {kTextEvent, KeysEvent}, {kPromptEvent, KeysEvent},
-    {kStartEvent, KeysEvent},       {kOkEvent, KeysEvent},    {kSyncEvent, KeysEvent}, {kClearEvent, KeysEvent},
-    {0, nullptr},
-};
-
-}  // namespace
-
-const WidgetClass SmsSettEditorKeys_Class = {
-    {&SmsSettEditorKeys_Class.base, &CoreWidget_Class.base, kKeysEvents, 8, sizeof(EditorKeys), "SmsSettEditorKeys"},
-    nullptr, nullptr, 0, 0, nullptr};
-
-namespace {
 
 // ---- The maps ----
 
@@ -199,20 +52,20 @@ constexpr std::uint16_t kChildKeys = SMSSETT_CHILD_KEYS;
 SET_TEXT(kSetLeft, kChildLeft)
 #undef SET_TEXT
 #define TO_KEYS(name, event) const PanelActionWord name[] = {pa_head(kChildKeys, event, PA_LAST | kFromR), 0, 0, 0};
-TO_KEYS(kLimit, kLimitEvent)
-TO_KEYS(kText, kTextEvent)
-TO_KEYS(kOkKey, kOkEvent)
-TO_KEYS(kSync, kSyncEvent)
-TO_KEYS(kClearKey, kClearEvent)
+TO_KEYS(kLimit, LINE_EDITOR_LIMIT)
+TO_KEYS(kText, LINE_EDITOR_SET_TEXT)
+TO_KEYS(kClearKey, LINE_EDITOR_CLEAR)
 #undef TO_KEYS
+const PanelActionWord kOkKey[] = {pa_head(kChildKeys, LINE_EDITOR_OK, PA_LAST | PA_ONE), SMSSETT_NTF_OK};
+const PanelActionWord kSync[] = {pa_head(kChildKeys, LINE_EDITOR_SYNC, PA_LAST | PA_ONE), SMSSETT_NTF_VALUE};
 // The prompt: the label above the text shows it, the editor keeps it for
 // its start.
 const PanelActionWord kPrompt[] = {
     pa_head(kChildPrompt, WGT_SET_ATTRIBUTE, PA_TWO | PA_FROM_A | kOrderBA), 0, ATTR_TEXT,
-    pa_head(kChildKeys, kPromptEvent, PA_LAST | kFromR), 0, 0, 0,
+    pa_head(kChildKeys, LINE_EDITOR_PROMPT, PA_LAST | kFromR), 0, 0, 0,
 };
-const PanelActionWord kStartNumber[] = {pa_head(kChildKeys, kStartEvent, PA_LAST | PA_TWO), kNumberType, kNumberCase};
-const PanelActionWord kStartName[] = {pa_head(kChildKeys, kStartEvent, PA_LAST | PA_TWO), kNameType, kNameCase};
+const PanelActionWord kStartNumber[] = {pa_head(kChildKeys, LINE_EDITOR_START, PA_LAST | PA_TWO), kNumberType, kNumberCase};
+const PanelActionWord kStartName[] = {pa_head(kChildKeys, LINE_EDITOR_START, PA_LAST | PA_TWO), kNameType, kNameCase};
 const PanelActionWord kNothing[] = {pa_head(PA_NOTHING_1, 0, PA_LAST | PA_NONE)};
 const PanelActionWord kBack[] = {pa_head(PA_NOTIFY, SMSSETT_NTF_BACK, PA_LAST | PA_NONE)};
 const PanelActionWord kEnd[] = {pa_head(PA_NOTIFY, SMSSETT_NTF_END_KEY, PA_LAST | PA_NONE)};
@@ -280,7 +133,7 @@ const PANEL_CHILD_ENTRY kEditorChildren[] = {
     {kChildLeft, 0, &ButtonWidget_Class.base, kLeftZone, 0, kLeftAttrs, nullptr, 0},
     {kChildRight, 0, &ButtonWidget_Class.base, kRightZone, 0, kRightAttrs, nullptr, 0},
     {SMSSETT_CHILD_EDITOR, 0, &Panel_Class.base, 0, 0, nullptr, &text_editor_panel, 0},
-    {kChildKeys, 0, &SmsSettEditorKeys_Class.base, PANEL_ZONE_LAST, 0, nullptr, nullptr, 0},
+    {kChildKeys, 0, &LineEditorKeys_Class.base, PANEL_ZONE_LAST, 0, nullptr, nullptr, 0},
 };
 
 }  // namespace

@@ -4,8 +4,7 @@
 // the profile it personalises (request 13), fills the second line of each
 // row with the stored value (slot 9) and marks the stored choice current.
 // Its rows: the name (754, hidden for the first profile; its "Select"
-// reports nothing while the phone has no name editor panel, which the
-// application would open), and the
+// reports to the application, which opens the name editor), and the
 // submenus of the ringing type (546: 547 to 551), the ringing tone (552:
 // the tone items 553 to 617, labelled and shown by the application as the
 // tone server lists them), the ringing volume (623: 624 to 628, labelled by
@@ -125,7 +124,7 @@ bool Build() {
         g_value_items[r][1] = MENU_ITEM{&g_value_data[r][1], kValueSlot, 0, menu_item_kind_byte(1, 2, false),
                                         menu_item_type_byte(menu && !checks ? 4 : 0, 1)};
         g_value_items[r][2] = MENU_ITEM{&g_value_data[r][2], kSelectSlot,
-                                        static_cast<std::uint8_t>(menu ? MENU_ITEM_DEFAULT | kEnter : MENU_ITEM_DEFAULT),
+                                        static_cast<std::uint8_t>(menu ? MENU_ITEM_DEFAULT | kEnter : kSelectFlags),
                                         menu_item_kind_byte(2, 1, false), menu_item_type_byte(0, menu ? 0 : 1)};
         g_value_data[r][3] = MENU_ITEM_DATA{Text(kTextBack), kOwner, 0};
         g_value_items[r][3] = MENU_ITEM{&g_value_data[r][3], 0, kBackLevel, menu_item_kind_byte(2, 2, true),

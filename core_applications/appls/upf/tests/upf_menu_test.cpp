@@ -24,6 +24,10 @@
 #include "pb_protocol.h"
 #include "menu_server.h"
 #include "multipart_deleg.h"
+#include "im_abstr.h"
+#include "im_editor_panel.h"
+#include "im_line_editor.h"
+#include "im_modes.h"
 #include "indicators.h"
 #include "wgt_label.h"
 #include "note_app.h"
@@ -450,10 +454,137 @@ void PersonalSettingsByKeys() {
     });
 }
 
+// ---- Renaming by keys ----
+
+constexpr std::uint16_t kKeyRight = 0xE004, kKeyClear = 0xE006, kKeyEnd = 0xE002;
+
+// The name editor's panel, its text editor panel and its input method.
+Panel* NamePanel() { return static_cast<Panel*>(PanelOf(A())); }
+void* NameEditor() {
+    Panel* panel = NamePanel();
+    void* child = panel ? panel_child_by_id(panel, LINE_EDITOR_PANEL) : nullptr;
+    return child && panel_is_panel(child) ? child : nullptr;
+}
+void* NameMethod() {
+    auto* editor = static_cast<Panel*>(NameEditor());
+    auto* mode = static_cast<Panel*>(editor ? panel_child_by_id(editor, EDP_MODE_PANEL_ID) : nullptr);
+    return mode && panel_is_panel(mode) ? panel_child_by_id(mode, IM_WIDGET_ID) : nullptr;
+}
+bool EditorOpen() {
+    return SettleUntil([] {
+        bool ready = false;
+        InUi([&] { ready = A()->state == 16 && A()->panel_request == 3 && NameMethod() != nullptr; });
+        return ready;
+    });
+}
+std::u16string Typed() { return EditorPanelText([] { return NameEditor(); }); }
+// The text a label of the name editor shows.
+std::u16string Shows(std::uint16_t child) {
+    std::u16string text;
+    InUi([&] {
+        void* w = NamePanel() ? panel_child_by_id(NamePanel(), child) : nullptr;
+        const auto* shown = w ? ooc_as<const ucs2_char>(ooc_send1(w, WGT_GET_ATTRIBUTE, ATTR_TEXT)) : nullptr;
+        text = w ? Ucs(text_get(shown, 0xFF)) : u"<none>";
+    });
+    return text;
+}
+void Type(const char* keys) {
+    for (const char* k = keys; *k; ++k) Key(static_cast<std::uint16_t>(*k));
+}
+unsigned NameWrites() {
+    unsigned n = 0;
+    for (const Bytes& r : upf_server_standin_requests())
+        if (r.size() > 6 && r[1] == 0x03 && r[6] == 12) ++n;
+    return n;
+}
+Bytes NameBytes(const char16_t* name) {
+    Bytes b;
+    for (const char16_t* c = name;; ++c) {
+        b.push_back(static_cast<std::uint8_t>(*c));  // little-endian, as the phone keeps it
+        b.push_back(static_cast<std::uint8_t>(*c >> 8));
+        if (!*c) break;
+    }
+    return b;
+}
+
+// Outdoor's name row selected: the editor shows the title, the name as it
+// reads now and nothing typed; "Work" typed by multi-tap (the label and
+// the right soft key follow the typing: "Clear" while there is text), one
+// character cleared and typed again, OK: the profile server stores the
+// name, the row, the submenu's title and the profile's own row read
+// "Work". Opened again it holds "Work"; cleared to nothing, the right key
+// goes back without a write; the end key leaves the menus.
+void RenameByKeys() {
+    Start();
+    OpenProfiles();
+    if (::testing::Test::HasFatalFailure()) return;
+    ASSERT_TRUE(MoveTo(737));
+    Key(kKeySelect);
+    ASSERT_TRUE(SettleUntil([] { return Shown() == 737 && A()->state == 11 && A()->cached_profile == 4; }));
+    ASSERT_TRUE(MoveTo(756));
+    Key(kKeySelect);
+    ASSERT_TRUE(SettleUntil([] { return Shown() == 756; })) << "shown " << Shown();
+    ASSERT_TRUE(MoveTo(754));
+    Key(kKeySelect);
+    ASSERT_TRUE(EditorOpen()) << "state " << unsigned(A()->state) << " panel " << unsigned(A()->panel_request);
+    EXPECT_EQ(Shows(1), u"Name") << "the title";
+    EXPECT_EQ(Shows(2), u"Outdoor") << "the name as it reads now";
+    EXPECT_EQ(Typed(), u"") << "no name of its own yet";
+    EXPECT_EQ(Shows(LINE_EDITOR_RIGHT), u"Back");
+    Type("9666777");
+    Type("55");
+    EXPECT_EQ(Typed(), u"Work");
+    EXPECT_EQ(Shows(LINE_EDITOR_TEXT), u"Work") << "the label shows the typing";
+    EXPECT_EQ(Shows(LINE_EDITOR_RIGHT), u"Clear");
+    Key(kKeyRight);
+    EXPECT_EQ(Typed(), u"Wor") << "the right soft key clears while there is text";
+    EXPECT_EQ(Shows(LINE_EDITOR_TEXT), u"Wor");
+    Type("55");
+    EXPECT_EQ(NameWrites(), 0u);
+    Key(kKeySelect);
+    ASSERT_TRUE(SettleUntil([] { return upf_server_standin_profile_setting(4, 12) == NameBytes(u"Work"); }))
+        << "stored " << upf_server_standin_profile_setting(4, 12).size();
+    Bytes write = {0, 0x03, 1, 1, 3, 10 + 8, 12, 4, 1, 0, 0, 10};
+    const Bytes name = NameBytes(u"Work");
+    write.insert(write.end(), name.begin(), name.end());
+    EXPECT_TRUE(Sent(upf_server_standin_requests(), write));
+    ASSERT_TRUE(SettleUntil([] { return A()->state == 11; })) << "state " << unsigned(A()->state);
+    InUi([] {
+        EXPECT_EQ(ItemText(754, 9), u"Work");
+        const MENU_ELEMENT* personal = upf_personal_menu();
+        EXPECT_EQ(Ucs(reinterpret_cast<const std::uint16_t*>(personal->state->value)), u"Work") << "the title";
+        EXPECT_EQ(Ucs(A()->names[4 - 2]), u"Work") << "the names read again";
+    });
+
+    // Again: the own name to edit; cleared to nothing the right key goes
+    // back, nothing written.
+    ASSERT_EQ(Focused(), 754);
+    Key(kKeySelect);
+    ASSERT_TRUE(EditorOpen());
+    EXPECT_EQ(Typed(), u"Work");
+    EXPECT_EQ(Shows(2), u"Work");
+    for (int n = 0; n < 3; ++n) Key(kKeyClear);
+    Key(kKeyRight);
+    EXPECT_EQ(Typed(), u"");
+    EXPECT_EQ(Shows(LINE_EDITOR_RIGHT), u"Back");
+    Key(kKeyRight);
+    ASSERT_TRUE(SettleUntil([] { return A()->state == 11 && Shown() == 756; })) << "state " << unsigned(A()->state);
+    EXPECT_EQ(NameWrites(), 1u);
+
+    // The end key leaves the editor and the menus.
+    Key(kKeySelect);
+    ASSERT_TRUE(EditorOpen());
+    Key(kKeyEnd);
+    ASSERT_TRUE(SettleUntil([] { return !MenuServer_open(); }));
+    EXPECT_EQ(NameWrites(), 1u);
+    EXPECT_EQ(upf_server_standin_profile_setting(4, 12), NameBytes(u"Work"));
+}
+
 TEST(UpfOnThePhone, QuickListStaysWithoutTimerAfterThreeSeconds) { RunPhone(QuickList); }
 TEST(UpfOnThePhone, SilentActivatedFromTheProfilesMenu) { RunPhone(SilentFromTheMenu); }
 TEST(UpfOnThePhone, TimedProfileEndsWhenTheClockPassesItsExpiry) { RunPhone(TimedProfileEnds); }
 TEST(UpfOnThePhone, PersonalSettingsReadChosenAndStoredByKeys) { RunPhone(PersonalSettingsByKeys); }
+TEST(UpfOnThePhone, AProfileRenamedByKeys) { RunPhone(RenameByKeys); }
 
 }  // namespace
 }  // namespace upf_menu_test
