@@ -390,6 +390,7 @@ void Step(upfApplication* a, unsigned trigger) {
             const std::uint16_t point = Pop(a);
             if (point == 61 || point == 31) Background(a);
             else if (point == 4 || (point >= 24 && point <= 26)) Refresh(a, 11);
+            else if (point == UPF_POINT_READ_SETTINGS) { MenuIdle(a); ReadSettings(a); }
             else if (point == 30) { if (a->return_state == 14) Refresh(a, 11); else MenuIdle(a); }
             break;
         }
@@ -552,6 +553,8 @@ OocWord MenuEvent(void* o, std::uint16_t, OocWord a1, OocWord a2, OocWord) {
             if (kind == 8) Step(a, 150);
             else if (kind == 1 && a->chosen_item == 539) GroupsPrepare(a);
             else if (kind == 1 && !OpenList(a)) ChooseProfile(a);
+            else if (kind == 9 && (item == UPF_ITEM_PERSONALISE_ACTIVE || item == UPF_ITEM_PERSONALISE)) ActiveFocused(a);
+            else if (kind == 9 && item >= 618 && item <= 622) TextLockFocused(a);
             break;
         case 21: if (kind == 8) Refresh(a, 11); break;
         case 9: case 10:

@@ -351,6 +351,12 @@ void FilePlayReported(upfApplication* a, const std::uint8_t* p, std::uint32_t le
 std::uint8_t upf_preview_volume(std::uint8_t index);
 // Personalisation.
 void ChooseProfile(upfApplication* a);
+void ActiveFocused(upfApplication* a);
+void TextLockFocused(upfApplication* a);
+void ReadSettings(upfApplication* a);
+// The return point after the tone list of a text-locked focus: the read of
+// the settings.
+constexpr std::uint16_t UPF_POINT_READ_SETTINGS = 27;
 void SettingsAnswer(upfApplication* a, const std::uint8_t* p, std::uint32_t length);
 void SettingsTail(upfApplication* a, const std::uint8_t* p, std::uint32_t length);
 bool ChooseValue(upfApplication* a);

@@ -125,6 +125,30 @@ void ChooseProfile(upfApplication* a) {
     } else {
         return;
     }
+    ReadSettings(a);
+}
+
+// Menu events of kind 9 (focused) in menu idle: the active profile's
+// personal settings (757, 758) count as chosen through 757, without the
+// name's row (triggers 173 and 192); items 618 to 622 lock the labels the
+// read would set, have the tone list and the active profile's settings
+// (trigger 170).
+void ActiveFocused(upfApplication* a) {
+    a->profile = a->active;
+    a->chosen_how = 5;
+    Send(a, UPF_RES_MENU, {0, 5, static_cast<std::uint8_t>(UPF_ITEM_NAME >> 8), static_cast<std::uint8_t>(UPF_ITEM_NAME), 1});
+}
+void TextLockFocused(upfApplication* a) {
+    a->text_lock = 1;
+    a->profile = a->active;
+    if (a->tones_loaded)
+        ReadSettings(a);
+    else
+        LoadTones(a, UPF_POINT_READ_SETTINGS);
+}
+
+// The read of the handled profile's settings, when they are not cached.
+void ReadSettings(upfApplication* a) {
     if (a->cached_profile == a->profile) return;
     // The level labels, then the read of settings 8, 2, 7, 4, 6 and 0.
     for (unsigned n = 0; n < 5; ++n) {

@@ -107,8 +107,11 @@ MENU_ELEMENT* clock_menu_entry();
 
 // The personal settings of a profile (item 756, owned by object 0x8F): one
 // submenu that every profile's submenu holds, and the observer list a
-// profile's submenu tells the owner with that it was entered.
+// profile's submenu tells the owner with that it was entered. The active
+// profile's personal settings (757, the same rows) tell the owner that
+// they were focused (9) and entered (1).
 MENU_ELEMENT* upf_personal_menu();
+MENU_ELEMENT* upf_active_menu();
 const MENU_OBSERVER* upf_profile_watch();
 
 // The to-do list's options menu, a root of the phone's tree that no key

@@ -711,7 +711,9 @@ MENU_ELEMENT g_startup_entry = {&g_startup_state, g_startup_items, menu_pack(kSt
 // labels of 735 to 738, slot 0, value type 2) with "Activate" (742 to 746),
 // the personal settings (756, srvms_upf) and "Timed" (748 to 752), whose
 // "Select" (kind 2, position 1, the default) reports slot 1 to the
-// application; a profile's submenu tells it that it was entered (1). The quick profile list (659,
+// application; a profile's submenu tells it that it was entered (1). After
+// the profiles, the active profile's personal settings (757, srvms_upf).
+// The quick profile list (659,
 // hidden, opened by the application's request 0x11) holds the five
 // profiles again (953 to 957), each reporting slot 1 as it is chosen. The
 // menu server's own subscribers (kServerSubscribers) tell the application
@@ -734,7 +736,7 @@ MENU_ELEMENT g_upf_rows[kUpfProfiles][4];  // profile, activate, timed, quick-li
 MENU_ELEMENT* g_upf_row_children[kUpfProfiles][4];
 MENU_ELEMENT* g_upf_quick_children[kUpfProfiles + 1];
 MENU_ELEMENT g_upf_quick;
-MENU_ELEMENT* g_upf_menu_children[kUpfProfiles + 2];
+MENU_ELEMENT* g_upf_menu_children[kUpfProfiles + 3];
 MENU_ELEMENT g_upf_menu;
 const bool g_upf_built = [] {
     static const char16_t* const kNames[kUpfProfiles] = {nullptr, u"Silent", u"Meeting", u"Outdoor", u"Pager"};
@@ -778,8 +780,9 @@ const bool g_upf_built = [] {
     g_upf_quick = MENU_ELEMENT{&g_upf_states[kUpfProfiles * 4], g_upf_menu_items,
                                menu_pack(kUpfQuick, MENU_TYPE_SUBMENU, 0), g_upf_quick_children, nullptr, nullptr,
                                nullptr, 0};
-    g_upf_menu_children[kUpfProfiles] = &g_upf_quick;
-    g_upf_menu_children[kUpfProfiles + 1] = nullptr;
+    g_upf_menu_children[kUpfProfiles] = upf_active_menu();
+    g_upf_menu_children[kUpfProfiles + 1] = &g_upf_quick;
+    g_upf_menu_children[kUpfProfiles + 2] = nullptr;
     g_upf_menu = MENU_ELEMENT{&g_upf_states[kUpfProfiles * 4 + 1], g_upf_menu_items,
                               menu_pack(kUpfMenu, MENU_TYPE_SUBMENU, 0), g_upf_menu_children, nullptr, nullptr,
                               nullptr, 0};

@@ -18,7 +18,11 @@
 // "Back" (kind 2, position 2) goes back a level. The tone and
 // level lists tell the application they were entered (1) and which row has
 // the focus (9), for the previews; a profile's submenu tells it that it was
-// entered (1), which has it read that profile's settings.
+// entered (1), which has it read that profile's settings. The same rows
+// make the active profile's personal settings (757, "Active profile", a row
+// of the profiles menu), which tell the application when they are focused
+// (9: the rows now belong to the active profile, the name's row hidden) and
+// entered (1).
 #include "menu_server.h"
 #include "srvms.h"
 #include "text.h"
@@ -29,8 +33,8 @@ OocWord Text(std::uint16_t id) { return reinterpret_cast<OocWord>(TEXT_ID(id)); 
 OocWord Words(const char16_t* s) { return reinterpret_cast<OocWord>(s); }
 
 constexpr std::uint16_t kOwner = 0x8F;
-constexpr std::uint16_t kPersonal = 756, kName = 754, kAlertFor = 539;
-constexpr std::uint16_t kTextSelect = 2776, kTextBack = 2731, kTextMark = 2757;
+constexpr std::uint16_t kPersonal = 756, kActive = 757, kName = 754, kAlertFor = 539;
+constexpr std::uint16_t kTextSelect = 2776, kTextBack = 2731, kTextMark = 2757, kTextActiveProfile = 824;
 constexpr std::uint8_t kValueSlot = 9, kSelectSlot = 1, kEndSlot = 2;
 constexpr std::uint8_t kEnter = 6 << 2, kBackLevel = 3 << 2;
 constexpr std::uint8_t kSelectFlags = MENU_ITEM_REPORT | MENU_ITEM_DEFAULT;
@@ -41,6 +45,7 @@ const char16_t kNoText[] = u"";
 
 const MENU_OBSERVER kListWatch[] = {{0, 0, kEntered, kOwner, 0, 0}, {0, 0, kFocus, kOwner, 0, MENU_OBSERVER_LAST}};
 const MENU_OBSERVER kEnteredWatch[] = {{0, 0, kEntered, kOwner, 0, MENU_OBSERVER_LAST}};
+const MENU_OBSERVER kFocusWatch[] = {{0, 0, kFocus, kOwner, 0, MENU_OBSERVER_LAST}};
 
 // A value row: a submenu of choices, or for the name an entry.
 enum Choices : std::uint8_t { kPlain, kPreviews, kChecks };
@@ -106,6 +111,15 @@ MENU_ITEM g_personal_items[2] = {
      menu_item_type_byte(0, 0)}};
 MENU_ELEMENT_STATE g_personal_state;
 MENU_ELEMENT g_personal;
+// The active profile's personal settings (757): the same rows.
+MENU_ITEM_DATA g_active_data[3] = {
+    {Text(kTextActiveProfile), kOwner, 0}, {Text(kTextSelect), kOwner, 0}, {Text(kTextBack), kOwner, 0}};
+MENU_ITEM g_active_items[3] = {
+    {&g_active_data[0], 0, 0, menu_item_kind_byte(1, 1, false), menu_item_type_byte(0, 0)},
+    {&g_active_data[1], kSelectSlot, kSelectFlags | kEnter, menu_item_kind_byte(2, 1, false), menu_item_type_byte(0, 0)},
+    {&g_active_data[2], 0, kBackLevel, menu_item_kind_byte(2, 2, true), menu_item_type_byte(0, 0)}};
+MENU_ELEMENT_STATE g_active_state;
+MENU_ELEMENT g_active;
 
 bool Build() {
     unsigned next = 0;
@@ -174,6 +188,9 @@ bool Build() {
     g_personal_children[kValueCount] = nullptr;
     g_personal = MENU_ELEMENT{&g_personal_state, g_personal_items, menu_pack(kPersonal, MENU_TYPE_SUBMENU, 0),
                               g_personal_children, nullptr, nullptr, nullptr, 0};
+    g_active = MENU_ELEMENT{&g_active_state, g_active_items,
+                            menu_pack(kActive, MENU_TYPE_SUBMENU | MENU_TYPE_LIST_A | MENU_TYPE_LIST_B, 0),
+                            g_personal_children, nullptr, kFocusWatch, kEnteredWatch, 0};
     return next == kChoiceCount;
 }
 
@@ -185,5 +202,7 @@ MENU_ELEMENT* upf_personal_menu() {
     static const bool built = Build();
     return built ? &g_personal : nullptr;
 }
+
+MENU_ELEMENT* upf_active_menu() { return upf_personal_menu() ? &g_active : nullptr; }
 
 const MENU_OBSERVER* upf_profile_watch() { return kEnteredWatch; }

@@ -651,6 +651,57 @@ TEST_F(UpfPersonal, SettingChangedForSettingFourMakesTheNextEntryReadAgain) {
     EXPECT_EQ(app->state, 12);
 }
 
+// Focus (kind 9) in menu idle: on the active profile's personal settings
+// (757, 758) the rows belong to the active profile and the name's row is
+// hidden; another item changes nothing.
+TEST_F(UpfPersonal, FocusOnTheActiveProfilesSettingsHidesTheNameRow) {
+    for (std::uint16_t item : {757, 758, 756}) {
+        SetUp();
+        Boot(3);
+        EnterMenu();
+        Clear();
+        In(0x1802, {0, 2, std::uint8_t(item >> 8), std::uint8_t(item), 0, 9});
+        const bool active = item != 756;
+        EXPECT_EQ(SentTo(UPF_RES_MENU, {0, 5, 0x02, 0xF2, 1}), active) << item;
+        EXPECT_EQ(app->chosen_how, active ? 5 : 0) << item;
+        EXPECT_EQ(app->state, 11) << item;
+        if (active) EXPECT_EQ(app->profile, 3) << item;
+    }
+}
+
+// Focus on items 618 to 622 in menu idle: the labels are locked (the read
+// sets none of 642 to 644), the tone list is loaded when it is not, then
+// the active profile's settings are read; cached, they are not read again.
+TEST_F(UpfPersonal, FocusOnATextLockedItemReadsTheActiveProfile) {
+    for (bool loaded : {true, false}) {
+        SetUp();
+        Boot(2);
+        EnterMenu();
+        app->tones_loaded = loaded ? 1 : 0;
+        Clear();
+        In(0x1802, {0, 2, 0x02, 0x6C, 0, 9});  // 620
+        EXPECT_EQ(app->text_lock, 1);
+        if (!loaded) {
+            ASSERT_EQ(app->state, 30);
+            EXPECT_TRUE(SentTo(UPF_RES_TONE, {0, 0x07, 0, 0, 1, 0, 0, 0}));
+            In(0x1F08, tone_list);
+        }
+        ASSERT_EQ(app->state, 12) << loaded;
+        EXPECT_TRUE(SentTo(UPF_RES_PROFILES, {0, 0x01, 1, 6, 1, 4, 2, 8, 1, 4, 2, 2, 1, 4, 2, 7, 1, 4, 2, 4, 1, 4, 2, 6,
+                                              1, 4, 2, 0}));
+        EXPECT_TRUE(Saw("text 624 0 1"));
+        EXPECT_FALSE(Saw("text 642 0 1")) << "locked";
+        Settings({{8, 0xFF}, {2, 0}, {7, 0}, {4, 2}, {6, 0}, {0, 0}}, 2);
+        Settings({{5, 1}, {3, 0}}, 2);
+        ASSERT_EQ(app->state, 11);
+        Clear();
+        In(0x1802, {0, 2, 0x02, 0x6E, 0, 9});  // 622: cached
+        EXPECT_EQ(app->state, 11);
+        EXPECT_FALSE(SentTo(UPF_RES_PROFILES, {0, 0x01, 1, 6, 1, 4, 2, 8, 1, 4, 2, 2, 1, 4, 2, 7, 1, 4, 2, 4, 1, 4, 2,
+                                               6, 1, 4, 2, 0}));
+    }
+}
+
 TEST(UpfAlertFor, ValueTexts) {
     EXPECT_EQ(upf_alert_for_text(0xFF), 2253);
     EXPECT_EQ(upf_alert_for_text(0), 2255);

@@ -454,6 +454,34 @@ void PersonalSettingsByKeys() {
     });
 }
 
+// The active profile's personal settings, after the five profiles: the
+// focus on their row hides the name's row, entering them reads the active
+// profile's settings (General's), and a choice there is stored for it.
+void ActiveProfileByKeys() {
+    Start();
+    OpenProfiles();
+    if (::testing::Test::HasFatalFailure()) return;
+    ASSERT_TRUE(MoveTo(757));
+    ASSERT_TRUE(SettleUntil([] { return A()->chosen_how == 5; })) << "how " << unsigned(A()->chosen_how);
+    Key(kKeySelect);
+    ASSERT_TRUE(SettleUntil([] { return Shown() == 757 && A()->state == 11 && A()->cached_profile == 1; }))
+        << "state " << unsigned(A()->state) << " shown " << Shown();
+    InUi([] {
+        EXPECT_EQ(ItemText(546, 9), u"Ringing") << "General's ringing type, 0";
+        const MENU_ELEMENT* name = menu_child_by_id(upf_personal_menu(), 754);
+        ASSERT_NE(name, nullptr);
+        EXPECT_NE(name->state->flags & MENU_STATE_HIDDEN, 0) << "no name's row for the active profile";
+    });
+    ASSERT_TRUE(MoveTo(629));
+    Key(kKeySelect);
+    ASSERT_TRUE(SettleUntil([] { return Shown() == 629; })) << "shown " << Shown();
+    ASSERT_TRUE(MoveTo(631));
+    Key(kKeySelect);
+    ASSERT_TRUE(SettleUntil([] { return upf_server_standin_profile_setting(1, 6) == Bytes{1}; }));
+    ASSERT_TRUE(SettleUntil([] { return A()->state == 11; })) << "state " << unsigned(A()->state);
+    InUi([] { EXPECT_EQ(ItemText(629, 9), u"On"); });
+}
+
 // ---- Renaming by keys ----
 
 constexpr std::uint16_t kKeyRight = 0xE004, kKeyClear = 0xE006, kKeyEnd = 0xE002;
@@ -585,6 +613,7 @@ TEST(UpfOnThePhone, SilentActivatedFromTheProfilesMenu) { RunPhone(SilentFromThe
 TEST(UpfOnThePhone, TimedProfileEndsWhenTheClockPassesItsExpiry) { RunPhone(TimedProfileEnds); }
 TEST(UpfOnThePhone, PersonalSettingsReadChosenAndStoredByKeys) { RunPhone(PersonalSettingsByKeys); }
 TEST(UpfOnThePhone, AProfileRenamedByKeys) { RunPhone(RenameByKeys); }
+TEST(UpfOnThePhone, TheActiveProfilesSettingsByKeys) { RunPhone(ActiveProfileByKeys); }
 
 }  // namespace
 }  // namespace upf_menu_test
