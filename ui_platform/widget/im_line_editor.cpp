@@ -175,6 +175,21 @@ const OocEvent kKeysEvents[] = {
 
 }  // namespace
 
+namespace {
+
+constexpr std::uint32_t kFromR = PA_FROM_A | PA_FROM_B | PA_FROM_C;
+#define TO_EDITOR(c) const PanelActionWord kToEditor_##c[] = {pa_head(LINE_EDITOR_PANEL, c, PA_LAST | kFromR), 0, 0, 0};
+TO_EDITOR(98) TO_EDITOR(100) TO_EDITOR(184) TO_EDITOR(186) TO_EDITOR(188) TO_EDITOR(190) TO_EDITOR(194)
+#undef TO_EDITOR
+
+}  // namespace
+
+#define MODE(c) {c, UI_KIND_EVENT, kToEditor_##c}
+const PANEL_MAP_ENTRY line_editor_mode_map[] = {
+    MODE(98), MODE(100), MODE(184), MODE(186), MODE(188), MODE(190), MODE(194), {0, 0, nullptr},
+};
+#undef MODE
+
 const WidgetClass LineEditorKeys_Class = {
     {&LineEditorKeys_Class.base, &CoreWidget_Class.base, kKeysEvents, 12, sizeof(LineEditorKeys), "LineEditorKeys"},
     nullptr, nullptr, 0, 0, nullptr};

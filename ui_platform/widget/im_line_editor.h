@@ -43,3 +43,9 @@ enum : std::uint16_t {
 };
 
 extern const WidgetClass LineEditorKeys_Class;
+
+// The input panel's requests that replace the input mode (98, 100, 184,
+// 186, 188, 190, 194), passed on to the text editor panel, whose map gives
+// them to the mode manager: an editor panel's map nests it
+// ({PANEL_MAP_NESTED, 0, line_editor_mode_map}).
+extern const PANEL_MAP_ENTRY line_editor_mode_map[];

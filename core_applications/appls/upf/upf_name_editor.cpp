@@ -50,12 +50,6 @@ const PanelActionWord kSync[] = {pa_head(kChildKeys, LINE_EDITOR_SYNC, PA_LAST |
 const PanelActionWord kOk[] = {pa_head(kChildKeys, LINE_EDITOR_OK, PA_LAST | PA_ONE), UPF_NAME_EDITOR_OK};
 const PanelActionWord kRight[] = {pa_head(kChildKeys, LINE_EDITOR_CLEAR_OR_BACK, PA_LAST | PA_ONE), UPF_NAME_EDITOR_BACK};
 const PanelActionWord kEnd[] = {pa_head(PA_NOTIFY, UPF_NAME_EDITOR_LEFT, PA_LAST | PA_NONE)};
-// The input panel's requests that replace the input mode go on to the text
-// editor panel, whose map gives them to the mode manager.
-#define TO_EDITOR(c) const PanelActionWord kToEditor_##c[] = {pa_head(kChildEditor, c, PA_LAST | kFromR), 0, 0, 0};
-TO_EDITOR(98) TO_EDITOR(100) TO_EDITOR(184) TO_EDITOR(186) TO_EDITOR(188) TO_EDITOR(190) TO_EDITOR(194)
-#undef TO_EDITOR
-#define MODE(c) {c, UI_KIND_EVENT, kToEditor_##c}
 
 const PANEL_MAP_ENTRY kMap[] = {
     {246, UI_KIND_COMMAND, kTitle},
@@ -66,14 +60,13 @@ const PANEL_MAP_ENTRY kMap[] = {
     {249, UI_KIND_COMMAND, kText},
     {248, UI_KIND_COMMAND, kStart},
     {UPF_NAME_EDITOR_SYNC, UI_KIND_COMMAND, kSync},
-    MODE(98), MODE(100), MODE(184), MODE(186), MODE(188), MODE(190), MODE(194),
+    {PANEL_MAP_NESTED, 0, line_editor_mode_map},
     {0xE003 | UI_KEY_PRESS, UI_KIND_EVENT, kOk},
     {0xE004 | UI_KEY_PRESS, UI_KIND_EVENT, kRight},
     {0xE006 | UI_KEY_PRESS, UI_KIND_EVENT, kClearKey},
     {0xE002 | UI_KEY_RELEASE, UI_KIND_EVENT | PANEL_MAP_LAST, kEnd},
     {0, 0, nullptr},
 };
-#undef MODE
 
 const ucs2_char kEmpty[] = {0};
 const AttrWord kBackgroundAttrs[] = {3, attr_long(ATTR_TEXT), ooc_ptr(kEmpty)};

@@ -71,12 +71,6 @@ const PanelActionWord kBack[] = {pa_head(PA_NOTIFY, SMSSETT_NTF_BACK, PA_LAST | 
 const PanelActionWord kEnd[] = {pa_head(PA_NOTIFY, SMSSETT_NTF_END_KEY, PA_LAST | PA_NONE)};
 const PanelActionWord kSearch1[] = {pa_head(PA_NOTIFY, SMSSETT_NTF_SEARCH_1, PA_LAST | PA_NONE)};
 const PanelActionWord kSearch2[] = {pa_head(PA_NOTIFY, SMSSETT_NTF_SEARCH_2, PA_LAST | PA_NONE)};
-// The input panel's requests that replace the input mode go on to the text
-// editor panel, whose map gives them to the mode manager.
-#define TO_EDITOR(c) const PanelActionWord kToEditor_##c[] = {pa_head(SMSSETT_CHILD_EDITOR, c, PA_LAST | kFromR), 0, 0, 0};
-TO_EDITOR(98) TO_EDITOR(100) TO_EDITOR(184) TO_EDITOR(186) TO_EDITOR(188) TO_EDITOR(190) TO_EDITOR(194)
-#undef TO_EDITOR
-#define MODE(c) {c, UI_KIND_EVENT, kToEditor_##c}
 
 const PANEL_MAP_ENTRY kWaitMap[] = {
     {0xE002 | UI_KEY_RELEASE, UI_KIND_EVENT | PANEL_MAP_LAST, kEnd},
@@ -92,7 +86,7 @@ const PANEL_MAP_ENTRY kNumberMap[] = {
     {SMSSETT_CMD_SEARCH, UI_KIND_COMMAND, kNothing},
     {SMSSETT_CMD_ATTRIBUTES, UI_KIND_COMMAND, kStartNumber},
     {SMSSETT_CMD_SYNC, UI_KIND_COMMAND, kSync},
-    MODE(98), MODE(100), MODE(184), MODE(186), MODE(188), MODE(190), MODE(194),
+    {PANEL_MAP_NESTED, 0, line_editor_mode_map},
     {0xE003 | UI_KEY_PRESS, UI_KIND_EVENT, kOkKey},
     {0xE004 | UI_KEY_PRESS, UI_KIND_EVENT, kBack},
     {0xE006 | UI_KEY_PRESS, UI_KIND_EVENT, kClearKey},
@@ -109,14 +103,13 @@ const PANEL_MAP_ENTRY kNameMap[] = {
     {SMSSETT_CMD_ATTRIBUTES, UI_KIND_COMMAND, kStartName},
     {SMSSETT_CMD_SOFT_KEY, UI_KIND_COMMAND, kSetLeft},
     {SMSSETT_CMD_SYNC, UI_KIND_COMMAND, kSync},
-    MODE(98), MODE(100), MODE(184), MODE(186), MODE(188), MODE(190), MODE(194),
+    {PANEL_MAP_NESTED, 0, line_editor_mode_map},
     {0xE003 | UI_KEY_PRESS, UI_KIND_EVENT, kOkKey},
     {0xE004 | UI_KEY_PRESS, UI_KIND_EVENT, kBack},
     {0xE006 | UI_KEY_PRESS, UI_KIND_EVENT, kClearKey},
     {0xE002 | UI_KEY_RELEASE, UI_KIND_EVENT | PANEL_MAP_LAST, kEnd},
     {0, 0, nullptr},
 };
-#undef MODE
 
 const ucs2_char kEmpty[] = {0};
 const AttrWord kBackgroundAttrs[] = {3, attr_long(ATTR_TEXT), ooc_ptr(kEmpty)};
