@@ -17,7 +17,9 @@
 //
 // Formats come from our code and our language pack only, never from outside
 // input: %n writes through an argument, and a conversion that the format
-// gets wrong reads an argument of the wrong type.
+// gets wrong reads an argument of the wrong type. %s of a text id and %f
+// look texts up (text_get), which overwrites text_get's shared buffer: a
+// format taken from there is copied first (C_String::Format does).
 //
 // Flags "-", "+", " ", "#", "0"; a width and a precision (digits or "*");
 // the lengths "h" (d, i, o, n: 16 bits) and "l" (long). Conversions:

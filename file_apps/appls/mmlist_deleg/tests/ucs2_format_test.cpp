@@ -141,6 +141,7 @@ private:
 // ---- Where C and the phone agree ----
 
 TEST_F(Ucs2FormatTest, SignedDecimalLikeC) {
+    EXPECT_EQ(Format("%5d|%-5d|%05d|%#x|%#x", 42, 42, 42, 0u, 255u), u"   42|42   |00042|0|0xff");
     ExpectLikeC("%d|%i|%d|%d|%d", 0, -7, 42, INT_MIN, INT_MAX);
     ExpectLikeC("%5d|%-5d|%05d|", 42, 42, 42);
     ExpectLikeC("%+d|% d|%+d|% d|%+ d", 5, 5, -5, -5, 5);
