@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "Ucs2Format.h"
+#include "ucs2_format.h"
 #include "text.h"
 
 namespace {

@@ -88,7 +88,8 @@ public:
     // trailing zeros and then a trailing separator go. Returns the length,
     // -1 for "inf" and "-inf".
     int SetFixed(double value, int decimals, bool trim = false, char separator = '.');
-    // printf-style formatting (%s is a UCS-2 text) into at most 256 units.
+    // printf-style formatting (ucs2_format.h; %s is a UCS-2 text or a text
+    // id) into at most 255 units; returns the length of the whole result.
     int Format(const ucs2_char* format, ...);
     int Format(const char* format, ...);
 

@@ -196,10 +196,17 @@ TEST_F(StringTest, FixedPointTexts) {
 
 TEST_F(StringTest, FormatWithUcs2AndEightBitFormats) {
     C_String s;
-    EXPECT_EQ(s.Format("%d/%u %x|%5s|%-3c|%+d|%04d", -12, 7u, 255u, U(u"ab"), 'q', 5, 42), 26);
-    EXPECT_EQ(S(s), u"-12/7 ff|   ab|q  |+5|0042");
+    // A character takes no padding.
+    EXPECT_EQ(s.Format("%d/%u %x|%5s|%-3c|%+d|%04d", -12, 7u, 255u, U(u"ab"), 'q', 5, 42), 24);
+    EXPECT_EQ(S(s), u"-12/7 ff|   ab|q|+5|0042");
     s.Format(U(u"%s and %s"), U(u"one"), static_cast<const ucs2_char*>(nullptr));
     EXPECT_EQ(S(s), u"one and (null)");
+    // Sizes as the media list writes them.
+    EXPECT_EQ(s.Format("%.1f kB", 12.25), 7);
+    EXPECT_EQ(S(s), u"12.2 kB");
+    // The string keeps 255 units; the count is the whole result's.
+    EXPECT_EQ(s.Format("%300d", 7), 300);
+    EXPECT_EQ(S(s), std::u16string(255, u' '));
 }
 
 }  // namespace
