@@ -121,11 +121,11 @@ int mo_standin_live() {
 
 #include <algorithm>
 
-#include "LockGDIContext.h"
 #include "cm_source.h"
 #include "ime.h"
 #include "ime_heap.h"
 #include "ime_taglist.h"
+#include "l_gdi_context.h"
 #include "os_mem.h"
 
 namespace {
@@ -158,7 +158,6 @@ OocWord ImageConstruct(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWor
     m->data = nullptr;
     m->length = 0;
     m->context = nullptr;
-    m->lock = 0;
     m->started = 0;
     m->observer = nullptr;
     m->width = m->height = 0;
@@ -182,6 +181,8 @@ OocWord ImageFinalize(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord
     m->source = nullptr;
     if (m->data) os_block_dealloc(m->data);
     m->data = nullptr;
+    if (m->context) ooc_send1(m->context, LGC_DETACH, ooc_ptr(o));
+    m->context = nullptr;
     {
         std::lock_guard<std::mutex> lock(g_mutex);
         --g_image_live;
@@ -191,8 +192,12 @@ OocWord ImageFinalize(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord
 
 OocWord ImageSetParam(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3) {
     Record(o, id, a1, a2, a3);
-    if (a1 == MO_PARAM_OUTPUT) I(o)->context = reinterpret_cast<LockGDIContextBuffer*>(a2);
-    if (a1 == MO_PARAM_LOCK) I(o)->lock = static_cast<std::uint8_t>(a2);
+    ImageMediaObject* m = I(o);
+    if (a1 == MO_PARAM_OUTPUT && reinterpret_cast<LockGDIContext*>(a2) != m->context) {
+        if (m->context) ooc_send1(m->context, LGC_DETACH, ooc_ptr(o));
+        m->context = reinterpret_cast<LockGDIContext*>(a2);
+        if (m->context) ooc_send(m->context, LGC_ATTACH, 0, 0, 1);
+    }
     return 0;
 }
 
@@ -291,12 +296,12 @@ bool Decode(const ImageMediaObject* m, GDI_DISPLAY* bitmap, std::uint32_t* reaso
 OocWord ImageRender(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3) {
     Record(o, id, a1, a2, a3);
     ImageMediaObject* m = I(o);
-    LockGDIContextBuffer* c = m->context;
-    if (!c || !c->locked || c->lock_value != m->lock) return 0;
-    if (!c->bitmap.pixels) {  // an empty area: nothing to render
-        ooc_send(c, LOCKGDI_UNLOCK, m->lock, 0, 0);
-        return 0;
-    }
+    LockGDIContext* c = m->context;
+    const auto* area = reinterpret_cast<const LGC_AREA*>(a2);
+    if (!c || !area) return 0;
+    ooc_send1(c, LGC_RELEASE_BUFFER, LGC_RELEASE_ALL);
+    if (area->width == 0 || area->height == 0) return 0;  // an empty area: nothing to render
+    auto* bitmap = reinterpret_cast<GDI_DISPLAY*>(ooc_send2(c, LGC_NEW_BUFFER, a2, 255));
     bool fail_now;
     {
         std::lock_guard<std::mutex> lock(g_mutex);
@@ -305,22 +310,22 @@ OocWord ImageRender(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a
     }
     std::uint32_t reason = IME_REASON_NO_MEMORY;
     bool decoded = false;
-    if (!fail_now && m->data && m->width && m->height) {
-        std::vector<std::uint8_t> pixels(gdi_bitmap_size(c->bitmap.type, m->width, m->height), 0);
-        GDI_DISPLAY picture{pixels.data(), 0, 0, m->width, m->height, c->bitmap.type};
+    if (!fail_now && bitmap && m->data && m->width && m->height) {
+        std::vector<std::uint8_t> pixels(gdi_bitmap_size(bitmap->type, m->width, m->height), 0);
+        GDI_DISPLAY picture{pixels.data(), 0, 0, m->width, m->height, bitmap->type};
         decoded = Decode(m, &picture, &reason);
         if (decoded) {
             GDI_CONTEXT whole = gdi_default_context;
             whole.clip_x = whole.clip_y = 0;
-            whole.clip_width = static_cast<std::int16_t>(c->bitmap.width);
-            whole.clip_height = static_cast<std::int16_t>(c->bitmap.height);
-            gdi_copy_area(&picture, &c->bitmap, &whole, 0, 0, static_cast<std::int16_t>(m->width),
+            whole.clip_width = static_cast<std::int16_t>(bitmap->width);
+            whole.clip_height = static_cast<std::int16_t>(bitmap->height);
+            gdi_copy_area(&picture, bitmap, &whole, 0, 0, static_cast<std::int16_t>(m->width),
                           static_cast<std::int16_t>(m->height), 0, 0);
             std::lock_guard<std::mutex> lock(g_mutex);
             ++g_decodes;
         }
     }
-    ooc_send(c, LOCKGDI_UNLOCK, m->lock, decoded ? 1 : 0, 0);
+    if (!decoded && bitmap) ooc_send1(c, LGC_RELEASE_BUFFER, ooc_ptr(bitmap));
     if (!decoded && m->observer)
         ooc_send(m->observer, MO_REPORT, MO_REPORT_ERROR, 0, reason == IME_REASON_NO_MEMORY ? 1 : 0);
     return 0;

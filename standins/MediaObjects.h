@@ -71,16 +71,18 @@ int mo_standin_live();
 // 0x8015 to the class (source): the format the image engine's signature
 // detection finds (its source kind), 11 when it finds none. 0xC003 (no
 // parent, source, format): the object takes the source and reads its data.
-// 0x8013 (1, drawing context) sets the output context, (6, lock value) the
-// context's lock; 0x8017 (observer); 0x8011 starts it: the image engine
+// 0x8013 (1, graphics context lock) sets the lock it draws into (attached
+// with mode 1 until another one is set or the object goes); 0x8017
+// (observer); 0x8011 starts it: the image engine
 // reads the picture's size from its header; 0x8022 with 19 or 20 answers
-// the width or the height (0 while unknown). 0x8010 (0, area) decodes the
-// picture with ime_open and ime_process into the locked context's buffer
-// and ends the lock (rendered or not); a refused picture goes to the
+// the width or the height (0 while unknown). 0x8010 (0, area) releases the
+// lock's buffers and decodes the picture with ime_open and ime_process into
+// a new buffer of the area's size, the lock's current one (released again
+// when the picture is refused); a refused picture goes to the
 // observer as 0x801F (44, 0, 1 when out of memory, else 0). 0xC005 deletes
 // it with its source.
 struct CM_Source;
-struct LockGDIContextBuffer;
+struct LockGDIContext;
 
 struct ImageMediaObject {
     const OocClass* cls;
@@ -88,8 +90,7 @@ struct ImageMediaObject {
     std::uint32_t format;
     std::uint8_t* data;  // the source's bytes, phone heap
     std::uint32_t length;
-    LockGDIContextBuffer* context;
-    std::uint8_t lock;
+    LockGDIContext* context;  // attached
     std::uint8_t started;
     void* observer;
     std::uint16_t width;
@@ -102,7 +103,6 @@ constexpr std::uint16_t MO_GET_FORMAT = 0x8015;
 constexpr std::uint16_t MO_NEW_CONTENT = 0xC01B;
 constexpr OocWord MO_FORMAT_NONE = 11;
 constexpr OocWord MO_PARAM_OUTPUT = 1;
-constexpr OocWord MO_PARAM_LOCK = 6;
 constexpr OocWord MO_PROPERTY_WIDTH = 19;
 constexpr OocWord MO_PROPERTY_HEIGHT = 20;
 constexpr OocWord MO_REPORT_ERROR = 44;

@@ -6,12 +6,12 @@
 #include <atomic>
 #include <cstddef>
 
-#include "LockGDIContext.h"
 #include "MediaObjects.h"
 #include "RamSource.h"
 #include "SimPhoneServices.h"
 #include "cm_source.h"
 #include "gdi.h"
+#include "l_gdi_context.h"
 #include "cm_commgr.h"
 #include "rz_image_simple.h"
 #include "rzx_mem_ujx.h"
@@ -57,39 +57,42 @@ const OocEvent kTwinEvents[] = {
 
 // ---- The browser's drawing context ----
 
+// The flush of the browser's lock (area, clip): the current buffer at the
+// area's place within the clip, on the LCD record; the client hears of
+// every flush of a non-empty area.
 OocWord Blit(void* o, std::uint16_t, OocWord a1, OocWord a2, OocWord) {
-    auto* c = static_cast<LockGDIContextBuffer*>(o);
-    const auto* area = reinterpret_cast<const LockGDIArea*>(a1);
-    const auto* clip = reinterpret_cast<const LockGDIArea*>(a2);
-    if (!area || !clip || c->locked) return 0;
-    if (c->rendered && c->bitmap.pixels && c->target) {
-        c->target_context.clip_x = clip->x;
-        c->target_context.clip_y = clip->y;
-        c->target_context.clip_width = static_cast<std::int16_t>(clip->width);
-        c->target_context.clip_height = static_cast<std::int16_t>(clip->height);
+    auto* l = static_cast<LockGDIContext*>(o);
+    const auto* area = reinterpret_cast<const LGC_AREA*>(a1);
+    const auto* clip = reinterpret_cast<const LGC_AREA*>(a2);
+    if (!area || !clip) return 0;
+    if (l->current && l->context) {
+        GDI_CONTEXT* ctx = l->context;
+        ctx->clip_x = clip->x;
+        ctx->clip_y = clip->y;
+        ctx->clip_width = static_cast<std::int16_t>(clip->width);
+        ctx->clip_height = clip->height;
         if (clip->width != 0 || clip->height != 0) {
-            GDI_CONTEXT copy = c->target_context;
+            GDI_CONTEXT copy = *ctx;
             copy.mode = GDI_ATTRIB_COPY;
             // The image's own draw names the true place: a picture scrolled
             // partly above or left of the screen is cut there, where its
             // 8-bit x and y would have wrapped to the far side.
-            const auto* twin = static_cast<const Twin*>(c->owner);
+            const auto* twin = static_cast<const Twin*>(l->owner);
             std::int32_t x = area->x, y = area->y;
             if (twin && twin->drawing && twin->drawingContext == o) {
                 x = std::clamp<std::int32_t>(twin->drawX, INT16_MIN, INT16_MAX);
                 y = std::clamp<std::int32_t>(twin->drawY, INT16_MIN, INT16_MAX);
             }
-            gdi_copy_area(&c->bitmap, c->target, &copy, 0, 0, static_cast<std::int16_t>(area->width),
-                          static_cast<std::int16_t>(area->height), static_cast<std::int16_t>(x),
-                          static_cast<std::int16_t>(y));
+            gdi_copy_area(l->current, &gdi_lcd_disp, &copy, 0, 0, static_cast<std::int16_t>(area->width),
+                          area->height, static_cast<std::int16_t>(x), static_cast<std::int16_t>(y));
         }
     }
-    if (c->listener && area->width != 0 && area->height != 0)
-        ooc_send1(c->listener, c->listener_event, ooc_ptr(&c->bitmap));
+    if (l->client && area->width != 0 && area->height != 0)
+        ooc_send1(l->client, l->client_event, ooc_ptr(l->current));
     return 1;
 }
 
-const OocEvent kContextEvents[] = {{RZ_IMAGECH_GDI_BLIT, Blit}, {0, nullptr}};
+const OocEvent kContextEvents[] = {{LGC_FLUSH, Blit}, {0, nullptr}};
 
 // Without the object framework in this task there is no framework object:
 // the image then cannot open.
@@ -109,11 +112,12 @@ RZ_Status_t DrawSlot(RZ_Image_AbstractImage_t* image, RZ_GDI_DC* dc, const RZ_GD
     return RZ_ImageCH_UJXMOImageDelegate_Draw(image, dc, location);
 }
 
-// A rectangle in display coordinates as a drawing context's area record.
-LockGDIArea AreaOf(RZ_Int32 x, RZ_Int32 y, RZ_Int16 width, RZ_Int16 height) {
-    return LockGDIArea{static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y),
-                       static_cast<std::uint16_t>(width > 0 ? width : 0),
-                       static_cast<std::uint16_t>(height > 0 ? height : 0)};
+// A rectangle in display coordinates as a lock's area record (its height
+// is 8-bit: a taller one is cut at 255 rows, not wrapped).
+LGC_AREA AreaOf(RZ_Int32 x, RZ_Int32 y, RZ_Int16 width, RZ_Int16 height) {
+    return LGC_AREA{static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y),
+                    static_cast<std::uint16_t>(width > 0 ? width : 0),
+                    static_cast<std::uint8_t>(std::clamp<RZ_Int16>(height, 0, 255))};
 }
 
 }  // namespace
@@ -178,7 +182,7 @@ RZ_Status_t RZ_ImageCH_UJXMOImageDelegate_Open(Image* image) {
         source = nullptr;
         // 5. Wired to the context and to the framework object, and started.
         ooc_send2(twin->mediaObject, RZ_IMAGECH_MO_SET, MO_PARAM_OUTPUT, ooc_ptr(twin->drawingContext));
-        ooc_send2(twin->drawingContext, RZ_IMAGECH_GDI_ENABLE, 1, ooc_ptr(twin));
+        ooc_send2(twin->drawingContext, LGC_SET_ACTIVE, 1, ooc_ptr(twin));
         ooc_send1(twin->mediaObject, RZ_IMAGECH_MO_OBSERVER, ooc_ptr(twin));
         ooc_send0(twin->mediaObject, RZ_IMAGECH_MO_START);
         // 6. A picture with a size.
@@ -194,7 +198,7 @@ RZ_Status_t RZ_ImageCH_UJXMOImageDelegate_Open(Image* image) {
 void RZ_ImageCH_UJXMOImageDelegate_Close(Image* image, RZ_Bool freeData) {
     if (Twin* twin = TwinOf(image)) {
         if (twin->mediaObject) ooc_send0(twin->mediaObject, OOC_DELETE);
-        if (twin->drawingContext) ooc_send1(twin->drawingContext, RZ_IMAGECH_GDI_DETACH, ooc_ptr(twin));
+        if (twin->drawingContext) ooc_send1(twin->drawingContext, LGC_DETACH, ooc_ptr(twin));
         twin->mediaObject = nullptr;
         twin->drawingContext = nullptr;
     }
@@ -236,16 +240,15 @@ RZ_Status_t RZ_ImageCH_UJXMOImageDelegate_Draw(RZ_Image_AbstractImage_t* base, R
         const RZ_Int32 dx = (bounds ? bounds->x : 0) - (origin ? origin->x : 0);
         const RZ_Int32 dy = (bounds ? bounds->y : 0) - (origin ? origin->y : 0);
         const RZ_GDI_Rectangle_t clipRect = RZ_GDI_DeviceContext_GetClipRect(dc);
-        LockGDIArea area = AreaOf(location->x + dx, location->y + dy, location->width, location->height);
-        LockGDIArea clip = AreaOf(clipRect.x + dx, clipRect.y + dy, clipRect.width, clipRect.height);
-        const OocWord lock = ooc_send1(twin->drawingContext, RZ_IMAGECH_GDI_LOCK, ooc_ptr(&area));
-        ooc_send2(twin->mediaObject, RZ_IMAGECH_MO_SET, MO_PARAM_LOCK, lock & 0xFF);
+        LGC_AREA area = AreaOf(location->x + dx, location->y + dy, location->width, location->height);
+        LGC_AREA clip = AreaOf(clipRect.x + dx, clipRect.y + dy, clipRect.width, clipRect.height);
+        ooc_send1(twin->drawingContext, LGC_SET_AREA, ooc_ptr(&area));
         ooc_send2(twin->mediaObject, RZ_IMAGECH_MO_RENDER, 0, ooc_ptr(&area));
         if (image->status == RZ_STAT_SUCCESS) {
             twin->drawX = location->x + dx;
             twin->drawY = location->y + dy;
             twin->drawing = 1;
-            ooc_send2(twin->drawingContext, RZ_IMAGECH_GDI_BLIT, ooc_ptr(&area), ooc_ptr(&clip));
+            ooc_send2(twin->drawingContext, LGC_FLUSH, ooc_ptr(&area), ooc_ptr(&clip));
             // The blit may have closed the image (a failed render): the twin
             // is then gone.
             if (Twin* still = TwinOf(image)) still->drawing = 0;
@@ -308,7 +311,7 @@ const RZ_Object_UJXDelegate_Class_t RZ_ImageCH_UJXMODelegate_Class = {
 
 const OocClass LockGDIContext_mmbrowser_Class = {&LockGDIContext_mmbrowser_Class, &LockGDIContext_Class,
                                                  kContextEvents,                  1,
-                                                 sizeof(LockGDIContextBuffer),    "LockGDIContext_mmbrowser"};
+                                                 sizeof(LockGDIContext),          "LockGDIContext_mmbrowser"};
 
 namespace {
 const RZ_Object_Class_t* const kInterfaces[] = {RZ_Class(&RZ_ImageCH_UJXMODelegate_Class), nullptr};

@@ -1,8 +1,8 @@
 // JPEG and PNG pictures through the phone's media objects: the image hands
 // the response body to a media object of "Zivov Ovuvud UVOD" over an
 // in-memory content source, which decodes it with the phone's image engine
-// into a browser drawing context of "LockGDIContext_mmbrowser"; from there
-// the rendered area is copied onto the screen. The image talks to the
+// into a buffer of the browser's graphics context lock
+// "LockGDIContext_mmbrowser"; its flush copies the area onto the screen. The image talks to the
 // framework through a delegate aggregate whose framework object is the
 // media object's observer and the drawing context's owner.
 #pragma once
@@ -41,7 +41,8 @@ struct RZ_ImageCH_UJXMOImageDelegate_t {
 };
 extern const RZ_Image_AbstractImage_Class_t RZ_ImageCH_UJXMOImageDelegate_Class;
 
-// The browser's drawing context: LockGDIContext with a copy of its own.
+// The browser's graphics context lock: LockGDIContext with a flush of its
+// own (LGC_FLUSH with the area and the clip).
 extern const OocClass LockGDIContext_mmbrowser_Class;
 // What the image creates it with (after the owner).
 constexpr OocWord RZ_IMAGECH_MO_CONTEXT_VALUE = 8;
@@ -56,11 +57,6 @@ constexpr std::uint16_t RZ_IMAGECH_MO_NOTIFY = 0x801F;
 constexpr std::uint16_t RZ_IMAGECH_MO_PROPERTY = 0x8022;
 constexpr std::uint16_t RZ_IMAGECH_MO_REFRESH = 0xC01B;
 constexpr OocWord RZ_IMAGECH_MO_ERROR = 44;
-// Drawing-context events.
-constexpr std::uint16_t RZ_IMAGECH_GDI_ENABLE = 0xC008;
-constexpr std::uint16_t RZ_IMAGECH_GDI_LOCK = 0xC009;
-constexpr std::uint16_t RZ_IMAGECH_GDI_BLIT = 0xC00A;
-constexpr std::uint16_t RZ_IMAGECH_GDI_DETACH = 0xC00D;
 
 // Construction arguments: the body buffer (its data taken over and the
 // record cleared), a pointer to the content-type code, the owner content

@@ -1,9 +1,11 @@
 // WindowWidget and MediaWidget.
 #include "wgt_media.h"
 
-#include "LockGDIContext.h"
+#include <cstddef>
+
 #include "MediaObjects.h"
 #include "border_api.h"
+#include "l_gdi_context_lcd_hal.h"
 #include "panel.h"
 
 namespace {
@@ -27,6 +29,10 @@ const AttrWord kMediaDefaults[] = {
 };
 static_assert(sizeof kMediaDefaults / sizeof(AttrWord) == 19);
 
+// Widgets hand their rectangles to the lock as its area records.
+static_assert(sizeof(WIDGET_RECT) == sizeof(LGC_AREA) && offsetof(WIDGET_RECT, width) == offsetof(LGC_AREA, width) &&
+              offsetof(WIDGET_RECT, height) == offsetof(LGC_AREA, height));
+
 WindowWidget* Win(void* o) { return static_cast<WindowWidget*>(o); }
 MediaWidget* Med(void* o) { return static_cast<MediaWidget*>(o); }
 
@@ -40,15 +46,16 @@ OocWord WindowConstruct(void* o, std::uint16_t, OocWord, OocWord a2, OocWord a3)
     if (depth == kDepthOfTheLcd) depth = gdi_lcd_disp.type;
     WindowWidget* w = Win(o);
     w->context = ooc_new(&LockGDIContext_lcd_hal_Class, nullptr, ooc_ptr(o), depth);
-    if (w->context)
-        ooc_send2(w->context, LOCKGDI_PARAMS, CoreWidget_GetAttribute(o, ATTR_WINDOW_PARAM1),
-                  CoreWidget_GetAttribute(o, ATTR_WINDOW_PARAM2));
+    if (w->context) {
+        ooc_send2(w->context, LGC_SET_MODE, LGC_MODE_ALLOC, CoreWidget_GetAttribute(o, ATTR_WINDOW_PARAM1));
+        ooc_send2(w->context, LGC_SET_MODE, LGC_MODE_LCD, CoreWidget_GetAttribute(o, ATTR_WINDOW_PARAM2));
+    }
     return ooc_ptr(o);
 }
 
 OocWord WindowFinalize(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3) {
     WindowWidget* w = Win(o);
-    if (w->context) ooc_send1(w->context, LOCKGDI_DETACH, ooc_ptr(o));
+    if (w->context) ooc_send1(w->context, LGC_DETACH, ooc_ptr(o));
     w->context = nullptr;
     vis_unregister(o, kVisibilityGroup);
     return ooc_send_super(&WindowWidget_Class.base, o, id, a1, a2, a3);
@@ -58,13 +65,13 @@ OocWord WindowFinalize(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWor
 OocWord WindowDraw(void* o, std::uint16_t, OocWord a1, OocWord a2, OocWord a3) {
     WindowWidget* w = Win(o);
     if (!w->context) return ooc_ptr(&widget_rect_none);
-    ooc_send1(w->context, LOCKGDI_ACTIVATE, 1);
-    return ooc_send(w->context, LOCKGDI_DRAW, a1, a2, a3);
+    ooc_send2(w->context, LGC_SET_ACTIVE, 1, ooc_ptr(o));
+    return ooc_send(w->context, LGC_FLUSH, a1, a2, a3);
 }
 
 OocWord WindowVisibility(void* o, std::uint16_t, OocWord a1, OocWord a2, OocWord) {
     WindowWidget* w = Win(o);
-    if (a1 == kVisibilityGroup && a2 == 1 && w->context) ooc_send1(w->context, LOCKGDI_ACTIVATE, 0);
+    if (a1 == kVisibilityGroup && a2 == 1 && w->context) ooc_send2(w->context, LGC_SET_ACTIVE, 0, ooc_ptr(o));
     return 0;
 }
 
@@ -143,9 +150,9 @@ OocWord MediaFinalize(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord
 OocWord MediaDraw(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3) {
     MediaWidget* m = Med(o);
     const auto* rect = reinterpret_cast<const WIDGET_RECT*>(a1);
-    const OocWord lock = m->base.context ? ooc_send1(m->base.context, LOCKGDI_LOCK, a1) : 0;
+    const OocWord flags = m->base.context ? ooc_send1(m->base.context, LGC_SET_AREA, a1) : 0;
     if (m->object) {
-        const bool full = m->first_draw || (lock & LOCKGDI_CONTENT_LOST);
+        const bool full = m->first_draw || (flags & LGC_AREA_NO_BUFFER);
         m->first_draw = 0;
         ooc_send2(m->object, MO_SET_PARAM, 6, full ? 1 : 0);
         auto* mo = static_cast<MediaObject*>(m->object);

@@ -1,5 +1,6 @@
-// WindowWidget: shows a lockable drawing context of the file-management
-// components in its rectangle, paused while its panel is hidden.
+// WindowWidget: owns a graphics context lock of the colour LCD
+// (LockGDIContext_lcd_hal) for its rectangle, flushes it when drawn and
+// deactivates it while its panel is hidden.
 // MediaWidget: a media object (picture, animation, sound) in such a window,
 // the widget's attributes passed on as media properties and the object's
 // reports forwarded to the owner.
@@ -11,7 +12,7 @@
 
 struct WindowWidget {
     DrawableWidget base;
-    void* context;  // the drawing context; null when it could not be made
+    void* context;  // the graphics context lock; null when it could not be made
 };
 
 struct MediaWidget {

@@ -21,8 +21,9 @@
 #include "wgt_progress.h"
 #include "wgt_wildcard.h"
 #include "wgt_media.h"
-#include "LockGDIContext.h"
+#include "l_gdi_context_lcd_hal.h"
 #include "MediaObjects.h"
+#include "os_mem.h"
 #include "outdev.h"
 #include "xarray.h"
 #include "uilayout.h"
@@ -605,11 +606,6 @@ TEST_F(PeriphWidgets, WildCardPicture) {
 
 namespace {
 
-std::vector<std::uint16_t> Events(const std::vector<LockGdiCall>& calls) {
-    std::vector<std::uint16_t> out;
-    for (const LockGdiCall& c : calls) out.push_back(c.event);
-    return out;
-}
 std::vector<std::uint16_t> Events(const std::vector<MediaCall>& calls) {
     std::vector<std::uint16_t> out;
     for (const MediaCall& c : calls) out.push_back(c.event);
@@ -619,51 +615,60 @@ std::vector<std::uint16_t> Events(const std::vector<MediaCall>& calls) {
 }  // namespace
 
 TEST_F(PeriphWidgets, WindowWidgetContextLifecycle) {
-    lockgdi_standin_reset();
     void* w = Make(WindowWidget_Class, 20, nullptr);
     auto* win = static_cast<WindowWidget*>(w);
     ASSERT_NE(win->context, nullptr);
-    const auto* ctx = static_cast<const LockGDIContext*>(win->context);
-    EXPECT_EQ(ctx->owner, w);
-    EXPECT_EQ(ctx->depth, gdi_lcd_disp.type);  // depth 255: the LCD's
-    EXPECT_EQ(ctx->param1, 1u);
-    EXPECT_EQ(ctx->param2, 0u);
+    auto* lock = static_cast<LockGDIContext*>(win->context);
+    EXPECT_EQ(ooc_class_of(lock), &LockGDIContext_lcd_hal_Class);
+    EXPECT_EQ(lock->owner, w);
+    EXPECT_EQ(lock->display_type, gdi_lcd_disp.type);  // depth 255: the LCD's
+    EXPECT_EQ(lock->alloc_mode, 1u);                    // 0xC092 of the class defaults
+    EXPECT_EQ(lock->lcd_mode, 0u);                      // 0xC093: into the LCD record
     const WIDGET_RECT r{0, 0, 50, 40};
+    // A client's picture in the lock's buffer reaches the screen at each draw.
+    ooc_send1(lock, LGC_SET_AREA, ooc_ptr(&r));
+    auto* buffer = reinterpret_cast<GDI_DISPLAY*>(ooc_send2(lock, LGC_NEW_BUFFER, 0, 255));
+    ASSERT_NE(buffer, nullptr);
+    GDI_CONTEXT paint = gdi_default_context;
+    paint.fg = static_cast<std::uint16_t>(gdi_rgb_to_color(buffer->type, 255, 0, 0));
+    gdi_fillrect(buffer, &paint, 0, 0, 50, 40);
     struct Step {
         const char* name;
         std::uint16_t event;
         OocWord a1, a2;
-        std::vector<std::uint16_t> calls;
+        bool flushed;
         std::uint8_t active;
     };
     const Step steps[] = {
-        {"draw", WGT_DRAW, ooc_ptr(&r), ooc_ptr(&r), {LOCKGDI_ACTIVATE, LOCKGDI_DRAW}, 1},
-        {"hidden", WGT_VISIBILITY, 1, 1, {LOCKGDI_ACTIVATE}, 0},
-        {"another group", WGT_VISIBILITY, 2, 1, {}, 0},
-        {"shown", WGT_VISIBILITY, 1, 0, {}, 0},
-        {"draw again", WGT_DRAW, ooc_ptr(&r), ooc_ptr(&r), {LOCKGDI_ACTIVATE, LOCKGDI_DRAW}, 1},
+        {"draw", WGT_DRAW, ooc_ptr(&r), ooc_ptr(&r), true, 1},
+        {"hidden", WGT_VISIBILITY, 1, 1, false, 0},
+        {"another group", WGT_VISIBILITY, 2, 1, false, 0},
+        {"shown", WGT_VISIBILITY, 1, 0, false, 0},
+        {"draw again", WGT_DRAW, ooc_ptr(&r), ooc_ptr(&r), true, 1},
     };
     for (const Step& s : steps) {
         SCOPED_TRACE(s.name);
-        lockgdi_standin_reset();
+        gdi_bitmap_clear(gdi_lcd_disp.pixels, gdi_lcd_disp.type, gdi_lcd_disp.width, gdi_lcd_disp.height);
         ooc_send2(w, s.event, s.a1, s.a2);
-        EXPECT_EQ(Events(lockgdi_standin_calls()), s.calls);
-        EXPECT_EQ(ctx->active, s.active);
+        std::uint16_t pixel;
+        std::memcpy(&pixel, gdi_lcd_disp.pixels + 2 * (39 * gdi_lcd_disp.width + 49), 2);
+        EXPECT_EQ(pixel, s.flushed ? paint.fg : 0);
+        EXPECT_EQ(lock->active, s.active);
     }
     EXPECT_EQ(ooc_send2(w, WGT_DRAW, ooc_ptr(&r), ooc_ptr(&r)), ooc_ptr(&r));
-    lockgdi_standin_reset();
+    // The widget's end detaches it: a lock still held by a client stays,
+    // inactive and without owner, until the client lets it go.
+    EXPECT_EQ(ooc_send(lock, LGC_ATTACH, 0, 0, 0), 2u);
     Drop(w);
-    EXPECT_EQ(Events(lockgdi_standin_calls()), (std::vector<std::uint16_t>{LOCKGDI_DETACH}));
-
-    // Without a context nothing is drawn and the rectangle is empty.
-    lockgdi_standin_fail_next();
-    void* none = Make(WindowWidget_Class, 21, nullptr);
-    EXPECT_EQ(static_cast<WindowWidget*>(none)->context, nullptr);
-    EXPECT_EQ(ooc_send2(none, WGT_DRAW, ooc_ptr(&r), ooc_ptr(&r)), ooc_ptr(&widget_rect_none));
+    ASSERT_TRUE(os_block_known(lock));
+    EXPECT_EQ(lock->owner, nullptr);
+    EXPECT_EQ(lock->active, 0);
+    EXPECT_EQ(ooc_send1(lock, LGC_DETACH, 0), 0u);
+    EXPECT_FALSE(os_block_known(lock));
+    EXPECT_FALSE(os_block_known(buffer));
 }
 
 TEST_F(PeriphWidgets, MediaWidgetObjectPropertiesDrawsAndReports) {
-    lockgdi_standin_reset();
     mo_standin_reset();
     static const char kSource[] = "content source";
     static const AttrWord kAttrs[] = {5, attr_long(ATTR_MEDIA_SOURCE), reinterpret_cast<AttrWord>(kSource),
@@ -688,22 +693,26 @@ TEST_F(PeriphWidgets, MediaWidgetObjectPropertiesDrawsAndReports) {
 
     const WIDGET_RECT r{10, 20, 60, 50};
     const WIDGET_RECT clip{15, 25, 30, 20};
+    // The lock keeps a drawn picture only in a buffer: without one the
+    // content is lost and the draw is a full one.
     struct Draw {
         const char* name;
-        bool lose, in_place;
+        bool buffer, in_place;
         OocWord full;
         std::uint16_t draw_event;
     };
     const Draw draws[] = {
-        {"first draw is full", false, false, 1, MO_DRAW},
-        {"then partial", false, false, 0, MO_DRAW},
-        {"content lost: full", true, false, 1, MO_DRAW},
-        {"in place", false, true, 0, MO_DRAW_IN_PLACE},
+        {"first draw is full", true, false, 1, MO_DRAW},
+        {"then partial", true, false, 0, MO_DRAW},
+        {"no buffer: content lost, full", false, false, 1, MO_DRAW},
+        {"in place", true, true, 0, MO_DRAW_IN_PLACE},
     };
     for (const Draw& d : draws) {
         SCOPED_TRACE(d.name);
         ooc_send2(w, WGT_SET_ATTRIBUTE, ATTR_MEDIA_IN_PLACE, d.in_place ? 1 : 0);
-        if (d.lose) lockgdi_standin_lose_content();
+        auto* lock = static_cast<LockGDIContext*>(m->base.context);
+        if (d.buffer && lock->buffer_count == 0) ASSERT_NE(ooc_send2(lock, LGC_NEW_BUFFER, 0, 255), 0u);
+        if (!d.buffer) ooc_send1(lock, LGC_RELEASE_BUFFER, LGC_RELEASE_ALL);
         mo_standin_reset();
         EXPECT_EQ(ooc_send(w, WGT_DRAW, ooc_ptr(&r), ooc_ptr(&clip), 0), ooc_ptr(&r));
         EXPECT_EQ(mo->params[6], d.full);
@@ -754,7 +763,6 @@ TEST_F(PeriphWidgets, MediaWidgetObjectPropertiesDrawsAndReports) {
 }
 
 TEST_F(PeriphWidgets, MediaWidgetAttachDetachAndOwnContext) {
-    lockgdi_standin_reset();
     mo_standin_reset();
     mo_standin_own_context(true);
     static const char kSource[] = "source";

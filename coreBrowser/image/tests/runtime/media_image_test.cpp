@@ -10,7 +10,7 @@
 #include <cstring>
 #include <vector>
 
-#include "LockGDIContext.h"
+#include "l_gdi_context.h"
 #include "MediaObjects.h"
 #include "RamSource.h"
 #include "engine_run.h"
@@ -381,7 +381,7 @@ TEST(MediaImage, BlitListenerRefreshAndInMemorySources) {
             reinterpret_cast<RZ_ImageCH_UJXMOImageDelegate_t*>(image)->delegate.super.oocObject);
         void* context = twin->drawingContext;
         void* hear = ooc_new(&kHearClass, nullptr, 0, 0);
-        ooc_send2(context, LOCKGDI_LISTEN, ooc_ptr(hear), 0x7A7A);
+        ooc_send2(context, LGC_ATTACH, ooc_ptr(hear), 0x7A7A);
         FillLcd();
         const RZ_GDI_Rectangle_t at{2, 3, 9, 6};
         EXPECT_EQ(RZ_Image_AbstractImage_Draw(image, dc, &at), RZ_STAT_SUCCESS);
@@ -394,19 +394,21 @@ TEST(MediaImage, BlitListenerRefreshAndInMemorySources) {
         RZ_Image_AbstractImage_Draw(image, dc, &empty);
         EXPECT_EQ(g_heard.count, 1);
 
-        // A locked context copies nothing; a clip of no size neither.
-        LockGDIArea area{2, 12, 9, 6};
-        const LockGDIArea clip{0, 0, 128, 128};
-        const LockGDIArea none{0, 0, 0, 0};
+        // Without a current buffer the flush copies nothing; a clip of no
+        // size neither.
+        const LGC_AREA area{2, 12, 9, 6};
+        const LGC_AREA clip{0, 0, 128, 128};
+        const LGC_AREA none{0, 0, 0, 0};
         EXPECT_EQ(RZ_Image_AbstractImage_Draw(image, dc, &at), RZ_STAT_SUCCESS);
         FillLcd();
-        const OocWord lock = ooc_send1(context, LOCKGDI_LOCK, ooc_ptr(&area));
-        EXPECT_NE(lock, 0u);
-        EXPECT_EQ(ooc_send2(context, RZ_IMAGECH_GDI_BLIT, ooc_ptr(&area), ooc_ptr(&clip)), 0u);
-        ooc_send2(context, LOCKGDI_UNLOCK, lock, 1);
-        EXPECT_EQ(ooc_send2(context, RZ_IMAGECH_GDI_BLIT, ooc_ptr(&area), ooc_ptr(&none)), 1u);
+        GDI_DISPLAY* shown = static_cast<LockGDIContext*>(context)->current;
+        ASSERT_NE(shown, nullptr);
+        EXPECT_EQ(ooc_send1(context, LGC_SELECT_BUFFER, 0), LGC_OK);
+        EXPECT_EQ(ooc_send2(context, LGC_FLUSH, ooc_ptr(&area), ooc_ptr(&clip)), 1u);
+        EXPECT_EQ(ooc_send1(context, LGC_SELECT_BUFFER, ooc_ptr(shown)), LGC_OK);
+        EXPECT_EQ(ooc_send2(context, LGC_FLUSH, ooc_ptr(&area), ooc_ptr(&none)), 1u);
         EXPECT_EQ(LcdChanged(), 0);
-        ooc_send1(context, LOCKGDI_DETACH, ooc_ptr(hear));
+        ooc_send1(context, LGC_DETACH, ooc_ptr(hear));
         ooc_send0(hear, OOC_DELETE);
 
         RZ_Object_Delete(image);
