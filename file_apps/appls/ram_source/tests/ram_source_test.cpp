@@ -223,7 +223,11 @@ TEST_F(RamSourceTest, AnIdOfNoLiveDescriptorGivesAFailedSource) {
     const CM_SourceId stale = d->id;
     Close(Open(&d->id));
     ASSERT_EQ(g_freed.size(), 1u);
+    // From the phone's pool the next descriptor takes the released one's
+    // memory; under AddressSanitizer that memory stays poisoned. Either way
+    // the stale id must not open what lies there.
     RAM_SOURCE_DESC* live = RAM_Source_describe_buffer(bytes.data(), 100, RecordFree);
+    EXPECT_NE(live->id.number, stale.number);
     const CM_SourceId unknown{stale.number + 1000, RAM_SOURCE_CATEGORY};
     const CM_SourceId zero{0, RAM_SOURCE_CATEGORY};
     for (const CM_SourceId& id : {stale, unknown, zero}) {
