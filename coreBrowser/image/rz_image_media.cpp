@@ -7,12 +7,12 @@
 #include <cstddef>
 
 #include "MediaObjects.h"
-#include "RamSource.h"
 #include "SimPhoneServices.h"
 #include "cm_source.h"
 #include "gdi.h"
 #include "l_gdi_context.h"
 #include "cm_commgr.h"
+#include "ram_source.h"
 #include "rz_image_simple.h"
 #include "rzx_mem_ujx.h"
 
@@ -159,12 +159,12 @@ RZ_Status_t RZ_ImageCH_UJXMOImageDelegate_Open(Image* image) {
     do {
         // 2. The data as an in-memory content source.
         if (image->data) {
-            const CM_SourceId id = RAM_Source_describe_buffer(image->data, image->dataLength, nullptr);
-            if (id.category == CM_SOURCE_NONE) {
+            RAM_SOURCE_DESC* described = RAM_Source_describe_buffer(image->data, image->dataLength, nullptr);
+            if (!described) {
                 status = RZ_STAT_OUT_OF_MEMORY;
                 break;
             }
-            source = CM_Source_Create(&id);
+            source = CM_Source_Create(&described->id);
             if (!source) {
                 status = RZ_STAT_OUT_OF_MEMORY;
                 break;

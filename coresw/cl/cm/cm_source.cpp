@@ -170,7 +170,11 @@ OocWord MessageIn(void* o, std::uint16_t, OocWord, OocWord a2, OocWord a3) {
 }
 
 OocWord GetRequest(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
-    return CM_Source_GetRequest(static_cast<CM_Source*>(o), static_cast<std::uint32_t>(a1));
+    const auto key = static_cast<std::uint32_t>(a1);
+    for (CM_Request* r = static_cast<CM_Source*>(o)->requests; r; r = r->link) {
+        if (r->key == key) return r->data;
+    }
+    return 0;
 }
 
 OocWord SetRequest(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
@@ -412,17 +416,12 @@ void CM_Source_Close(CM_Source* s, SimWord consumer_data, CM_SourceNotify done) 
 }
 
 void CM_Source_PostRequest(CM_Source* s, std::uint32_t key, SimWord data) {
-    CM_Request r{key, data, nullptr, 0, nullptr};
+    CM_Request r{key, data, nullptr, nullptr, nullptr};
     if (os_block_known(reinterpret_cast<void*>(data))) r.release = [](SimWord d) { os_block_dealloc(reinterpret_cast<void*>(d)); };
     ooc_send1(s, CM_SOURCE_SET_REQUEST, ooc_ptr(&r));
 }
 
-SimWord CM_Source_GetRequest(CM_Source* s, std::uint32_t key) {
-    for (CM_Request* r = s->requests; r; r = r->link) {
-        if (r->key == key) return r->data;
-    }
-    return 0;
-}
+SimWord CM_Source_GetRequest(CM_Source* s, std::uint32_t key) { return ooc_send1(s, CM_SOURCE_GET_REQUEST, key); }
 
 void CM_Source_RegisterCategory(std::uint32_t category, const OocClass* cls) {
     HOST_ASSERT(category < CM_SOURCE_LAST && "category < CM_SOURCE_LAST");

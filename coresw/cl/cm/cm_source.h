@@ -38,11 +38,14 @@ struct CM_SourceId {
     std::uint32_t category;
 };
 
+// A keyed parameter of a source. The record given with CM_SOURCE_SET_REQUEST
+// has the same form; its link is not read. The duplicate function is kept
+// with the record for the classes that copy parameters.
 struct CM_Request {
     std::uint32_t key;
     SimWord data;
     CM_Request* link;
-    std::uint32_t reserved;
+    SimWord (*duplicate)(SimWord data);
     void (*release)(SimWord data);
 };
 
@@ -105,6 +108,7 @@ void CM_Source_EndOfData(CM_Source* s);
 // producer has ended the data (at once when it already has).
 void CM_Source_Close(CM_Source* s, SimWord consumer_data, CM_SourceNotify done);
 void CM_Source_PostRequest(CM_Source* s, std::uint32_t key, SimWord data);
+// The value under the key as the source's class keeps it (CM_SOURCE_GET_REQUEST).
 SimWord CM_Source_GetRequest(CM_Source* s, std::uint32_t key);
 
 void CM_Source_RegisterCategory(std::uint32_t category, const OocClass* cls);

@@ -3,7 +3,6 @@
 #include <cstring>
 #include <string>
 
-#include "RamSource.h"
 #include "SimTrace.h"
 #include "drm_message_parser.h"
 #include "engine_heap.h"
@@ -14,6 +13,7 @@
 #include "mms_strings.h"
 #include "msg_settings_interface.h"
 #include "os_mem.h"
+#include "ram_source.h"
 #include "text.h"
 
 namespace {
@@ -125,9 +125,10 @@ void PostConverter(CM_Source* s, std::uint32_t convert) {
 CM_SourceId BodySource(MmsPart* part, std::uint32_t convert) {
     const std::uint8_t* body = mms_part_body_get(part);
     const std::uint32_t length = body ? mms_part_body_length_get(part) : 0;
-    const CM_SourceId id = RAM_Source_describe_buffer(body, length, nullptr);
-    if (!convert || id.category == CM_SOURCE_NONE) return id;
-    CM_Source* s = CM_Source_Create(&id);
+    RAM_SOURCE_DESC* described = RAM_Source_describe_buffer(body, length, nullptr);
+    if (!described) return CM_SourceId{0, CM_SOURCE_NONE};
+    if (!convert) return described->id;
+    CM_Source* s = CM_Source_Create(&described->id);
     if (!s) return CM_SourceId{0, CM_SOURCE_NONE};
     PostConverter(s, convert);
     return *CM_Source_Park(s);
@@ -344,11 +345,11 @@ CM_SourceId mms_drm_content_source(const MmsDrmContent* content, std::uint32_t c
     auto* data = static_cast<std::uint8_t*>(Block(content->length));
     if (!data) return kNone;
     if (content->length) std::memcpy(data, content->data, content->length);
-    const CM_SourceId described = RAM_Source_describe_buffer(data, content->length, FreeBlock);
-    CM_Source* s = described.category == CM_SOURCE_NONE ? nullptr : CM_Source_Create(&described);
+    RAM_SOURCE_DESC* described = RAM_Source_describe_buffer(data, content->length, FreeBlock);
+    CM_Source* s = described ? CM_Source_Create(&described->id) : nullptr;
     if (!s) {
-        // A description that was made went with its buffer.
-        if (described.category == CM_SOURCE_NONE) FreeBlock(data);
+        // A descriptor that was made keeps its buffer.
+        if (!described) FreeBlock(data);
         return kNone;
     }
     const std::size_t type_length = content->content_type ? std::strlen(content->content_type) : 0;

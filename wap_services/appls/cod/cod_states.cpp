@@ -4,7 +4,6 @@
 // raise the next event at once.
 #include <cstring>
 
-#include "RamSource.h"
 #include "blank_app.h"
 #include "cm_commgr.h"
 #include "cm_source.h"
@@ -13,6 +12,7 @@
 #include "host/fatal.h"
 #include "kmf_msg.h"
 #include "os_mem.h"
+#include "ram_source.h"
 #include "rzx_msg_dsp_ujx.h"
 #include "start_url_app.h"
 #include "text.h"
@@ -204,8 +204,8 @@ bool HandOnSource(CodApp* a, CodContentResp* r) {
     if (!r || !r->body) return false;
     void* server = CM_ComMgr_FindServer(CONTDISP_RESOURCE);
     if (!server) return false;
-    const CM_SourceId id = RAM_Source_describe_buffer(r->body, r->length, ReleaseBody);
-    CM_Source* s = id.category != CM_SOURCE_NONE ? CM_Source_Create(&id) : nullptr;
+    RAM_SOURCE_DESC* described = RAM_Source_describe_buffer(r->body, r->length, ReleaseBody);
+    CM_Source* s = described ? CM_Source_Create(&described->id) : nullptr;
     if (!s) {
         ooc_send0(server, CL_RELEASE);
         return false;

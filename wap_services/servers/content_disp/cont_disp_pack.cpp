@@ -2,12 +2,12 @@
 // dispatched content source and the send to the dispatcher.
 #include <cstring>
 
-#include "RamSource.h"
 #include "SimTrace.h"
 #include "cm_commgr.h"
 #include "cont_disp_internal.h"
 #include "kmf_msg.h"
 #include "os_mem.h"
+#include "ram_source.h"
 #include "rzx_mem_ujx.h"
 #include "ucs2.h"
 
@@ -244,9 +244,9 @@ bool ContDisp_SendContent(void* client, std::uint8_t transactionId, const char* 
     }
     // An empty content is described without its buffer, which goes once
     // the request is out.
-    const CM_SourceId described = ok ? RAM_Source_describe_buffer(dataLength ? data : nullptr, dataLength, FreeData)
-                                     : CM_SourceId{0, CM_SOURCE_NONE};
-    CM_Source* s = described.category != CM_SOURCE_NONE ? CM_Source_Create(&described) : nullptr;
+    RAM_SOURCE_DESC* described = ok ? RAM_Source_describe_buffer(dataLength ? data : nullptr, dataLength, FreeData)
+                                    : nullptr;
+    CM_Source* s = described ? CM_Source_Create(&described->id) : nullptr;
     if (!s) {
         if (bin) ContDisp_ReleaseBinaryType(ooc_ptr(bin));
         if (head) ContDisp_ReleaseHeaders(ooc_ptr(head));

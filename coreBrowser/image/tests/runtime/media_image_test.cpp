@@ -12,11 +12,11 @@
 
 #include "l_gdi_context.h"
 #include "MediaObjects.h"
-#include "RamSource.h"
 #include "engine_run.h"
 #include "gdi.h"
 #include "jpeg_oracle.h"
 #include "png_corpus.h"
+#include "ram_source.h"
 #include "runtime_harness.h"
 #include "rz_gdi_ujxdc.h"
 #include "rz_hed_contenthandler.h"
@@ -284,6 +284,7 @@ TEST(MediaImage, SuspendResumeMediaErrorsAndRefusedBodies) {
         for (std::size_t i = 0; i < noise.size(); ++i) noise[i] = static_cast<std::uint8_t>(i * 37 + 5);
         const Bytes header_cut(jpeg.begin(), jpeg.begin() + 40);
         const std::uint32_t blocks = brt::live_blocks();
+        const unsigned described = RAM_Source_live_descriptors();
         mo_standin_reset();
         EXPECT_EQ(NewImage(noise, kJpeg), nullptr);
         ASSERT_EQ(mo_standin_calls().size(), 1u);  // the format query, and no media object
@@ -291,7 +292,7 @@ TEST(MediaImage, SuspendResumeMediaErrorsAndRefusedBodies) {
         EXPECT_EQ(NewImage(header_cut, kJpeg), nullptr);
         EXPECT_EQ(NewImage(Bytes{}, kPng), nullptr);
         EXPECT_EQ(mo_standin_image_objects_live(), 0);
-        EXPECT_EQ(ram_source_standin_waiting(), 0u);
+        EXPECT_EQ(RAM_Source_live_descriptors(), described);
         EXPECT_EQ(brt::live_blocks(), blocks);
 
         // A header the engine reads over data it cannot decode: the image is
@@ -415,13 +416,17 @@ TEST(MediaImage, BlitListenerRefreshAndInMemorySources) {
         handler.boxTree = nullptr;
         RZ_Object_Delete(owner);
         RZ_Object_Delete(root);
+        RZ_Object_Delete(dc);
 
-        // An in-memory source holds the buffer's bytes, lets go of the
-        // buffer through the callback and refuses more descriptions than
-        // it has room for.
+        // An in-memory source holds the buffer's bytes; every source made
+        // from a copy of the id reads them, and the buffer goes through the
+        // callback with the last of them, leaving no block behind.
         const std::uint32_t blocks = brt::live_blocks();
+        const unsigned described = RAM_Source_live_descriptors();
         const std::uint8_t bytes[5] = {1, 2, 3, 4, 5};
-        CM_SourceId id = RAM_Source_describe_buffer(bytes, sizeof bytes, Freed);
+        const RAM_SOURCE_DESC* desc = RAM_Source_describe_buffer(bytes, sizeof bytes, Freed);
+        ASSERT_NE(desc, nullptr);
+        const CM_SourceId id = desc->id;
         EXPECT_EQ(id.category, RAM_SOURCE_CATEGORY);
         CM_Source* source = CM_Source_Create(&id);
         ASSERT_NE(source, nullptr);
@@ -429,18 +434,16 @@ TEST(MediaImage, BlitListenerRefreshAndInMemorySources) {
         std::uint8_t read[8] = {};
         EXPECT_EQ(CM_Source_Read(source, read, sizeof read), 5u);
         EXPECT_EQ(std::memcmp(read, bytes, 5), 0);
-        EXPECT_EQ(g_freed, 1);
         EXPECT_TRUE(CM_Source_IsEOF(source));
-        EXPECT_EQ(CM_Source_Create(&id) != nullptr, true);  // taken: an empty source
+        CM_Source* again = CM_Source_Create(&id);
+        ASSERT_NE(again, nullptr);
+        EXPECT_EQ(CM_Source_Read(again, read, sizeof read), 5u);
         ooc_send0(source, OOC_DELETE);
-        std::vector<CM_SourceId> ids;
-        for (unsigned i = 0; i < RAM_SOURCE_SLOTS; ++i) ids.push_back(RAM_Source_describe_buffer(bytes, 5, nullptr));
-        EXPECT_EQ(ids.back().category, RAM_SOURCE_CATEGORY);
-        EXPECT_EQ(RAM_Source_describe_buffer(bytes, 5, nullptr).category, CM_SOURCE_NONE);
-        for (const CM_SourceId& taken : ids) ooc_send0(CM_Source_Create(&taken), OOC_DELETE);
-        EXPECT_EQ(ram_source_standin_waiting(), 0u);
-        RZ_Object_Delete(dc);
-        EXPECT_EQ(brt::live_blocks(), blocks + 0);
+        EXPECT_EQ(g_freed, 0);
+        ooc_send0(again, OOC_DELETE);
+        EXPECT_EQ(g_freed, 1);
+        EXPECT_EQ(RAM_Source_live_descriptors(), described);
+        EXPECT_EQ(brt::live_blocks(), blocks);
     });
     EXPECT_EQ(rc, 0);
 }

@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "RamSource.h"
 #include "cm_source.h"
 #include "cont_disp.h"
 #include "cont_disp_internal.h"
@@ -15,6 +14,7 @@
 #include "mms_push_receiver.h"
 #include "os_mem.h"
 #include "os_mem_ready.h"
+#include "ram_source.h"
 #include "ucs2.h"
 
 namespace {
@@ -75,12 +75,13 @@ bool Park(const std::string& text, const std::vector<std::uint8_t>& code, const 
     auto* bytes = static_cast<std::uint8_t*>(os_block_alloc(static_cast<std::uint32_t>(data.size() + 1)));
     Check(bytes != nullptr);
     if (!data.empty()) std::memcpy(bytes, data.data(), data.size());
-    const CM_SourceId described = RAM_Source_describe_buffer(bytes, static_cast<std::uint32_t>(data.size()), FreeBuffer);
-    if (described.category == CM_SOURCE_NONE) {
+    RAM_SOURCE_DESC* described =
+        RAM_Source_describe_buffer(bytes, static_cast<std::uint32_t>(data.size()), FreeBuffer);
+    if (!described) {
         FreeBuffer(bytes);
         return false;
     }
-    CM_Source* s = CM_Source_Create(&described);
+    CM_Source* s = CM_Source_Create(&described->id);
     if (!s) return false;
     if (!text.empty()) AddRecord(s, CONTDISP_KEY_MIME, BlockCopy(text.c_str(), text.size() + 1), ContDisp_ReleaseBlock);
     if (!code.empty()) {

@@ -17,7 +17,6 @@
 
 #include "FileDialogs.h"
 #include "NumberChooser.h"
-#include "RamSource.h"
 #include "SettingsChanged.h"
 #include "mms_present.h"
 #include "SimConfig.h"
@@ -66,6 +65,7 @@
 #include "pmm.h"
 #include "pmm_test_folder.h"
 #include "query_deleg_driver.h"
+#include "ram_source.h"
 #include "storage_view_bundle.h"
 #include "text.h"
 #include "ui_services.h"
@@ -1234,8 +1234,9 @@ void FileDialogsStandIn() {
     file_save_standin_queue(3);
     dialog_test::ClearResults();
     InUi([] {
-        CM_SourceId id = RAM_Source_describe_buffer(kBytes, sizeof kBytes, nullptr);
-        CM_Source* source = CM_Source_Create(&id);
+        RAM_SOURCE_DESC* described = RAM_Source_describe_buffer(kBytes, sizeof kBytes, nullptr);
+        ASSERT_NE(described, nullptr);
+        CM_Source* source = CM_Source_Create(&described->id);
         ASSERT_NE(source, nullptr);
         block = MmsFileSaveBlock{};
         block.content = *CM_Source_Park(source);

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "RamSource.h"
 #include "mms_present_fuzz_entry.h"
+#include "ram_source.h"
 
 namespace mms_present_fuzz_replay_test {
 namespace {
@@ -44,7 +44,7 @@ TEST(MmsPresentFuzzReplay, SeedsCutAtEveryLength) {
         for (std::size_t n = 0; n <= seed.size(); n += step) ASSERT_EQ(mms_present_fuzz_one(data, n), 0) << n;
         ASSERT_EQ(mms_present_fuzz_one(data, seed.size()), 0);
     }
-    EXPECT_EQ(ram_source_standin_waiting(), 0u);
+    EXPECT_EQ(RAM_Source_live_descriptors(), 0u);
 }
 
 }  // namespace

@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "RamSource.h"
 #include "engine_heap.h"
 #include "engine_test_support.h"
 #include "mms_header_fields.h"
@@ -18,6 +17,7 @@
 #include "mms_pdu.h"
 #include "mms_present.h"
 #include "os_mem_ready.h"
+#include "ram_source.h"
 #include "text.h"
 
 namespace mms_present_test {
@@ -101,7 +101,7 @@ protected:
     void TearDown() override {
         mms_pres_free(&p, &page);
         mms_msg_delete(m);
-        EXPECT_EQ(ram_source_standin_waiting(), 0u) << "a RAM source description was never taken";
+        EXPECT_EQ(RAM_Source_live_descriptors(), 0u) << "a RAM source descriptor was never released";
         EngineHeapCase::TearDown();
     }
     void Add(MmsPart* part) { ASSERT_NE(mms_msg_part_add(m, part, -1), 0u); }

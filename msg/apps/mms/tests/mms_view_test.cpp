@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "MediaPlayerDialog.h"
-#include "RamSource.h"
 #include "cm_timer.h"
 #include "dialog_harness.h"
 #include "kmf_msg.h"
@@ -24,6 +23,7 @@
 #include "mms_view_deleg.h"
 #include "note_app.h"
 #include "opt_app.h"
+#include "ram_source.h"
 #include "text.h"
 #include "ui_services.h"
 #include "wgt_core.h"
@@ -685,7 +685,7 @@ void Scenario() {
     const unsigned blocks = LiveBlocks();
     Cases();
     EXPECT_EQ(LiveBlocks(), blocks);
-    EXPECT_EQ(ram_source_standin_waiting(), 0u) << "a content source the player was given was never taken";
+    EXPECT_EQ(RAM_Source_live_descriptors(), 0u) << "a content source the player was given was never released";
     mms_view_dialogs_use(nullptr);
 }
 

@@ -2,11 +2,11 @@
 
 #include <cstring>
 
-#include "RamSource.h"
 #include "SimTrace.h"
 #include "cont_disp.h"
 #include "drm_message_parser.h"
 #include "os_mem.h"
+#include "ram_source.h"
 
 namespace {
 
@@ -32,8 +32,8 @@ bool DrmMsgParser_Unpack(const std::uint8_t* bytes, std::uint32_t length, CM_Sou
         }
         size = decoded;
     }
-    const CM_SourceId described = RAM_Source_describe_buffer(data, size, FreeBlock);
-    CM_Source* s = CM_Source_Create(&described);
+    RAM_SOURCE_DESC* described = RAM_Source_describe_buffer(data, size, FreeBlock);
+    CM_Source* s = described ? CM_Source_Create(&described->id) : nullptr;
     if (!s) {
         FreeBlock(data);
         return false;

@@ -21,6 +21,7 @@
 #include "cont_disp_internal.h"
 #include "kmf_msg.h"
 #include "os_mem.h"
+#include "ram_source.h"
 #include "rzx_mem_ujx.h"
 #include "zn.h"
 
@@ -489,7 +490,7 @@ TEST_F(ContDispMessages, DispatchRequestsThatGoNowhere) {
         std::uint32_t number, category;
     } ids[] = {{"a free park slot", 5, CM_SOURCE_PARKED},
                {"another device's slot", 0x1400, CM_SOURCE_PARKED},
-               {"a RAM source id", 0, 6},
+               {"a RAM source id", 1, RAM_SOURCE_CATEGORY},
                {"no category", 0, CM_SOURCE_NONE},
                {"a category past the last", 0, 0xFFFFFFFFu}};
     for (const auto& id : ids) {

@@ -2,11 +2,11 @@
 
 #include <cstring>
 
-#include "RamSource.h"
 #include "cm_commgr.h"
 #include "cm_source.h"
 #include "kmf_msg.h"
 #include "os_mem.h"
+#include "ram_source.h"
 #include "rzx_mem_ujx.h"
 #include "zn.h"
 
@@ -188,13 +188,13 @@ void AddRecord(CM_Source* s, std::uint32_t key, void* value, void (*release)(Sim
 // 5, 14, 9, 15 and 0; false when it could not be made.
 bool Park(const Content& c, CM_SourceId* out) {
     std::uint8_t* data = BlockCopy(c.data.data(), c.data.size() + 1);
-    const CM_SourceId described =
+    RAM_SOURCE_DESC* described =
         RAM_Source_describe_buffer(data, static_cast<std::uint32_t>(c.data.size()), FreeBuffer);
-    if (described.category == CM_SOURCE_NONE) {
+    if (!described) {
         FreeBuffer(data);
         return false;
     }
-    CM_Source* s = CM_Source_Create(&described);
+    CM_Source* s = CM_Source_Create(&described->id);
     if (!s) return false;
     if (!c.mimeType.empty())
         AddRecord(s, CONTDISP_KEY_MIME, BlockCopy(c.mimeType.c_str(), c.mimeType.size() + 1), ContDisp_ReleaseBlock);

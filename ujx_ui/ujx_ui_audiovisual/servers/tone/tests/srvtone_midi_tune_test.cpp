@@ -20,7 +20,6 @@
 #include <cstring>
 #include <vector>
 
-#include "RamSource.h"
 #include "SimConfig.h"
 #include "SimTonePlayer.h"
 #include "UPfServer.h"
@@ -38,6 +37,7 @@
 #include "pack_file.h"
 #include "pmm.h"
 #include "pmm_test_folder.h"
+#include "ram_source.h"
 #include "smf_builder.h"
 #include "srvtone.h"
 #include "srvtone_entry.h"
@@ -357,7 +357,10 @@ std::vector<Heard> HeardList() {
 }
 
 void TunePlayedToItsEnd() {
-    const CM_SourceId id = RAM_Source_describe_buffer(Song().data(), static_cast<std::uint32_t>(Song().size()), nullptr);
+    const RAM_SOURCE_DESC* described =
+        RAM_Source_describe_buffer(Song().data(), static_cast<std::uint32_t>(Song().size()), nullptr);
+    ASSERT_NE(described, nullptr);
+    const CM_SourceId id = described->id;
     ASSERT_EQ(id.category, RAM_SOURCE_CATEGORY);
     TunePlayReq r{};
     r.tid = 21;
