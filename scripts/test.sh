@@ -94,6 +94,8 @@ TSAN_TARGETS=(host_tests srvtone_catalogue_task_tests srvtone_objects_tests srvt
   gsm_call_summary_tests gsm_hands_free_tests pnd_server_tests pnd_records_req_tests pnd_admin_tests
   pnd_read_tests pnd_requests_robust_tests cldr_server_tests cldr_server_lowrange_tests cldr_alarm_cycle_tests
   audio_phone_tests ringtone_codec_tests)
+# The gallery library runs its own phone task beside the test's UI task.
+TSAN_TARGETS+=(gallery_lib_tests)
 # The vibra companion beside the accessory server under the kernel.
 TSAN_TARGETS+=(srvtone_vibra_pc_tests)
 # The MIDI tone object against the MIDI server in MIDI_TASK.

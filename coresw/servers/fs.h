@@ -241,8 +241,15 @@ constexpr std::uint32_t FS_JAVA_QUOTA_BYTES = 2u << 20;
 // its tree (0 when over it). FS_NO_ENTRY for a folder without a limit.
 std::uint8_t fs_quota_left_get(fs_id folder, std::uint32_t* bytes_out);
 
-// Declared for the callers that come later; not built yet.
-void fs_folder_names_localize(std::uint32_t unused);
+// The fixed folders that carry a name of the current language: the text id
+// of the folder's name (Gallery 0x239, Graphics 0x24F, Tones 0x258,
+// Received 0x228), 0 for any other id.
+std::uint16_t fs_folder_text_id(fs_id folder);
+// Renames those folders to their texts in the current language; a folder
+// whose text is empty, or whose text another entry of its parent already
+// has, keeps its name. The argument is not read. 1 when at least one folder
+// got its name, else 0.
+int fs_folder_names_localize(std::uint32_t unused);
 
 // Loads the built-in content under the permanent memory's preload flag.
 void fs_content_preload();

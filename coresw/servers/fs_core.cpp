@@ -16,6 +16,7 @@
 #include <sys/stat.h>
 
 #include "SimTrace.h"
+#include "text.h"
 #include "host/settings.h"
 #include "fs.h"
 #include "os.h"
@@ -1182,6 +1183,49 @@ std::uint8_t fs_free_get(fs_id id, std::uint32_t* bytes_out) {
 }
 
 void fs_free(void* block) { take(block); }
+
+namespace {
+
+struct FolderText {
+    fs_id folder;
+    std::uint16_t text;
+};
+constexpr FolderText kFolderTexts[] = {
+    {FS_GALLERY, 0x239}, {FS_GRAPHICS, 0x24F}, {FS_TONES, 0x258}, {FS_RECEIVED, 0x228}, {0, 0}};
+
+}  // namespace
+
+std::uint16_t fs_folder_text_id(fs_id folder) {
+    for (const FolderText* f = kFolderTexts; f->folder != 0; ++f) {
+        if (f->folder == folder) return f->text;
+    }
+    return 0;
+}
+
+int fs_folder_names_localize(std::uint32_t) {
+    int renamed = 0;
+    for (const FolderText* f = kFolderTexts; f->folder != 0; ++f) {
+        // The text buffer is shared: the name is copied out first.
+        std::uint16_t name[FS_NAME_UNITS] = {};
+        const ucs2_char* text = text_get(TEXT_ID(f->text), text_current_language);
+        for (unsigned i = 0; text && text[i] && i < FS_NAME_UNITS; ++i) name[i] = text[i];
+        if (name[0] == 0) continue;
+        FS_STATE();
+        Entry* e = nullptr;
+        if (entry_of(s, f->folder, &e) != FS_OK || !e->fixed) continue;
+        if (name_used(s, e->rec.parent, name, f->folder)) continue;
+        // The fixed folders refuse users' renames; this is the system's own.
+        const fs_entry before = e->rec;
+        std::copy(name, name + FS_NAME_UNITS, e->rec.name);
+        mark(s, f->folder);
+        if (commit(s, drive_of(f->folder)) != FS_OK) {
+            e->rec = before;
+            continue;
+        }
+        renamed = 1;
+    }
+    return renamed;
+}
 
 int fs_datetime_compare(const fs_entry* a, const fs_entry* b) {
     const std::uint64_t ka = static_cast<std::uint64_t>(a->date) << 32 | a->time;

@@ -140,10 +140,20 @@ public:
     void SetOwnerObject(void* framework_object) { m_OwnerObject = framework_object; }
     const DelegRPC& Rpc() const { return m_RPC; }
 
+    // The names the media list's code uses: another request table (the
+    // tables stay ended by none), the delegate's result word, the owner
+    // object, and deletion after the current event.
+    void AddRequestTable(const C_EventTableEntry* table) { PushEventTable(table); }
+    void SetResult(OocWord value) { m_Result = value; }
+    OocWord GetResult() const { return m_Result; }
+    void SetOwner(void* framework_object) { SetOwnerObject(framework_object); }
+    void MarkForDeletion() { SetDeleteWhenHandled(); }
+
 protected:
     C_UJXEntity* m_Owner = nullptr;
     void* m_OwnerObject = nullptr;
     DelegRPC m_RPC{};
+    OocWord m_Result = 0;
     std::uint16_t m_CallNesting = 0;
 };
 

@@ -65,6 +65,35 @@ DelegRPCMessage* DelegRPC_NewMessage(std::uint8_t message_id, const DelegRPC& re
     return m;
 }
 
+DelegRPC DelegRPC_Request(std::uint16_t event, OocWord data, OocWord second, OocWord third) {
+    DelegRPC r{};
+    r.event = event;
+    r.arg1 = data, r.arg2 = second, r.arg3 = third;
+    r.kind = DELEGRPC_KIND_NEW;
+    return r;
+}
+
+DelegRPCMessage* DelegRPC_MessageNew(std::uint8_t message_id, std::uint16_t code, std::uint8_t form) {
+    auto* m = reinterpret_cast<DelegRPCMessage*>(cpp_msg_alloc(sizeof(DelegRPCMessage)));
+    if (!m) return nullptr;
+    std::memset(m, 0, sizeof *m);
+    zn_resource_set(reinterpret_cast<std::uint8_t*>(m) - KMF_HEADER_SIZE, DELEGRPC_RESOURCE);
+    m->message_id = message_id;
+    m->marker = code;
+    m->form = form;
+    return m;
+}
+
+std::uint8_t* cpp_msg_alloc(std::uint32_t length) { return CM_KMFMes_AllocNoWait(length); }
+
+void cpp_msg_free(std::uint8_t* message) {
+    if (message) CM_KMFMes_Free(message);
+}
+
+std::uint16_t cpp_msg_key(const std::uint8_t* message) {
+    return static_cast<std::uint16_t>(zn_resource(message - KMF_HEADER_SIZE) << 8 | message[1]);
+}
+
 bool cl_from_this_device(const std::uint8_t* payload) {
     const std::uint8_t* h = payload - KMF_HEADER_SIZE;
     return zn_media(h) == 0 && (zn_sdev(h) & 0xFC) == OwnDevice();

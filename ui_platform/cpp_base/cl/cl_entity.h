@@ -60,6 +60,19 @@ constexpr std::uint8_t DELEGRPC_FORM_POINTER = 4;
 DelegRPC* DelegRPC_Of(std::uint8_t* payload);
 // A new message (id, record inline or by pointer); null without memory.
 DelegRPCMessage* DelegRPC_NewMessage(std::uint8_t message_id, const DelegRPC& record, DelegRPC* by_pointer);
+// A fresh request record: zeroed, the event, the three arguments, kind 4.
+DelegRPC DelegRPC_Request(std::uint16_t event, OocWord data, OocWord second, OocWord third);
+// A message of resource 0xE1 with payload byte 0 = 0, byte 1 the message id,
+// the code at byte 2, the form byte and a zeroed record; null without memory.
+DelegRPCMessage* DelegRPC_MessageNew(std::uint8_t message_id, std::uint16_t code, std::uint8_t form);
+
+// KMF messages of the class layer: allocate with a payload length (null
+// without memory), free (none is ignored), and the key of a received one:
+// its header's resource as the high byte, payload byte 1 as the low byte.
+std::uint8_t* cpp_msg_alloc(std::uint32_t length);
+void cpp_msg_free(std::uint8_t* message);
+std::uint16_t cpp_msg_key(const std::uint8_t* message);
+
 // Whether a message came from a task of this device (media 0, own device).
 bool cl_from_this_device(const std::uint8_t* payload);
 

@@ -133,9 +133,9 @@ void C_SyncTask::AbortCall() {
     throw C_SyncTaskAbort{};
 }
 
-void C_SyncTask::RunRecord(DelegRPC* posted) {
+void C_SyncTask::RunRecord(DelegRPC* posted, std::atomic<DelegRPC*>* running) {
+    if (running) running->store(posted);
     DelegRPC record = *posted;
-    delete posted;
     OocWord result;
     t_in_call = true;
     try {
@@ -144,6 +144,8 @@ void C_SyncTask::RunRecord(DelegRPC* posted) {
         result = static_cast<OocWord>(-1);
     }
     t_in_call = false;
+    delete posted;
+    if (running) running->store(nullptr);
     const std::uint16_t reply_event = static_cast<std::uint16_t>(record.result);
     record.result = result;
     record.event = reply_event ? reply_event : record.event;
@@ -161,7 +163,9 @@ void C_SyncTask::RunRecord(DelegRPC* posted) {
     CM_ComMgr_SendToAddress(address, record.Instance, DELEGRPC_RESOURCE, reinterpret_cast<std::uint8_t*>(reply));
 }
 
-void C_SyncTask::WorkerLoop() {
+void C_SyncTask::WorkerLoop() { Serve(nullptr); }
+
+void C_SyncTask::Serve(std::atomic<DelegRPC*>* running) {
     const os_task_id self = os_running_task_get();
     C_SyncTask* worker = self < OS_DYNAMIC_TASK_AMOUNT ? g_workers[self] : nullptr;
     if (worker) worker->Bind();
@@ -170,6 +174,6 @@ void C_SyncTask::WorkerLoop() {
         // Only record pointers are posted; the kernel's small message words
         // (start, timer numbers) are not records.
         if (word < 0x10000) continue;
-        RunRecord(reinterpret_cast<DelegRPC*>(word));
+        RunRecord(reinterpret_cast<DelegRPC*>(word), running);
     }
 }

@@ -5,6 +5,7 @@
 // dispatches through its event tables.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "cl_entity.h"
@@ -53,6 +54,10 @@ public:
 
     // The entry of a worker made here: runs posted records forever.
     static void WorkerLoop();
+    // The same loop for an entry of a worker's owner: `running` (when given)
+    // names the posted record while its call runs and is cleared, after the
+    // record is freed, before the reply goes out.
+    [[noreturn]] static void Serve(std::atomic<DelegRPC*>* running);
     // Aborts the call the worker is running (only from inside it): the call
     // is answered with -1.
     static void AbortCall();
@@ -61,7 +66,7 @@ public:
 
 private:
     void Bind();
-    static void RunRecord(DelegRPC* posted);
+    static void RunRecord(DelegRPC* posted, std::atomic<DelegRPC*>* running);
 
     CM_ComMgrRecord m_Registration{};
     CM_ComMgrInstance m_Instance{};
@@ -73,3 +78,6 @@ private:
     SimWord* m_FastQueue = nullptr;
     char m_Name[20] = {};
 };
+
+// The class layer's name for a phone task owned by an object.
+using C_Task = C_SyncTask;

@@ -434,6 +434,17 @@ int C_ListDialog::ItemCount() {
     return shown;
 }
 
+std::uint16_t C_ListDialog::GetFocus() {
+    if (m_ListPanel.m_cPanel) return static_cast<std::uint16_t>(m_ListPanel.GetAttribute(LIST_ATTR_FOCUS));
+    return static_cast<std::uint16_t>(m_Model->m_Selection);
+}
+
+int C_ListDialog::GetCount() {
+    const int entries = m_Model->Count();
+    if (entries == 0) return 0;
+    return std::max(entries, ItemCount());
+}
+
 C_IPCPanel* C_ListDialog::MakeItem(int index) {
     C_IPCPanel* item;
     switch (m_Model->m_Kind) {

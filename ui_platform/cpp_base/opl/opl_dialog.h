@@ -113,6 +113,8 @@ public:
     void SetCloseAllFlag();
     void SetKeepOpen(bool keep) { m_KeepOpen = keep ? 1 : 0; }
     std::int32_t Result() const { return m_Result; }
+    // The result word that ended the dialog.
+    std::int32_t GetResult() const { return m_Result; }
 
 protected:
     std::int32_t m_Result = 0;
@@ -170,6 +172,11 @@ public:
     void SetFocus(int position);
     void SetPassKeys(bool pass);
     int ItemCount();
+    // The focused index: the list widget's while it exists, else the one
+    // the dialog will open with.
+    std::uint16_t GetFocus();
+    // 0 without entries; else the larger of the entry count and the list's.
+    int GetCount();
     C_ListDialogModel* Model() { return m_Model; }
     // The list's reset with a new last index and focus; with bit 15 of
     // flags the list keeps its first item when the focus is on its last row

@@ -116,3 +116,15 @@ C_String operator+(const C_String& a, ucs2_char b);
 C_String operator+(ucs2_char a, const C_String& b);
 C_String operator+(const C_String& a, char b);
 C_String operator+(char a, const C_String& b);
+
+// A list entry's text value: a string or a text id with its length.
+class C_ListItem : public C_String {
+public:
+    using C_String::C_String;
+    // Whether the item holds a string or a text id.
+    bool GetData() const { return IsSet(); }
+    // The length word.
+    std::int32_t GetIndex() const { return Length(); }
+    // The text (an id is looked up in the current language); NULL when empty.
+    const ucs2_char* GetString() const { return Text(); }
+};

@@ -160,7 +160,9 @@ void C_IPCWidget::Redraw() {
     if (m_CoreWidget) ooc_send1(m_CoreWidget, WGT_SET_DIRTY, 1);
 }
 
-OocWord C_IPCWidget::SetAttribute(std::uint16_t id, OocWord value) { return SendEvent(WGT_SET_ATTRIBUTE, id, value); }
+OocWord C_IPCWidget::SetAttribute(std::uint16_t id, OocWord value, OocWord extra) {
+    return SendEvent(WGT_SET_ATTRIBUTE, id, value, extra);
+}
 
 void C_IPCWidget::SetAttribute(const C_AttributePair& pair) {
     if (!CL_CHECK(m_CoreWidget != nullptr, "m_CoreWidget != NULL")) return;

@@ -80,7 +80,8 @@ public:
 
     OocWord SendEvent(std::uint16_t event, OocWord a1 = 0, OocWord a2 = 0, OocWord a3 = 0);
     void Redraw();
-    OocWord SetAttribute(std::uint16_t id, OocWord value);
+    // Widget event 0x724F with the id, the value and an extra word.
+    OocWord SetAttribute(std::uint16_t id, OocWord value, OocWord extra = 0);
     void SetAttribute(const C_AttributePair& pair);
     OocWord GetAttribute(std::uint16_t id);
     void SetText(const C_String& text);
@@ -150,6 +151,10 @@ public:
 
     // The descriptor's entries (dynamic panels).
     const PANEL_CHILD_ENTRY* Entries() const { return m_PnlDescriptor ? m_PnlDescriptor->children : nullptr; }
+    // The panel server's handle of the wrapped panel, and the state
+    // (IPCPNL_STATE_CLOSING: stopping).
+    std::uint32_t GetHandle() const { return m_Handle; }
+    std::uint8_t GetState() const { return m_State; }
 
     void* m_LastChild = nullptr;
     const PANEL_DEFINITION* m_PnlDescriptor = nullptr;

@@ -210,3 +210,21 @@ TEST_F(StringTest, FormatWithUcs2AndEightBitFormats) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(StringTest, ListItemsHoldAStringOrATextId) {
+    const C_ListItem none;
+    EXPECT_FALSE(none.GetData());
+    EXPECT_EQ(none.GetString(), nullptr);
+    EXPECT_EQ(none.GetIndex(), 0);
+    const C_ListItem own(U(u"Tones"));
+    EXPECT_TRUE(own.GetData());
+    EXPECT_EQ(own.GetIndex(), 5);
+    EXPECT_EQ(S(own.GetString()), u"Tones");
+    const C_ListItem id(TEXT_ID(2731));
+    EXPECT_TRUE(id.GetData());
+    EXPECT_EQ(S(id.GetString()), S(text_get(TEXT_ID(2731), text_current_language)));
+}
+
+}  // namespace

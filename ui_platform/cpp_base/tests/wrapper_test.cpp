@@ -7,8 +7,12 @@
 #include <vector>
 
 #include "cl_application.h"
+#include "cl_synctask.h"
+#include "kmf_msg.h"
+#include "opl_dialog.h"
 #include "opl_widget.h"
 #include "panel.h"
+#include "pnl_list.h"
 
 namespace {
 
@@ -157,6 +161,86 @@ TEST(Wrappers, TextsBeforeCreationAndClosingANeverOpenedPanel) {
     EXPECT_EQ(app.PanelCount(), 0);
     // A closed wrapper is not created; its lookups find nothing.
     EXPECT_FALSE(panel.IsCreated());
+}
+
+// A widget that records the events sent to it and answers attribute reads
+// with id + 1.
+struct EventSeen {
+    std::uint16_t event;
+    OocWord a1, a2, a3;
+};
+std::vector<EventSeen> g_widget_events;
+OocWord RecordEvent(void*, std::uint16_t event, OocWord a1, OocWord a2, OocWord a3) {
+    g_widget_events.push_back({event, a1, a2, a3});
+    return event == WGT_GET_ATTRIBUTE ? a1 + 1 : 0;
+}
+const OocEvent kRecorderEvents[] = {{WGT_SET_ATTRIBUTE, RecordEvent}, {WGT_GET_ATTRIBUTE, RecordEvent}, {0, nullptr}};
+const OocClass kRecorder = {&kRecorder, &Object_Class, kRecorderEvents, 2, sizeof(OocObject), "Recorder"};
+
+TEST(Wrappers, AttributesGoToTheWidgetWithTheirExtraWord) {
+    OocObject core{&kRecorder};
+    C_IPCWidget widget(nullptr, &core, 9);
+    g_widget_events.clear();
+    widget.SetAttribute(0x300B, 4, 0x55);
+    widget.SetAttribute(0x3008, 7);
+    ASSERT_EQ(g_widget_events.size(), 2u);
+    EXPECT_EQ(g_widget_events[0].event, WGT_SET_ATTRIBUTE);
+    EXPECT_EQ(g_widget_events[0].a1, 0x300Bu);
+    EXPECT_EQ(g_widget_events[0].a2, 4u);
+    EXPECT_EQ(g_widget_events[0].a3, 0x55u);
+    EXPECT_EQ(g_widget_events[1].a3, 0u);
+    EXPECT_EQ(widget.GetAttribute(0x3008), 0x3009u);
+}
+
+TEST(Wrappers, ListCountAndFocusBeforeTheListExists) {
+    C_PanelApp app(0, false);
+    const ucs2_char one[] = {'1', 0}, two[] = {'2', 0}, three[] = {'3', 0};
+    const ucs2_char* texts[] = {one, two, three, nullptr};
+    C_ListDialog list(&app, texts, 2);
+    EXPECT_EQ(list.GetCount(), 3);
+    EXPECT_EQ(list.GetFocus(), 2);
+    const ucs2_char* none[] = {nullptr};
+    C_ListDialog empty(&app, none, 0);
+    EXPECT_EQ(empty.GetCount(), 0);
+    C_IPCPanel panel(&app, static_cast<const PANEL_DEFINITION*>(nullptr));
+    EXPECT_EQ(panel.GetHandle(), 0u);
+    EXPECT_EQ(panel.GetState(), IPCPNL_STATE_INITIAL);
+}
+
+TEST(DelegatedCalls, RequestRecordMessageAndKey) {
+    const DelegRPC r = DelegRPC_Request(0x4300, 11, 22, 33);
+    EXPECT_EQ(r.event, 0x4300);
+    EXPECT_EQ(r.arg1, 11u);
+    EXPECT_EQ(r.arg2, 22u);
+    EXPECT_EQ(r.arg3, 33u);
+    EXPECT_EQ(r.kind, DELEGRPC_KIND_NEW);
+    EXPECT_EQ(r.Instance, nullptr);
+    EXPECT_EQ(r.result, 0u);
+    EXPECT_EQ(r.create, nullptr);
+
+    DelegRPCMessage* m = DelegRPC_MessageNew(DELEGRPC_MSG_REPLY, DELEGRPC_MARKER, DELEGRPC_FORM_INLINE);
+    ASSERT_NE(m, nullptr);
+    auto* payload = reinterpret_cast<std::uint8_t*>(m);
+    EXPECT_EQ(payload[0], 0);
+    EXPECT_EQ(payload[1], DELEGRPC_MSG_REPLY);
+    EXPECT_EQ(m->marker, DELEGRPC_MARKER);
+    EXPECT_EQ(m->form, DELEGRPC_FORM_INLINE);
+    EXPECT_EQ(zn_resource(payload - KMF_HEADER_SIZE), DELEGRPC_RESOURCE);
+    EXPECT_EQ(cpp_msg_key(payload), 0xE105);
+    const DelegRPC* inside = DelegRPC_Of(payload);
+    ASSERT_EQ(inside, &m->rpc.record);
+    EXPECT_EQ(inside->event, 0);
+    EXPECT_EQ(inside->kind, 0u) << "the record is zeroed";
+    cpp_msg_free(payload);
+    cpp_msg_free(nullptr);
+
+    // Another server's answer: its resource and message id.
+    std::uint8_t* answer = cpp_msg_alloc(4);
+    ASSERT_NE(answer, nullptr);
+    zn_resource_set(answer - KMF_HEADER_SIZE, 0x43);
+    answer[1] = 0x06;
+    EXPECT_EQ(cpp_msg_key(answer), 0x4306);
+    cpp_msg_free(answer);
 }
 
 TEST(Wrappers, TimerMilliseconds) {
