@@ -50,18 +50,11 @@ DelegRPC* DelegRPC_Of(std::uint8_t* payload) {
 }
 
 DelegRPCMessage* DelegRPC_NewMessage(std::uint8_t message_id, const DelegRPC& record, DelegRPC* by_pointer) {
-    auto* m = reinterpret_cast<DelegRPCMessage*>(CM_KMFMes_AllocNoWait(sizeof(DelegRPCMessage)));
+    DelegRPCMessage* m =
+        DelegRPC_MessageNew(message_id, DELEGRPC_MARKER, by_pointer ? DELEGRPC_FORM_POINTER : DELEGRPC_FORM_INLINE);
     if (!m) return nullptr;
-    std::memset(m, 0, sizeof *m);
-    m->message_id = message_id;
-    m->marker = DELEGRPC_MARKER;
-    if (by_pointer) {
-        m->rpc.pointer = by_pointer;
-        m->form = DELEGRPC_FORM_POINTER;
-    } else {
-        m->rpc.record = record;
-        m->form = DELEGRPC_FORM_INLINE;
-    }
+    if (by_pointer) m->rpc.pointer = by_pointer;
+    else m->rpc.record = record;
     return m;
 }
 

@@ -110,10 +110,8 @@ bool C_SyncTask::ActFor(void* requester) {
 
 int C_SyncTask::PostCall(void* requester, std::uint16_t event, OocWord a1, OocWord a2, OocWord a3,
                          std::uint16_t reply_event) {
-    auto* record = new DelegRPC{};
+    auto* record = new DelegRPC(DelegRPC_Request(event, a1, a2, a3));
     record->Instance = requester;
-    record->event = event;
-    record->arg1 = a1, record->arg2 = a2, record->arg3 = a3;
     record->result = reply_event;
     record->kind = DELEGRPC_KIND_CALL;
     const int r = Post(record);
