@@ -262,6 +262,7 @@ constexpr Entry kEnglish[] = {
     {463, "Drafts"},
     {613, "Memory full: %U more needed"},
     {593, "%U kB"},
+    {594, "%U MB"},
     {835, "Message sent"},
     {454, "Message sent again"},
     {449, "Message too large by %U kB"},

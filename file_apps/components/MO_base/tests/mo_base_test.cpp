@@ -1,0 +1,421 @@
+// The media object base: clients and attribute notifications, properties
+// and their defaults, verbs, details (sizes, folders, dates), deletion with
+// the details dialog open, the locked context, and the detail texts.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "MO_base.h"
+#include "fs.h"
+#include "host/fatal.h"
+#include "l_gdi_context.h"
+#include "os_mem.h"
+#include "pmm.h"
+#include "pmm_test_folder.h"
+#include "ppm_writer.h"
+#include "text.h"
+#include "texts_en.h"
+#include "time_text.h"
+
+namespace {
+
+constexpr std::uint8_t kEnglish = 35;
+
+std::u16string Text(const ucs2_char* s) {
+    std::u16string out;
+    for (; s && *s; ++s) out.push_back(static_cast<char16_t>(*s));
+    return out;
+}
+
+std::u16string TakeText(ucs2_char* s) {
+    std::u16string out = Text(s);
+    if (s) os_block_dealloc(s);
+    return out;
+}
+
+// An object that records what it gets.
+struct Heard {
+    std::uint16_t event;
+    OocWord a1, a2, a3;
+};
+struct Listener {
+    const OocClass* cls;
+    std::vector<Heard>* heard;
+};
+OocWord Hear(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3) {
+    static_cast<Listener*>(o)->heard->push_back({id, a1, a2, a3});
+    return 0;
+}
+const OocEvent kHearEvents[] = {{OOC_DEFAULT, Hear}, {0, nullptr}};
+const OocClass Listener_Class = {&Listener_Class, &Object_Class, kHearEvents, 1, sizeof(Listener), "Listener"};
+
+// A subclass that counts its finalisations, as the real ones chain.
+int g_finalised = 0;
+OocWord CountFinalise(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3);
+const OocEvent kCountEvents[] = {{OOC_FINALIZE, CountFinalise}, {0, nullptr}};
+const OocClass Counted_Class = {&Counted_Class, &MediaObject_Class, kCountEvents, 1, sizeof(MediaObject),
+                                "Counted Media Object"};
+OocWord CountFinalise(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3) {
+    ++g_finalised;
+    return ooc_send_super(&Counted_Class, o, id, a1, a2, a3);
+}
+
+// The details dialog the verb opens: a listener.
+std::vector<Heard>* g_dialog_heard = nullptr;
+void* g_dialog = nullptr;
+void* MakeDialog(void*) {
+    auto* l = static_cast<Listener*>(ooc_new(&Listener_Class, nullptr, 0, 0));
+    l->heard = g_dialog_heard;
+    g_dialog = l;
+    return l;
+}
+
+class MediaObjectBase : public ::testing::Test {
+protected:
+    void SetUp() override {
+        os_block_init(os_block_set_table);
+        os_heap_init();
+        os_heap_b_init();
+        record_ = ppmgen::text_record(kEnglish,
+                                      std::vector<std::u16string>(english_.begin() + ppmgen::kCommonCount,
+                                                                  english_.end()),
+                                      {}, ppmgen::default_code_table());
+        list_[0] = record_.data();
+        text_records_use_for_test(list_, 1);
+        text_code_table_set_for_test(nullptr);
+        text_current_language = kEnglish;
+        client_.cls = &Listener_Class;
+        client_.heard = &heard_;
+        g_finalised = 0;
+        asserts_ = host::assert_report_count();
+    }
+    void TearDown() override {
+        text_records_use_for_test(nullptr, 0);
+        mo_details_dialog_factory_set(nullptr);
+    }
+
+    MediaObject* Make(CM_Source* source = nullptr, OocWord type = 2) {
+        return static_cast<MediaObject*>(ooc_new(&Counted_Class, nullptr, ooc_ptr(source), type));
+    }
+    unsigned long Asserts() const { return host::assert_report_count() - asserts_; }
+
+    std::vector<std::u16string> english_ = ppmgen::english_texts();
+    ppmgen::Bytes record_;
+    const std::uint8_t* list_[1] = {};
+    std::vector<Heard> heard_;
+    Listener client_{};
+    unsigned long asserts_ = 0;
+};
+
+TEST_F(MediaObjectBase, SizeTextsRoundUpToATenthOfTheirUnit) {
+    const struct {
+        std::uint32_t bytes;
+        const char16_t* text;
+    } cases[] = {
+        {0, u"0.0 kB"},         {1, u"0.1 kB"},        {102, u"0.1 kB"},         {103, u"0.2 kB"},
+        {1024, u"1.0 kB"},      {0xFFFFF, u"1024.0 kB"}, {0x100000, u"1.0 MB"}, {0x100001, u"1.1 MB"},
+        {0x280000, u"2.5 MB"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(TakeText(mo_size_text(c.bytes)), c.text) << c.bytes;
+}
+
+TEST_F(MediaObjectBase, SizeTextsTakeTheLanguagesSeparator) {
+    english_[MO_TEXT_DECIMAL_SEPARATOR] = u",";
+    SetUp();
+    EXPECT_EQ(TakeText(mo_size_text(1536)), u"1,5 kB");
+}
+
+TEST_F(MediaObjectBase, ResolutionTextsStopBelow9999) {
+    EXPECT_EQ(TakeText(mo_resolution_text(9998, 9998)), u"9998 x 9998");
+    EXPECT_EQ(mo_resolution_text(9999, 1), nullptr);
+    EXPECT_EQ(mo_resolution_text(1, 9999), nullptr);
+    EXPECT_EQ(TakeText(mo_resolution_text(0, 0)), u"0 x 0");
+}
+
+TEST_F(MediaObjectBase, StatusClassesAndKindTexts) {
+    const std::pair<std::uint32_t, int> classes[] = {{0, 2},  {1, 1},  {2, 2},  {3, 2},  {5, 2},  {6, 3},
+                                                     {7, 2},  {8, 3},  {9, 3},  {10, 3}, {11, 2}, {12, 2},
+                                                     {13, 1}, {14, 3}, {131, 3}};
+    for (const auto& [status, cls] : classes) EXPECT_EQ(mo_decode_status_class(status), cls) << status;
+    EXPECT_EQ(mo_image_kind_text(0), TEXT_ID(0x24E));
+    EXPECT_EQ(mo_image_kind_text(4), TEXT_ID(0x260));
+    EXPECT_EQ(mo_image_kind_text(5), nullptr);
+}
+
+TEST_F(MediaObjectBase, AnIconLargerThanTheAreaSitsAtOffsetZero) {
+    EXPECT_EQ(mo_icon_offset(40, 20), 10);
+    EXPECT_EQ(mo_icon_offset(40, 40), 0);
+    EXPECT_EQ(mo_icon_offset(40, 41), 0);
+    EXPECT_EQ(mo_icon_offset(41, 20), 10);
+}
+
+TEST_F(MediaObjectBase, ConstructionSetsTheFieldsAndDefaultProperties) {
+    MediaObject* m = Make(nullptr, 2);
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(m->type_code, 2);
+    EXPECT_EQ(m->verb_count, 1);
+    EXPECT_EQ(m->detail_count, 0);
+    EXPECT_EQ(m->subclass_word[1], 1);
+    EXPECT_EQ(m->cl.app_index, MO_NOT_REGISTERED);
+    EXPECT_EQ(m->gc.clip_width, 0);
+    EXPECT_EQ(m->gc.bg, gdi_rgb_to_color(gdi_lcd_disp.type, 255, 255, 255));
+    const std::pair<OocWord, OocWord> defaults[] = {{1, 0},  {5, 3},  {6, 3},  {8, 0},  {9, -1}, {11, -1}, {12, 0},
+                                                    {13, -1}, {14, 0}, {27, -1}, {28, 0}, {36, 0}, {37, 1},  {38, 0}};
+    for (const auto& [tag, value] : defaults) EXPECT_EQ(ooc_send1(m, MO_GET_PROPERTY, tag), value) << tag;
+    EXPECT_NE(ooc_send2(m, MO_SET_PROPERTY, 9, 7), 0);
+    EXPECT_EQ(ooc_send1(m, MO_GET_PROPERTY, 9), 7);
+    const MO_PROPERTY pairs[] = {{5, 1}, {38, 4}, {5, 2}, {0, 0}};
+    ooc_send1(m, MO_SET_PROPERTIES, ooc_ptr(pairs));
+    EXPECT_EQ(ooc_send1(m, MO_GET_PROPERTY, 5), 2);
+    EXPECT_EQ(ooc_send1(m, MO_GET_PROPERTY, 38), 4);
+    ooc_send1(m, MO_SET_PROPERTIES, 0);
+    EXPECT_EQ(Asserts(), 1u);
+    ooc_send0(m, OOC_DELETE);
+    EXPECT_EQ(g_finalised, 1);
+}
+
+TEST_F(MediaObjectBase, AClientHearsTheAttributesWhenAddedAndOnEachChange) {
+    MediaObject* m = Make();
+    ooc_send2(m, MO_SET_ATTRIBUTE, MO_ATTR_3, 33);  // no client yet: nothing heard
+    ooc_send2(m, MO_SET_ATTRIBUTE, MO_ATTR_4, 1);
+    EXPECT_TRUE(heard_.empty());
+    ooc_send1(m, MO_ADD_CLIENT, ooc_ptr(&client_));
+    ASSERT_EQ(heard_.size(), 4u);
+    const OocWord want[4][3] = {{0x24, 1, 0}, {0x25, 33, 0}, {0x26, 0, 0}, {0x27, 0, 1}};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(heard_[i].event, MO_NOTIFY);
+        EXPECT_EQ(heard_[i].a1, want[i][0]) << i;
+        EXPECT_EQ(heard_[i].a2, want[i][1]) << i;
+        if (want[i][0] == 0x24 || want[i][0] == 0x27) EXPECT_EQ(heard_[i].a3, want[i][2]) << i;
+    }
+    heard_.clear();
+    ooc_send2(m, MO_SET_ATTRIBUTE, MO_ATTR_RUNNING, 1);
+    ooc_send2(m, MO_SET_ATTRIBUTE, MO_ATTR_5, 55);
+    ooc_send0(m, MO_STOP);
+    ooc_send2(m, MO_REPORT_TEXT, 2, 0);
+    ooc_send2(m, MO_REPORT_TEXT, 4, 0);
+    ASSERT_EQ(heard_.size(), 5u);
+    EXPECT_EQ(heard_[0].a1, 0x27);
+    EXPECT_EQ(heard_[0].a2, 1);
+    EXPECT_EQ(heard_[0].a3, 0);
+    EXPECT_EQ(heard_[1].a1, 0x26);
+    EXPECT_EQ(heard_[1].a2, 55);
+    EXPECT_EQ(heard_[2].a1, 0x27);
+    EXPECT_EQ(heard_[2].a2, 0);
+    EXPECT_EQ(m->running, 0);
+    EXPECT_EQ(heard_[3].a1, 0x2C);
+    EXPECT_EQ(heard_[3].a2, ooc_ptr(TEXT_ID(0x3B3)));
+    EXPECT_EQ(heard_[3].a3, 2);
+    EXPECT_EQ(heard_[4].a2, 0);  // type 4 has no text of its own
+    Listener other{&Listener_Class, &heard_};
+    ooc_send1(m, MO_REMOVE_CLIENT, ooc_ptr(&other));
+    EXPECT_EQ(Asserts(), 1u);
+    EXPECT_EQ(m->client, &client_);
+    ooc_send1(m, MO_REMOVE_CLIENT, ooc_ptr(&client_));
+    EXPECT_EQ(m->client, nullptr);
+    ooc_send1(m, MO_ADD_CLIENT, 0);
+    EXPECT_EQ(Asserts(), 2u);
+    ooc_send0(m, OOC_DELETE);
+}
+
+TEST_F(MediaObjectBase, VerbsInMode3AreNone) {
+    MediaObject* m = Make();
+    MO_VERB* verbs = reinterpret_cast<MO_VERB*>(1);
+    EXPECT_EQ(ooc_send2(m, MO_GET_VERBS, ooc_ptr(&verbs), 3), 0);
+    EXPECT_EQ(verbs, nullptr);
+    EXPECT_EQ(m->verb_count, 0);
+    EXPECT_EQ(ooc_send2(m, MO_GET_VERBS, ooc_ptr(&verbs), 0), 1);
+    ASSERT_NE(verbs, nullptr);
+    EXPECT_EQ(verbs[0].verb, MO_VERB_DETAILS);
+    EXPECT_EQ(verbs[0].label, 0x238u);
+    os_block_dealloc(verbs);
+    ooc_send0(m, OOC_DELETE);
+}
+
+TEST_F(MediaObjectBase, DeletingWithTheDetailsDialogOpenWaitsForItsEnd) {
+    std::vector<Heard> dialog_heard;
+    g_dialog_heard = &dialog_heard;
+    mo_details_dialog_factory_set(MakeDialog);
+    MediaObject* m = Make();
+    ooc_send2(m, MO_DO_VERB, ooc_ptr(&client_), MO_VERB_DETAILS);
+    ASSERT_EQ(dialog_heard.size(), 1u);
+    EXPECT_EQ(dialog_heard[0].event, MO_DETAILS_REQUEST);
+    auto* block = reinterpret_cast<void**>(dialog_heard[0].a1);
+    EXPECT_EQ(*block, m);
+    os_block_dealloc(block);  // the dialog's
+    EXPECT_EQ(m->details_dialog, g_dialog);
+
+    ooc_send1(m, MO_DETAILS_RESULT, 2);
+    ASSERT_EQ(heard_.size(), 1u);
+    EXPECT_EQ(heard_[0].a1, MO_NOTE_DETAILS);
+    EXPECT_EQ(heard_[0].a2, 2);
+
+    ooc_send0(m, OOC_DELETE);
+    EXPECT_EQ(g_finalised, 0);
+    ASSERT_EQ(dialog_heard.size(), 2u);
+    EXPECT_EQ(dialog_heard[1].event, MO_DIALOG_CLOSE);
+    ooc_send1(m, MO_DETAILS_RESULT, 0);  // the dialog has ended
+    EXPECT_EQ(g_finalised, 1);
+    ooc_send0(g_dialog, OOC_DELETE);
+
+    MediaObject* other = Make();
+    ooc_send2(other, MO_DO_VERB, ooc_ptr(&client_), 2);
+    EXPECT_EQ(Asserts(), 1u);
+    EXPECT_EQ(other->details_dialog, nullptr);
+    ooc_send0(other, OOC_DELETE);
+    EXPECT_EQ(g_finalised, 2);
+}
+
+TEST_F(MediaObjectBase, TheLockedContextIsAttachedAndGivesTheSurface) {
+    int owner = 0;
+    auto* lock = static_cast<LockGDIContext*>(ooc_new(&LockGDIContext_Class, nullptr, ooc_ptr(&owner), 0xFF));
+    ASSERT_NE(lock, nullptr);
+    const LGC_AREA area{0, 0, 16, 8};
+    ooc_send1(lock, LGC_SET_AREA, ooc_ptr(&area));
+    const std::uint8_t refs = lock->refs;
+    MediaObject* m = Make();
+    ooc_send2(m, MO_SET_ATTRIBUTE, MO_ATTR_SURFACE, 1);  // no context yet
+    EXPECT_EQ(Asserts(), 1u);
+    ooc_send2(m, MO_SET_ATTRIBUTE, MO_ATTR_CONTEXT, ooc_ptr(lock));
+    EXPECT_EQ(lock->refs, refs + 1);
+    ooc_send2(m, MO_SET_ATTRIBUTE, MO_ATTR_CONTEXT, ooc_ptr(lock));  // the same: nothing
+    EXPECT_EQ(lock->refs, refs + 1);
+    ooc_send2(m, MO_SET_ATTRIBUTE, MO_ATTR_SURFACE, 1);
+    ASSERT_NE(m->surface, nullptr);
+    EXPECT_EQ(m->surface->width, 16);
+    EXPECT_EQ(m->surface->height, 8);
+    EXPECT_EQ(lock->buffer_count, 1);
+    GDI_CONTEXT given = gdi_default_context;
+    given.clip_width = 5;
+    ooc_send2(m, MO_SET_ATTRIBUTE, MO_ATTR_GDI_CONTEXT, ooc_ptr(&given));
+    EXPECT_EQ(m->gc.clip_width, 5);
+    ooc_send0(m, OOC_DELETE);  // releases the buffers, detaches
+    EXPECT_EQ(lock->buffer_count, 0);
+    EXPECT_EQ(lock->refs, refs);
+    ooc_send1(lock, LGC_DETACH, ooc_ptr(&owner));
+}
+
+TEST_F(MediaObjectBase, TheObjectOwnsItsSource) {
+    const CM_SourceId id{7, 0xFFFF};
+    CM_Source* s = CM_Source_New(nullptr, 0, &id);
+    ASSERT_NE(s, nullptr);
+    MediaObject* m = Make(s);
+    EXPECT_EQ(m->source, s);
+    ooc_send0(m, OOC_DELETE);
+    EXPECT_FALSE(os_block_live(s));
+}
+
+// ---- Details over the file services ----
+
+class MediaObjectDetails : public MediaObjectBase {
+protected:
+    void SetUp() override {
+        MediaObjectBase::SetUp();
+        pmm_init();
+        fs_content_preload();
+    }
+    void TearDown() override {
+        fs_stop();
+        pmm_stop();
+        MediaObjectBase::TearDown();
+    }
+    fs_id Create(fs_id folder, const char* name, std::uint32_t type, std::uint32_t size) {
+        fs_entry e{};
+        for (unsigned i = 0; name[i]; ++i) e.name[i] = static_cast<std::uint8_t>(name[i]);
+        e.type = type;
+        fs_id id = FS_NO_FILE;
+        std::vector<std::uint8_t> data(size, 0x5A);
+        const std::uint8_t r = type == FS_TYPE_FOLDER ? fs_folder_create(&id, folder, &e)
+                                                      : fs_file_create(&id, folder, &e, size, size ? data.data() : nullptr);
+        EXPECT_EQ(r, FS_OK) << name;
+        return id;
+    }
+    // The four values of the object's details over a file source of `id`.
+    std::vector<std::u16string> Details(fs_id id, std::uint32_t length) {
+        const CM_SourceId sid{id, 1};
+        CM_Source* s = CM_Source_New(nullptr, 0, &sid);
+        if (length != CM_SOURCE_UNKNOWN) CM_Source_SetLength(s, length);
+        MediaObject* m = Make(s);
+        MO_DETAIL* list = nullptr;
+        EXPECT_EQ(ooc_send1(m, MO_GET_DETAILS, ooc_ptr(&list)), 4);
+        EXPECT_EQ(m->detail_count, 4);
+        std::vector<std::u16string> out;
+        if (list) {
+            const std::uintptr_t labels[] = {0x24C, 0x25E, 0x248, 0x25F};
+            for (int i = 0; i < 4; ++i) {
+                EXPECT_EQ(list[i].label, labels[i]);
+                out.push_back(list[i].value ? TakeText(list[i].value) : u"(none)");
+            }
+            os_block_dealloc(list);
+        }
+        ooc_send0(m, OOC_DELETE);
+        return out;
+    }
+    PmmTestFolder folder_;
+};
+
+TEST_F(MediaObjectDetails, AFileShowsItsNameSizeDateAndTime) {
+    const fs_id f = Create(FS_RECEIVED, "beach.png", FS_TYPE_IMAGE, 2048);
+    void* block = nullptr;
+    std::uint32_t size = 0;
+    ASSERT_EQ(fs_record_read(f, FS_RECORD_ENTRY, &block, &size), FS_OK);
+    const fs_entry e = *static_cast<fs_entry*>(block);
+    fs_free(block);
+    const auto d = Details(f, 2048);
+    ASSERT_EQ(d.size(), 4u);
+    EXPECT_EQ(d[0], u"beach.png");
+    EXPECT_EQ(d[1], u"2.0 kB");
+    std::uint8_t format[3] = {1, 3, 3};
+    time_format_setting_read(format);
+    const std::uint32_t date = (e.date >> 16) == 0 ? 0xFFFFFFFFu : e.date;
+    EXPECT_EQ(d[2], TakeText(date_text_format(date, nullptr, format[1], format[2])));
+    EXPECT_EQ(d[3], TakeText(time_text_format(e.time, nullptr, format[0], true, true)));
+}
+
+TEST_F(MediaObjectDetails, AFolderShowsTheSizeOfItsWholeTree) {
+    const fs_id top = Create(FS_RECEIVED, "trip", FS_TYPE_FOLDER, 0);
+    Create(top, "a", FS_TYPE_IMAGE, 1000);
+    const fs_id sub = Create(top, "more", FS_TYPE_FOLDER, 0);
+    Create(sub, "b", FS_TYPE_IMAGE, 1048);
+    const auto d = Details(top, CM_SOURCE_UNKNOWN);
+    ASSERT_EQ(d.size(), 4u);
+    EXPECT_EQ(d[0], u"trip");
+    EXPECT_EQ(d[1], u"2.0 kB");
+    // A file of unknown length is no folder: no size.
+    const fs_id file = Create(FS_RECEIVED, "c", FS_TYPE_IMAGE, 10);
+    EXPECT_EQ(Details(file, CM_SOURCE_UNKNOWN)[1], u"(none)");
+}
+
+TEST_F(MediaObjectBase, AFileWithoutADateShowsTheNoDateValue) {
+    EXPECT_EQ(mo_detail_date(0x00000000u), 0xFFFFFFFFu);
+    EXPECT_EQ(mo_detail_date(0x0000010Cu), 0xFFFFFFFFu);  // a month and day but no year
+    EXPECT_EQ(mo_detail_date(0x00010101u), 0x00010101u);
+    EXPECT_EQ(mo_detail_date(0x07DB0C1Fu), 0x07DB0C1Fu);
+}
+
+TEST_F(MediaObjectDetails, ASourceWithoutAnEntryShowsItsSizeOnly) {
+    // A source that names no file: no name, no date, no time, the size only.
+    const CM_SourceId sid{0x0FFFFFFE, 1};
+    CM_Source* s = CM_Source_New(nullptr, 0, &sid);
+    CM_Source_SetLength(s, 0);
+    MediaObject* m = Make(s);
+    MO_DETAIL* list = nullptr;
+    ooc_send1(m, MO_GET_DETAILS, ooc_ptr(&list));
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list[0].value, nullptr);
+    EXPECT_EQ(TakeText(list[1].value), u"0.0 kB");
+    EXPECT_EQ(list[2].value, nullptr);
+    EXPECT_EQ(list[3].value, nullptr);
+    os_block_dealloc(list);
+    ooc_send0(m, OOC_DELETE);
+    // Without a source there is no list.
+    MediaObject* bare = Make();
+    list = reinterpret_cast<MO_DETAIL*>(1);
+    EXPECT_EQ(ooc_send1(bare, MO_GET_DETAILS, ooc_ptr(&list)), 4);
+    EXPECT_EQ(list, nullptr);
+    ooc_send0(bare, OOC_DELETE);
+}
+
+}  // namespace
