@@ -17,14 +17,13 @@ void Record(const void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3)
     g_calls.push_back({o, id, a1, a2, a3});
 }
 
-MediaObject* M(void* o) { return static_cast<MediaObject*>(o); }
+TestMediaObject* M(void* o) { return static_cast<TestMediaObject*>(o); }
 
 OocWord Construct(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3) {
     ooc_send_super(&TestMediaObject_Class, o, id, a1, a2, a3);
-    MediaObject* m = M(o);
-    m->display = &gdi_lcd_disp;
+    TestMediaObject* m = M(o);
     std::lock_guard<std::mutex> lock(g_mutex);
-    m->own_context = g_own ? 1 : 0;
+    m->base.self_drawing = g_own ? 1 : 0;
     ++g_live;
     return ooc_ptr(o);
 }
@@ -38,39 +37,38 @@ OocWord Finalize(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3) 
     return ooc_send_super(&TestMediaObject_Class, o, id, a1, a2, a3);
 }
 
+// Recorded, then the base's.
+OocWord Chained(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3) {
+    Record(o, id, a1, a2, a3);
+    TestMediaObject* m = M(o);
+    if (id == MO_SET_ATTRIBUTE && a1 < 8) m->params[a1] = a2;
+    if (id == MO_SET_PROPERTY && a1 < 16) m->properties[a1] = a2;
+    return ooc_send_super(&TestMediaObject_Class, o, id, a1, a2, a3);
+}
+
+// Recorded only: what a test object answers for itself.
 OocWord Any(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3) {
     Record(o, id, a1, a2, a3);
-    MediaObject* m = M(o);
-    switch (id) {
-        case MO_SET_PARAM:
-            if (a1 < 8) m->params[a1] = a2;
-            return 0;
-        case MO_ATTACH: m->client = reinterpret_cast<void*>(a1); return 0;
-        case MO_DETACH: m->client = nullptr; return 0;
-        case MO_SET_PROPERTY:
-            if (a1 < 16) m->properties[a1] = a2;
-            return a1 + 0x100;
-        case MO_GET_PROPERTY: return a1 < 16 ? m->properties[a1] : 0;
-        case MO_DRAW:
-            if (a2 == reinterpret_cast<OocWord>(m->display) && a1 && a3) {
-                std::memcpy(m->drawn_area, reinterpret_cast<const void*>(a1), sizeof m->drawn_area);
-                m->drawn_context = *reinterpret_cast<const GDI_CONTEXT*>(a3);
-            }
-            return 0;
-        default: return 0;
+    TestMediaObject* m = M(o);
+    if (id == MO_DRAW && a2 == reinterpret_cast<OocWord>(m->base.surface ? m->base.surface : &gdi_lcd_disp) && a1 &&
+        a3) {
+        std::memcpy(m->drawn_area, reinterpret_cast<const void*>(a1), sizeof m->drawn_area);
+        m->drawn_context = *reinterpret_cast<const GDI_CONTEXT*>(a3);
     }
+    return 0;
 }
 
 const OocEvent kEvents[] = {
-    {OOC_CONSTRUCT, Construct}, {OOC_FINALIZE, Finalize}, {MO_DRAW, Any},           {MO_COMMAND_1, Any},
-    {MO_COMMAND_2, Any},        {MO_SET_PARAM, Any},      {MO_KEY, Any},            {MO_ATTACH, Any},
-    {MO_DETACH, Any},           {MO_DETAILS, Any},        {MO_SET_PROPERTY, Any},   {MO_GET_PROPERTY, Any},
-    {MO_COMMAND_3, Any},        {MO_DRAW_IN_PLACE, Any},  {0, nullptr},
+    {OOC_CONSTRUCT, Construct},    {OOC_FINALIZE, Finalize},        {MO_DRAW, Any},
+    {MO_START, Any},               {MO_STOP, Any},                  {MO_SET_ATTRIBUTE, Chained},
+    {MO_INPUT, Any},               {MO_ADD_CLIENT, Chained},        {MO_REMOVE_CLIENT, Chained},
+    {MO_DO_VERB, Any},             {MO_SET_PROPERTY, Chained},      {MO_GET_PROPERTY, Chained},
+    {MO_SET_PROPERTIES, Any},      {MO_DRAW_PREVIEW, Any},          {0, nullptr},
 };
 
 }  // namespace
 
-const OocClass TestMediaObject_Class = {&TestMediaObject_Class, &Object_Class, kEvents, 14, sizeof(MediaObject),
+const OocClass TestMediaObject_Class = {&TestMediaObject_Class, &MediaObject_Class, kEvents, 14, sizeof(TestMediaObject),
                                         "TestMediaObject"};
 
 void* MO_create_for_source(std::uint32_t* kind, const void* source) {
@@ -81,7 +79,7 @@ void* MO_create_for_source(std::uint32_t* kind, const void* source) {
             return nullptr;
         }
     }
-    auto* m = static_cast<MediaObject*>(ooc_new(&TestMediaObject_Class, nullptr, 0, 0));
+    auto* m = static_cast<TestMediaObject*>(ooc_new(&TestMediaObject_Class, nullptr, 0, 0));
     if (!m) return nullptr;
     if (kind) {
         *kind += 0x100;
@@ -109,8 +107,8 @@ void mo_standin_own_context(bool on) {
     g_own = on;
 }
 void mo_standin_report(void* object, OocWord code, OocWord a, OocWord b) {
-    MediaObject* m = M(object);
-    if (m->client) ooc_send(m->client, MO_REPORT, code, a, b);
+    TestMediaObject* m = M(object);
+    if (m->base.client) ooc_send(m->base.client, MO_NOTIFY, code, a, b);
 }
 int mo_standin_live() {
     std::lock_guard<std::mutex> lock(g_mutex);
@@ -137,35 +135,24 @@ ImageMediaObject* I(void* o) { return static_cast<ImageMediaObject*>(o); }
 
 OocWord ImageFormat(void*, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3) {
     Record(&ZivovOvuvudUVOD_Class, id, a1, a2, a3);
-    auto* source = reinterpret_cast<CM_Source*>(a1);
-    if (!source) return MO_FORMAT_NONE;
-    std::uint8_t head[IME_SIGNATURE_BYTES];
-    const std::uint32_t n = CM_Source_Peek(source, head, sizeof head);
-    if (n == 0) return MO_FORMAT_NONE;
-    std::uint32_t kind = IME_SRC_DETECT;
-    void* state = nullptr;
-    const IME_CHUNK in{n, head};
-    const IME_RESULT r = ime_detect_format(&in, IME_DETECT_SIGNATURE, &kind, &state);
-    if (state) ime_detect_format(nullptr, IME_DETECT_FREE, &kind, &state);
-    return r.step == IME_STEP_DONE ? kind : MO_FORMAT_NONE;
+    return mo_image_type_probe(reinterpret_cast<CM_Source*>(a1));
 }
 
 OocWord ImageConstruct(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3) {
     ooc_send_super(&ZivovOvuvudUVOD_Class, o, id, a1, a2, a3);
     ImageMediaObject* m = I(o);
-    m->source = reinterpret_cast<CM_Source*>(a2);
-    m->format = static_cast<std::uint32_t>(a3);
+    m->base.icon_id = 0x800000A2u;
+    m->base.self_drawing = 1;
+    m->format = a3 > MO_TYPE_FORMAT_BASE ? static_cast<std::uint32_t>(a3 - MO_TYPE_FORMAT_BASE) : 0;
     m->data = nullptr;
     m->length = 0;
-    m->context = nullptr;
     m->started = 0;
-    m->observer = nullptr;
     m->width = m->height = 0;
-    if (m->source) {
-        const std::uint32_t total = CM_Source_GetLength(m->source);
+    if (CM_Source* source = m->base.source) {
+        const std::uint32_t total = CM_Source_GetLength(source);
         if (total != CM_SOURCE_UNKNOWN && total > 0) {
             m->data = static_cast<std::uint8_t*>(os_block_alloc(total));
-            if (m->data) m->length = CM_Source_Read(m->source, m->data, total);
+            if (m->data) m->length = CM_Source_Read(source, m->data, total);
         }
     }
     Record(o, OOC_CONSTRUCT, a1, a2, a3);
@@ -177,12 +164,8 @@ OocWord ImageConstruct(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWor
 OocWord ImageFinalize(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3) {
     Record(o, OOC_DELETE, 0, 0, 0);
     ImageMediaObject* m = I(o);
-    if (m->source) ooc_send0(m->source, OOC_DELETE);
-    m->source = nullptr;
     if (m->data) os_block_dealloc(m->data);
     m->data = nullptr;
-    if (m->context) ooc_send1(m->context, LGC_DETACH, ooc_ptr(o));
-    m->context = nullptr;
     {
         std::lock_guard<std::mutex> lock(g_mutex);
         --g_image_live;
@@ -190,21 +173,10 @@ OocWord ImageFinalize(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord
     return ooc_send_super(&ZivovOvuvudUVOD_Class, o, id, a1, a2, a3);
 }
 
-OocWord ImageSetParam(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3) {
+// Recorded, then the base's.
+OocWord ImageChained(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3) {
     Record(o, id, a1, a2, a3);
-    ImageMediaObject* m = I(o);
-    if (a1 == MO_PARAM_OUTPUT && reinterpret_cast<LockGDIContext*>(a2) != m->context) {
-        if (m->context) ooc_send1(m->context, LGC_DETACH, ooc_ptr(o));
-        m->context = reinterpret_cast<LockGDIContext*>(a2);
-        if (m->context) ooc_send(m->context, LGC_ATTACH, 0, 0, 1);
-    }
-    return 0;
-}
-
-OocWord ImageObserver(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3) {
-    Record(o, id, a1, a2, a3);
-    I(o)->observer = reinterpret_cast<void*>(a1);
-    return 0;
+    return ooc_send_super(&ZivovOvuvudUVOD_Class, o, id, a1, a2, a3);
 }
 
 OocWord ImageStart(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3) {
@@ -230,7 +202,7 @@ OocWord ImageProperty(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord
     Record(o, id, a1, a2, a3);
     if (a1 == MO_PROPERTY_WIDTH) return I(o)->width;
     if (a1 == MO_PROPERTY_HEIGHT) return I(o)->height;
-    return 0;
+    return ooc_send_super(&ZivovOvuvudUVOD_Class, o, id, a1, a2, a3);
 }
 
 // The engine's request: a decode into the caller's bitmap, no scaling, no
@@ -296,7 +268,7 @@ bool Decode(const ImageMediaObject* m, GDI_DISPLAY* bitmap, std::uint32_t* reaso
 OocWord ImageRender(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3) {
     Record(o, id, a1, a2, a3);
     ImageMediaObject* m = I(o);
-    LockGDIContext* c = m->context;
+    LockGDIContext* c = m->base.locked_context;
     const auto* area = reinterpret_cast<const LGC_AREA*>(a2);
     if (!c || !area) return 0;
     ooc_send1(c, LGC_RELEASE_BUFFER, LGC_RELEASE_ALL);
@@ -326,25 +298,25 @@ OocWord ImageRender(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a
         }
     }
     if (!decoded && bitmap) ooc_send1(c, LGC_RELEASE_BUFFER, ooc_ptr(bitmap));
-    if (!decoded && m->observer)
-        ooc_send(m->observer, MO_REPORT, MO_REPORT_ERROR, 0, reason == IME_REASON_NO_MEMORY ? 1 : 0);
+    if (!decoded && m->base.client)
+        ooc_send(m->base.client, MO_NOTIFY, MO_REPORT_ERROR, 0, reason == IME_REASON_NO_MEMORY ? 1 : 0);
     return 0;
 }
 
 const OocEvent kImageEvents[] = {
-    {MO_GET_FORMAT, ImageFormat},   {OOC_CONSTRUCT, ImageConstruct}, {OOC_FINALIZE, ImageFinalize},
-    {MO_SET_PARAM, ImageSetParam},  {MO_ATTACH, ImageObserver},      {MO_COMMAND_1, ImageStart},
+    {MO_ACCEPT_SOURCE, ImageFormat},  {OOC_CONSTRUCT, ImageConstruct}, {OOC_FINALIZE, ImageFinalize},
+    {MO_SET_ATTRIBUTE, ImageChained}, {MO_ADD_CLIENT, ImageChained},   {MO_START, ImageStart},
     {MO_GET_PROPERTY, ImageProperty}, {MO_DRAW, ImageRender},        {0, nullptr},
 };
 
 }  // namespace
 
-const OocClass ZivovOvuvudUVOD_Class = {&ZivovOvuvudUVOD_Class, &Object_Class, kImageEvents, 8,
+const OocClass ZivovOvuvudUVOD_Class = {&ZivovOvuvudUVOD_Class, &MediaObject_Class, kImageEvents, 8,
                                         sizeof(ImageMediaObject), "Zivov Ovuvud UVOD"};
 
 void mo_standin_notify(void* object, std::uint16_t event, OocWord a1, OocWord a2, OocWord a3) {
     ImageMediaObject* m = I(object);
-    if (m && m->observer) ooc_send(m->observer, event, a1, a2, a3);
+    if (m && m->base.client) ooc_send(m->base.client, event, a1, a2, a3);
 }
 int mo_standin_decodes() {
     std::lock_guard<std::mutex> lock(g_mutex);

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstddef>
 
+#include "MO_base.h"
 #include "MediaObjects.h"
 #include "SimPhoneServices.h"
 #include "cm_source.h"
@@ -53,7 +54,7 @@ OocWord OocRefresh(void* o, std::uint16_t, OocWord, OocWord, OocWord) {
 }
 
 const OocEvent kTwinEvents[] = {
-    {RZ_IMAGECH_MO_NOTIFY, OocNotify}, {RZ_IMAGECH_MO_REFRESH, OocRefresh}, {0, nullptr}};
+    {MO_NOTIFY, OocNotify}, {RZ_IMAGECH_MO_REFRESH, OocRefresh}, {0, nullptr}};
 
 // ---- The browser's drawing context ----
 
@@ -171,7 +172,7 @@ RZ_Status_t RZ_ImageCH_UJXMOImageDelegate_Open(Image* image) {
             }
         }
         // 3. Its format.
-        const OocWord format = ooc_send1(MediaClass(), RZ_IMAGECH_MO_FORMAT, ooc_ptr(source));
+        const OocWord format = ooc_send1(MediaClass(), MO_ACCEPT_SOURCE, ooc_ptr(source));
         if (format == 0 || format == MO_FORMAT_NONE) {
             status = RZ_STAT_UNEXPECTED_ERROR;
             break;
@@ -181,13 +182,13 @@ RZ_Status_t RZ_ImageCH_UJXMOImageDelegate_Open(Image* image) {
         if (!twin->mediaObject) break;
         source = nullptr;
         // 5. Wired to the context and to the framework object, and started.
-        ooc_send2(twin->mediaObject, RZ_IMAGECH_MO_SET, MO_PARAM_OUTPUT, ooc_ptr(twin->drawingContext));
+        ooc_send2(twin->mediaObject, MO_SET_ATTRIBUTE, MO_ATTR_CONTEXT, ooc_ptr(twin->drawingContext));
         ooc_send2(twin->drawingContext, LGC_SET_ACTIVE, 1, ooc_ptr(twin));
-        ooc_send1(twin->mediaObject, RZ_IMAGECH_MO_OBSERVER, ooc_ptr(twin));
-        ooc_send0(twin->mediaObject, RZ_IMAGECH_MO_START);
+        ooc_send1(twin->mediaObject, MO_ADD_CLIENT, ooc_ptr(twin));
+        ooc_send0(twin->mediaObject, MO_START);
         // 6. A picture with a size.
-        const auto height = static_cast<RZ_Int32>(ooc_send1(twin->mediaObject, RZ_IMAGECH_MO_PROPERTY, MO_PROPERTY_HEIGHT));
-        const auto width = static_cast<RZ_Int32>(ooc_send1(twin->mediaObject, RZ_IMAGECH_MO_PROPERTY, MO_PROPERTY_WIDTH));
+        const auto height = static_cast<RZ_Int32>(ooc_send1(twin->mediaObject, MO_GET_PROPERTY, MO_PROPERTY_HEIGHT));
+        const auto width = static_cast<RZ_Int32>(ooc_send1(twin->mediaObject, MO_GET_PROPERTY, MO_PROPERTY_WIDTH));
         if (width > 0 && height > 0) return RZ_STAT_SUCCESS;
     } while (false);
     if (source) ooc_send0(source, OOC_DELETE);
@@ -216,8 +217,8 @@ RZ_Status_t RZ_ImageCH_UJXMOImageDelegate_GetSize(RZ_Image_AbstractImage_t* base
     Twin* twin = TwinOf(image);
     RZ_Int32 width = 0, height = 0;
     if (twin && twin->mediaObject && twin->drawingContext) {
-        width = static_cast<RZ_Int32>(ooc_send1(twin->mediaObject, RZ_IMAGECH_MO_PROPERTY, MO_PROPERTY_WIDTH));
-        height = static_cast<RZ_Int32>(ooc_send1(twin->mediaObject, RZ_IMAGECH_MO_PROPERTY, MO_PROPERTY_HEIGHT));
+        width = static_cast<RZ_Int32>(ooc_send1(twin->mediaObject, MO_GET_PROPERTY, MO_PROPERTY_WIDTH));
+        height = static_cast<RZ_Int32>(ooc_send1(twin->mediaObject, MO_GET_PROPERTY, MO_PROPERTY_HEIGHT));
     }
     if (width <= 0 || height <= 0 || width > 0x7FFF || height > 0x7FFF) width = height = kBrokenSize;
     size->width = static_cast<RZ_Uint16>(width);
@@ -243,7 +244,7 @@ RZ_Status_t RZ_ImageCH_UJXMOImageDelegate_Draw(RZ_Image_AbstractImage_t* base, R
         LGC_AREA area = AreaOf(location->x + dx, location->y + dy, location->width, location->height);
         LGC_AREA clip = AreaOf(clipRect.x + dx, clipRect.y + dy, clipRect.width, clipRect.height);
         ooc_send1(twin->drawingContext, LGC_SET_AREA, ooc_ptr(&area));
-        ooc_send2(twin->mediaObject, RZ_IMAGECH_MO_RENDER, 0, ooc_ptr(&area));
+        ooc_send2(twin->mediaObject, MO_DRAW, 0, ooc_ptr(&area));
         if (image->status == RZ_STAT_SUCCESS) {
             twin->drawX = location->x + dx;
             twin->drawY = location->y + dy;

@@ -47,14 +47,8 @@ extern const OocClass LockGDIContext_mmbrowser_Class;
 // What the image creates it with (after the owner).
 constexpr OocWord RZ_IMAGECH_MO_CONTEXT_VALUE = 8;
 
-// Media-object events the image sends and receives.
-constexpr std::uint16_t RZ_IMAGECH_MO_RENDER = 0x8010;
-constexpr std::uint16_t RZ_IMAGECH_MO_START = 0x8011;
-constexpr std::uint16_t RZ_IMAGECH_MO_SET = 0x8013;
-constexpr std::uint16_t RZ_IMAGECH_MO_FORMAT = 0x8015;
-constexpr std::uint16_t RZ_IMAGECH_MO_OBSERVER = 0x8017;
-constexpr std::uint16_t RZ_IMAGECH_MO_NOTIFY = 0x801F;
-constexpr std::uint16_t RZ_IMAGECH_MO_PROPERTY = 0x8022;
+// The media object's events are MO_base.h's; the framework object also
+// takes this one, the picture's content having changed.
 constexpr std::uint16_t RZ_IMAGECH_MO_REFRESH = 0xC01B;
 constexpr OocWord RZ_IMAGECH_MO_ERROR = 44;
 

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 
+#include "MO_base.h"
 #include "MediaObjects.h"
 #include "border_api.h"
 #include "l_gdi_context_lcd_hal.h"
@@ -114,11 +115,11 @@ void CreateObject(MediaWidget* m, const void* source) {
     if (!object) return;
     ooc_send_super(&MediaWidget_Class.base, m, WGT_SET_ATTRIBUTE, ATTR_MEDIA_KIND, kind & 0xFFFF, 0);
     auto* mo = static_cast<MediaObject*>(object);
-    mo->byte_c08c = static_cast<std::uint8_t>(CoreWidget_GetAttribute(m, ATTR_MEDIA_BYTE_C));
-    mo->byte_c08b = static_cast<std::uint8_t>(CoreWidget_GetAttribute(m, ATTR_MEDIA_BYTE_B));
+    mo->widget_byte = static_cast<std::uint8_t>(CoreWidget_GetAttribute(m, ATTR_MEDIA_BYTE_C));
+    mo->widget_word = static_cast<std::uint8_t>(CoreWidget_GetAttribute(m, ATTR_MEDIA_BYTE_B));
     m->object = object;
     m->owned = 1;
-    ooc_send2(object, MO_SET_PARAM, 1, ooc_ptr(m->base.context));
+    ooc_send2(object, MO_SET_ATTRIBUTE, MO_ATTR_CONTEXT, ooc_ptr(m->base.context));
     m->first_draw = 1;
 }
 
@@ -136,7 +137,7 @@ OocWord MediaConstruct(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWor
     CreateObject(m, Source(o));
     if (m->object) {
         // The object reports to this widget.
-        ooc_send1(m->object, MO_ATTACH, ooc_ptr(o));
+        ooc_send1(m->object, MO_ADD_CLIENT, ooc_ptr(o));
         if (HasAttributeList(m)) ApplyProperties(m);
     }
     return ooc_ptr(o);
@@ -154,14 +155,14 @@ OocWord MediaDraw(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3)
     if (m->object) {
         const bool full = m->first_draw || (flags & LGC_AREA_NO_BUFFER);
         m->first_draw = 0;
-        ooc_send2(m->object, MO_SET_PARAM, 6, full ? 1 : 0);
+        ooc_send2(m->object, MO_SET_ATTRIBUTE, MO_ATTR_SURFACE, full ? 1 : 0);
         auto* mo = static_cast<MediaObject*>(m->object);
         const bool in_place = CoreWidget_GetAttribute(o, ATTR_MEDIA_IN_PLACE) != 0;
-        if (mo->own_context) {
-            ooc_send2(m->object, MO_SET_PARAM, 7, ooc_ptr(m->base.context));
-            ooc_send(m->object, in_place ? MO_DRAW_IN_PLACE : MO_DRAW, a1, a2, a3);
+        if (mo->self_drawing) {
+            ooc_send2(m->object, MO_SET_ATTRIBUTE, MO_ATTR_GDI_CONTEXT, ooc_ptr(m->base.context));
+            ooc_send(m->object, in_place ? MO_DRAW_PREVIEW : MO_DRAW, a1, a2, a3);
         } else if (in_place) {
-            ooc_send(m->object, MO_DRAW_IN_PLACE, a1, a2, a3);
+            ooc_send(m->object, MO_DRAW_PREVIEW, a1, a2, a3);
         } else {
             const auto* clip = reinterpret_cast<const WIDGET_RECT*>(a2);
             GDI_CONTEXT ctx = gdi_default_context;
@@ -171,7 +172,7 @@ OocWord MediaDraw(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3)
                 ctx.clip_width = static_cast<std::int16_t>(clip->width);
                 ctx.clip_height = clip->height;
             }
-            GDI_DISPLAY* display = mo->display ? mo->display : &gdi_lcd_disp;
+            GDI_DISPLAY* display = mo->surface ? mo->surface : &gdi_lcd_disp;
             ctx.bg = static_cast<std::uint16_t>(gdi_rgb_to_color(display->type, 255, 255, 255));
             WIDGET_RECT area{0, 0, rect->width, rect->height};
             ooc_send(m->object, MO_DRAW, ooc_ptr(&area), ooc_ptr(display), ooc_ptr(&ctx));
@@ -186,7 +187,7 @@ OocWord MediaSetAttribute(void* o, std::uint16_t id, OocWord a1, OocWord a2, Ooc
     if (static_cast<std::uint16_t>(a1) == ATTR_MEDIA_SOURCE) {
         DropObject(m);
         CreateObject(m, reinterpret_cast<const void*>(a2));
-        if (m->object) ooc_send1(m->object, MO_ATTACH, ooc_ptr(o));
+        if (m->object) ooc_send1(m->object, MO_ADD_CLIENT, ooc_ptr(o));
     }
     SetProperty(o, MEDIA_SET_PROPERTY, a1, a2, 0);
     return ooc_send_super(&MediaWidget_Class.base, o, id, a1, a2, a3);
@@ -223,7 +224,7 @@ OocWord Report(void* o, std::uint16_t, OocWord a1, OocWord a2, OocWord a3) {
 }
 
 OocWord ReportObject(void* o, std::uint16_t, OocWord, OocWord, OocWord) {
-    return ooc_send(o, MO_REPORT, 52, ooc_ptr(Med(o)->object), 0);
+    return ooc_send(o, MO_NOTIFY, 52, ooc_ptr(Med(o)->object), 0);
 }
 
 OocWord Attach(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
@@ -235,8 +236,8 @@ OocWord Attach(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
         m->owned = 0;
     }
     if (m->object) {
-        ooc_send1(m->object, MO_ATTACH, ooc_ptr(o));
-        ooc_send2(m->object, MO_SET_PARAM, 1, ooc_ptr(m->base.context));
+        ooc_send1(m->object, MO_ADD_CLIENT, ooc_ptr(o));
+        ooc_send2(m->object, MO_SET_ATTRIBUTE, MO_ATTR_CONTEXT, ooc_ptr(m->base.context));
         if (HasAttributeList(m)) ApplyProperties(m);
     }
     m->first_draw = 1;
@@ -245,7 +246,7 @@ OocWord Attach(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
 
 OocWord Detach(void* o, std::uint16_t, OocWord, OocWord, OocWord) {
     MediaWidget* m = Med(o);
-    if (m->object) ooc_send1(m->object, MO_DETACH, ooc_ptr(o));
+    if (m->object) ooc_send1(m->object, MO_REMOVE_CLIENT, ooc_ptr(o));
     DropObject(m);
     return 0;
 }
@@ -253,7 +254,7 @@ OocWord Detach(void* o, std::uint16_t, OocWord, OocWord, OocWord) {
 OocWord Details(void* o, std::uint16_t, OocWord, OocWord a2, OocWord a3) {
     MediaWidget* m = Med(o);
     if (!m->object) return 0;
-    return a2 ? ooc_send(m->object, MO_DETAILS, ooc_ptr(o), a2, a3) : ooc_send0(m->object, MO_DETAILS);
+    return a2 ? ooc_send(m->object, MO_DO_VERB, ooc_ptr(o), a2, a3) : ooc_send0(m->object, MO_DO_VERB);
 }
 
 OocWord Key(void* o, std::uint16_t, OocWord a1, OocWord, OocWord a3) {
@@ -261,7 +262,7 @@ OocWord Key(void* o, std::uint16_t, OocWord a1, OocWord, OocWord a3) {
     const auto* key = reinterpret_cast<const std::uint8_t*>(a1);
     if (m->object && key) {
         const std::uint16_t code = static_cast<std::uint16_t>(key[2] | key[3] << 8);
-        ooc_send2(m->object, MO_KEY, code, a3);
+        ooc_send2(m->object, MO_INPUT, code, a3);
     }
     return 3;
 }
@@ -279,12 +280,12 @@ const OocEvent kWindowEvents[] = {{OOC_CONSTRUCT, WindowConstruct},   {OOC_FINAL
 const OocEvent kMediaEvents[] = {
     {OOC_CONSTRUCT, MediaConstruct},       {OOC_FINALIZE, MediaFinalize},
     {WGT_DRAW, MediaDraw},                 {WGT_SET_ATTRIBUTE, MediaSetAttribute},
-    {WGT_SET_ATTRIBUTES, MediaSetAttributes}, {MEDIA_FORWARD_1, Forward<MO_COMMAND_1>},
-    {MEDIA_FORWARD_2, Forward<MO_COMMAND_2>}, {MEDIA_FORWARD_3, Forward<MO_SET_PARAM>},
-    {MO_REPORT, Report},                   {MEDIA_REPORT_OBJECT, ReportObject},
+    {WGT_SET_ATTRIBUTES, MediaSetAttributes}, {MEDIA_FORWARD_1, Forward<MO_START>},
+    {MEDIA_FORWARD_2, Forward<MO_STOP>}, {MEDIA_FORWARD_3, Forward<MO_SET_ATTRIBUTE>},
+    {MO_NOTIFY, Report},                   {MEDIA_REPORT_OBJECT, ReportObject},
     {MEDIA_ATTACH, Attach},                {MEDIA_DETACH, Detach},
     {MEDIA_DETAILS, Details},              {MEDIA_KEY, Key},
-    {MEDIA_COMMAND, Forward<MO_COMMAND_3>}, {MEDIA_SET_PROPERTY, SetProperty},
+    {MEDIA_COMMAND, Forward<MO_SET_PROPERTIES>}, {MEDIA_SET_PROPERTY, SetProperty},
     {MEDIA_GET_PROPERTY, GetProperty},     {0, nullptr},
 };
 

@@ -6,6 +6,7 @@
 #include "fs.h"
 #include "host/fatal.h"
 #include "ime.h"
+#include "kmf_msg.h"
 #include "l_gdi_context.h"
 #include "os_mem.h"
 #include "pixmap_data.h"
@@ -81,7 +82,7 @@ OocWord Construct(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3)
     m->properties = NewPropertyList();
     m->surface = nullptr;
     m->gc = FreshContext(gdi_lcd_disp.type, 0, 0);
-    m->gc.thickness = 0;
+    m->gc.attribute = 0;
     m->subclass_word[0] = 0;
     m->subclass_word[1] = 1;
     m->widget_word = 0;
@@ -125,7 +126,7 @@ OocWord Delete(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3) {
 OocWord Zero(void*, std::uint16_t, OocWord, OocWord, OocWord) { return 0; }
 
 OocWord MessageIn(void*, std::uint16_t, OocWord, OocWord a2, OocWord) {
-    if (a2) os_block_dealloc(reinterpret_cast<void*>(a2));
+    if (a2) CM_KMFMes_Free(reinterpret_cast<std::uint8_t*>(a2));
     return 0;
 }
 
@@ -542,7 +543,7 @@ std::uint32_t mo_image_type_probe(CM_Source* source) {
     const IME_RESULT r = ime_detect_format(&in, IME_DETECT_SIGNATURE, &kind, &state);
     if (r.step == IME_STEP_DONE) {
         result = kind + 14;
-    } else if (r.step == 3 || r.step == IME_STEP_AGAIN) {
+    } else if (r.step == IME_STEP_NEED_INPUT || r.step == IME_STEP_AGAIN) {
         result = 11;
     }
     if (state) ime_detect_format(nullptr, IME_DETECT_FREE, &kind, &state);

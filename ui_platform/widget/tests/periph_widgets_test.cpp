@@ -679,11 +679,11 @@ TEST_F(PeriphWidgets, MediaWidgetObjectPropertiesDrawsAndReports) {
     static_cast<CoreWidget*>(w)->parent = &sink;
     auto* m = static_cast<MediaWidget*>(w);
     ASSERT_NE(m->object, nullptr);
-    auto* mo = static_cast<MediaObject*>(m->object);
+    auto* mo = static_cast<TestMediaObject*>(m->object);
     EXPECT_EQ(CoreWidget_GetAttribute(w, ATTR_MEDIA_KIND), 0x103u);  // written back
-    EXPECT_EQ(mo->byte_c08c, 9);
+    EXPECT_EQ(mo->base.widget_byte, 9);
     EXPECT_EQ(mo->params[1], ooc_ptr(m->base.context));
-    EXPECT_EQ(mo->client, w);
+    EXPECT_EQ(mo->base.client, w);
     // The properties went in their order, each with its code.
     std::vector<OocWord> codes;
     for (const MediaCall& c : mo_standin_calls())
@@ -705,7 +705,7 @@ TEST_F(PeriphWidgets, MediaWidgetObjectPropertiesDrawsAndReports) {
         {"first draw is full", true, false, 1, MO_DRAW},
         {"then partial", true, false, 0, MO_DRAW},
         {"no buffer: content lost, full", false, false, 1, MO_DRAW},
-        {"in place", true, true, 0, MO_DRAW_IN_PLACE},
+        {"in place", true, true, 0, MO_DRAW_PREVIEW},
     };
     for (const Draw& d : draws) {
         SCOPED_TRACE(d.name);
@@ -769,7 +769,7 @@ TEST_F(PeriphWidgets, MediaWidgetAttachDetachAndOwnContext) {
     static const AttrWord kAttrs[] = {3, attr_long(ATTR_MEDIA_SOURCE), reinterpret_cast<AttrWord>(kSource)};
     void* w = Make(MediaWidget_Class, 23, kAttrs);
     auto* m = static_cast<MediaWidget*>(w);
-    auto* own = static_cast<MediaObject*>(m->object);
+    auto* own = static_cast<TestMediaObject*>(m->object);
     ASSERT_NE(own, nullptr);
     // An object drawing into the widget's context gets it as parameter 7 and the draw arguments.
     const WIDGET_RECT r{0, 0, 40, 30};
@@ -782,13 +782,13 @@ TEST_F(PeriphWidgets, MediaWidgetAttachDetachAndOwnContext) {
 
     // Attaching another object deletes the owned one; the attached one is not owned.
     std::uint32_t kind = 0;
-    auto* other = static_cast<MediaObject*>(MO_create_for_source(&kind, kSource));
+    auto* other = static_cast<TestMediaObject*>(MO_create_for_source(&kind, kSource));
     const int live = mo_standin_live();
     ooc_send1(w, MEDIA_ATTACH, ooc_ptr(other));
     EXPECT_EQ(mo_standin_live(), live - 1);
     EXPECT_EQ(m->object, other);
     EXPECT_EQ(m->owned, 0);
-    EXPECT_EQ(other->client, w);
+    EXPECT_EQ(other->base.client, w);
     EXPECT_EQ(other->params[1], ooc_ptr(m->base.context));
     EXPECT_EQ(m->first_draw, 1);
     // Forwarded commands and details.
@@ -797,13 +797,13 @@ TEST_F(PeriphWidgets, MediaWidgetAttachDetachAndOwnContext) {
     ooc_send0(w, MEDIA_COMMAND);
     ooc_send(w, MEDIA_DETAILS, 0, 5, 6);
     ooc_send(w, MEDIA_DETAILS, 0, 0, 0);
-    EXPECT_EQ(Events(mo_standin_calls()), (std::vector<std::uint16_t>{MO_COMMAND_1, MO_COMMAND_3, MO_DETAILS, MO_DETAILS}));
+    EXPECT_EQ(Events(mo_standin_calls()), (std::vector<std::uint16_t>{MO_START, MO_SET_PROPERTIES, MO_DO_VERB, MO_DO_VERB}));
     EXPECT_EQ(mo_standin_calls()[2].a1, ooc_ptr(w));
     EXPECT_EQ(mo_standin_calls()[3].a1, 0u);
     // Detaching a not owned object leaves it alive.
     ooc_send0(w, MEDIA_DETACH);
     EXPECT_EQ(m->object, nullptr);
-    EXPECT_EQ(other->client, nullptr);
+    EXPECT_EQ(other->base.client, nullptr);
     EXPECT_EQ(mo_standin_live(), live - 1);
     ooc_send0(other, OOC_DELETE);
     Drop(w);

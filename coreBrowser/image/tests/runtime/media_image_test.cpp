@@ -203,9 +203,9 @@ TEST(MediaImage, JpegAndPngOnTheScreenEqualTheEnginesDecode) {
             events.push_back(call.event);
             firsts.push_back(call.a1);
         }
-        EXPECT_EQ(events, (std::vector<std::uint16_t>{MO_GET_FORMAT, OOC_CONSTRUCT, MO_SET_PARAM, MO_ATTACH,
-                                                       MO_COMMAND_1, MO_GET_PROPERTY, MO_GET_PROPERTY}));
-        EXPECT_EQ(firsts[2], MO_PARAM_OUTPUT);
+        EXPECT_EQ(events, (std::vector<std::uint16_t>{MO_ACCEPT_SOURCE, OOC_CONSTRUCT, MO_SET_ATTRIBUTE, MO_ADD_CLIENT,
+                                                       MO_START, MO_GET_PROPERTY, MO_GET_PROPERTY}));
+        EXPECT_EQ(firsts[2], MO_ATTR_CONTEXT);
         EXPECT_EQ(firsts[5], MO_PROPERTY_HEIGHT);
         EXPECT_EQ(firsts[6], MO_PROPERTY_WIDTH);
         RZ_Object_Delete(image);
@@ -263,7 +263,7 @@ TEST(MediaImage, SuspendResumeMediaErrorsAndRefusedBodies) {
         };
         for (const Error& e : {Error{1, RZ_STAT_OUT_OF_MEMORY}, Error{0, RZ_STAT_SUCCESS}, Error{2, RZ_STAT_SUCCESS}}) {
             SCOPED_TRACE(e.detail);
-            mo_standin_notify(MediaObjectOf(image), MO_REPORT, MO_REPORT_ERROR, 0, e.detail);
+            mo_standin_notify(MediaObjectOf(image), MO_NOTIFY, MO_REPORT_ERROR, 0, e.detail);
             drawn(image, e.status);
             EXPECT_TRUE(broken_shown());
             EXPECT_EQ(MediaObjectOf(image), nullptr);
@@ -271,7 +271,7 @@ TEST(MediaImage, SuspendResumeMediaErrorsAndRefusedBodies) {
             EXPECT_EQ(drawn(image, RZ_STAT_SUCCESS), want);
         }
         // Other notifications change nothing; a decode out of memory is 10.
-        mo_standin_notify(MediaObjectOf(image), MO_REPORT, 40, 0, 1);
+        mo_standin_notify(MediaObjectOf(image), MO_NOTIFY, 40, 0, 1);
         EXPECT_EQ(drawn(image, RZ_STAT_SUCCESS), want);
         mo_standin_fail_next_decode();
         drawn(image, RZ_STAT_OUT_OF_MEMORY);
@@ -288,7 +288,7 @@ TEST(MediaImage, SuspendResumeMediaErrorsAndRefusedBodies) {
         mo_standin_reset();
         EXPECT_EQ(NewImage(noise, kJpeg), nullptr);
         ASSERT_EQ(mo_standin_calls().size(), 1u);  // the format query, and no media object
-        EXPECT_EQ(mo_standin_calls()[0].event, MO_GET_FORMAT);
+        EXPECT_EQ(mo_standin_calls()[0].event, MO_ACCEPT_SOURCE);
         EXPECT_EQ(NewImage(header_cut, kJpeg), nullptr);
         EXPECT_EQ(NewImage(Bytes{}, kPng), nullptr);
         EXPECT_EQ(mo_standin_image_objects_live(), 0);
@@ -372,7 +372,7 @@ TEST(MediaImage, BlitListenerRefreshAndInMemorySources) {
         RZ_Buffer_Free(body);
         ASSERT_NE(image, nullptr);
         EXPECT_EQ(reinterpret_cast<RZ_ImageCH_UJXMOImageDelegate_t*>(image)->contentType, kPng);
-        mo_standin_notify(MediaObjectOf(image), MO_NEW_CONTENT, 0, 0, 0);
+        mo_standin_notify(MediaObjectOf(image), RZ_IMAGECH_MO_REFRESH, 0, 0, 0);
         EXPECT_EQ(g_refreshed, 1);
         EXPECT_EQ(g_refreshedBox, handler.boxTree);
 
