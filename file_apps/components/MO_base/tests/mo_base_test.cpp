@@ -14,6 +14,9 @@
 #include "os_mem.h"
 #include "pmm.h"
 #include "pmm_test_folder.h"
+#include "ram_source.h"
+#include "ime.h"
+#include <algorithm>
 #include "ppm_writer.h"
 #include "text.h"
 #include "texts_en.h"
@@ -416,6 +419,55 @@ TEST_F(MediaObjectDetails, ASourceWithoutAnEntryShowsItsSizeOnly) {
     EXPECT_EQ(ooc_send1(bare, MO_GET_DETAILS, ooc_ptr(&list)), 4);
     EXPECT_EQ(list, nullptr);
     ooc_send0(bare, OOC_DELETE);
+}
+
+}  // namespace
+
+namespace {
+
+// ---- The image type probe over in-memory sources ----
+
+class ImageTypeProbe : public MediaObjectBase {
+protected:
+    // The probe's answer for the bytes, the source unread afterwards.
+    std::uint32_t Probe(const std::vector<std::uint8_t>& bytes, std::uint32_t hint_class = 0) {
+        RAM_SOURCE_DESC* d = RAM_Source_describe_buffer(bytes.data(), static_cast<std::uint32_t>(bytes.size()), nullptr);
+        EXPECT_NE(d, nullptr);
+        if (!d) return 0xDEAD;
+        CM_Source* s = CM_Source_Create(&d->id);
+        EXPECT_NE(s, nullptr);
+        if (!s) return 0xDEAD;
+        if (hint_class) CM_Source_PostRequest(s, 7, hint_class);
+        const std::uint32_t type = mo_image_type_probe(s);
+        std::uint8_t first = 0;
+        if (!bytes.empty()) {
+            EXPECT_EQ(CM_Source_Read(s, &first, 1), 1u);  // nothing was consumed
+            EXPECT_EQ(first, bytes[0]);
+        }
+        ooc_send0(s, OOC_DELETE);
+        EXPECT_EQ(RAM_Source_live_descriptors(), 0u);
+        return type;
+    }
+};
+
+std::vector<std::uint8_t> Padded(std::vector<std::uint8_t> head, std::size_t n = 20) {
+    head.resize(std::max(head.size(), n), 0);
+    return head;
+}
+
+TEST_F(ImageTypeProbe, SignaturesGiveTheEngineFormatPlus14) {
+    const std::vector<std::uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    const std::vector<std::uint8_t> gif = {'G', 'I', 'F', '8', '9', 'a'};
+    const std::vector<std::uint8_t> jpeg = {0xFF, 0xD8, 0xFF, 0xE0};
+    EXPECT_EQ(Probe(Padded(png)), IME_SRC_PNG + 14u);
+    EXPECT_EQ(Probe(Padded(gif)), IME_SRC_GIF + 14u);
+    EXPECT_EQ(Probe(Padded(jpeg)), IME_SRC_JPEG + 14u);
+    EXPECT_EQ(Probe(Padded({'n', 'o', 't', ' ', 'a', 'n', ' ', 'i', 'm', 'a', 'g', 'e'})), 0u);
+    // The source's content class decides before the bytes: 3 and 5.
+    EXPECT_EQ(Probe(Padded({'x'}), 3), 18u);
+    EXPECT_EQ(Probe(Padded({'x'}), 5), 19u);
+    EXPECT_EQ(Probe(Padded(png), 4), IME_SRC_PNG + 14u);
+    EXPECT_EQ(mo_image_type_probe(nullptr), 0u);
 }
 
 }  // namespace
