@@ -71,6 +71,12 @@ const OocEvent kEvents[] = {
 const OocClass TestMediaObject_Class = {&TestMediaObject_Class, &MediaObject_Class, kEvents, 14, sizeof(TestMediaObject),
                                         "TestMediaObject"};
 
+// Inner objects (MO_CREATE_INNER) come from this factory too.
+const bool g_inner_factory = [] {
+    mo_inner_factory_set(MO_create_for_source);
+    return true;
+}();
+
 void* MO_create_for_source(std::uint32_t* kind, const void* source) {
     {
         std::lock_guard<std::mutex> lock(g_mutex);

@@ -462,8 +462,11 @@ void mo_inner_factory_set(MO_CreateForSource create) { g_inner_create = create; 
 // ---- Support routines ----
 
 ucs2_char* mo_size_text(std::uint32_t bytes) {
+    // Rounded up to a tenth of a kilobyte or megabyte; 64-bit, so that sizes
+    // of 400 MB and more do not wrap.
     const bool kb = bytes < 0x100000u;
-    const std::uint32_t tenths = kb ? (bytes * 10u + 1023u) / 1024u : (bytes * 10u + 0xFFFFFu) / 0x100000u;
+    const std::uint64_t b = bytes;
+    const auto tenths = static_cast<std::uint32_t>(kb ? (b * 10u + 1023u) / 1024u : (b * 10u + 0xFFFFFu) / 0x100000u);
     const ucs2_char* sep = text_get(TEXT_ID(MO_TEXT_DECIMAL_SEPARATOR), text_current_language);
     const char sep8 = static_cast<char>(sep && sep[0] ? sep[0] : '.');
     char narrow[10];

@@ -119,7 +119,7 @@ TEST_F(MediaObjectBase, SizeTextsRoundUpToATenthOfTheirUnit) {
     } cases[] = {
         {0, u"0.0 kB"},         {1, u"0.1 kB"},        {102, u"0.1 kB"},         {103, u"0.2 kB"},
         {1024, u"1.0 kB"},      {0xFFFFF, u"1024.0 kB"}, {0x100000, u"1.0 MB"}, {0x100001, u"1.1 MB"},
-        {0x280000, u"2.5 MB"},
+        {0x280000, u"2.5 MB"},  {0x19A00000, u"410.0 MB"}, {0xFFFFFFFF, u"4096.0 MB"},
     };
     for (const auto& c : cases) EXPECT_EQ(TakeText(mo_size_text(c.bytes)), c.text) << c.bytes;
 }
