@@ -159,7 +159,9 @@ OocWord MediaDraw(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3)
         auto* mo = static_cast<MediaObject*>(m->object);
         const bool in_place = CoreWidget_GetAttribute(o, ATTR_MEDIA_IN_PLACE) != 0;
         if (mo->self_drawing) {
-            ooc_send2(m->object, MO_SET_ATTRIBUTE, MO_ATTR_GDI_CONTEXT, ooc_ptr(m->base.context));
+            // The lock's drawing context (the attribute copies a GDI_CONTEXT).
+            const auto* lock = static_cast<const LockGDIContext*>(m->base.context);
+            if (lock && lock->context) ooc_send2(m->object, MO_SET_ATTRIBUTE, MO_ATTR_GDI_CONTEXT, ooc_ptr(lock->context));
             ooc_send(m->object, in_place ? MO_DRAW_PREVIEW : MO_DRAW, a1, a2, a3);
         } else if (in_place) {
             ooc_send(m->object, MO_DRAW_PREVIEW, a1, a2, a3);

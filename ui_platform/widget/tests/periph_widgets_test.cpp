@@ -771,11 +771,14 @@ TEST_F(PeriphWidgets, MediaWidgetAttachDetachAndOwnContext) {
     auto* m = static_cast<MediaWidget*>(w);
     auto* own = static_cast<TestMediaObject*>(m->object);
     ASSERT_NE(own, nullptr);
-    // An object drawing into the widget's context gets it as parameter 7 and the draw arguments.
+    // An object drawing into the widget's context gets the draw arguments as they are.
     const WIDGET_RECT r{0, 0, 40, 30};
     mo_standin_reset();
     ooc_send(w, WGT_DRAW, ooc_ptr(&r), ooc_ptr(&r), 0);
-    EXPECT_EQ(own->params[7], ooc_ptr(m->base.context));
+    // An object drawing into the widget's context gets the lock's drawing context as attribute 7.
+    const auto* lock = static_cast<const LockGDIContext*>(m->base.context);
+    ASSERT_NE(lock->context, nullptr);
+    EXPECT_EQ(own->params[7], ooc_ptr(lock->context));
     EXPECT_EQ(mo_standin_calls().back().event, MO_DRAW);
     EXPECT_EQ(mo_standin_calls().back().a1, ooc_ptr(&r));
     mo_standin_own_context(false);
