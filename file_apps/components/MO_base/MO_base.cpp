@@ -562,3 +562,79 @@ std::int16_t mo_icon_offset(std::uint16_t area, std::int16_t picture) {
     if (picture < 0 || area < static_cast<std::uint16_t>(picture)) return 0;
     return static_cast<std::int16_t>((area - picture) / 2);
 }
+
+// ---- The decode context's input side ----
+
+namespace {
+void ReleaseFragment(MO_DecodeCtx* ctx) {
+    if (ctx->fragment) CM_Fragment_Dealloc(ctx->fragment);
+    ctx->fragment = nullptr;
+}
+}  // namespace
+
+MO_DecodeCtx* mo_decode_ctx_new() {
+    auto* ctx = static_cast<MO_DecodeCtx*>(os_block_alloc_no_wait(sizeof(MO_DecodeCtx)));
+    if (ctx) std::memset(ctx, 0, sizeof *ctx);
+    return ctx;
+}
+
+void mo_decode_ctx_free(MO_DecodeCtx* ctx) {
+    if (!ctx) return;
+    if (ctx->status) mo_decode_close(ctx);
+    ReleaseFragment(ctx);
+    os_block_dealloc(ctx);
+}
+
+int mo_decode_read(MO_DecodeCtx* ctx, MO_DecodeChunk* chunk, std::uint32_t max) {
+    *chunk = MO_DecodeChunk{0, nullptr};
+    // A fragment used up is released only now: the last chunk read from it
+    // stays valid until this read.
+    for (int fragments = 0; fragments < 64; ++fragments) {
+        if (ctx->fragment) {
+            std::uint32_t n = 0;
+            const std::uint8_t* p = CM_Fragment_Read(ctx->fragment, max, &n);
+            if (n) {
+                *chunk = MO_DecodeChunk{n, p};
+                return MO_READ_DATA;
+            }
+            ReleaseFragment(ctx);
+        }
+        if (!ctx->source) return MO_READ_NONE;
+        if (CM_Source_IsEOF(ctx->source)) return MO_READ_END;
+        ctx->fragment = CM_Source_GetFragment(ctx->source);
+        if (!ctx->fragment) return MO_READ_NONE;
+    }
+    return MO_READ_NONE;
+}
+
+int mo_decode_seek(MO_DecodeCtx* ctx, std::uint32_t position) {
+    bool ok = ctx->fragment && CM_Fragment_Seek(ctx->fragment, position);
+    if (!ok) {
+        ReleaseFragment(ctx);
+        ok = ctx->source && CM_Source_Seek(ctx->source, position) == 1;
+    }
+    if (ctx->status) {
+        if (ok) {
+            ctx->status->status = 3;
+        } else {
+            ctx->status->status = 0;
+            ctx->status->detail = MO_DETAIL_SEEK_FAILED;
+        }
+    }
+    return ok ? 1 : 0;
+}
+
+void mo_decode_rewind(MO_DecodeCtx* ctx) {
+    ReleaseFragment(ctx);
+    if (ctx->source) CM_Source_Flush(ctx->source);
+}
+
+void mo_decode_close(MO_DecodeCtx* ctx) {
+    if (ctx->status) {
+        if (ctx->status->decoder) ime_close(&ctx->status->decoder);
+        os_block_dealloc(ctx->status);
+        ctx->status = nullptr;
+    }
+    if (ctx->decode_list) ime_taglist_release(ctx->decode_list);
+    ctx->decode_list = nullptr;
+}

@@ -167,3 +167,54 @@ std::int16_t mo_icon_offset(std::uint16_t area, std::int16_t picture);
 // no-date value (year 0xFFFF, month and day 0xFF).
 constexpr std::uint32_t MO_NO_DATE = 0xFFFFFFFFu;
 std::uint32_t mo_detail_date(std::uint32_t date);
+
+// ---- The decode context's input side ----
+struct IME_SESSION;
+
+// The decode status record.
+struct MO_DecodeStatus {
+    std::uint32_t state;   // 0 set up, 1 decoding, 2 finished
+    std::uint32_t status;  // the image engine's last status (3: more input wanted)
+    std::uint32_t detail;  // 6: the input ended; 10: a seek failed
+    IME_SESSION* decoder;
+};
+constexpr std::uint32_t MO_DETAIL_INPUT_ENDED = 6;
+constexpr std::uint32_t MO_DETAIL_SEEK_FAILED = 10;
+
+// A piece of input: valid until the next read, seek or rewind of the context.
+struct MO_DecodeChunk {
+    std::uint32_t length;
+    const std::uint8_t* data;
+};
+
+// The decode context of the image media object (zero-filled at creation).
+struct MO_DecodeCtx {
+    std::intptr_t owner_word;
+    MO_DecodeStatus* status;   // null until set up
+    CM_Source* source;         // read, not owned
+    CM_Fragment* fragment;     // the current input fragment, owned
+    void* output;              // handed to the image engine
+    std::intptr_t words[2];
+    IME_TAGLIST* decode_list;  // owned
+    std::uint32_t format;      // the image engine's
+    std::intptr_t more[3];
+};
+
+// Results of mo_decode_read.
+constexpr int MO_READ_NONE = 0;   // no data now
+constexpr int MO_READ_END = 1;    // the source is at its end
+constexpr int MO_READ_DATA = 2;
+
+// Null when memory is short (allocated without waiting).
+MO_DecodeCtx* mo_decode_ctx_new();
+// Closes the decode when it was set up and releases the fragment; the
+// source is not deleted. Nothing for null.
+void mo_decode_ctx_free(MO_DecodeCtx* ctx);
+// At most `max` bytes (0: what the fragment holds) into *chunk.
+int mo_decode_read(MO_DecodeCtx* ctx, MO_DecodeChunk* chunk, std::uint32_t max);
+// 1 when the next read starts at `position`; with a status record, status 3
+// on success, status 0 and detail 10 on failure.
+int mo_decode_seek(MO_DecodeCtx* ctx, std::uint32_t position);
+void mo_decode_rewind(MO_DecodeCtx* ctx);
+// Closes the decoder, frees the status record and the decode list.
+void mo_decode_close(MO_DecodeCtx* ctx);

@@ -471,3 +471,102 @@ TEST_F(ImageTypeProbe, SignaturesGiveTheEngineFormatPlus14) {
 }
 
 }  // namespace
+
+namespace {
+
+// ---- The decode context's input over an in-memory source ----
+
+class DecodeInput : public MediaObjectBase {
+protected:
+    void SetUp() override {
+        MediaObjectBase::SetUp();
+        for (int i = 0; i < 100; ++i) bytes_.push_back(static_cast<std::uint8_t>(i));
+        RAM_SOURCE_DESC* d = RAM_Source_describe_buffer(bytes_.data(), 100, nullptr);
+        ASSERT_NE(d, nullptr);
+        source_ = CM_Source_Create(&d->id);
+        ASSERT_NE(source_, nullptr);
+        ctx_ = mo_decode_ctx_new();
+        ASSERT_NE(ctx_, nullptr);
+        ctx_->source = source_;
+    }
+    void TearDown() override {
+        mo_decode_ctx_free(ctx_);
+        if (source_) ooc_send0(source_, OOC_DELETE);
+        EXPECT_EQ(RAM_Source_live_descriptors(), 0u);
+        MediaObjectBase::TearDown();
+    }
+    // Reads to the end in pieces of at most `max`: the bytes, and the last result.
+    std::vector<std::uint8_t> ReadAll(std::uint32_t max, int* last) {
+        std::vector<std::uint8_t> out;
+        MO_DecodeChunk chunk{};
+        for (int i = 0; i < 1000; ++i) {
+            *last = mo_decode_read(ctx_, &chunk, max);
+            if (*last != MO_READ_DATA) break;
+            EXPECT_LE(chunk.length, max);
+            out.insert(out.end(), chunk.data, chunk.data + chunk.length);
+        }
+        return out;
+    }
+    std::vector<std::uint8_t> bytes_;
+    CM_Source* source_ = nullptr;
+    MO_DecodeCtx* ctx_ = nullptr;
+};
+
+TEST_F(DecodeInput, ReadsInPiecesToTheEndAndSeeks) {
+    int last = -1;
+    EXPECT_EQ(ReadAll(30, &last), bytes_);
+    EXPECT_NE(last, MO_READ_DATA);
+    // Back to 10: the rest from there.
+    ASSERT_EQ(mo_decode_seek(ctx_, 10), 1);
+    EXPECT_EQ(ReadAll(30, &last), std::vector<std::uint8_t>(bytes_.begin() + 10, bytes_.end()));
+    // The size itself is no position; with a status record the failure shows.
+    MO_DecodeStatus status{1, 3, 0, nullptr};
+    auto* record = static_cast<MO_DecodeStatus*>(os_block_alloc(sizeof status));
+    *record = status;
+    ctx_->status = record;
+    EXPECT_EQ(mo_decode_seek(ctx_, 100), 0);
+    EXPECT_EQ(record->status, 0u);
+    EXPECT_EQ(record->detail, MO_DETAIL_SEEK_FAILED);
+    EXPECT_EQ(mo_decode_seek(ctx_, 99), 1);
+    EXPECT_EQ(record->status, 3u);
+    MO_DecodeChunk chunk{};
+    ASSERT_EQ(mo_decode_read(ctx_, &chunk, 30), MO_READ_DATA);
+    ASSERT_EQ(chunk.length, 1u);
+    EXPECT_EQ(chunk.data[0], 99);
+    // Freed with the context (ASan sees the status record go).
+}
+
+TEST_F(DecodeInput, ARewindStartsFromTheTopAndTheSourceOutlivesTheContext) {
+    MO_DecodeChunk chunk{};
+    ASSERT_EQ(mo_decode_read(ctx_, &chunk, 7), MO_READ_DATA);
+    EXPECT_EQ(chunk.length, 7u);
+    mo_decode_rewind(ctx_);
+    ASSERT_EQ(mo_decode_seek(ctx_, 0), 1);
+    ASSERT_EQ(mo_decode_read(ctx_, &chunk, 7), MO_READ_DATA);
+    EXPECT_EQ(chunk.data[0], 0);
+    mo_decode_ctx_free(ctx_);
+    ctx_ = nullptr;
+    EXPECT_EQ(RAM_Source_live_descriptors(), 1u);  // the source is not the context's
+    mo_decode_ctx_free(nullptr);
+}
+
+TEST_F(MediaObjectBase, BitmapsCopyAndThePixmapTypeFollowsTheContext) {
+    std::vector<std::uint8_t> a(gdi_bitmap_size(GDI_TYPE_RGB444, 6, 3), 0x5A), b(a.size(), 0);
+    GDI_DISPLAY src{a.data(), 6, 3, 6, 3, GDI_TYPE_RGB444};
+    GDI_DISPLAY dst{b.data(), 6, 3, 6, 3, GDI_TYPE_RGB444};
+    EXPECT_EQ(mo_bitmap_copy(&dst, &src), 1);
+    EXPECT_EQ(a, b);
+    EXPECT_EQ(mo_bitmap_copy(nullptr, &src), 0);
+    EXPECT_EQ(mo_bitmap_copy(&dst, nullptr), 0);
+    LockGDIContext lock{};
+    const std::pair<std::uint8_t, std::uint8_t> masked[] = {{0, 10}, {8, 9}, {11, 12}, {3, 3}};
+    for (const auto& [type, with_mask] : masked) {
+        lock.display_type = type;
+        EXPECT_EQ(mo_context_pixmap_type(&lock, 0), type);
+        EXPECT_EQ(mo_context_pixmap_type(&lock, 1), with_mask) << int(type);
+    }
+    lock.display_type = 0xFF;
+    EXPECT_EQ(mo_context_pixmap_type(&lock, 0), gdi_lcd_disp.type);
+}
+
+}  // namespace
