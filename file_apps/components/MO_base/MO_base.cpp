@@ -1,5 +1,6 @@
 #include "MO_base.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -635,6 +636,159 @@ void mo_decode_close(MO_DecodeCtx* ctx) {
         os_block_dealloc(ctx->status);
         ctx->status = nullptr;
     }
-    if (ctx->decode_list) ime_taglist_release(ctx->decode_list);
+    if (ctx->decode_list) {
+        ime_taglist_leave(ctx->decode_list);
+        ime_taglist_unref(ctx->decode_list);
+        ime_taglist_release(ctx->decode_list);
+    }
     ctx->decode_list = nullptr;
+}
+
+namespace {
+std::int32_t Param(IME_TAGLIST* params, std::uint32_t tag, std::int32_t none) {
+    if (!params) return none;
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(ime_taglist_get(params, tag)));
+}
+}  // namespace
+
+int mo_decode_setup(MO_DecodeCtx* ctx, IME_TAGLIST* params) {
+    auto* status = static_cast<MO_DecodeStatus*>(os_block_alloc_no_wait(sizeof(MO_DecodeStatus)));
+    if (!status) return 0;
+    std::memset(status, 0, sizeof *status);
+    const std::int32_t t6 = Param(params, 6, 0), t5 = Param(params, 5, 0);
+    std::uint32_t mode = t6 == 1 ? 1 : t6 == 2 ? 2 : 0;
+    if (t5 == 1) mode += 4;
+    if (t5 == 2) mode += 8;
+    const auto t4 = static_cast<std::uint8_t>(Param(params, 4, 0));
+    const std::int32_t t10 = Param(params, 10, -1);
+    std::int32_t t3 = Param(params, 3, 3);
+    if (t3 < 0 || t3 > 4) t3 = 3;
+    IME_TAG_PAIR pairs[12];
+    std::uint32_t n = 0;
+    pairs[n++] = {14, mode};
+    pairs[n++] = {22, t4};
+    if (t10 != -1) pairs[n++] = {21, static_cast<std::uintptr_t>(static_cast<std::uint32_t>((t10 - 100) / 25))};
+    pairs[n++] = {9, static_cast<std::uintptr_t>(t3)};
+    pairs[n++] = {IME_TAG_OPERATION, IME_OP_DECODE};
+    pairs[n++] = {IME_TAG_OUTPUT_KIND, IME_OUTPUT_BITMAP};
+    for (std::uint32_t tag = 10; tag <= 13; ++tag) pairs[n++] = {tag, 0};
+    auto* block = static_cast<IME_TAG_PAIR*>(os_block_alloc_no_wait((ime_taglist_room(n) + 1) * sizeof(IME_TAG_PAIR)));
+    if (!block) {
+        os_block_dealloc(status);
+        return 0;
+    }
+    std::memcpy(block, pairs, n * sizeof(IME_TAG_PAIR));
+    block[n] = IME_TAG_PAIR{0, 0};
+    IME_TAGLIST* list = ime_taglist_new(nullptr, &block, &ime_tag_table);
+    if (!list) {
+        os_block_dealloc(block);
+        os_block_dealloc(status);
+        return 0;
+    }
+    ime_taglist_enter(list);
+    ime_taglist_ref(list);
+    if (ctx->decode_list) mo_decode_close(ctx);
+    ctx->decode_list = list;
+    status->state = 0;
+    status->status = IME_STEP_NEED_INPUT;
+    ctx->status = status;
+    return 1;
+}
+
+namespace {
+void Finished(MO_DecodeStatus* st, std::uint32_t status, std::uint32_t detail) {
+    st->state = 2;
+    st->status = status;
+    st->detail = detail;
+}
+}  // namespace
+
+void mo_decode_open(MO_DecodeCtx* ctx, std::uint32_t max) {
+    MO_DecodeStatus* st = ctx->status;
+    if (!st) return;
+    MO_DecodeChunk chunk{};
+    const int got = mo_decode_read(ctx, &chunk, max);
+    if (got == MO_READ_END) {
+        Finished(st, 0, MO_DETAIL_INPUT_ENDED);
+        return;
+    }
+    if (got != MO_READ_DATA) return;
+    IME_CHUNK in{chunk.length, chunk.data};
+    IME_RESULT r = ime_open(IME_OP_LIST, ctx->decode_list, &in, ctx->format, ctx->output, &st->decoder);
+    st->status = r.step;
+    st->detail = static_cast<std::uint32_t>(r.value);
+    if (!st->decoder && st->status == IME_STEP_AGAIN) {
+        // The engine wants the first bytes together: up to 20 of them.
+        auto* head = static_cast<std::uint8_t*>(os_block_alloc_no_wait(IME_SIGNATURE_BYTES));
+        if (head) {
+            std::uint32_t held = std::min<std::uint32_t>(chunk.length, IME_SIGNATURE_BYTES);
+            std::memcpy(head, chunk.data, held);
+            while (st->status == IME_STEP_AGAIN && !st->decoder && held < IME_SIGNATURE_BYTES) {
+                if (mo_decode_read(ctx, &chunk, IME_SIGNATURE_BYTES - held) != MO_READ_DATA) break;
+                std::memcpy(head + held, chunk.data, chunk.length);
+                held += chunk.length;
+                in = IME_CHUNK{held, head};
+                r = ime_open(IME_OP_LIST, ctx->decode_list, &in, ctx->format, ctx->output, &st->decoder);
+                st->status = r.step;
+                st->detail = static_cast<std::uint32_t>(r.value);
+            }
+            os_block_dealloc(head);
+        }
+    }
+    if (st->status == IME_STEP_DONE) st->state = 1;
+    if (st->status == IME_STEP_FAILED) st->state = 2;
+}
+
+void mo_decode_step(MO_DecodeCtx* ctx, std::uint32_t max) {
+    MO_DecodeStatus* st = ctx->status;
+    if (!st) return;
+    IME_RESULT r{st->status, st->detail};
+    if (st->status == IME_STEP_NEED_INPUT) {
+        MO_DecodeChunk chunk{};
+        const int got = mo_decode_read(ctx, &chunk, max);
+        if (got == MO_READ_DATA) {
+            const IME_CHUNK in{chunk.length, chunk.data};
+            r = ime_process(&in, st->decoder);
+        } else if (got == MO_READ_END) {
+            r = IME_RESULT{0, MO_DETAIL_INPUT_ENDED};
+        } else {
+            return;  // no data yet: try again later
+        }
+    } else {
+        r = ime_process(nullptr, st->decoder);
+    }
+    st->status = r.step;
+    st->detail = static_cast<std::uint32_t>(r.value);
+    if (st->status == IME_STEP_AGAIN) mo_decode_seek(ctx, st->detail);
+    if (st->status == 0 || st->status == IME_STEP_ENDED || st->status == IME_STEP_AGAIN || st->status == 131)
+        st->state = 2;
+}
+
+MO_DecodeResult mo_decode_run(MO_DecodeCtx* ctx, std::uint32_t max, IME_TAGLIST* params) {
+    if (!ctx->status) {
+        if (mo_decode_setup(ctx, params)) {
+            for (int i = 0; i < 4096 && ctx->status->status == IME_STEP_NEED_INPUT && !ctx->status->decoder &&
+                            ctx->status->state == 0;
+                 ++i) {
+                const std::uint32_t before = ctx->status->status;
+                mo_decode_open(ctx, max);
+                if (before == ctx->status->status && !ctx->fragment && !CM_Source_IsEOF(ctx->source)) break;
+            }
+        }
+        if (!ctx->status) return MO_DecodeResult{0, 1};
+    }
+    MO_DecodeStatus* st = ctx->status;
+    if (st->state == 2) {
+        const MO_DecodeResult out{st->status, st->detail};
+        mo_decode_close(ctx);
+        return out;
+    }
+    // One slice: on while the decoder wants input that is there.
+    for (int i = 0; i < 100000; ++i) {
+        mo_decode_step(ctx, max);
+        if (st->status != IME_STEP_NEED_INPUT || st->state == 2) break;
+    }
+    const MO_DecodeResult out{st->status, st->detail};
+    if (st->state == 2) mo_decode_close(ctx);
+    return out;
 }

@@ -218,3 +218,19 @@ int mo_decode_seek(MO_DecodeCtx* ctx, std::uint32_t position);
 void mo_decode_rewind(MO_DecodeCtx* ctx);
 // Closes the decoder, frees the status record and the decode list.
 void mo_decode_close(MO_DecodeCtx* ctx);
+
+// ---- Decoding ----
+struct MO_DecodeResult {
+    std::uint32_t status;
+    std::uint32_t detail;
+};
+// Builds the decode list from the caller's parameters (tags 3, 4, 5, 6 and
+// 10) and the status record (state 0, status 3): 1, or 0 without memory.
+int mo_decode_setup(MO_DecodeCtx* ctx, IME_TAGLIST* params);
+// Reads input and opens the image engine's decoder over it.
+void mo_decode_open(MO_DecodeCtx* ctx, std::uint32_t max);
+// Feeds the decoder one chunk (status 3) or runs it on.
+void mo_decode_step(MO_DecodeCtx* ctx, std::uint32_t max);
+// One slice of a decode: set up and opened on the first call; closed when
+// finished. Status 0, detail 1 when it could not be set up.
+MO_DecodeResult mo_decode_run(MO_DecodeCtx* ctx, std::uint32_t max, IME_TAGLIST* params);

@@ -3,6 +3,7 @@
 // the details dialog open, the locked context, and the detail texts.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -567,6 +568,87 @@ TEST_F(MediaObjectBase, BitmapsCopyAndThePixmapTypeFollowsTheContext) {
     }
     lock.display_type = 0xFF;
     EXPECT_EQ(mo_context_pixmap_type(&lock, 0), gdi_lcd_disp.type);
+}
+
+}  // namespace
+
+#include <zlib.h>
+
+namespace {
+
+// ---- Decoding a PNG written here with zlib ----
+
+void Be32(std::vector<std::uint8_t>& out, std::uint32_t v) {
+    for (int s = 24; s >= 0; s -= 8) out.push_back(static_cast<std::uint8_t>(v >> s));
+}
+void Chunk(std::vector<std::uint8_t>& png, const char* type, const std::vector<std::uint8_t>& data) {
+    Be32(png, static_cast<std::uint32_t>(data.size()));
+    std::vector<std::uint8_t> body(type, type + 4);
+    body.insert(body.end(), data.begin(), data.end());
+    png.insert(png.end(), body.begin(), body.end());
+    Be32(png, static_cast<std::uint32_t>(crc32(0, body.data(), static_cast<uInt>(body.size()))));
+}
+// An 8-bit RGB PNG of the pixels (row by row, r g b).
+std::vector<std::uint8_t> Png(int w, int h, const std::vector<std::uint8_t>& rgb) {
+    std::vector<std::uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    std::vector<std::uint8_t> ihdr;
+    Be32(ihdr, w);
+    Be32(ihdr, h);
+    ihdr.insert(ihdr.end(), {8, 2, 0, 0, 0});
+    Chunk(png, "IHDR", ihdr);
+    std::vector<std::uint8_t> raw;
+    for (int y = 0; y < h; ++y) {
+        raw.push_back(0);
+        raw.insert(raw.end(), rgb.begin() + y * w * 3, rgb.begin() + (y + 1) * w * 3);
+    }
+    uLongf n = compressBound(static_cast<uLong>(raw.size()));
+    std::vector<std::uint8_t> z(n);
+    compress(z.data(), &n, raw.data(), static_cast<uLong>(raw.size()));
+    z.resize(n);
+    Chunk(png, "IDAT", z);
+    Chunk(png, "IEND", {});
+    return png;
+}
+
+TEST_F(DecodeInput, APngDecodesIntoTheBitmapInSmallReads) {
+    const int w = 5, h = 3;
+    std::vector<std::uint8_t> rgb;
+    for (int i = 0; i < w * h; ++i) {
+        rgb.push_back(static_cast<std::uint8_t>(i * 17));
+        rgb.push_back(static_cast<std::uint8_t>(255 - i * 17));
+        rgb.push_back(static_cast<std::uint8_t>(i % 2 ? 255 : 0));
+    }
+    const std::vector<std::uint8_t> png = Png(w, h, rgb);
+    RAM_SOURCE_DESC* d = RAM_Source_describe_buffer(png.data(), static_cast<std::uint32_t>(png.size()), nullptr);
+    ASSERT_NE(d, nullptr);
+    CM_Source* s = CM_Source_Create(&d->id);
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(mo_image_type_probe(s), IME_SRC_PNG + 14u);
+    std::vector<std::uint8_t> pixels(gdi_bitmap_size(GDI_TYPE_RGB444, w, h), 0);
+    GDI_DISPLAY out{pixels.data(), w, h, w, h, GDI_TYPE_RGB444};
+    MO_DecodeCtx* ctx = mo_decode_ctx_new();
+    ASSERT_NE(ctx, nullptr);
+    ctx->source = s;
+    ctx->format = IME_SRC_PNG;
+    ctx->output = &out;
+    MO_DecodeResult r{};
+    int runs = 0;
+    bool imaged = false;
+    for (; runs < 1000; ++runs) {
+        r = mo_decode_run(ctx, 16, nullptr);
+        if (r.status == IME_STEP_IMAGE) imaged = true;
+        if (!ctx->status) break;  // finished and closed
+    }
+    EXPECT_TRUE(imaged) << r.status << " " << r.detail;
+    EXPECT_EQ(ctx->status, nullptr);
+    for (int i = 0; i < w * h; ++i) {
+        std::uint16_t v;
+        std::memcpy(&v, pixels.data() + 2 * i, 2);
+        // The colour in the low 12 bits; the engine marks decoded pixels opaque in the top four.
+        EXPECT_EQ(v & 0x0FFF, gdi_rgb_to_color(GDI_TYPE_RGB444, rgb[3 * i], rgb[3 * i + 1], rgb[3 * i + 2])) << i;
+    }
+    mo_decode_ctx_free(ctx);
+    ooc_send0(s, OOC_DELETE);
 }
 
 }  // namespace
