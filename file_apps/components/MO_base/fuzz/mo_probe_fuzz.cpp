@@ -1,5 +1,6 @@
-// Bytes of any content described in memory, probed for their image type:
-// no crash, no leak, the descriptor released once with its last source.
+// Bytes of any content described in memory, probed for their image type and
+// decoded into a bitmap as the type says: no crash, no leak, the descriptor
+// released once with its last source.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -27,7 +28,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!d) return 0;
     CM_Source* s = CM_Source_Create(&d->id);
     if (!s) return 0;
-    (void)mo_image_type_probe(s);
+    const std::uint32_t type = mo_image_type_probe(s);
+    if (type > 14) {
+        static std::uint8_t pixels[32 * 32 * 2];
+        GDI_DISPLAY out{pixels, 32, 32, 32, 32, GDI_TYPE_RGB444};
+        if (MO_DecodeCtx* ctx = mo_decode_ctx_new()) {
+            ctx->source = s;
+            ctx->format = type - 14;
+            ctx->output = &out;
+            for (int runs = 0; runs < 256 && (runs == 0 || ctx->status); ++runs) mo_decode_run(ctx, 64, nullptr);
+            mo_decode_ctx_free(ctx);
+        }
+    }
     ooc_send0(s, OOC_DELETE);
     if (g_freed != 1 || RAM_Source_live_descriptors() != 0) std::abort();
     return 0;

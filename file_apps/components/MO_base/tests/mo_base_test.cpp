@@ -652,3 +652,38 @@ TEST_F(DecodeInput, APngDecodesIntoTheBitmapInSmallReads) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DecodeInput, ATruncatedOrBrokenPngEndsWithoutAnImage) {
+    std::vector<std::uint8_t> rgb(4 * 4 * 3, 0x80);
+    const std::vector<std::uint8_t> whole = Png(4, 4, rgb);
+    std::vector<std::uint8_t> broken = whole;
+    broken[40] ^= 0xFF;  // inside the compressed data
+    const std::vector<std::uint8_t> cases[] = {
+        std::vector<std::uint8_t>(whole.begin(), whole.begin() + 8),
+        std::vector<std::uint8_t>(whole.begin(), whole.begin() + 40),
+        broken,
+    };
+    for (const auto& bytes : cases) {
+        SCOPED_TRACE(bytes.size());
+        RAM_SOURCE_DESC* d = RAM_Source_describe_buffer(bytes.data(), static_cast<std::uint32_t>(bytes.size()), nullptr);
+        CM_Source* s = CM_Source_Create(&d->id);
+        std::vector<std::uint8_t> pixels(gdi_bitmap_size(GDI_TYPE_RGB444, 4, 4), 0);
+        GDI_DISPLAY out{pixels.data(), 4, 4, 4, 4, GDI_TYPE_RGB444};
+        MO_DecodeCtx* ctx = mo_decode_ctx_new();
+        ctx->source = s;
+        ctx->format = IME_SRC_PNG;
+        ctx->output = &out;
+        MO_DecodeResult r{};
+        int runs = 0;
+        for (; runs < 1000 && (runs == 0 || ctx->status); ++runs) r = mo_decode_run(ctx, 16, nullptr);
+        EXPECT_LT(runs, 1000);
+        EXPECT_EQ(ctx->status, nullptr);
+        if (bytes.size() < whole.size()) EXPECT_NE(r.status, static_cast<std::uint32_t>(IME_STEP_IMAGE));
+        mo_decode_ctx_free(ctx);
+        ooc_send0(s, OOC_DELETE);
+    }
+}
+
+}  // namespace
