@@ -792,3 +792,32 @@ MO_DecodeResult mo_decode_run(MO_DecodeCtx* ctx, std::uint32_t max, IME_TAGLIST*
     if (st->state == 2) mo_decode_close(ctx);
     return out;
 }
+
+MO_ImageInfo mo_image_info_get(const CM_SourceId* source_id) {
+    MO_ImageInfo out{0, MO_DETAIL_INPUT_ENDED};
+    CM_Source* source = source_id ? CM_Source_Create(source_id) : nullptr;
+    MO_DecodeCtx* ctx = source ? mo_decode_ctx_new() : nullptr;
+    if (!ctx) {
+        if (source) ooc_send0(source, OOC_DELETE);
+        return out;
+    }
+    ctx->source = source;
+    std::uint32_t kind = mo_source_format_hint(source);
+    void* state = nullptr;
+    for (int reads = 0; reads < 4096; ++reads) {
+        MO_DecodeChunk chunk{};
+        if (mo_decode_read(ctx, &chunk, 2048) != MO_READ_DATA) {
+            out = MO_ImageInfo{0, MO_DETAIL_INPUT_ENDED};
+            break;
+        }
+        const IME_CHUNK in{chunk.length, chunk.data};
+        const IME_RESULT r = ime_detect_format(&in, IME_DETECT_HEADER, &kind, &state);
+        out = MO_ImageInfo{r.step, r.value};
+        if (r.step != IME_STEP_NEED_INPUT) break;
+    }
+    mo_decode_seek(ctx, 0);
+    mo_decode_ctx_free(ctx);
+    if (state) ime_detect_format(nullptr, IME_DETECT_FREE, &kind, &state);
+    ooc_send0(source, OOC_DELETE);
+    return out;
+}

@@ -234,3 +234,13 @@ void mo_decode_step(MO_DecodeCtx* ctx, std::uint32_t max);
 // One slice of a decode: set up and opened on the first call; closed when
 // finished. Status 0, detail 1 when it could not be set up.
 MO_DecodeResult mo_decode_run(MO_DecodeCtx* ctx, std::uint32_t max, IME_TAGLIST* params);
+
+// The header facts of the content a source id names: the format detection's
+// status and detail. Status 129 (IME_STEP_INFO): the detail is a new
+// IME_IMAGE_INFO, the caller's (ime_free). Status 0, detail 6 when no
+// source or context could be had or the input ended.
+struct MO_ImageInfo {
+    std::uint32_t status;
+    std::uintptr_t detail;
+};
+MO_ImageInfo mo_image_info_get(const CM_SourceId* source_id);

@@ -1,11 +1,13 @@
-// Bytes of any content described in memory, probed for their image type and
-// decoded into a bitmap as the type says: no crash, no leak, the descriptor
+// Bytes of any content described in memory, probed for their image type,
+// their header read, and decoded into a bitmap as the type says: no crash, no leak, the descriptor
 // released once with its last source.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 
 #include "MO_base.h"
+#include "ime.h"
+#include "ime_heap.h"
 #include "os_mem.h"
 #include "ram_source.h"
 
@@ -29,6 +31,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CM_Source* s = CM_Source_Create(&d->id);
     if (!s) return 0;
     const std::uint32_t type = mo_image_type_probe(s);
+    const MO_ImageInfo info = mo_image_info_get(&d->id);
+    if (info.status == IME_STEP_INFO) ime_free(reinterpret_cast<void*>(info.detail));
     if (type > 14) {
         static std::uint8_t pixels[32 * 32 * 2];
         GDI_DISPLAY out{pixels, 32, 32, 32, 32, GDI_TYPE_RGB444};

@@ -687,3 +687,39 @@ TEST_F(DecodeInput, ATruncatedOrBrokenPngEndsWithoutAnImage) {
 }
 
 }  // namespace
+
+#include "ime_heap.h"
+
+namespace {
+
+TEST_F(MediaObjectBase, ImageInfoReadsTheHeaderOfTheSourceAnIdNames) {
+    std::vector<std::uint8_t> rgb(7 * 2 * 3, 0x40);
+    const std::vector<std::uint8_t> png = Png(7, 2, rgb);
+    RAM_SOURCE_DESC* d = RAM_Source_describe_buffer(png.data(), static_cast<std::uint32_t>(png.size()), nullptr);
+    ASSERT_NE(d, nullptr);
+    const CM_SourceId id = d->id;
+    CM_Source* keep = CM_Source_Create(&id);  // the descriptor lives while this source does
+    const MO_ImageInfo info = mo_image_info_get(&id);
+    ASSERT_EQ(info.status, static_cast<std::uint32_t>(IME_STEP_INFO));
+    const auto* facts = reinterpret_cast<const IME_IMAGE_INFO*>(info.detail);
+    EXPECT_EQ(facts->width, 7);
+    EXPECT_EQ(facts->height, 2);
+    ime_free(reinterpret_cast<void*>(info.detail));
+    // Too few bytes for a header: the input ends.
+    const std::vector<std::uint8_t> head(png.begin(), png.begin() + 12);
+    RAM_SOURCE_DESC* short_one = RAM_Source_describe_buffer(head.data(), 12, nullptr);
+    const CM_SourceId short_id = short_one->id;
+    CM_Source* keep_short = CM_Source_Create(&short_id);
+    const MO_ImageInfo none = mo_image_info_get(&short_id);
+    EXPECT_EQ(none.status, 0u);
+    EXPECT_EQ(none.detail, MO_DETAIL_INPUT_ENDED);
+    ooc_send0(keep_short, OOC_DELETE);
+    ooc_send0(keep, OOC_DELETE);
+    EXPECT_EQ(RAM_Source_live_descriptors(), 0u);
+    // A released descriptor's id: nothing found, nothing touched.
+    const MO_ImageInfo stale = mo_image_info_get(&id);
+    EXPECT_NE(stale.status, static_cast<std::uint32_t>(IME_STEP_INFO));
+    EXPECT_EQ(mo_image_info_get(nullptr).detail, MO_DETAIL_INPUT_ENDED);
+}
+
+}  // namespace
