@@ -12,6 +12,7 @@
 #include "os_mem.h"
 #include "pixmap_data.h"
 #include "text.h"
+#include "uilayout.h"
 #include "time_text.h"
 
 namespace {
@@ -204,10 +205,25 @@ OocWord Stop(void* o, std::uint16_t, OocWord, OocWord, OocWord) {
     return ooc_send2(o, MO_SET_ATTRIBUTE, MO_ATTR_RUNNING, 0);
 }
 
-OocWord GetIcon(void*, std::uint16_t, OocWord, OocWord a2, OocWord) {
-    // This class has no picture of its own; subclasses answer for theirs.
-    if (auto* r = reinterpret_cast<MO_ICON*>(a2)) *r = MO_ICON{nullptr, nullptr};
-    return 0;
+std::uint16_t Word16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | p[1] << 8); }
+
+// The first picture of an animation of the layout data: its first record is
+// {16-bit kind, picture, mask, ...}; for kinds 2 to 4 (end, frame, strip)
+// picture and mask are byte offsets from the record, 3 for none. A kind-1
+// record holds command values, no picture.
+OocWord GetIcon(void*, std::uint16_t, OocWord a1, OocWord a2, OocWord) {
+    auto* r = reinterpret_cast<MO_ICON*>(a2);
+    if (!r) return 0;
+    *r = MO_ICON{nullptr, nullptr};
+    const std::uint8_t* record = nullptr;
+    std::uint8_t table = 0;
+    if (!uilayout_find_animation(&record, static_cast<std::uint32_t>(a1), &table) || !record) return 0;
+    const std::uint16_t kind = Word16(record);
+    if (kind < 2 || kind > 4) return 0;
+    const std::uint16_t picture = Word16(record + 2), mask = Word16(record + 4);
+    if (picture != 3) r->picture = record + picture;
+    if (mask != 3) r->mask = record + mask;
+    return r->picture ? 1 : 0;
 }
 
 OocWord Draw(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3) {

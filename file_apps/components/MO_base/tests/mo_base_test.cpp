@@ -723,3 +723,81 @@ TEST_F(MediaObjectBase, ImageInfoReadsTheHeaderOfTheSourceAnIdNames) {
 }
 
 }  // namespace
+
+#include "uilayout.h"
+
+namespace {
+
+// ---- Drawing the icon ----
+
+void Le16(std::vector<std::uint8_t>& v, std::size_t at, std::uint16_t x) {
+    v[at] = static_cast<std::uint8_t>(x);
+    v[at + 1] = static_cast<std::uint8_t>(x >> 8);
+}
+void Le32(std::vector<std::uint8_t>& v, std::size_t at, std::uint32_t x) {
+    for (int i = 0; i < 4; ++i) v[at + i] = static_cast<std::uint8_t>(x >> (8 * i));
+}
+
+// A subclass whose icon is animation 0x800000A2.
+OocWord IconConstruct(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3);
+const OocEvent kIconEvents[] = {{OOC_CONSTRUCT, IconConstruct}, {0, nullptr}};
+const OocClass Icon_Class = {&Icon_Class, &MediaObject_Class, kIconEvents, 1, sizeof(MediaObject), "Icon Object"};
+OocWord IconConstruct(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3) {
+    ooc_send_super(&Icon_Class, o, id, a1, a2, a3);
+    static_cast<MediaObject*>(o)->icon_id = 0x800000A2u;
+    return ooc_ptr(o);
+}
+
+TEST_F(MediaObjectBase, AnIconWiderThanTheAreaIsDrawnAtOffsetZeroAndCentredInHeight) {
+    // A table of one animation: an end record with a 20 x 4 RGB444 picture.
+    constexpr int pw = 20, ph = 4;
+    const std::uint32_t bytes = gdi_bitmap_size(GDI_TYPE_RGB444, pw, ph);
+    std::vector<std::uint8_t> table(20 + 8 + bytes, 0);
+    Le32(table, 0, 1);
+    Le32(table, 4, 0x800000A2u);
+    Le32(table, 8, 12);
+    Le16(table, 12, 2);  // end
+    Le16(table, 14, 8);  // the picture 8 bytes on
+    Le16(table, 16, 3);  // no mask
+    Le16(table, 20, pw);
+    Le16(table, 22, ph);
+    Le16(table, 24, static_cast<std::uint16_t>(bytes));
+    table[27] = GDI_TYPE_RGB444;
+    const auto red = static_cast<std::uint16_t>(gdi_rgb_to_color(GDI_TYPE_RGB444, 255, 0, 0));
+    for (std::uint32_t i = 0; i < bytes / 2; ++i) Le16(table, 28 + 2 * i, red);
+    uilayout_animation_test_table_set(table.data());
+
+    int owner = 0;
+    auto* lock = static_cast<LockGDIContext*>(ooc_new(&LockGDIContext_Class, nullptr, ooc_ptr(&owner), GDI_TYPE_RGB444));
+    const LGC_AREA area{0, 0, 10, 10};
+    ooc_send1(lock, LGC_SET_AREA, ooc_ptr(&area));
+    auto* m = static_cast<MediaObject*>(ooc_new(&Icon_Class, nullptr, 0, 2));
+    MO_ICON icon{};
+    EXPECT_EQ(ooc_send2(m, MO_GET_ICON, 0x800000A2u, ooc_ptr(&icon)), 1);
+    EXPECT_EQ(icon.mask, nullptr);
+    EXPECT_EQ(ooc_send2(m, MO_GET_ICON, 0x800000A3u, ooc_ptr(&icon)), 0);
+    ooc_send2(m, MO_SET_ATTRIBUTE, MO_ATTR_CONTEXT, ooc_ptr(lock));
+    ooc_send2(m, MO_SET_ATTRIBUTE, MO_ATTR_SURFACE, 1);
+    ASSERT_NE(m->surface, nullptr);
+    const auto white = static_cast<std::uint16_t>(gdi_rgb_to_color(GDI_TYPE_RGB444, 255, 255, 255));
+    for (int i = 0; i < 100; ++i) std::memcpy(m->surface->pixels + 2 * i, &white, 2);
+    const MO_AREA a{0, 0, 10, 10};
+    EXPECT_EQ(ooc_send(m, MO_DRAW, ooc_ptr(&a), ooc_ptr(&a), 0), ooc_ptr(&a));
+    auto at = [&](int x, int y) {
+        std::uint16_t v;
+        std::memcpy(&v, m->surface->pixels + 2 * (y * 10 + x), 2);
+        return static_cast<std::uint16_t>(v & 0x0FFF);
+    };
+    // Rows 3 to 6 hold the picture from column 0; rows 2 and 7 stay white.
+    for (int x = 0; x < 10; ++x) {
+        EXPECT_EQ(at(x, 2), white & 0x0FFF) << x;
+        EXPECT_EQ(at(x, 3), red & 0x0FFF) << x;
+        EXPECT_EQ(at(x, 6), red & 0x0FFF) << x;
+        EXPECT_EQ(at(x, 7), white & 0x0FFF) << x;
+    }
+    ooc_send0(m, OOC_DELETE);
+    ooc_send1(lock, LGC_DETACH, ooc_ptr(&owner));
+    uilayout_animation_test_table_set(nullptr);
+}
+
+}  // namespace
