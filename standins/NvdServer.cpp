@@ -35,10 +35,11 @@ OocWord MessageIn(void*, std::uint16_t, OocWord a1, OocWord a2, OocWord) {
     const std::uint32_t n = kmf_payload_available(p);
     const std::uint8_t id = n >= 2 ? p[1] : 0;
     if (n >= 16 && (id == 0x05 || id == 0x07)) {
-        // Item 0xDA (the contrast's item 218 is its record 0) is served by
-        // its handler; every other item answers status 1.
+        // Items 0xDA (the contrast's item 218 is its record 0) and 0xE1
+        // (the media list's folder language and sort order) are served by
+        // their handlers; every other item answers status 1.
         const std::uint32_t key = Key(p);
-        const bool item = key >> 16 == NVD_ITEM_SCHEME;
+        const bool item = key >> 16 == NVD_ITEM_SCHEME || key >> 16 == NVD_ITEM_E1;
         const auto flags = static_cast<std::uint16_t>(p[8] << 8 | p[9]);
         const auto length = static_cast<std::uint16_t>(p[10] << 8 | p[11]);
         const auto offset = static_cast<std::uint16_t>(p[12] << 8 | p[13]);

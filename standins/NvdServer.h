@@ -1,7 +1,9 @@
 // Stand-in for the non-volatile data server (resource 0x43, object 0x1C):
 // it serves the reads (0x05, answered 0x06 with the bytes read) and writes
-// (0x07, answered 0x08) of item 0xDA's records (item 218, the contrast's
-// offset and level, is its record 0) through that item's handler
+// (0x07, answered 0x08) of the records of item 0xDA (item 218, the
+// contrast's offset and level, is its record 0) and item 0xE1 (record 0 the
+// language the fixed folders were last named in, record 2 the media list's
+// sort order) through those items' handlers
 // (nvd_items.h) on permanent memory, the answer's status the handler's, and
 // records every request; answers may be held until the test releases them;
 // reads and writes of other items get status 1; it keeps the owners' table
@@ -16,12 +18,15 @@ constexpr std::uint8_t NVD_STANDIN_RESOURCE = 0x43;
 constexpr std::uint16_t NVD_STANDIN_OBJECT = 0x1C;
 // Item 218: group 0xDA, record 0.
 constexpr std::uint32_t NVD_ITEM_CONTRAST = 0x00DA0000;
+// Item 0xE1: record 0 the folders' language, record 2 the sort order.
+constexpr std::uint32_t NVD_ITEM_FOLDER_LANGUAGE = 0x00E10000;
+constexpr std::uint32_t NVD_ITEM_SORT_ORDER = 0x00E10002;
 
 // Creates and registers the server in the running task; null when it could
 // not be registered.
 void* nvd_server_standin_create(std::uint16_t object = NVD_STANDIN_OBJECT);
 // The start-table entry's form (object 0x1C of CORE_HI_TASK): reads of
-// items other than 0xDA, option 231 among them, get status 1.
+// items other than 0xDA and 0xE1, option 231 among them, get status 1.
 void nvd_server_standin_start(std::uint16_t object);
 void nvd_server_standin_delete();
 // With `hold` the answers wait for nvd_server_standin_release (from the
