@@ -22,6 +22,7 @@
 #include "fs.h"
 #include "fw_test_support.h"
 #include "host/fatal.h"
+#include "kavo_lcd_color.h"
 #include "kbd_server.h"
 #include "kernel_harness.h"
 #include "kmf_msg.h"
@@ -269,6 +270,10 @@ using ui_scenario::kUi;
 
 constexpr std::uint16_t kDriverObject = 0x24, kKeyboard = 0x1B, kSettings = 0x41, kOwnerObject = 0x7C;
 constexpr SimWord kGroupDone = 1001, kMarker = 1003, kSignal = 1004;
+// The driving task's own kernel timer: waiting on it lets the phone go
+// idle, so that the gallery task (below the UI task's priority) runs.
+constexpr os_timer_id kDriverTimer = 130;
+unsigned g_ticks = 0;
 
 std::mutex g_lock;
 unsigned g_signals = 0;
@@ -390,6 +395,7 @@ void Pump(const std::function<bool()>& until) {
         const SimWord w = os_msg_receive();
         if (w == kGroupDone) g_group_done = true;
         else if (w == kMarker) ++g_markers;
+        else if (w == OS_TIMER_MSG_BASE + kDriverTimer) ++g_ticks;
         else if (w == kSignal) {
         } else CM_TaskLoop_Handle(kLoop, w);
     }
@@ -437,11 +443,18 @@ T FromUi(const std::function<T()>& f) {
     return value;
 }
 
-// Waits, with a generous bound on the phone's events, for a condition read in the UI task.
-bool WaitFor(const std::function<bool()>& condition, int rounds = 4000) {
-    for (int i = 0; i < rounds; ++i) {
+void Tick() {
+    const unsigned target = g_ticks + 1;
+    os_timer_start(kDriverTimer, 1);
+    Pump([&] { return g_ticks >= target; });
+}
+
+// Waits for a condition read in the UI task, a tick of the phone's time at a
+// time; the bound is a minute of the phone's time.
+bool WaitFor(const std::function<bool()>& condition, int ticks = 12000) {
+    for (int i = 0; i < ticks; ++i) {
         if (FromUi<bool>(condition)) return true;
-        Settle();
+        Tick();
     }
     return false;
 }
@@ -452,7 +465,7 @@ const CM_StartEntry kUiStart[] = {
     {UI_SERVICE_SOFT_INDICATIONS, 0, service_recorder::create},
     {UI_SERVICE_NOTES, 0, service_recorder::create},
     {UI_SERVICE_INDICATORS, 0, service_recorder::create},
-    {NVD_STANDIN_OBJECT, 0, nvd_server_standin_start},
+    {NVD_STANDIN_OBJECT, 1, nvd_server_standin_start},
     {kOwnerObject, 1, CreateOwner},
     {0, 0, nullptr},
 };
@@ -494,12 +507,16 @@ void RunScenario(void (*scenario)()) {
     PmmTestFolder folder;
     PackFile::UseRunDirectoryPack();
     text_cache_reset_for_test();
+    kavo_lcd_detect();
     tasks::ui_task_start_table_use(kUiStart);
     g_group_done = false;
     g_markers = 0;
     g_signals = 0;
     g_owner = nullptr;
-    EXPECT_EQ(ui_scenario::run(scenario, 2, ui_scenario::group_start()), 0);
+    g_ticks = 0;
+    EXPECT_EQ(ui_scenario::run(scenario, 2, ui_scenario::group_start(),
+                               [](kt::Tables& t) { t.timer(kDriverTimer, "DRIVER_TIMER", kApp); }),
+              0);
     MML_Deleg::SetOptListCreateForTest(nullptr);
 }
 
@@ -521,6 +538,13 @@ fs_id MakeFolder(fs_id parent, const std::u16string& name) {
     fs_id id = 0;
     EXPECT_EQ(fs_folder_create(&id, parent, &e), FS_OK);
     return id;
+}
+
+// The fixed folders' language as the lists store it (permanent memory keeps
+// the record in a block of its own).
+void StoreLanguage() {
+    std::uint8_t language = text_current_language;
+    ASSERT_EQ(nvd_set_write(MML_NVD_LANGUAGE, 0, 1, 0xFFFF, &language), 0);
 }
 
 MML_Deleg* ListOf(void* framework) { return static_cast<MML_Deleg*>(C_UJXEntity::FromFramework(framework)); }
@@ -589,13 +613,34 @@ void StoredOrderScenario() {
     hidden.hidden = 1;
     fs_id hidden_id = 0;
     ASSERT_EQ(fs_file_create(&hidden_id, folder, &hidden, 0, nullptr), FS_OK);
-    const std::uint32_t blocks = kt::live_blocks();
-
     // The stored order 3 (size, largest first) is read from the server:
-    // the folder first whatever its size.
+    // the folder first whatever its size. (The records are written first:
+    // permanent memory keeps them in blocks of its own.)
     std::uint8_t three = 3;
     ASSERT_EQ(nvd_set_write(MML_NVD_SORT_ORDER, 0, 1, 0xFFFF, &three), 0);
+    // The folders were last named in no language (0xFF): the list stores
+    // the current one.
     nvd_server_standin_reset();
+    MML_Deleg* first = StartList(Block(folder, 0));
+    CloseList(first);
+    const auto named = nvd_server_standin_requests();
+    ASSERT_EQ(named.size(), 2u);
+    EXPECT_EQ(named[1][1], 0x07);
+    EXPECT_EQ((std::vector<std::uint8_t>(named[1].begin() + 4, named[1].begin() + 12)),
+              (std::vector<std::uint8_t>{0x00, 0xE1, 0x00, 0x00, 0, 0, 0, 1}));
+    ASSERT_EQ(named[1].size(), 20u);
+    EXPECT_EQ(named[1][16], text_current_language);
+    InUi([] {
+        std::lock_guard<std::mutex> lock(g_lock);
+        g_owner->results.clear();
+    });
+    const std::uint32_t blocks = kt::live_blocks();
+    nvd_server_standin_reset();
+    EXPECT_TRUE(FromUi<bool>([] {
+        C_UJXEntity* e = C_UJXEntity::ForResource(MML_NVD_RESOURCE);
+        delete e;
+        return e != nullptr;
+    })) << "the data server";
     MML_Deleg* list = StartList(Block(folder, MML_SORT_STORED));
     EXPECT_EQ(Shown(list), (std::vector<fs_id>{sub, beta, gamma, alpha})) << "the hidden entry left out";
     EXPECT_EQ(FromUi<std::uint32_t>([&] { return list->SortOrder(); }), 3u);
@@ -610,6 +655,7 @@ void StoredOrderScenario() {
     EXPECT_EQ(FromUi<int>([&] { return list->View()->RightKey(); }), MML_TEXT_BACK);
     EXPECT_EQ(FromUi<int>([&] { return list->View()->FocusIndex(); }), 0);
     CloseList(list);
+
     EXPECT_EQ(Types(), (std::vector<OocWord>{MML_RESULT_ENDED}));
 
     // A stored value above 10 reads as 0 (by name); 10 is taken.
@@ -620,6 +666,7 @@ void StoredOrderScenario() {
         EXPECT_EQ(FromUi<std::uint32_t>([&] { return list->SortOrder(); }), expected) << int(stored);
         EXPECT_EQ(Shown(list), (std::vector<fs_id>{sub, alpha, beta, gamma})) << int(stored);
         CloseList(list);
+
     }
 
     // A given order is not read; flag bit 5 gives 0xABA at the start
@@ -661,6 +708,7 @@ void OptionsScenario() {
     MML_Deleg::SetOptListCreateForTest(MakeFakeOptList);
     const fs_id empty = MakeFolder(FS_GALLERY, u"Empty");
     const fs_id folder = MakeFolder(FS_GALLERY, u"Pics");
+    StoreLanguage();
     const fs_id a = MakeFile(folder, u"a", kImage, 300);
     const fs_id b = MakeFile(folder, u"b", kImage, 100);
     const fs_id c = MakeFile(folder, u"c", kImage, 200);
@@ -797,6 +845,7 @@ std::vector<fs_id> MakeLarge(fs_id folder) {
 void LargeFolderScenario() {
     StartScenario();
     const fs_id folder = MakeFolder(FS_GALLERY, u"Large");
+    StoreLanguage();
     MakeLarge(folder);
     const std::uint32_t blocks = kt::live_blocks();
 
