@@ -4,6 +4,13 @@
 // with code 5) and the file selection (started with 0x80A0; reports 0x80A1
 // with a code and the chosen file id, and finally 0x80A1 with code 6).
 //
+// The file details dialog of the media objects' details verb (the media
+// object base's details dialog, installed by this file): started with
+// 0x8040 and a one-word block holding the media object, which it frees; it
+// asks the object for its details (MO_GET_DETAILS), keeps what they said
+// and frees the list and its texts; it reports 0x8041 with a code, and
+// finally 0x8041 with 0. 0x8460 ends it at any time: it then reports 0.
+//
 // Here a test sets the answers: one queued answer is given at once when a
 // dialog starts, else the dialog waits for the test's answer (given in the
 // UI task). A dialog frees itself after its final report; any number may
@@ -22,10 +29,19 @@ constexpr std::uint16_t FILE_SAVE_DELEG_START = 0x8090;
 constexpr std::uint16_t FILE_SAVE_DELEG_REPORT = 0x8091;
 constexpr std::uint16_t FILE_SELECT_DELEG_START = 0x80A0;
 constexpr std::uint16_t FILE_SELECT_DELEG_REPORT = 0x80A1;
+constexpr std::uint16_t FILE_DETAILS_DELEG_REQUEST = 0x8040;
+constexpr std::uint16_t FILE_DETAILS_DELEG_REPORT = 0x8041;
+constexpr std::uint16_t FILE_DETAILS_DELEG_CLOSE = 0x8460;
 
 // The file save dialog's last report; the file selection's.
 constexpr std::uint32_t FILE_SAVE_ENDED = 5;
 constexpr std::uint32_t FILE_SELECT_ENDED = 6;
+// The file details dialog's last report, and its codes: confirmed, back,
+// exit.
+constexpr std::uint32_t FILE_DETAILS_ENDED = 0;
+constexpr std::uint32_t FILE_DETAILS_CONFIRMED = 1;
+constexpr std::uint32_t FILE_DETAILS_BACK = 2;
+constexpr std::uint32_t FILE_DETAILS_EXIT = 3;
 // The file selection's codes: a file chosen, exit; any other code is back.
 constexpr std::uint32_t FILE_SELECT_CHOSEN = 1;
 constexpr std::uint32_t FILE_SELECT_EXIT = 3;
@@ -59,6 +75,8 @@ struct FileSelectStart {
 
 void* FileSaveDelegApplication_create(OocWord unused, void* owner);
 void* FileSelectDelegApplication_create(OocWord unused, void* owner);
+// The owner is the media object, which gets the reports.
+void* FileDetailsDelegApplication_create(void* owner);
 
 // ---- Test script ----
 
@@ -86,6 +104,21 @@ struct FileSelectSeen {
     std::uint8_t bytes[4] = {};
 };
 
+// What a file details request brought: the media object named by the
+// block, the count MO_GET_DETAILS answered and the details it listed
+// ({label text id, value}; no list: none).
+struct FileDetailSeen {
+    std::uintptr_t label = 0;
+    bool has_value = false;
+    std::u16string value;
+};
+struct FileDetailsSeen {
+    void* object = nullptr;
+    std::uint32_t count = 0;
+    bool has_list = false;
+    std::vector<FileDetailSeen> details;
+};
+
 void file_dialogs_standin_reset();
 // create gives none while set.
 void file_dialogs_standin_busy(bool busy);
@@ -103,5 +136,12 @@ void file_select_standin_queue(std::uint32_t code, std::uint32_t file_id);
 bool file_select_standin_answer(std::uint32_t code, std::uint32_t file_id);
 std::vector<FileSelectSeen> file_select_standin_starts();
 bool file_select_standin_running();
+// The details dialog's code for its next request (then code 0); a queued
+// 0 reports the end alone.
+void file_details_standin_queue(std::uint32_t code);
+// The running details dialog reports `code`, then 0, and ends; UI task.
+bool file_details_standin_answer(std::uint32_t code);
+std::vector<FileDetailsSeen> file_details_standin_requests();
+bool file_details_standin_running();
 // Dialogs alive (created and not yet ended).
 unsigned file_dialogs_standin_live();

@@ -1560,6 +1560,7 @@ std::vector<std::u16string> english_texts() {
     add_rtc_deleg_texts(texts);
     add_nitz_texts(texts);
     add_rtc_app_texts(texts);
+    add_media_list_texts(texts);
     return texts;
 }
 

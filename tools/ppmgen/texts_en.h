@@ -132,6 +132,9 @@ void add_cb_dlg_texts(std::vector<std::u16string>& texts);
 // The WIM manager's texts (part of english_texts; ids with a text already
 // keep it).
 void add_wim_manager_texts(std::vector<std::u16string>& texts);
+// The media list's and the media objects' texts (part of english_texts;
+// ids with a text already keep it).
+void add_media_list_texts(std::vector<std::u16string>& texts);
 // The placeholder of a text id without a text.
 std::u16string placeholder_text(unsigned id);
 // Gives text id `id` the text `t` unless it has a text already.

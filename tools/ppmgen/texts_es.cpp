@@ -1,6 +1,6 @@
 // American Spanish texts of the language pack: the English texts with the
-// ones the idle screen, the menus with their soft keys and the editor show in
-// Spanish.
+// ones the idle screen, the menus with their soft keys, the editor and the
+// media list show in Spanish.
 #include "texts_es.h"
 
 #include "text_ids.h"
@@ -42,6 +42,18 @@ constexpr Entry kSpanish[] = {
     {746, u"Descargar aplicaciones"},
     {750, u"Memoria"},
     {1340, u"Descargar juegos"},
+    // The media list: the fixed folders' names, the sort dialog and the
+    // decimal separator of its sizes.
+    {0x239, u"Galer\u00EDa"},
+    {0x24F, u"Gr\u00E1ficos"},
+    {0x258, u"Tonos"},
+    {0x228, u"Recibidos"},
+    {0x23C, u"Ordenar"},
+    {0x242, u"Nombre"},
+    {0x241, u"Fecha"},
+    {0x244, u"Tipo"},
+    {0x243, u"Tama\u00F1o"},
+    {0x60A, u","},
 };
 
 }  // namespace

@@ -14,14 +14,10 @@ namespace {
 
 const ucs2_char kNoText[] = {0};
 
-// Layouts of the entry panels: {panel, icon, name}.
-struct Layout {
-    std::uint16_t panel, icon, name;
-};
-constexpr Layout kNameIcon[3] = {{19, 0, 77}, {19, 0, 77}, {21, 79, 81}};
-constexpr std::uint16_t kNameSizePanel = 15, kNameSizeIcon = 71, kNameSizeName = 73, kNameSizeSize = 75;
+constexpr std::uint16_t kNameSizePanel = MML_LAYOUT_NAME_SIZE, kNameSizeIcon = MML_ZONE_SIZE_PANEL_ICON,
+                        kNameSizeName = MML_ZONE_SIZE_PANEL_NAME, kNameSizeSize = MML_ZONE_SIZE_PANEL_SIZE;
 
-std::uint16_t NameIconLayout(std::uint8_t view_type) { return view_type <= 2 ? kNameIcon[view_type].panel : 19; }
+std::uint16_t NameIconLayout(std::uint8_t view_type) { return mml_entry_layout(view_type).panel; }
 
 }  // namespace
 
@@ -73,7 +69,7 @@ bool C_MML_NameIconPnl::Create() {
         return false;
     }
     if (!C_MML_FilePnl::Create()) return false;
-    const Layout& l = kNameIcon[m_ViewType];
+    const MML_EntryLayout l = mml_entry_layout(m_ViewType);
     AddIcon(l.icon, false);
     auto* attributes = new C_AttributeList;
     if (m_ViewType == 0) {
@@ -119,11 +115,11 @@ void* C_MML_PreviewPnl::s_Owner = nullptr;
 namespace {
 const AttrWord kAbsorbAttributes[] = {2, attr_short(ATTR_ABSORB, 0)};
 const PANEL_CHILD_ENTRY kPreviewChildren[] = {
-    {MML_ABSORB_WIDGET, 0, &AbsorbWidget_Class.base, static_cast<std::uint16_t>(0 | PANEL_ZONE_LAST), 0,
+    {MML_ABSORB_WIDGET, 0, &AbsorbWidget_Class.base, static_cast<std::uint16_t>(MML_ZONE_PREVIEW | PANEL_ZONE_LAST), 0,
      kAbsorbAttributes, nullptr, 0},
 };
-// The full screen: the layout of the phone's plain panels.
-const PANEL_DEFINITION kPreviewPanel = {kPreviewChildren, nullptr, 0};
+// The whole screen.
+const PANEL_DEFINITION kPreviewPanel = {kPreviewChildren, nullptr, MML_LAYOUT_PREVIEW};
 }  // namespace
 
 C_MML_PreviewPnl::C_MML_PreviewPnl(C_PanelApp* application) : C_IPCPanel(application, &kPreviewPanel) {}

@@ -563,8 +563,8 @@ void MML_Deleg::CloseWaitNote() {
 void MML_Deleg::StartRead(std::uint16_t command) {
     fprintf(stderr, "DBG startread %d running %d\n", command, m_Read.running);
     if (m_Read.running) return;
-    if (command == MML_CMD_READ_SORTED) ShowWaitNote(MML_TEXT_WAIT, MML_TEXT_CANCEL);
-    else ShowWaitNote(MML_TEXT_READING, 0);
+    if (command == MML_CMD_READ_SORTED) ShowWaitNote(MML_TEXT_SORTING, MML_TEXT_CANCEL);
+    else ShowWaitNote(MML_TEXT_PLEASE_WAIT, 0);
     if (m_Read.state.load() != MML_READ_SORT_CHANGED) m_Read.state = MML_READ_RUNNING;
     m_Read.sort_order = m_SortOrder;
     m_Read.criteria = m_Start.criteria;
@@ -763,7 +763,7 @@ void MML_Deleg::OpenOptions(std::uint16_t focus) {
     } else {
         request->title = TEXT_ID(MML_TEXT_OPTIONS);
     }
-    request->soft_key_1 = TEXT_ID(MML_TEXT_OPTIONS_KEY);
+    request->soft_key_1 = TEXT_ID(MML_TEXT_SELECT);
     request->soft_key_2 = TEXT_ID(MML_TEXT_BACK);
     request->flags = (m_Start.flags & MML_FLAG_PREVIEW_MODE) ? 0x400 : 0;
     request->focus = static_cast<std::uint8_t>(focus);
@@ -808,10 +808,10 @@ void MML_Deleg::OptionChosen(unsigned index) {
 
 void MML_Deleg::OpenSortDialog() {
     if (m_pOptionListDlg || !m_pViewDlg) return;
-    m_SortTexts[0] = TEXT_ID(MML_TEXT_BY_NAME);
-    m_SortTexts[1] = TEXT_ID(MML_TEXT_BY_DATE);
-    m_SortTexts[2] = TEXT_ID(MML_TEXT_BY_TYPE);
-    m_SortTexts[3] = TEXT_ID(MML_TEXT_BY_SIZE);
+    m_SortTexts[0] = TEXT_ID(MML_TEXT_SORT_NAME);
+    m_SortTexts[1] = TEXT_ID(MML_TEXT_SORT_DATE);
+    m_SortTexts[2] = TEXT_ID(MML_TEXT_SORT_TYPE);
+    m_SortTexts[3] = TEXT_ID(MML_TEXT_SORT_SIZE);
     m_SortTexts[4] = nullptr;
     m_pOptionListDlg = new C_ListDialog(this, m_SortTexts, static_cast<std::int16_t>(MML_SortItemForOrder(m_SortOrder)));
     m_pOptionListDlg->SetTitle(C_String(TEXT_ID(MML_TEXT_SORT)));

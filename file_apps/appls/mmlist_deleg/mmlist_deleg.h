@@ -13,6 +13,7 @@
 
 #include "cl_application.h"
 #include "fs.h"
+#include "mml_ui_data.h"
 #include "opl_dialog.h"
 #include "opl_string.h"
 
@@ -178,21 +179,7 @@ void MML_FreeOptions(MML_Options& options);
 // (megabytes) with the value formatted "%.1f". The caller frees it (delete[]).
 ucs2_char* MML_SizeText(std::uint32_t bytes);
 
-// Texts.
-constexpr std::uint16_t MML_TEXT_SORT = 0x23C;
-constexpr std::uint16_t MML_TEXT_BY_NAME = 0x242, MML_TEXT_BY_DATE = 0x241, MML_TEXT_BY_TYPE = 0x244,
-                        MML_TEXT_BY_SIZE = 0x243;
-constexpr std::uint16_t MML_TEXT_OPTIONS = 0xAD0;
-constexpr std::uint16_t MML_TEXT_OPTIONS_KEY = 0xAD8;
-constexpr std::uint16_t MML_TEXT_BACK = 0xAAB;
-constexpr std::uint16_t MML_TEXT_EXIT = 0xABA;
-constexpr std::uint16_t MML_TEXT_OPEN = 0xACE;
-constexpr std::uint16_t MML_TEXT_WAIT = 0x268;
-constexpr std::uint16_t MML_TEXT_READING = 0xA46;
-constexpr std::uint16_t MML_TEXT_CANCEL = 0xAAD;
-constexpr std::uint16_t MML_TEXT_SAVING = 0x232;
-constexpr std::uint16_t MML_TEXT_VIEW0_NAME = 0xB88;
-constexpr std::uint16_t MML_TEXT_SIZE_KB = 0x251, MML_TEXT_SIZE_MB = 0x252;
+// Texts and layouts: mml_ui_data.h.
 
 // ---- Commands from the view dialog to the list ----
 constexpr std::uint16_t MML_CMD_FOCUS = 465;

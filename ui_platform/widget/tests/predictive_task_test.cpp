@@ -249,10 +249,18 @@ void SpellAndLearn() {
     EXPECT_TRUE(srvtone_tunecontrol_requests().empty()) << "no tone while the key is held";
     Release('9');
     ASSERT_TRUE(SettleUntil([] { return !srvtone_tunecontrol_requests().empty(); }));
-    const auto tones = srvtone_tunecontrol_requests();
-    ASSERT_EQ(tones.size(), 1u);
-    ASSERT_GE(tones[0].size(), 4u);
-    EXPECT_EQ(tones[0][1], 0x01) << "a play request";
+    // The tone server's view holds every message of resource 0x1F; the
+    // release's is the one play request among them.
+    const auto seen = srvtone_tunecontrol_requests();
+    std::vector<std::vector<std::uint8_t>> tones;
+    std::string all;
+    for (const auto& r : seen) {
+        if (r.size() >= 4 && r[1] == 0x01) tones.push_back(r);
+        all += " {";
+        for (std::uint8_t b : r) all += " " + std::to_string(b);
+        all += " }";
+    }
+    ASSERT_EQ(tones.size(), 1u) << "what resource 0x1F received:" << all;
     EXPECT_EQ(tones[0][2] << 8 | tones[0][3], 12) << "tone 12";
     // A further key is refused while the mark shows.
     Type("2");

@@ -13,6 +13,7 @@
 #include "ppm_writer.h"
 #include "text.h"
 #include "texts_en.h"
+#include "texts_es.h"
 
 namespace {
 
@@ -118,6 +119,30 @@ TEST_F(GalleryFolderTest, TheFoldersTakeTheCurrentLanguagesNamesAndKeepThem) {
     restart();
     EXPECT_EQ(NameOf(FS_GALLERY), "Galerie");
     EXPECT_EQ(NameOf(FS_RECEIVED), "Empfangen");
+}
+
+TEST_F(GalleryFolderTest, AfterALanguageChangeTheFoldersTakeThePacksNames) {
+    // The pack generator's English and American Spanish.
+    constexpr std::uint8_t kSpanish = 36;
+    const std::vector<std::u16string> english = ppmgen::english_texts();
+    const std::vector<std::u16string> spanish = ppmgen::spanish_texts();
+    records_[0] = Record(kEnglish, english);
+    records_[1] = Record(kSpanish, spanish);
+    list_[0] = records_[0].data();
+    list_[1] = records_[1].data();
+    text_records_use_for_test(list_, 2);
+    const auto name = [](const std::u16string& t) { return std::string(t.begin(), t.end()); };
+    const fs_id folders[] = {FS_GALLERY, FS_GRAPHICS, FS_TONES, FS_RECEIVED};
+    const std::uint16_t texts[] = {kGalleryText, kGraphicsText, kTonesText, kReceivedText};
+    for (std::uint8_t language : {kSpanish, kEnglish, kSpanish}) {
+        SCOPED_TRACE(language);
+        const std::vector<std::u16string>& want = language == kSpanish ? spanish : english;
+        text_current_language = language;
+        EXPECT_EQ(fs_folder_names_localize(0), 1);
+        for (int i = 0; i < 4; ++i) EXPECT_EQ(NameOf(folders[i]), name(want[texts[i]])) << i;
+    }
+    EXPECT_EQ(NameOf(FS_GALLERY), "Galer\xED" "a");
+    EXPECT_NE(NameOf(FS_GALLERY), name(english[kGalleryText]));
 }
 
 TEST_F(GalleryFolderTest, ANameAnotherEntryOfTheFolderHasIsNotTaken) {

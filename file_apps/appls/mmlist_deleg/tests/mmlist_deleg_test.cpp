@@ -305,7 +305,10 @@ OocWord FakeOptListEvent(void* o, std::uint16_t id, OocWord a1, OocWord, OocWord
             const ucs2_char* t = r->items[i];
             if (!t) f->items.push_back("-");
             else if (text_is_id(t)) f->items.push_back("#" + std::to_string(*t));
-            else f->items.push_back(std::string(U(t).begin(), U(t).end()));
+            else {
+                const std::u16string u = U(t);
+                f->items.push_back(std::string(u.begin(), u.end()));
+            }
         }
         f->title = text_is_id(r->title) ? u"#" + std::u16string(1, static_cast<char16_t>(*r->title)) : U(r->title);
         f->flags = r->flags, f->focus = r->focus, f->count = r->count, f->verb_mode = r->verb_mode;
@@ -587,7 +590,7 @@ MML_StartBlock Block(fs_id folder, std::uint32_t order) {
     MML_StartBlock b{};
     b.folder = folder;
     b.sort_order = order;
-    b.view_type = MML_VIEW_NAME_ICON_1;
+    b.view_type = MML_VIEW_NAME_ICON_2;  // the icon (a media widget) beside the name
     return b;
 }
 

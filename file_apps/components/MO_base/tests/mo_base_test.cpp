@@ -1,6 +1,7 @@
 // The media object base: clients and attribute notifications, properties
 // and their defaults, verbs, details (sizes, folders, dates), deletion with
-// the details dialog open, the locked context, and the detail texts.
+// the details dialog open, the file details dialog the details verb opens,
+// the locked context, and the detail texts.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -8,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "FileDialogs.h"
 #include "MO_base.h"
 #include "fs.h"
 #include "host/fatal.h"
@@ -97,7 +99,10 @@ protected:
     }
     void TearDown() override {
         text_records_use_for_test(nullptr, 0);
-        mo_details_dialog_factory_set(nullptr);
+        // The program's own details dialog again (the file dialogs' stand-in
+        // installs it).
+        mo_details_dialog_factory_set(FileDetailsDelegApplication_create);
+        file_dialogs_standin_reset();
     }
 
     MediaObject* Make(CM_Source* source = nullptr, OocWord type = 2) {
@@ -390,6 +395,95 @@ TEST_F(MediaObjectDetails, AFolderShowsTheSizeOfItsWholeTree) {
     // A file of unknown length is no folder: no size.
     const fs_id file = Create(FS_RECEIVED, "c", FS_TYPE_IMAGE, 10);
     EXPECT_EQ(Details(file, CM_SOURCE_UNKNOWN)[1], u"(none)");
+}
+
+// The details verb opens the program's file details dialog, which asks the
+// object for its details and reports back; the object hears its result.
+TEST_F(MediaObjectDetails, TheDetailsVerbOpensTheFileDetailsDialog) {
+    const fs_id f = Create(FS_RECEIVED, "beach.png", FS_TYPE_IMAGE, 2048);
+    const auto open = [&](MediaObject* m) {
+        heard_.clear();
+        EXPECT_EQ(ooc_send2(m, MO_DO_VERB, ooc_ptr(&client_), MO_VERB_DETAILS), 0);
+    };
+    const auto notes = [&] {
+        std::vector<OocWord> out;
+        for (const Heard& h : heard_) {
+            if (h.event == MO_NOTIFY && h.a1 == MO_NOTE_DETAILS) out.push_back(h.a2);
+        }
+        return out;
+    };
+    const auto file_object = [&] {
+        const CM_SourceId sid{f, 1};
+        CM_Source* s = CM_Source_New(nullptr, 0, &sid);
+        CM_Source_SetLength(s, 2048);
+        return Make(s);
+    };
+    // The dialog's answer and what the verb's requester hears of it; 0: the
+    // dialog ends without a result of its own.
+    const struct {
+        std::uint32_t code;
+        std::vector<OocWord> heard;
+    } cases[] = {{FILE_DETAILS_CONFIRMED, {1}}, {FILE_DETAILS_BACK, {2}}, {FILE_DETAILS_EXIT, {1}}, {0, {}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        file_dialogs_standin_reset();
+        file_details_standin_queue(c.code);
+        MediaObject* m = file_object();
+        open(m);
+        EXPECT_EQ(notes(), c.heard);
+        EXPECT_EQ(m->details_dialog, nullptr);
+        EXPECT_FALSE(file_details_standin_running());
+        EXPECT_EQ(file_dialogs_standin_live(), 0u);
+        const auto requests = file_details_standin_requests();
+        ASSERT_EQ(requests.size(), 1u);
+        EXPECT_EQ(requests[0].object, m);
+        EXPECT_EQ(requests[0].count, 4u);
+        ASSERT_EQ(requests[0].details.size(), 4u);
+        EXPECT_EQ(requests[0].details[0].label, 0x24Cu);
+        EXPECT_EQ(requests[0].details[0].value, u"beach.png");
+        EXPECT_EQ(requests[0].details[1].label, 0x25Eu);
+        EXPECT_EQ(requests[0].details[1].value, u"2.0 kB");
+        EXPECT_TRUE(requests[0].details[2].has_value);
+        EXPECT_TRUE(requests[0].details[3].has_value);
+        ooc_send0(m, OOC_DELETE);
+    }
+    EXPECT_EQ(g_finalised, 4);
+
+    // Without an answer the dialog stays open until it gives one.
+    file_dialogs_standin_reset();
+    MediaObject* m = file_object();
+    open(m);
+    EXPECT_TRUE(file_details_standin_running());
+    EXPECT_NE(m->details_dialog, nullptr);
+    EXPECT_TRUE(notes().empty());
+    EXPECT_TRUE(file_details_standin_answer(FILE_DETAILS_BACK));
+    EXPECT_EQ(notes(), std::vector<OocWord>{2});
+    EXPECT_EQ(m->details_dialog, nullptr);
+    EXPECT_FALSE(file_details_standin_answer(FILE_DETAILS_BACK));
+
+    // Deleting the object while the dialog is open ends the dialog first;
+    // the object is freed once, after it.
+    open(m);
+    ASSERT_TRUE(file_details_standin_running());
+    ooc_send0(m, OOC_DELETE);
+    EXPECT_EQ(g_finalised, 5);
+    EXPECT_FALSE(file_details_standin_running());
+    EXPECT_EQ(file_dialogs_standin_live(), 0u);
+    EXPECT_TRUE(notes().empty());
+
+    // An object without a source has no details list: the dialog hears the
+    // count alone.
+    file_dialogs_standin_reset();
+    file_details_standin_queue(FILE_DETAILS_BACK);
+    MediaObject* bare = Make();
+    open(bare);
+    const auto requests = file_details_standin_requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].count, 4u);
+    EXPECT_FALSE(requests[0].has_list);
+    EXPECT_TRUE(requests[0].details.empty());
+    ooc_send0(bare, OOC_DELETE);
+    EXPECT_EQ(g_finalised, 6);
 }
 
 TEST_F(MediaObjectBase, AFileWithoutADateShowsTheNoDateValue) {
