@@ -43,8 +43,11 @@ bool C_MML_FilePnl::Create() {
 void* C_MML_FilePnl::MediaObject() {
     if (!m_cPanel || !m_Icon) return nullptr;
     C_IPCWidget icon = GetChild(MML_ICON_WIDGET);
-    if (!icon.IsCreated()) return nullptr;
-    return reinterpret_cast<void*>(icon.SendEvent(MEDIA_REPORT_OBJECT));
+    if (!icon.IsCreated() || ooc_class_of(icon.m_CoreWidget) != &MediaWidget_Class.base) return nullptr;
+    // The media widget reports its object to the panel's owner (MO_NOTIFY
+    // 52) when asked with MEDIA_REPORT_OBJECT; the panel, which holds the
+    // widget, reads it in place.
+    return static_cast<MediaWidget*>(icon.m_CoreWidget)->object;
 }
 
 C_IPCWidget* C_MML_FilePnl::AddIcon(std::uint16_t zone, bool in_place) {

@@ -37,7 +37,6 @@ fs_id* C_MML_ViewDlg::ReleaseIds(std::uint32_t* count) {
 }
 
 bool C_MML_ViewDlg::OnOpened() {
-    fprintf(stderr, "DBG view opened\n");
     SetLeft(MML_TEXT_OPTIONS);
     C_ListDialog::OnOpened();
     // The list asks for its entry panels as it shows them.
@@ -82,7 +81,6 @@ bool C_MML_ViewDlg::ShowFolder(fs_id folder, fs_id entry, std::uint16_t index, s
         m_List->Command(read.state.load() == MML_READ_SORT_CHANGED ? MML_CMD_READ_SORTED : MML_CMD_READ);
         return true;
     }
-    fprintf(stderr, "DBG show result %u running=%d st=%d\n", read.count, Running(), m_State);
     m_List->TakeReadResult();
     m_Folder = folder;
     m_Ids = read.ids;

@@ -173,7 +173,6 @@ int MML_ReadFolder(MML_ReadRequest& request) {
     }
     request.ids = result;
     request.count = result ? static_cast<std::uint32_t>(records.size()) : 0;
-    fprintf(stderr, "DBG readfolder done %u\n", request.count);
     return sorted;
 }
 
@@ -360,7 +359,6 @@ OocWord MML_Deleg::OnDelegateStart(DelegRPC& record) {
         return 0;
     }
     m_Started = true;
-    fprintf(stderr, "DBG start reg=%d obj=%d\n", RegistrationIndex(), ObjectNumber());
     m_Start = *start;
     if (start->select_text) {
         if (text_is_id(start->select_text)) {
@@ -414,7 +412,6 @@ bool MML_Deleg::ReadNvd(std::uint32_t key) {
     PutKey(m, key);
     m[11] = 1;
     zn_resource_set(m - KMF_HEADER_SIZE, MML_NVD_RESOURCE);
-    fprintf(stderr, "DBG nvd send %x\n", key);
     nvd->Send(&m_Framework, m);
     delete nvd;
     return true;
@@ -439,7 +436,6 @@ void MML_Deleg::WriteNvd(std::uint32_t key, std::uint8_t value) {
 void MML_Deleg::HandleMessage(C_EntityRef&, std::uint8_t* message) {
     const std::uint16_t key = cpp_msg_key(message);
     const std::uint32_t length = kmf_payload_available(message);
-    fprintf(stderr, "DBG msg %x len %u\n", key, length);
     if (key == kNvdReadAnswer && length >= 16) {
         const std::uint32_t item = GetKey(message);
         const bool ok = message[2] == 0 && length >= 17;
@@ -480,7 +476,6 @@ C_MML_PreviewPnl* MML_Deleg::PreviewPanelOfThis() const {
 }
 
 void MML_Deleg::CreateView() {
-    fprintf(stderr, "DBG createview %p\n", (void*)m_pViewDlg);
     if (m_pViewDlg) return;
     m_pViewDlg = new C_MML_ViewDlg(this, m_Start, m_Start.folder);
     m_pViewDlg->SetSortOrder(m_SortOrder);
@@ -528,7 +523,6 @@ OocWord MML_Deleg::OnMoveFocus(DelegRPC& r) {
 OocWord MML_Deleg::OnEvent(std::uint16_t event, OocWord a1, OocWord a2, OocWord a3) {
     // The read runs in the gallery task: it touches only the read request
     // and none of the list's dispatch state.
-    if (event == MML_READ) fprintf(stderr, "DBG read event incall=%d\n", C_SyncTask::InCall());
     if (event == MML_READ && C_SyncTask::InCall()) {
         auto* request = ooc_as<MML_ReadRequest>(a1);
         return request ? static_cast<OocWord>(MML_ReadFolder(*request)) : 0;
@@ -561,7 +555,6 @@ void MML_Deleg::CloseWaitNote() {
 }
 
 void MML_Deleg::StartRead(std::uint16_t command) {
-    fprintf(stderr, "DBG startread %d running %d\n", command, m_Read.running);
     if (m_Read.running) return;
     if (command == MML_CMD_READ_SORTED) ShowWaitNote(MML_TEXT_SORTING, MML_TEXT_CANCEL);
     else ShowWaitNote(MML_TEXT_PLEASE_WAIT, 0);
@@ -583,7 +576,6 @@ void MML_Deleg::StartRead(std::uint16_t command) {
 }
 
 OocWord MML_Deleg::OnReadDone(DelegRPC&) {
-    fprintf(stderr, "DBG readdone state %d count %u\n", m_Read.state.load(), m_Read.count);
     m_Read.running = false;
     const std::uint8_t state = m_Read.state.load();
     if (state == MML_READ_SORT_CHANGED) {

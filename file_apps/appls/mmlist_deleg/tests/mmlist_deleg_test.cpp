@@ -250,6 +250,9 @@ private:
 };
 
 TEST(MediaListSizeText, KilobytesBelowOneMegabyteMegabytesFromIt) {
+    os_block_init(os_block_set_table);
+    os_heap_init();
+    os_heap_b_init();
     TextsFixture texts;
     const std::pair<std::uint32_t, std::u16string> cases[] = {
         {0, u" 0.0 kB"},          {1, u" 0.1 kB"},         {1023, u" 1.0 kB"},
@@ -260,6 +263,11 @@ TEST(MediaListSizeText, KilobytesBelowOneMegabyteMegabytesFromIt) {
         EXPECT_EQ(U(t), text) << bytes;
         delete[] t;
     }
+    // The second language's texts and decimal separator.
+    text_current_language = kSecond;
+    ucs2_char* t = MML_SizeText(0x100000);
+    EXPECT_EQ(U(t), u" \u0661,\u0661 MiB") << "its digits too";
+    delete[] t;
 }
 
 // ---- Lists on a running UI task ----
@@ -543,11 +551,12 @@ fs_id MakeFolder(fs_id parent, const std::u16string& name) {
     return id;
 }
 
-// The fixed folders' language as the lists store it (permanent memory keeps
-// the record in a block of its own).
+// The fixed folders' language and the sort order as the lists store them
+// (permanent memory keeps each record in a block of its own once written).
 void StoreLanguage() {
-    std::uint8_t language = text_current_language;
+    std::uint8_t language = text_current_language, order = 0;
     ASSERT_EQ(nvd_set_write(MML_NVD_LANGUAGE, 0, 1, 0xFFFF, &language), 0);
+    ASSERT_EQ(nvd_set_write(MML_NVD_SORT_ORDER, 0, 1, 0xFFFF, &order), 0);
 }
 
 MML_Deleg* ListOf(void* framework) { return static_cast<MML_Deleg*>(C_UJXEntity::FromFramework(framework)); }
@@ -584,6 +593,21 @@ std::vector<fs_id> Shown(MML_Deleg* list) {
 void CloseList(MML_Deleg* list) {
     InUi([&] { ooc_send0(list->Framework(), DELEGATE_CLOSE); });
     EXPECT_TRUE(WaitFor([] { return g_owner->list == nullptr; }));
+}
+
+MML_StartBlock Block(fs_id folder, std::uint32_t order);
+
+// The first list of a run leaves the services' one-time blocks behind (the
+// stored-order scenario shows that later lists leave none): a list opened
+// and closed before the blocks are counted.
+void FirstList(fs_id folder) {
+    MML_Deleg* list = StartList(Block(folder, 0));
+    CloseList(list);
+    InUi([] {
+        std::lock_guard<std::mutex> lock(g_lock);
+        g_owner->results.clear();
+    });
+    Settle();
 }
 
 MML_StartBlock Block(fs_id folder, std::uint32_t order) {
@@ -715,6 +739,7 @@ void OptionsScenario() {
     const fs_id a = MakeFile(folder, u"a", kImage, 300);
     const fs_id b = MakeFile(folder, u"b", kImage, 100);
     const fs_id c = MakeFile(folder, u"c", kImage, 200);
+    FirstList(empty);
     const std::uint32_t blocks = kt::live_blocks();
 
     // An empty folder: no focused entry; the left key 0xAD0 only when the
@@ -850,6 +875,7 @@ void LargeFolderScenario() {
     const fs_id folder = MakeFolder(FS_GALLERY, u"Large");
     StoreLanguage();
     MakeLarge(folder);
+    FirstList(FS_GRAPHICS);
     const std::uint32_t blocks = kt::live_blocks();
 
     // Read and sorted in the gallery task while the UI task handles the
