@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "MM_opt_list_deleg.h"
+#include "MediaObjects.h"
 #include "NvdServer.h"
 #include "SettingsChanged.h"
 #include "cm_commgr.h"
@@ -29,6 +30,7 @@
 #include "mml_gallery_lib.h"
 #include "mml_view_dlg.h"
 #include "mmlist_deleg.h"
+#include "os_hw.h"
 #include "os_mem.h"
 #include "pack_file.h"
 #include "panel_server.h"
@@ -943,5 +945,131 @@ void LargeFolderScenario() {
 }
 
 TEST(MediaListOnUiTask, LargeFolderSortBesideTheUiTaskClosingAndCancelling) { RunScenario(LargeFolderScenario); }
+
+// ---- Keys, focus moves, the preview, a folder that cannot be read ----
+
+void Key(std::uint16_t key) {
+    kbd_server_key_event(key, 1);
+    kbd_server_key_event(key, 0);
+    Settle();
+}
+constexpr std::uint16_t kKeyDown = 0xE008, kKeyLeftSoft = 0xE003;
+
+std::uint32_t g_preview_asked_at = 0;
+
+void FocusAndPreviewScenario() {
+    StartScenario();
+    const fs_id folder = MakeFolder(FS_GALLERY, u"Walk");
+    StoreLanguage();
+    const fs_id a = MakeFile(folder, u"a", kImage, 30);
+    const fs_id b = MakeFile(folder, u"b", kImage, 20);
+    const fs_id sub = MakeFolder(folder, u"c-sub");
+    const fs_id inner = MakeFile(sub, u"inner", kImage, 10);
+    FirstList(FS_GRAPHICS);
+    const std::uint32_t blocks = kt::live_blocks();
+    InUi([] { g_owner->options.clear(); });
+
+    // Down moves the focus through the list widget: the view's focus and
+    // left key follow (no owner options: the select text).
+    MML_StartBlock s = Block(folder, 0);
+    s.select_text = TEXT_ID(MML_TEXT_SELECT);
+    s.flags = MML_FLAG_BACK_TO_PARENT;
+    s.preview_delay_ms = 100;
+    MML_Deleg* list = StartList(s);
+    EXPECT_EQ(Shown(list), (std::vector<fs_id>{sub, a, b}));
+    Key(kKeyDown);
+    EXPECT_TRUE(WaitFor([&] { return list->View()->FocusIndex() == 1; }));
+    EXPECT_EQ(FromUi<int>([&] { return list->View()->LeftKey(); }), 1) << "the select text";
+
+    // The preview timer (user byte 1, ticks of 5 ms) runs from the focus
+    // change; its expiry starts the focused entry's media object.
+    mo_standin_reset();
+    const std::uint32_t asked = os_hw_time_ms_get();
+    InUi([&] { list->Command(MML_CMD_FOCUS); });
+    EXPECT_TRUE(WaitFor([&] { return list->PlayingPreview() != nullptr; }));
+    EXPECT_GE(os_hw_time_ms_get() - asked, 100u) << "not before the delay, in the phone's time";
+    void* playing = FromUi<void*>([&] { return list->PlayingPreview(); });
+    EXPECT_EQ(playing, FromUi<void*>([&] { return list->View()->FocusedObject(); }));
+    std::vector<Seen> seen = g_owner->Results();
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen.back().type, MML_RESULT_PREVIEW_STARTED);
+    EXPECT_EQ(seen.back().record.entry, a);
+    EXPECT_EQ(seen.back().record.index, 1u);
+    // The left soft key selects: the preview stops first (MO_STOP with 1,
+    // type 6), then type 0 for the entry.
+    Key(kKeyLeftSoft);
+    EXPECT_TRUE(WaitFor([&] { return list->PlayingPreview() == nullptr; }));
+    bool started = false, stopped = false;
+    for (const MediaCall& c : mo_standin_calls()) {
+        if (c.object != playing) continue;
+        if (c.event == MO_START) started = true;
+        if (c.event == MO_STOP) {
+            stopped = true;
+            EXPECT_EQ(c.a1, 1u);
+        }
+    }
+    EXPECT_TRUE(started);
+    EXPECT_TRUE(stopped);
+    seen = g_owner->Results();
+    ASSERT_GE(seen.size(), 3u);
+    EXPECT_EQ(seen[seen.size() - 2].type, MML_RESULT_PREVIEW_STOPPED);
+    EXPECT_EQ(seen.back().type, MML_RESULT_SELECTED);
+    EXPECT_EQ(seen.back().record.entry, a);
+
+    // The owner moves the focus: the new index wraps round the entries, also
+    // for counts beyond them; the next focus report is type 9.
+    EXPECT_EQ(FromUi<OocWord>([&] { return ooc_send1(list->Framework(), MML_MOVE_FOCUS, 1); }), 2u);
+    EXPECT_TRUE(WaitFor([&] {
+        const auto r = g_owner->results;
+        return !r.empty() && r.back().type == MML_RESULT_MOVED;
+    }));
+    EXPECT_EQ(FromUi<OocWord>([&] {
+                  return ooc_send1(list->Framework(), MML_MOVE_FOCUS, static_cast<OocWord>(static_cast<std::uint16_t>(-5)));
+              }),
+              0u)
+        << "2 - 5 wraps to 0";
+    EXPECT_TRUE(WaitFor([&] { return list->View()->FocusIndex() == 0; }));
+    // From 0 back by 5 of 3: 1 (adding the count once would give -2).
+    EXPECT_EQ(FromUi<OocWord>([&] {
+                  return ooc_send1(list->Framework(), MML_MOVE_FOCUS, static_cast<OocWord>(static_cast<std::uint16_t>(-5)));
+              }),
+              1u);
+    EXPECT_TRUE(WaitFor([&] { return list->View()->FocusIndex() == 1; }));
+    EXPECT_EQ(FromUi<OocWord>([&] { return ooc_send1(list->Framework(), MML_MOVE_FOCUS, 0); }), 0u) << "no move";
+    EXPECT_EQ(FromUi<int>([&] { return list->View()->FocusIndex(); }), 1);
+    InUi([&] { list->View()->MoveFocus(-1); });
+    EXPECT_TRUE(WaitFor([&] { return list->View()->FocusIndex() == 0; }));
+
+    // Into the sub-folder; with start flag bit 0 the right key returns to
+    // the parent with the folder just left focused.
+    InUi([&] { ooc_send(list->Framework(), MML_SHOW_FOLDER, sub, 0, 0); });
+    EXPECT_TRUE(WaitFor([&] { return list->View()->Folder() == sub && !list->Read().running && !list->WaitNote(); }));
+    EXPECT_EQ(Shown(list), (std::vector<fs_id>{inner}));
+    InUi([&] {
+        std::uint16_t event = DLG_EVENT_RIGHT;
+        OocWord v1 = 0, v2 = 0;
+        list->View()->OnNotification(&event, &v1, &v2);
+        list->OnPanelNotification(list->View(), event, v1, v2);
+    });
+    EXPECT_TRUE(WaitFor([&] { return list->View()->Folder() == folder && !list->Read().running && !list->WaitNote(); }));
+    EXPECT_EQ(FromUi<int>([&] { return list->View()->FocusIndex(); }), 0) << "the sub-folder, listed first";
+    EXPECT_EQ(FromUi<fs_id>([&] { return list->View()->Focused().entry; }), sub);
+    EXPECT_NE(g_owner->list, nullptr) << "still open";
+    CloseList(list);
+
+    // A folder that cannot be listed: close reason 7.
+    InUi([] {
+        std::lock_guard<std::mutex> lock(g_lock);
+        g_owner->results.clear();
+    });
+    list = StartList(Block(0x1FFFE, 0), false);
+    EXPECT_TRUE(WaitFor([] { return g_owner->list == nullptr; }));
+    EXPECT_EQ(Types(), (std::vector<OocWord>{MML_RESULT_VIEW_FAILED, MML_RESULT_ENDED}));
+    Settle();
+    EXPECT_EQ(kt::live_blocks(), blocks);
+    EndScenario();
+}
+
+TEST(MediaListOnUiTask, FocusPreviewParentFolderAndUnreadableFolder) { RunScenario(FocusAndPreviewScenario); }
 
 }  // namespace
