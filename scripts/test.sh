@@ -96,6 +96,8 @@ TSAN_TARGETS=(host_tests srvtone_catalogue_task_tests srvtone_objects_tests srvt
   audio_phone_tests ringtone_codec_tests)
 # The gallery library runs its own phone task beside the test's UI task.
 TSAN_TARGETS+=(gallery_lib_tests)
+# The media list on a running UI task beside the gallery library's task.
+TSAN_TARGETS+=(mmlist_deleg_tests)
 # The media options list on the dialogs' phone: the UI task beside the
 # driving task.
 TSAN_TARGETS+=(mm_opt_list_tests)
