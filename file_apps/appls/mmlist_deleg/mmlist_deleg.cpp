@@ -858,6 +858,8 @@ void MML_Deleg::StopPreview(bool report) {
 // ---- Ending ----
 
 OocWord MML_Deleg::OnDelegateClose(DelegRPC&) {
+    // The options list ends first; its end (MMOPT_ENDED) lets the list go.
+    if (m_pMMOptListDeleg) ooc_send0(m_pMMOptListDeleg, MMOPT_TERMINATE);
     Close(MML_RESULT_ENDED);
     FinishClose();
     return 0;

@@ -28,6 +28,7 @@
 #include "kernel_harness.h"
 #include "kmf_msg.h"
 #include "mml_gallery_lib.h"
+#include "mml_nameicon_pnl.h"
 #include "mml_view_dlg.h"
 #include "mmlist_deleg.h"
 #include "os_hw.h"
@@ -324,6 +325,8 @@ OocWord FakeOptListEvent(void* o, std::uint16_t id, OocWord a1, OocWord, OocWord
         f->flags = r->flags, f->focus = r->focus, f->count = r->count, f->verb_mode = r->verb_mode;
         f->media_object = r->media_object;
         os_block_dealloc(r);
+    } else if (id == MMOPT_TERMINATE) {
+        ooc_send(g_optlist_owner, MMOPT_RESULT, MMOPT_ENDED, 0, 0);
     }
     return 0;
 }
@@ -602,8 +605,11 @@ MML_StartBlock Block(fs_id folder, std::uint32_t order);
 // The first list of a run leaves the services' one-time blocks behind (the
 // stored-order scenario shows that later lists leave none): a list opened
 // and closed before the blocks are counted.
-void FirstList(fs_id folder) {
-    MML_Deleg* list = StartList(Block(folder, 0));
+void FirstList(fs_id folder, std::uint8_t view_type = MML_VIEW_NAME_ICON_2, std::uint8_t flags = 0) {
+    MML_StartBlock block = Block(folder, 0);
+    block.view_type = view_type;
+    block.flags = flags;
+    MML_Deleg* list = StartList(block);
     CloseList(list);
     InUi([] {
         std::lock_guard<std::mutex> lock(g_lock);
@@ -1071,5 +1077,64 @@ void FocusAndPreviewScenario() {
 }
 
 TEST(MediaListOnUiTask, FocusPreviewParentFolderAndUnreadableFolder) { RunScenario(FocusAndPreviewScenario); }
+
+// ---- Name-and-size panels, preview mode, closing with the options open ----
+
+void ViewsScenario() {
+    StartScenario();
+    const fs_id folder = MakeFolder(FS_GALLERY, u"Sizes");
+    StoreLanguage();
+    const fs_id sub = MakeFolder(folder, u"box");
+    MakeFile(sub, u"in1", kImage, 1000);
+    MakeFile(sub, u"in2", kImage, 1048);
+    const fs_id file = MakeFile(folder, u"pic", kImage, 0x100000);
+    FirstList(folder, MML_VIEW_NAME_SIZE, MML_FLAG_PREVIEW_MODE);
+    const std::uint32_t blocks = kt::live_blocks();
+    InUi([] { g_owner->options = {nullptr}; });
+    MML_Deleg::SetOptListCreateForTest(MakeFakeOptList);
+
+    // View type 0 in the block is type 3: name-and-size panels, a folder's
+    // size its content's.
+    MML_StartBlock s = Block(folder, 0);
+    s.view_type = 0;
+    s.flags = MML_FLAG_PREVIEW_MODE;
+    MML_Deleg* list = StartList(s);
+    EXPECT_EQ(Shown(list), (std::vector<fs_id>{sub, file}));
+    EXPECT_EQ(FromUi<int>([&] { return list->View()->ViewType(); }), MML_VIEW_NAME_SIZE);
+    struct Panel {
+        fs_id id;
+        bool name_size;
+        std::uint32_t size;
+    };
+    EXPECT_TRUE(WaitFor([&] { return list->View()->ItemData(0) != nullptr && list->View()->ItemData(1) != nullptr; }));
+    for (int i = 0; i < 2; ++i) {
+        const Panel p = FromUi<Panel>([&] {
+            auto* panel = dynamic_cast<C_MML_FilePnl*>(list->View()->ItemData(i));
+            return Panel{panel ? panel->Id() : 0, dynamic_cast<C_MML_NameSizePnl*>(panel) != nullptr,
+                         panel ? panel->Record().size : 0};
+        });
+        EXPECT_EQ(p.id, i == 0 ? sub : file);
+        EXPECT_TRUE(p.name_size) << i;
+    }
+    // Preview mode: one preview panel for the phone, this list's; the
+    // options list gets flag 0x400.
+    EXPECT_TRUE(WaitFor([&] {
+        return C_MML_PreviewPnl::s_Panel && C_MML_PreviewPnl::s_Owner == list &&
+               C_MML_PreviewPnl::s_Panel->m_State == IPCPNL_STATE_OPEN;
+    }));
+    InUi([&] { list->Command(DLG_RESULT_SELECTED); });
+    EXPECT_EQ(g_fake_optlist.flags, 0x400);
+    // Closing with the options list open ends the options list first.
+    InUi([&] { ooc_send0(list->Framework(), DELEGATE_CLOSE); });
+    EXPECT_TRUE(WaitFor([] { return g_owner->list == nullptr; }));
+    EXPECT_EQ(C_MML_PreviewPnl::s_Panel, nullptr);
+    EXPECT_EQ(C_MML_PreviewPnl::s_Owner, nullptr);
+    EXPECT_EQ(Types(), (std::vector<OocWord>{MML_RESULT_ENDED}));
+    Settle();
+    EXPECT_EQ(kt::live_blocks(), blocks);
+    EndScenario();
+}
+
+TEST(MediaListOnUiTask, NameAndSizePanelsPreviewModeAndClosingWithOptionsOpen) { RunScenario(ViewsScenario); }
 
 }  // namespace
