@@ -22,6 +22,7 @@
 #include "cm_taskloop.h"
 #include "fs.h"
 #include "fw_test_support.h"
+#include "golden.h"
 #include "host/fatal.h"
 #include "kavo_lcd_color.h"
 #include "kbd_server.h"
@@ -1136,5 +1137,47 @@ void ViewsScenario() {
 }
 
 TEST(MediaListOnUiTask, NameAndSizePanelsPreviewModeAndClosingWithOptionsOpen) { RunScenario(ViewsScenario); }
+
+// ---- The Gallery on the display ----
+
+void GalleryPictureScenario() {
+    StartScenario();
+    StoreLanguage();
+    MakeFile(FS_GALLERY, u"Beach", kImage, 3000);
+    MakeFile(FS_GALLERY, u"cat", kImage, 100);
+    MakeFile(FS_GALLERY, u"Dog", kSound, 1200);
+    MakeFile(FS_GALLERY, u"eel", kImage, 0x180000);
+    InUi([] { g_owner->options = {nullptr}; });
+    MML_Deleg::SetOptListCreateForTest(MakeFakeOptList);
+    MML_StartBlock s = Block(FS_GALLERY, 0);
+    s.view_type = MML_VIEW_NAME_ICON_2;
+    MML_Deleg* list = StartList(s);
+    Settle();
+    EXPECT_TRUE(golden::MatchesGolden("mml_gallery", gdi_lcd_disp));
+    // Down twice, then "Sort" by size from the options: the sort dialog
+    // driven by its keys (size is its fourth item).
+    Key(kKeyDown);
+    Key(kKeyDown);
+    EXPECT_TRUE(WaitFor([&] { return list->View()->FocusIndex() == 2; }));
+    Key(kKeyLeftSoft);
+    ASSERT_EQ(g_fake_optlist.items, (std::vector<std::string>{"-", "#572"}));
+    InUi([&] {
+        auto* r = static_cast<MMOptListResult*>(os_block_alloc(sizeof(MMOptListResult)));
+        *r = MMOptListResult{1, 0, {0, 0}, 0};
+        ooc_send(list->Framework(), MMOPT_RESULT, MMOPT_OWNER_OPTION, ooc_ptr(r), 0);
+        ooc_send(list->Framework(), MMOPT_RESULT, MMOPT_ENDED, 0, 0);
+    });
+    ASSERT_TRUE(WaitFor([&] { return list->SortDialog() && list->SortDialog()->m_State == IPCPNL_STATE_OPEN; }));
+    for (int i = 0; i < 3; ++i) Key(kKeyDown);
+    Key(kKeyLeftSoft);
+    EXPECT_TRUE(WaitFor([&] { return !list->SortDialog() && !list->Read().running && !list->WaitNote(); }));
+    EXPECT_EQ(FromUi<std::uint32_t>([&] { return list->SortOrder(); }), 3u) << "size, largest first";
+    Settle();
+    EXPECT_TRUE(golden::MatchesGolden("mml_gallery_by_size", gdi_lcd_disp));
+    CloseList(list);
+    EndScenario();
+}
+
+TEST(MediaListOnUiTask, TheGalleryOnTheDisplayAndSortedBySize) { RunScenario(GalleryPictureScenario); }
 
 }  // namespace
