@@ -317,6 +317,7 @@ MML_Deleg::~MML_Deleg() {
     if (m_pViewDlg) host::assert_report("m_pViewDlg == NULL", __FILE__, __LINE__);
     if (m_pMMOptListDeleg) host::assert_report("m_pMMOptListDeleg == NULL", __FILE__, __LINE__);
     if (m_pOptionListDlg) host::assert_report("m_pOptionListDlg == NULL", __FILE__, __LINE__);
+    for (C_NoteDialog* note : m_ClosingNotes) delete note;
 }
 
 void MML_Deleg::Report(OocWord type, std::uint32_t value) {
@@ -545,13 +546,15 @@ void MML_Deleg::ShowWaitNote(std::uint16_t text, std::uint16_t key) {
 
 void MML_Deleg::CloseWaitNote() {
     if (!m_pWaitNote) return;
-    if (m_pWaitNote->m_State == IPCPNL_STATE_INITIAL || m_pWaitNote->m_State == IPCPNL_STATE_STOPPED) {
-        delete m_pWaitNote;
-        m_pWaitNote = nullptr;
+    C_NoteDialog* note = m_pWaitNote;
+    m_pWaitNote = nullptr;
+    if (note->m_State == IPCPNL_STATE_INITIAL || note->m_State == IPCPNL_STATE_STOPPED) {
+        delete note;
         return;
     }
-    // Forgotten when its close is reported.
-    if (m_pWaitNote->m_State != IPCPNL_STATE_CLOSING) m_pWaitNote->Close();
+    // Deleted when its close is reported.
+    m_ClosingNotes.push_back(note);
+    if (note->m_State != IPCPNL_STATE_CLOSING) note->Close();
 }
 
 void MML_Deleg::StartRead(std::uint16_t command) {
@@ -723,9 +726,14 @@ void MML_Deleg::OnPanelClosed(C_IPCPanel* panel, std::uint8_t) {
         delete m_pOptionListDlg;
         m_pOptionListDlg = nullptr;
         if (m_Closing) FinishClose();
-    } else if (panel == m_pWaitNote) {
+    } else if (panel && panel == m_pWaitNote) {
         delete m_pWaitNote;
         m_pWaitNote = nullptr;
+        if (m_Closing) FinishClose();
+    } else if (const auto it = std::find(m_ClosingNotes.begin(), m_ClosingNotes.end(), panel);
+               panel && it != m_ClosingNotes.end()) {
+        m_ClosingNotes.erase(it);
+        delete panel;
         if (m_Closing) FinishClose();
     } else if (panel && panel == C_MML_PreviewPnl::s_Panel && C_MML_PreviewPnl::s_Owner == this) {
         delete C_MML_PreviewPnl::s_Panel;
@@ -894,7 +902,8 @@ void MML_Deleg::Close(std::uint16_t reason) {
 }
 
 void MML_Deleg::FinishClose() {
-    if (m_pViewDlg || m_pMMOptListDeleg || m_Read.running || m_pOptionListDlg || m_pWaitNote || PreviewPanelOfThis())
+    if (m_pViewDlg || m_pMMOptListDeleg || m_Read.running || m_pOptionListDlg || m_pWaitNote ||
+        !m_ClosingNotes.empty() || PreviewPanelOfThis())
         return;
     if (m_Finished) return;
     m_Finished = true;

@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <vector>
 
 #include "cl_application.h"
 #include "fs.h"
@@ -296,6 +297,7 @@ private:
     void* m_Playing = nullptr;
     std::uint8_t m_OwnerMoved = 0;
     C_NoteDialog* m_pWaitNote = nullptr;
+    std::vector<C_NoteDialog*> m_ClosingNotes;  // wait notes asked to close
     MML_ReadRequest m_Read;
     bool m_ReadDone = false;
     std::uint32_t m_SortOrder = 0;

@@ -785,8 +785,9 @@ bool C_NoteDialog::OnOpened() {
     if (!m_cPanel) return false;
     C_IPCWidget key = GetChildByZone(25);
     if (key.IsCreated()) {
-        if (m_KeyText.IsSet()) key.SetText(m_KeyText);
-        else key.SetText(C_String(kEmptyText));
+        // The label keeps the text's address: the empty text is the note's own.
+        if (!m_KeyText.IsSet()) m_KeyText.Assign(kEmptyText);
+        key.SetText(m_KeyText);
     }
     C_IPCWidget note = GetChildByZone(111);
     if (note.IsCreated()) note.SetText(m_Text);
