@@ -1123,6 +1123,28 @@ void ViewsScenario() {
         return C_MML_PreviewPnl::s_Panel && C_MML_PreviewPnl::s_Owner == list &&
                C_MML_PreviewPnl::s_Panel->m_State == IPCPNL_STATE_OPEN;
     }));
+    // Its blocking follows the indications while it is this list's: 0x0154
+    // of resource 0x01 on, 0x0105 off; the panel server's 0x0E54 on when its
+    // byte 9 is 0, off otherwise.
+    struct Indication {
+        std::uint8_t resource, id, byte9;
+        bool blocking;
+    } indications[] = {{0x01, 0x54, 0, true}, {0x01, 0x05, 0, false}, {0x0E, 0x54, 0, true},
+                       {0x0E, 0x54, 1, false}, {0x02, 0x54, 0, false}};
+    for (const Indication& ind : indications) {
+        const bool blocking = FromUi<bool>([&] {
+            std::uint8_t* m = CM_KMFMes_Alloc(12);
+            std::memset(m, 0, 12);
+            m[1] = ind.id;
+            m[9] = ind.byte9;
+            zn_resource_set(m - KMF_HEADER_SIZE, ind.resource);
+            C_EntityRef sender;
+            list->HandleMessage(sender, m);
+            CM_KMFMes_Free(m);
+            return C_MML_PreviewPnl::s_Panel->Blocking();
+        });
+        EXPECT_EQ(blocking, ind.blocking) << int(ind.resource) << " " << int(ind.id) << " " << int(ind.byte9);
+    }
     InUi([&] { list->Command(DLG_RESULT_SELECTED); });
     EXPECT_EQ(g_fake_optlist.flags, 0x400);
     // Closing with the options list open ends the options list first.
