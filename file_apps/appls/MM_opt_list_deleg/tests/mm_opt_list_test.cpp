@@ -470,11 +470,19 @@ void BackAndExit() {
     EXPECT_TRUE(list_there_at_back);
     TakeResults();
 
-    // A key that ends the list: exit, then the end.
+    // A key that ends the list: exit, then the end; an owner that answers
+    // the end with another end request gets no second end.
     ASSERT_TRUE(Open({{U(kA), U(kB)}, Media::none, 0}));
+    OnResult([](const Result& r) {
+        if (r.event != MMOPT_RESULT) return;
+        g_outcomes.push_back(Outcome{r.a1, -1, -1, 0});
+        if (r.a1 == MMOPT_ENDED) ooc_send0(g_deleg, MMOPT_TERMINATE);
+    });
     Key('#');
     ASSERT_TRUE(Ended());
+    Settle();
     EXPECT_EQ(Codes(), (std::vector<OocWord>{MMOPT_EXIT, MMOPT_ENDED}));
+    TakeResults();
     Settle();
     EXPECT_EQ(LiveBlocks(), blocks);
 }
