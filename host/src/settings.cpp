@@ -73,7 +73,12 @@ bool IniFile::load() {
         if (t.empty() || t[0] == ';' || t[0] == '#') continue;
         if (t.front() == '[') {
             const auto close = t.find(']');
-            if (close != std::string::npos) section = trim(t.substr(1, close - 1));
+            if (close != std::string::npos) {
+                section = trim(t.substr(1, close - 1));
+                // A section exists from its header on, as a key without
+                // values does in a registry.
+                data_[section];
+            }
             continue;
         }
         const auto eq = t.find('=');
@@ -129,6 +134,21 @@ void IniFile::set(const std::string& section, const std::string& key, const std:
     data_[section][key] = clean;
 }
 
+std::vector<std::string> IniFile::subsections(const std::string& section) const {
+    const std::string prefix = section + "\\";
+    std::vector<std::string> names;
+    for (auto s = data_.lower_bound(prefix); s != data_.end(); ++s) {
+        const std::string& name = s->first;
+        if (::strncasecmp(name.c_str(), prefix.c_str(), prefix.size()) != 0) break;
+        const std::string child = name.substr(prefix.size(), name.find('\\', prefix.size()) - prefix.size());
+        if (child.empty()) continue;
+        bool known = false;
+        for (const std::string& n : names) known = known || ::strcasecmp(n.c_str(), child.c_str()) == 0;
+        if (!known) names.push_back(child);
+    }
+    return names;
+}
+
 std::string registry_read(const std::string& key, const std::string& value,
                           const std::string& def) {
     std::lock_guard<std::mutex> lock(g_registry_mutex);
@@ -143,6 +163,13 @@ bool registry_write(const std::string& key, const std::string& value, const std:
     ini.load();
     ini.set(key, value, text);
     return ini.save();
+}
+
+std::vector<std::string> registry_subkeys(const std::string& key) {
+    std::lock_guard<std::mutex> lock(g_registry_mutex);
+    IniFile ini(config_dir() + "/registry.ini");
+    if (!ini.load()) return {};
+    return ini.subsections(key);
 }
 
 }  // namespace host

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "host/settings.h"
 
@@ -64,6 +65,44 @@ TEST_F(HostSettings, RegistryValuesLiveUnderTheirKey) {
     EXPECT_EQ(host::registry_read(key, "WindowX", "120"), "300");
     EXPECT_EQ(host::registry_read("HKLM\\Software\\Velto\\Velto R740 SDK 1.0", "home"), "/opt/r740/");
     EXPECT_EQ(host::registry_read("HKLM\\Software\\Velto\\Other", "home", "x"), "x");
+}
+
+// Subkeys are the sections one level below a key, named by the part of the
+// section name after the key; a deeper section names its first level, and
+// a header without values makes a key.
+TEST_F(HostSettings, SubkeysAreTheSectionsOneLevelBelow) {
+    ASSERT_TRUE(host::make_dirs(dir_ + "/r740"));
+    std::ofstream(dir_ + "/r740/registry.ini")
+        << "[HKLM\\Soft\\JRE]\nCurrentVersion=1.4\n"
+        << "[HKLM\\Soft\\JRE\\1.10]\nRuntimeLib=/a\n"
+        << "[HKLM\\Soft\\JRE\\1.3.1]\n"  // no values
+        << "[hklm\\soft\\jre\\1.4]\nRuntimeLib=/b\n"
+        << "[HKLM\\Soft\\JRE\\1.4\\MSI]\nFullVersion=1.4.2\n"
+        << "[HKLM\\Soft\\JRE\\Plug-in\\1.4\\Deep]\nx=1\n"
+        << "[HKLM\\Soft\\JRE\\]\nx=1\n"  // an empty name is no subkey
+        << "[HKLM\\Soft\\JREs\\9]\nx=1\n"  // another key that starts alike
+        << "[HKLM\\Soft\\Empty]\nx=1\n"
+        << "[HKLM\\Soft\\JRE.old\\1.2]\nx=1\n";
+    const struct {
+        const char* key;
+        std::vector<std::string> subkeys;
+    } cases[] = {
+        {"HKLM\\Soft\\JRE", {"1.10", "1.3.1", "1.4", "Plug-in"}},
+        {"HKLM\\SOFT\\jre", {"1.10", "1.3.1", "1.4", "Plug-in"}},
+        {"HKLM\\Soft\\JRE\\1.4", {"MSI"}},
+        {"HKLM\\Soft\\JRE\\Plug-in", {"1.4"}},
+        {"HKLM\\Soft\\JRE\\1.10", {}},
+        {"HKLM\\Soft\\Empty", {}},
+        {"HKLM\\Soft\\Missing", {}},
+        {"HKLM\\Soft", {"Empty", "JRE", "JRE.old", "JREs"}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(host::registry_subkeys(c.key), c.subkeys) << c.key;
+}
+
+TEST_F(HostSettings, NoStoreHasNoSubkeys) {
+    EXPECT_TRUE(host::registry_subkeys("HKLM\\Soft\\JRE").empty());
+    ASSERT_TRUE(host::registry_write("HKLM\\Soft\\JRE\\17", "RuntimeLib", "/jvm"));
+    EXPECT_EQ(host::registry_subkeys("HKLM\\Soft\\JRE"), std::vector<std::string>{"17"});
 }
 
 }  // namespace
