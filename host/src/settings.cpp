@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -35,6 +36,15 @@ std::string trim(const std::string& s) {
 }
 
 std::mutex g_registry_mutex;
+
+// Byte for byte without regard to ASCII case, NUL bytes included.
+bool SameIgnoringCase(const std::string& a, const std::string& b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
+    }
+    return true;
+}
 
 }  // namespace
 
@@ -137,13 +147,15 @@ void IniFile::set(const std::string& section, const std::string& key, const std:
 std::vector<std::string> IniFile::subsections(const std::string& section) const {
     const std::string prefix = section + "\\";
     std::vector<std::string> names;
-    for (auto s = data_.lower_bound(prefix); s != data_.end(); ++s) {
-        const std::string& name = s->first;
-        if (::strncasecmp(name.c_str(), prefix.c_str(), prefix.size()) != 0) break;
+    // Every section is looked at: a name may hold a NUL byte, after which
+    // the map's order does not look.
+    for (const auto& section_keys : data_) {
+        const std::string& name = section_keys.first;
+        if (name.size() < prefix.size() || !SameIgnoringCase(name.substr(0, prefix.size()), prefix)) continue;
         const std::string child = name.substr(prefix.size(), name.find('\\', prefix.size()) - prefix.size());
         if (child.empty()) continue;
         bool known = false;
-        for (const std::string& n : names) known = known || ::strcasecmp(n.c_str(), child.c_str()) == 0;
+        for (const std::string& n : names) known = known || SameIgnoringCase(n, child);
         if (!known) names.push_back(child);
     }
     return names;
