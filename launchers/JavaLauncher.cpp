@@ -92,7 +92,7 @@ std::string JavaLauncher::FindJre() {
 }
 
 std::string JavaLauncher::RuntimeLibOfStore(const std::string& key) {
-    // Texts of 256 bytes or more, terminator included, are not read.
+    // A name that does not fit 256 bytes with its terminator is not read.
     constexpr std::size_t kNameLimit = 256;
     std::string jvm;
     const std::string version = host::registry_read(key, "CurrentVersion");
