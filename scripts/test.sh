@@ -96,6 +96,9 @@ TSAN_TARGETS=(host_tests srvtone_catalogue_task_tests srvtone_objects_tests srvt
   audio_phone_tests ringtone_codec_tests)
 # The gallery library runs its own phone task beside the test's UI task.
 TSAN_TARGETS+=(gallery_lib_tests)
+# The media options list on the dialogs' phone: the UI task beside the
+# driving task.
+TSAN_TARGETS+=(mm_opt_list_tests)
 # The vibra companion beside the accessory server under the kernel.
 TSAN_TARGETS+=(srvtone_vibra_pc_tests)
 # The MIDI tone object against the MIDI server in MIDI_TASK.
