@@ -86,10 +86,26 @@ std::string JavaLauncher::FindJre() {
         if (!jdk17.empty()) return jdk17;
     }
     if (!jvm.empty()) return jvm;
-    const std::string version = host::registry_read(kJreKey, "CurrentVersion");
-    if (!version.empty()) jvm = ReadRuntimeLib(kJreKey, version);
+    jvm = RuntimeLibOfStore(kJreKey);
     if (jvm.empty()) jvm = InstalledJdk17();
     return jvm;
+}
+
+std::string JavaLauncher::RuntimeLibOfStore(const std::string& key) {
+    // A name that does not fit 256 bytes with its terminator is not read.
+    constexpr std::size_t kNameLimit = 256;
+    std::string jvm;
+    const std::string version = host::registry_read(key, "CurrentVersion");
+    if (!version.empty() && version.size() < kNameLimit) jvm = ReadRuntimeLib(key, version);
+    if (!jvm.empty()) return jvm;
+    // The greatest version entry in byte order ("1.4" above "1.3.1" above
+    // "1.10"); with none, the key's own value.
+    std::string greatest;
+    for (const std::string& name : host::registry_subkeys(key)) {
+        if (name.size() >= kNameLimit) continue;
+        if (greatest.empty() || greatest.compare(name) < 0) greatest = name;
+    }
+    return ReadRuntimeLib(key, greatest);
 }
 
 JavaLauncher::CreateJavaVM JavaLauncher::LoadJvm(const std::string& path) {

@@ -25,9 +25,15 @@ public:
     // main is missing, or main threw.
     int RunMain(const char* className);
 
-    // The VM library: JAVA_HOME, else the java on the PATH, else the settings
-    // store's Java runtime entry; a JDK 17 is preferred where one is installed.
+    // The VM library: JAVA_HOME, else the java on the PATH (a JDK 17 is
+    // preferred where one is installed), else the settings store's Java
+    // runtime entry (RuntimeLibOfStore), else an installed JDK 17.
     static std::string FindJre();
+    // The "RuntimeLib" of the version entry that `key` names as its
+    // "CurrentVersion"; when there is none or it has no "RuntimeLib", that of
+    // the greatest version entry in byte order; with no version entries,
+    // `key`'s own. Empty when the value is not there.
+    static std::string RuntimeLibOfStore(const std::string& key);
     // The "RuntimeLib" value of one version entry of the settings store.
     static std::string ReadRuntimeLib(const std::string& parentKey, const std::string& versionName);
     using CreateJavaVM = jint(JNICALL*)(JavaVM**, void**, void*);

@@ -10,6 +10,7 @@ std::vector<MediaCall> g_calls;
 bool g_fail = false;
 bool g_own = false;
 bool g_fail_decode = false;
+bool g_image_factory = false;
 int g_live = 0;
 
 void Record(const void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3) {
@@ -77,14 +78,19 @@ const bool g_inner_factory = [] {
     return true;
 }();
 
+void* ImageObjectFor(std::uint32_t* kind, const CM_SourceId* id);
+
 void* MO_create_for_source(std::uint32_t* kind, const void* source) {
+    bool images = false;
     {
         std::lock_guard<std::mutex> lock(g_mutex);
         if (g_fail || !source) {
             g_fail = false;
             return nullptr;
         }
+        images = g_image_factory;
     }
+    if (images) return ImageObjectFor(kind, static_cast<const CM_SourceId*>(source));
     auto* m = static_cast<TestMediaObject*>(ooc_new(&TestMediaObject_Class, nullptr, 0, 0));
     if (!m) return nullptr;
     if (kind) {
@@ -102,7 +108,7 @@ std::vector<MediaCall> mo_standin_calls() {
 void mo_standin_reset() {
     std::lock_guard<std::mutex> lock(g_mutex);
     g_calls.clear();
-    g_fail = g_own = g_fail_decode = false;
+    g_fail = g_own = g_fail_decode = g_image_factory = false;
 }
 void mo_standin_fail_next() {
     std::lock_guard<std::mutex> lock(g_mutex);
@@ -335,4 +341,24 @@ int mo_standin_image_objects_live() {
 void mo_standin_fail_next_decode() {
     std::lock_guard<std::mutex> lock(g_mutex);
     g_fail_decode = true;
+}
+void mo_standin_image_factory(bool on) {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    g_image_factory = on;
+}
+
+void* ImageObjectFor(std::uint32_t* kind, const CM_SourceId* id) {
+    CM_Source* source = CM_Source_Create(id);
+    if (!source) return nullptr;
+    const OocWord type = ooc_send1(const_cast<OocClass*>(&ZivovOvuvudUVOD_Class), MO_ACCEPT_SOURCE, ooc_ptr(source));
+    void* object = nullptr;
+    if (type > MO_TYPE_FORMAT_BASE)
+        object = ooc_new(&ZivovOvuvudUVOD_Class, nullptr, ooc_ptr(source), type);
+    if (!object) {
+        ooc_send0(source, OOC_DELETE);
+        return nullptr;
+    }
+    if (kind) *kind = static_cast<std::uint32_t>(type);
+    Record(object, 0, reinterpret_cast<OocWord>(id), static_cast<OocWord>(type), 0);
+    return object;
 }

@@ -28,7 +28,11 @@ struct TestMediaObject {
 
 // The factory: an object of the kind for the source, its kind written back
 // (the stand-in adds 0x100); null for a null source or after
-// mo_standin_fail_next.
+// mo_standin_fail_next. After mo_standin_image_factory(true) the source is
+// a content id {number, category}: the factory opens it, and when the
+// picture class accepts the source (below) makes an object of that class,
+// which takes the source, with the type code written back; otherwise it
+// deletes the source and answers null.
 void* MO_create_for_source(std::uint32_t* kind, const void* source);
 
 extern const OocClass TestMediaObject_Class;
@@ -90,3 +94,6 @@ int mo_standin_decodes();
 int mo_standin_image_objects_live();
 // The next decode fails as out of memory.
 void mo_standin_fail_next_decode();
+// From now on the factory makes picture objects of the content ids it gets
+// (false: test objects again).
+void mo_standin_image_factory(bool on);

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -35,6 +36,15 @@ std::string trim(const std::string& s) {
 }
 
 std::mutex g_registry_mutex;
+
+// Byte for byte without regard to ASCII case, NUL bytes included.
+bool SameIgnoringCase(const std::string& a, const std::string& b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
+    }
+    return true;
+}
 
 }  // namespace
 
@@ -73,7 +83,12 @@ bool IniFile::load() {
         if (t.empty() || t[0] == ';' || t[0] == '#') continue;
         if (t.front() == '[') {
             const auto close = t.find(']');
-            if (close != std::string::npos) section = trim(t.substr(1, close - 1));
+            if (close != std::string::npos) {
+                section = trim(t.substr(1, close - 1));
+                // A section exists from its header on, as a key without
+                // values does in a registry.
+                data_[section];
+            }
             continue;
         }
         const auto eq = t.find('=');
@@ -129,6 +144,23 @@ void IniFile::set(const std::string& section, const std::string& key, const std:
     data_[section][key] = clean;
 }
 
+std::vector<std::string> IniFile::subsections(const std::string& section) const {
+    const std::string prefix = section + "\\";
+    std::vector<std::string> names;
+    // Every section is looked at: a name may hold a NUL byte, after which
+    // the map's order does not look.
+    for (const auto& section_keys : data_) {
+        const std::string& name = section_keys.first;
+        if (name.size() < prefix.size() || !SameIgnoringCase(name.substr(0, prefix.size()), prefix)) continue;
+        const std::string child = name.substr(prefix.size(), name.find('\\', prefix.size()) - prefix.size());
+        if (child.empty()) continue;
+        bool known = false;
+        for (const std::string& n : names) known = known || SameIgnoringCase(n, child);
+        if (!known) names.push_back(child);
+    }
+    return names;
+}
+
 std::string registry_read(const std::string& key, const std::string& value,
                           const std::string& def) {
     std::lock_guard<std::mutex> lock(g_registry_mutex);
@@ -143,6 +175,13 @@ bool registry_write(const std::string& key, const std::string& value, const std:
     ini.load();
     ini.set(key, value, text);
     return ini.save();
+}
+
+std::vector<std::string> registry_subkeys(const std::string& key) {
+    std::lock_guard<std::mutex> lock(g_registry_mutex);
+    IniFile ini(config_dir() + "/registry.ini");
+    if (!ini.load()) return {};
+    return ini.subsections(key);
 }
 
 }  // namespace host

@@ -2,9 +2,12 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "host/settings.h"
+#include "settings_fuzz_entry.h"
 
 namespace {
 
@@ -64,6 +67,72 @@ TEST_F(HostSettings, RegistryValuesLiveUnderTheirKey) {
     EXPECT_EQ(host::registry_read(key, "WindowX", "120"), "300");
     EXPECT_EQ(host::registry_read("HKLM\\Software\\Velto\\Velto R740 SDK 1.0", "home"), "/opt/r740/");
     EXPECT_EQ(host::registry_read("HKLM\\Software\\Velto\\Other", "home", "x"), "x");
+}
+
+// Subkeys are the sections one level below a key, named by the part of the
+// section name after the key; a deeper section names its first level, and
+// a header without values makes a key.
+TEST_F(HostSettings, SubkeysAreTheSectionsOneLevelBelow) {
+    ASSERT_TRUE(host::make_dirs(dir_ + "/r740"));
+    std::ofstream(dir_ + "/r740/registry.ini")
+        << "[HKLM\\Soft\\JRE]\nCurrentVersion=1.4\n"
+        << "[HKLM\\Soft\\JRE\\1.10]\nRuntimeLib=/a\n"
+        << "[HKLM\\Soft\\JRE\\1.3.1]\n"  // no values
+        << "[hklm\\soft\\jre\\1.4]\nRuntimeLib=/b\n"
+        << "[HKLM\\Soft\\JRE\\1.4\\MSI]\nFullVersion=1.4.2\n"
+        << "[HKLM\\Soft\\JRE\\Plug-in\\1.4\\Deep]\nx=1\n"
+        << "[HKLM\\Soft\\JRE\\]\nx=1\n"  // an empty name is no subkey
+        << "[HKLM\\Soft\\JREs\\9]\nx=1\n"  // another key that starts alike
+        << "[HKLM\\Soft\\Empty]\nx=1\n"
+        << "[HKLM\\Soft\\JRE.old\\1.2]\nx=1\n";
+    const struct {
+        const char* key;
+        std::vector<std::string> subkeys;
+    } cases[] = {
+        {"HKLM\\Soft\\JRE", {"1.10", "1.3.1", "1.4", "Plug-in"}},
+        {"HKLM\\SOFT\\jre", {"1.10", "1.3.1", "1.4", "Plug-in"}},
+        {"HKLM\\Soft\\JRE\\1.4", {"MSI"}},
+        {"HKLM\\Soft\\JRE\\Plug-in", {"1.4"}},
+        {"HKLM\\Soft\\JRE\\1.10", {}},
+        {"HKLM\\Soft\\Empty", {}},
+        {"HKLM\\Soft\\Missing", {}},
+        {"HKLM\\Soft", {"Empty", "JRE", "JRE.old", "JREs"}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(host::registry_subkeys(c.key), c.subkeys) << c.key;
+}
+
+TEST_F(HostSettings, NoStoreHasNoSubkeys) {
+    EXPECT_TRUE(host::registry_subkeys("HKLM\\Soft\\JRE").empty());
+    ASSERT_TRUE(host::registry_write("HKLM\\Soft\\JRE\\17", "RuntimeLib", "/jvm"));
+    EXPECT_EQ(host::registry_subkeys("HKLM\\Soft\\JRE"), std::vector<std::string>{"17"});
+}
+
+// The settings fuzz entry under the regular sanitizer build: a store with
+// keys, subkeys and odd lines cut short at every length and with every byte
+// changed, then a fixed series of pseudo-random inputs.
+TEST_F(HostSettings, FuzzEntryRunsCleanOnCutChangedAndPseudoRandomFiles) {
+    const std::string path = dir_ + "/fuzz.ini";
+    const std::string seed =
+        "[K]\nCurrentVersion=1.4\n[k\\1.4]\nRuntimeLib=/a\n[K\\1.4\\MSI]\n[K\\\\x]\n=v\n[]\n; c\n#d\n[a]]\nx = y \n[b\n";
+    for (std::size_t n = 0; n <= seed.size(); ++n)
+        ASSERT_EQ(settings_ini_fuzz_one(path, reinterpret_cast<const std::uint8_t*>(seed.data()), n), 0) << n;
+    for (std::size_t i = 0; i < seed.size(); ++i) {
+        for (char v : {'\0', '\\', '[', ']', '=', '\n', '\r', ' ', 'K', '\xFF'}) {
+            std::string changed = seed;
+            changed[i] = v;
+            ASSERT_EQ(settings_ini_fuzz_one(path, reinterpret_cast<const std::uint8_t*>(changed.data()), changed.size()), 0);
+        }
+    }
+    // Two subkeys that differ only after a NUL byte: both listed, apart.
+    const std::string nul("[\x1f\\_\xff\\]\n[\x1f\\_\xff\0]", 15);
+    ASSERT_EQ(settings_ini_fuzz_one(path, reinterpret_cast<const std::uint8_t*>(nul.data()), nul.size()), 0);
+    std::mt19937 random(170);
+    const char alphabet[] = "[]\\=\n\r ;#kK1.4";
+    for (int round = 0; round < 500; ++round) {
+        std::string text(random() % 120, ' ');
+        for (char& c : text) c = alphabet[random() % (sizeof alphabet - 1)];
+        ASSERT_EQ(settings_ini_fuzz_one(path, reinterpret_cast<const std::uint8_t*>(text.data()), text.size()), 0) << text;
+    }
 }
 
 }  // namespace

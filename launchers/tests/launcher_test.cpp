@@ -12,12 +12,15 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <regex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "JavaLauncher.h"
+#include "host/settings.h"
 #include "page_site.h"
 
 namespace {
@@ -45,6 +48,112 @@ TEST(Launcher, FindsTheVmLibrary) {
     EXPECT_NE(JavaLauncher::LoadJvm(jvm), nullptr);
 }
 
+// ---- The Java runtime entry of the settings store ----
+
+constexpr char kJreKey[] = "HKLM\\SOFTWARE\\JavaSoft\\Java Runtime Environment";
+
+// A settings store of its own (XDG_CONFIG_HOME), no JAVA_HOME and a PATH
+// without java, all put back afterwards.
+class JreStore : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (const char* name : {"XDG_CONFIG_HOME", "JAVA_HOME", "PATH"}) {
+            const char* value = std::getenv(name);
+            saved_.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
+        }
+        std::string scratch = "/tmp/r740-jre-store-XXXXXX";
+        ASSERT_NE(::mkdtemp(scratch.data()), nullptr);
+        scratch_ = scratch;
+        std::filesystem::create_directories(scratch_ + "/config/r740");
+        std::filesystem::create_directories(scratch_ + "/bin");
+        ::setenv("XDG_CONFIG_HOME", (scratch_ + "/config").c_str(), 1);
+        ::unsetenv("JAVA_HOME");
+        ::setenv("PATH", (scratch_ + "/bin").c_str(), 1);
+    }
+    void TearDown() override {
+        for (const auto& [name, value] : saved_) {
+            if (value)
+                ::setenv(name.c_str(), value->c_str(), 1);
+            else
+                ::unsetenv(name.c_str());
+        }
+        if (!scratch_.empty()) std::filesystem::remove_all(scratch_);
+    }
+    void Store(const std::string& text) { std::ofstream(scratch_ + "/config/r740/registry.ini") << text; }
+
+    std::string scratch_;
+    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
+// The store's text: the key's own values, then one section per version
+// entry with its values ("" for an entry without values).
+std::string JreIni(const std::string& own, const std::vector<std::pair<std::string, std::string>>& versions) {
+    std::string text = std::string("[") + kJreKey + "]\n" + own;
+    for (const auto& [name, values] : versions) text += std::string("[") + kJreKey + "\\" + name + "]\n" + values;
+    return text;
+}
+
+TEST_F(JreStore, CurrentVersionThenTheGreatestVersionThenTheKeysOwn) {
+    const std::string v255(255, 'x'), v256(256, 'x');
+    const std::string lib254 = "/" + std::string(253, 'l'), lib255 = "/" + std::string(254, 'l');
+    const struct {
+        const char* what;
+        std::string ini;
+        std::string runtimeLib;
+    } cases[] = {
+        {"the current version's", JreIni("CurrentVersion=1.3.1\n", {{"1.3.1", "RuntimeLib=/a\n"}, {"1.4", "RuntimeLib=/b\n"}}),
+         "/a"},
+        {"current version without RuntimeLib: the greatest in byte order",
+         JreIni("CurrentVersion=1.2\n", {{"1.10", "RuntimeLib=/j10\n"},
+                                         {"1.2", ""},
+                                         {"1.3.1", "RuntimeLib=/j131\n"},
+                                         {"1.4", "RuntimeLib=/j14\n"}}),
+         "/j14"},
+        {"current version with an empty RuntimeLib", JreIni("CurrentVersion=1.2\n", {{"1.2", "RuntimeLib=\n"}, {"1.4", "RuntimeLib=/j14\n"}}),
+         "/j14"},
+        {"current version not there", JreIni("CurrentVersion=9\n", {{"1.4", "RuntimeLib=/j14\n"}, {"1.10", "RuntimeLib=/j10\n"}}),
+         "/j14"},
+        {"no current version", JreIni("", {{"1.10", "RuntimeLib=/j10\n"}, {"1.3.1", "RuntimeLib=/j131\n"}}), "/j131"},
+        {"a longer name after the common part is greater",
+         JreIni("", {{"1.4.1", "RuntimeLib=/j141\n"}, {"1.4", "RuntimeLib=/j14\n"}}), "/j141"},
+        // Bytes compare unsigned: 0xC3 is above '9'.
+        {"bytes above 0x7F", JreIni("", {{"1.\xC3\xA9", "RuntimeLib=/e\n"}, {"1.9", "RuntimeLib=/j19\n"}}), "/e"},
+        // The greatest without a RuntimeLib: the lookup ends there.
+        {"the greatest without RuntimeLib", JreIni("RuntimeLib=/own\n", {{"1.4", ""}, {"1.3.1", "RuntimeLib=/j131\n"}}), ""},
+        {"no version entries: the key's own", JreIni("RuntimeLib=/own\n", {}), "/own"},
+        {"no version entries and no value", JreIni("", {}), ""},
+        {"no key", "[HKLM\\SOFTWARE\\Other]\nRuntimeLib=/other\n", ""},
+        {"a version name of 255 bytes", JreIni("", {{"9" + v255.substr(1), "RuntimeLib=/long\n"}, {"1.4", "RuntimeLib=/j14\n"}}),
+         "/long"},
+        {"a version name of 256 bytes is not read",
+         JreIni("", {{"9" + v256.substr(1), "RuntimeLib=/long\n"}, {"1.4", "RuntimeLib=/j14\n"}}), "/j14"},
+        {"a current version of 255 bytes",
+         JreIni("CurrentVersion=0" + v255.substr(1) + "\n", {{"0" + v255.substr(1), "RuntimeLib=/cur\n"}, {"1.4", "RuntimeLib=/j14\n"}}),
+         "/cur"},
+        {"a current version of 256 bytes is not read",
+         JreIni("CurrentVersion=0" + v256.substr(1) + "\n", {{"0" + v256.substr(1), "RuntimeLib=/cur\n"}, {"1.4", "RuntimeLib=/j14\n"}}),
+         "/j14"},
+        {"a RuntimeLib of 254 bytes", JreIni("RuntimeLib=" + lib254 + "\n", {}), lib254},
+        {"a RuntimeLib of 255 bytes is not read", JreIni("RuntimeLib=" + lib255 + "\n", {}), ""},
+    };
+    for (const auto& c : cases) {
+        Store(c.ini);
+        EXPECT_EQ(JavaLauncher::RuntimeLibOfStore(kJreKey), c.runtimeLib) << c.what;
+    }
+}
+
+// The store comes before an installed JDK 17, whether or not its file is
+// there; the JDK is the last resort.
+TEST_F(JreStore, TheStoreComesBeforeTheInstalledJdk) {
+    Store(JreIni("", {{"1.4", "RuntimeLib=/missing/1.4/libjvm.so\n"}}));
+    EXPECT_EQ(JavaLauncher::FindJre(), "/missing/1.4/libjvm.so");
+    Store(JreIni("", {}));
+    const std::string jdk = JavaLauncher::FindJre();
+    if (!std::filesystem::exists(R740_JVM_LIBRARY)) GTEST_SKIP() << "no JDK installed at " << R740_JVM_LIBRARY;
+    EXPECT_NE(jdk.find("17"), std::string::npos) << jdk;
+    EXPECT_NE(jdk.find("libjvm.so"), std::string::npos) << jdk;
+}
+
 // ---- Dorvcon as the user runs it ----
 
 std::string ReadFile(const std::string& path) {
@@ -70,9 +179,17 @@ bool Logged(const std::string& log, const std::string& line) {
 
 // Dorvcon in a process of its own on fresh configuration, state and data
 // folders, its commands from a pipe, its output and errors in files.
+// `program` and `arguments` name another copy of it and what it is given;
+// `environment` is set in its process (an empty value unsets).
 class DorvconRun {
 public:
-    explicit DorvconRun(const std::string& scratch) : out_(scratch + "/dorvcon.out"), err_(scratch + "/dorvcon.err") {
+    explicit DorvconRun(const std::string& scratch, const std::string& program = R740_DORVCON,
+                        const std::vector<std::string>& arguments = {},
+                        const std::vector<std::pair<std::string, std::string>>& environment = {})
+        : out_(scratch + "/dorvcon.out"), err_(scratch + "/dorvcon.err") {
+        std::vector<char*> argv{const_cast<char*>(program.c_str())};
+        for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+        argv.push_back(nullptr);
         int in[2];
         if (::pipe(in) != 0) return;
         for (const char* folder : {"config", "state", "data"}) std::filesystem::create_directories(scratch + "/" + folder);
@@ -101,7 +218,13 @@ public:
         // the leak check's tracer does not survive.
         ::setenv("ASAN_OPTIONS",
                  "detect_leaks=0:handle_segv=0:allow_user_segv_handler=1:detect_stack_use_after_return=0", 1);
-        ::execl(R740_DORVCON, R740_DORVCON, static_cast<char*>(nullptr));
+        for (const auto& [name, value] : environment) {
+            if (value.empty())
+                ::unsetenv(name.c_str());
+            else
+                ::setenv(name.c_str(), value.c_str(), 1);
+        }
+        ::execv(program.c_str(), argv.data());
         ::_exit(91);
     }
     ~DorvconRun() {
@@ -168,6 +291,72 @@ TEST(Dorvcon, OpenLoadsThePageFromTheServer) {
     for (const char* unexpected : {"Exception", "Warning", "Command failed", "Assertion failed"})
         EXPECT_EQ((out + err).find(unexpected), std::string::npos) << unexpected << " in:\n" << out << err;
     if (!HasFailure()) std::filesystem::remove_all(scratch);
+}
+
+// Dorvcon copied into a folder of its own beside the fixture's interface.jar
+// and started by its path, with no JAVA_HOME and no java on the PATH: the VM
+// library comes from the settings store. A library that cannot be loaded
+// ends it with "Could not resolve" and that path, status 1; one that loads
+// (a link to the JDK 17's) runs the fixture's main with the arguments.
+TEST(Dorvcon, TakesTheJavaRuntimeFromTheSettingsStore) {
+    if (!std::filesystem::exists(R740_JVM_LIBRARY))
+        GTEST_SKIP() << "no JDK installed: the build's VM library " << R740_JVM_LIBRARY << " is not there";
+    const std::string key = std::string("[") + kJreKey;
+    const auto version = [&](const std::string& name, const std::string& lib) {
+        return key + "\\" + name + "]\n" + (lib.empty() ? "" : "RuntimeLib=" + lib + "\n");
+    };
+    // Each case's store; @ stands for the case's folder.
+    const struct {
+        const char* what;
+        std::string ini;
+        std::string loaded;  // the path the launcher tries, @ for the folder
+        bool starts;
+    } cases[] = {
+        {"three missing versions",
+         key + "]\nCurrentVersion=1.2\n" + version("1.2", "") + version("1.10", "@/jre/1.10/libjvm.so") +
+             version("1.3.1", "@/jre/1.3.1/libjvm.so") + version("1.4", "@/jre/1.4/libjvm.so"),
+         "@/jre/1.4/libjvm.so", false},
+        {"1.4 a link to the JDK's",
+         key + "]\nCurrentVersion=1.2\n" + version("1.2", "") + version("1.10", "@/jre/1.10/libjvm.so") +
+             version("1.3.1", "@/jre/1.3.1/libjvm.so") + version("1.4", "@/jdk/libjvm.so"),
+         "@/jdk/libjvm.so", true},
+        {"no versions, the key's own a link to the JDK's", key + "]\nRuntimeLib=@/jdk/libjvm.so\n", "@/jdk/libjvm.so", true},
+        {"no versions, the key's own missing", key + "]\nRuntimeLib=@/jre/own/libjvm.so\n", "@/jre/own/libjvm.so", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string scratch = "/tmp/r740-dorvcon-jre-XXXXXX";
+        ASSERT_NE(::mkdtemp(scratch.data()), nullptr);
+        SCOPED_TRACE("its folders and output are in " + scratch);
+        const auto here = [&](std::string text) {
+            for (std::size_t at; (at = text.find('@')) != std::string::npos;) text.replace(at, 1, scratch);
+            return text;
+        };
+        for (const char* folder : {"sdk", "bin", "jdk", "config/r740"}) std::filesystem::create_directories(scratch + "/" + folder);
+        std::filesystem::copy_file(R740_DORVCON, scratch + "/sdk/Dorvcon");
+        std::filesystem::permissions(scratch + "/sdk/Dorvcon", std::filesystem::perms::owner_exec,
+                                     std::filesystem::perm_options::add);
+        std::filesystem::copy_file(R740_FIXTURE_INTERFACE_JAR, scratch + "/sdk/interface.jar");
+        std::filesystem::create_symlink(R740_JVM_LIBRARY, scratch + "/jdk/libjvm.so");
+        std::ofstream(scratch + "/config/r740/registry.ini") << here(c.ini);
+
+        DorvconRun dorvcon(scratch, scratch + "/sdk/Dorvcon", {"a", "b c"},
+                           {{"JAVA_HOME", ""}, {"PATH", scratch + "/bin"}});
+        ASSERT_TRUE(dorvcon.Started());
+        const int status = dorvcon.Finish(120);
+        const std::string out = dorvcon.Out(), err = dorvcon.Err();
+        EXPECT_EQ(out.rfind("Velto R740 SDK 1.0 is starting\n", 0), 0u) << out;
+        if (c.starts) {
+            EXPECT_EQ(status, 0) << out << err;
+            EXPECT_NE(out.find("\nFixture main of Java 17: a,b c\n"), std::string::npos) << out << err;
+            EXPECT_EQ(err.find("Could not resolve"), std::string::npos) << err;
+        } else {
+            EXPECT_EQ(status, 1) << out << err;
+            EXPECT_EQ(err, "Could not resolve " + here(c.loaded) + "\n");
+            EXPECT_EQ(out.find("Fixture main"), std::string::npos) << out;
+        }
+        if (!HasFailure()) std::filesystem::remove_all(scratch);
+    }
 }
 
 }  // namespace

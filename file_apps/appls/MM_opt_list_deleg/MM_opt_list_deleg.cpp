@@ -90,8 +90,10 @@ void FreeBlock(void* p) {
 }
 
 // Reports the end and deletes the delegate (its blocks go with it, see
-// Finalize): nothing may touch it after.
+// Finalize): nothing may touch it after. An owner's 0x8460 from inside the
+// report finds it ending.
 void End(MMOptDeleg* d) {
+    d->ending = 1;
     Report(d, MMOPT_ENDED);
     ooc_send0(d, OOC_DELETE);
 }

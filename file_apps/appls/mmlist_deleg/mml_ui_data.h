@@ -23,7 +23,9 @@ constexpr MML_EntryLayout MML_LAYOUT_NAME_ICON{21, 79, 81};
 
 // The name-and-size panel (view type 3): the icon, the name beside it and
 // the size below the name, right-aligned; it fits the 22-row cells of the
-// list dialog's four-row list (240).
+// list dialog's four-row list (240). The name and the size share two rows
+// (the name's descenders, the size's blank top rows): add the size label
+// before the name label, so that the name is drawn over it.
 constexpr std::uint16_t MML_LAYOUT_NAME_SIZE = 15;
 constexpr std::uint16_t MML_ZONE_SIZE_PANEL_ICON = 71;
 constexpr std::uint16_t MML_ZONE_SIZE_PANEL_NAME = 73;

@@ -4,6 +4,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 namespace host {
 
@@ -34,6 +35,12 @@ public:
     std::string get(const std::string& section, const std::string& key,
                     const std::string& def = std::string()) const;
     void set(const std::string& section, const std::string& key, const std::string& value);
+    // The names of the sections one level below `section`: for "A\\B" the
+    // sections "A\\B\\x" and "A\\B\\x\\y" both give "x", once. The
+    // order is that of the section names, without regard to case; a section
+    // without sections below it gives none. A section counts from its
+    // header line, with or without keys in it.
+    std::vector<std::string> subsections(const std::string& section) const;
 
 private:
     struct Less {
@@ -49,5 +56,8 @@ private:
 std::string registry_read(const std::string& key, const std::string& value,
                           const std::string& def = std::string());
 bool registry_write(const std::string& key, const std::string& value, const std::string& text);
+// The names of the subkeys of `key` (see IniFile::subsections); none when the
+// key has none or does not exist.
+std::vector<std::string> registry_subkeys(const std::string& key);
 
 }  // namespace host

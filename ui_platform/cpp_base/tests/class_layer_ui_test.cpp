@@ -122,6 +122,42 @@ public:
     }
 };
 
+// The media list's name-and-size rows (layout 15: the name in zone 73, the
+// size right-aligned below it in zone 75) in the four-row list of kind 2,
+// made on request as the media list makes its entry panels. The two zones
+// share two rows (the name's descenders, the size's blank top): the size
+// label goes in first, so that the name is drawn over it.
+const char16_t* const kSizedNames[][2] = {
+    {u"Holiday at the lake.jpg", u" 1023.9 kB"}, {u"tones", u" 12.5 MB"}, {u"Ring 2.mid", u" 0.1 kB"},
+    {u"gpyqj.png", u" 2.0 kB"},                   {u"Logo.gif", u" 4.4 kB"},
+};
+constexpr int kSizedItems = 5;
+class NameSizeItem : public C_ListItemPanel {
+public:
+    NameSizeItem(C_PanelApp* application, const ucs2_char* name, const ucs2_char* size)
+        : C_ListItemPanel(application, 15, 0, nullptr) {
+        AddLabel(136, 75, size);
+        AddLabel(135, 73, name);
+    }
+};
+class NameSizeDialog : public C_ListDialog {
+public:
+    explicit NameSizeDialog(C_PanelApp* application) : C_ListDialog(application, 2) {
+        SetTitle(C_String(T(u"Gallery")));
+    }
+    bool OnOpened() override {
+        C_ListDialog::OnOpened();
+        SetWindowed(true);
+        ResetList(kSizedItems - 1, 0, 0);
+        return false;
+    }
+    void OnItemsRequested(OocWord first, OocWord count) override {
+        const auto f = static_cast<int>(first), n = static_cast<int>(count);
+        for (int i = f; i < f + n && i < kSizedItems; ++i)
+            AddChild(i, new NameSizeItem(m_Application, T(kSizedNames[i][0]), T(kSizedNames[i][1])));
+    }
+};
+
 // A windowed list whose 20 items are all added on opening: the dialog keeps
 // them and hands the list those it asks for.
 constexpr int kStoredItems = 20;
@@ -190,6 +226,12 @@ public:
         if (m[1] == 10) {
             delete m_Windowed;
             m_Windowed = new StoredWindowedDialog(this);
+            g_dialog = m_Windowed;
+            m_Windowed->Open();
+        }
+        if (m[1] == 11) {
+            delete m_Windowed;
+            m_Windowed = new NameSizeDialog(this);
             g_dialog = m_Windowed;
             m_Windowed->Open();
         }
@@ -577,6 +619,28 @@ void StoredWindowedScenario() {
     kt::finish();
 }
 TEST(ClassLayerOnTheUiTask, WindowedListOfStoredItems) { RunScenario(StoredWindowedScenario); }
+
+// The media list's name-and-size rows: four to a page, the name and the
+// size of each in their own lines of the row.
+// The names' descenders (g, p, y, q, j) stay whole in the focused row too.
+void NameSizeScenario() {
+    StartScenario();
+    const unsigned long asserts = host::assert_report_count();
+    ToClassApp(11, 0);
+    Pump([] { return g_opened >= 1; });
+    Settle();
+    ListPanel* list = ListOf(g_dialog);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->valid.count, 4) << "four rows to a page";
+    auto* item = dynamic_cast<C_ListItemPanel*>(g_dialog->ItemData(0));
+    ASSERT_NE(item, nullptr);
+    ASSERT_NE(item->m_cPanel, nullptr);
+    EXPECT_EQ(static_cast<const ZoneLayout*>(static_cast<Panel*>(item->m_cPanel)->layout)->layout_id, 15);
+    EXPECT_TRUE(golden::MatchesGolden("media_name_size_list", gdi_lcd_disp));
+    EXPECT_EQ(host::assert_report_count(), asserts);
+    kt::finish();
+}
+TEST(ClassLayerOnTheUiTask, MediaListNameAndSizeRows) { RunScenario(NameSizeScenario); }
 
 // The two-text model: item panels of two labels; the hidden entry is not
 // shown, and an entry of value -1 answers its own index.

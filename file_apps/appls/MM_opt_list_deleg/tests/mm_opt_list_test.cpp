@@ -13,6 +13,8 @@
 #include "MM_opt_list_deleg.h"
 #include "MO_base.h"
 #include "dialog_harness.h"
+#include "gdi.h"
+#include "golden.h"
 #include "host/fatal.h"
 #include "opt_app.h"
 #include "os_mem.h"
@@ -378,6 +380,7 @@ void VerbProgress() {
 
     // 1: the list again, focused on the verb; back then ends it.
     ASSERT_TRUE(Open(start));
+    EXPECT_TRUE(golden::MatchesGolden("mm_optlist_merged", gdi_lcd_disp));
     Choose(2);
     ASSERT_TRUE(SettleUntil([] { return !g_seen.runs.empty() && NoList(); }));
     Progress(0x10, 1, MO_NOTE_RUNNING);
@@ -387,6 +390,7 @@ void VerbProgress() {
     ASSERT_TRUE(ListShown());
     EXPECT_EQ(Shown(), (std::vector<std::u16string>{kVA, u"Alpha", kVB, u"Bravo"}));
     EXPECT_EQ(Focus(), 2);
+    EXPECT_TRUE(golden::MatchesGolden("mm_optlist_reopened", gdi_lcd_disp));
     EXPECT_TRUE(g_outcomes.empty());
     Progress(1);
     Settle();
@@ -470,11 +474,19 @@ void BackAndExit() {
     EXPECT_TRUE(list_there_at_back);
     TakeResults();
 
-    // A key that ends the list: exit, then the end.
+    // A key that ends the list: exit, then the end; an owner that answers
+    // the end with another end request gets no second end.
     ASSERT_TRUE(Open({{U(kA), U(kB)}, Media::none, 0}));
+    OnResult([](const Result& r) {
+        if (r.event != MMOPT_RESULT) return;
+        g_outcomes.push_back(Outcome{r.a1, -1, -1, 0});
+        if (r.a1 == MMOPT_ENDED) ooc_send0(g_deleg, MMOPT_TERMINATE);
+    });
     Key('#');
     ASSERT_TRUE(Ended());
+    Settle();
     EXPECT_EQ(Codes(), (std::vector<OocWord>{MMOPT_EXIT, MMOPT_ENDED}));
+    TakeResults();
     Settle();
     EXPECT_EQ(LiveBlocks(), blocks);
 }

@@ -86,7 +86,7 @@ TEST(MediaListUiData, EntryPanelsFitTheCellsOfTheirList) {
             ASSERT_TRUE(z.found) << zone;
             EXPECT_LE(z.rec.x + z.rec.width, list.rec.width) << zone;
             EXPECT_LE(z.rec.y + z.rec.height, cell_height) << zone;
-            EXPECT_GE(z.rec.height, 11) << zone;  // a row of the list's font
+            EXPECT_GE(z.rec.height, 12) << zone;  // a label shows nothing in fewer rows than its font's
         }
     }
     EXPECT_EQ(mml_entry_layout(0).panel, MML_LAYOUT_NAME_ONLY.panel);
@@ -94,12 +94,13 @@ TEST(MediaListUiData, EntryPanelsFitTheCellsOfTheirList) {
     EXPECT_EQ(mml_entry_layout(2).panel, MML_LAYOUT_NAME_ICON.panel);
 
     // The name-and-size panel: the icon left of the name, the size below
-    // the name, right-aligned, the name left-aligned.
+    // the name's text rows (sharing its two rows of descenders),
+    // right-aligned, the name left-aligned.
     const Zone icon = FindZone(MML_LAYOUT_NAME_SIZE, MML_ZONE_SIZE_PANEL_ICON);
     const Zone name = FindZone(MML_LAYOUT_NAME_SIZE, MML_ZONE_SIZE_PANEL_NAME);
     const Zone size = FindZone(MML_LAYOUT_NAME_SIZE, MML_ZONE_SIZE_PANEL_SIZE);
     EXPECT_LE(icon.rec.x + icon.rec.width, name.rec.x);
-    EXPECT_LE(name.rec.y + name.rec.height, size.rec.y);
+    EXPECT_GE(size.rec.y + 2, name.rec.y + name.rec.height);
     EXPECT_GE(icon.rec.width, 16);
     EXPECT_GE(icon.rec.height, 16);
     constexpr std::uint16_t kTextAlign = 0xC006;  // 1 left, 2 right

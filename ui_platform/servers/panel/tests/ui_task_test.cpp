@@ -78,6 +78,14 @@
 #include "jpeg_oracle.h"
 #include "png_corpus.h"
 #include "os_mem.h"
+#include "MO_base.h"
+#include "MediaObjects.h"
+#include "ram_source.h"
+#include "wgt_media.h"
+
+#include <atomic>
+#include <fstream>
+#include <iterator>
 
 #include <filesystem>
 #include <stdlib.h>
@@ -2341,6 +2349,142 @@ void HeadedNoteScenario() {
 }
 
 TEST(PanelServerOnTheUiTask, AHeadedNoteHidesThePanelOfAnotherLayoutUnderIt) { RunScenario(HeadedNoteScenario, 1); }
+
+// ---- A media widget showing a picture described in memory ----
+
+// The picture Python writes with zlib: a black frame round four quarters
+// (red, green, blue and, bottom right, a pattern of 16 steps each way).
+const int kPictureWidth = 64, kPictureHeight = 40;
+void PictureColour(int x, int y, std::uint8_t rgb[3]) {
+    const int w = kPictureWidth, h = kPictureHeight;
+    if (x == 0 || y == 0 || x == w - 1 || y == h - 1) {
+        rgb[0] = rgb[1] = rgb[2] = 0;
+    } else if (y < h / 2) {
+        rgb[0] = x < w / 2 ? 255 : 0, rgb[1] = x < w / 2 ? 0 : 255, rgb[2] = 0;
+    } else if (x < w / 2) {
+        rgb[0] = rgb[1] = 0, rgb[2] = 255;
+    } else {
+        rgb[0] = static_cast<std::uint8_t>(17 * (x % 16)), rgb[1] = static_cast<std::uint8_t>(17 * (y % 16)), rgb[2] = 136;
+    }
+}
+const char kPictureScript[] =
+    "import struct, sys, zlib\n"
+    "w, h, out = int(sys.argv[1]), int(sys.argv[2]), sys.argv[3]\n"
+    "def colour(x, y):\n"
+    "    if x in (0, w - 1) or y in (0, h - 1): return (0, 0, 0)\n"
+    "    if y < h // 2: return (255, 0, 0) if x < w // 2 else (0, 255, 0)\n"
+    "    if x < w // 2: return (0, 0, 255)\n"
+    "    return (17 * (x % 16), 17 * (y % 16), 136)\n"
+    "raw = b''.join(b'\\0' + bytes(c for x in range(w) for c in colour(x, y)) for y in range(h))\n"
+    "def chunk(kind, data):\n"
+    "    body = kind + data\n"
+    "    return struct.pack('>I', len(data)) + body + struct.pack('>I', zlib.crc32(body) & 0xFFFFFFFF)\n"
+    "png = b'\\x89PNG\\r\\n\\x1a\\n' + chunk(b'IHDR', struct.pack('>IIBBBBB', w, h, 8, 2, 0, 0, 0))\n"
+    "png += chunk(b'IDAT', zlib.compress(raw, 9)) + chunk(b'IEND', b'')\n"
+    "open(out, 'wb').write(png)\n";
+
+std::vector<std::uint8_t> PictureByPython() {
+    std::string folder = (std::filesystem::temp_directory_path() / "r740-media-XXXXXX").string();
+    if (!mkdtemp(folder.data())) return {};
+    const std::filesystem::path script = std::filesystem::path(folder) / "write.py";
+    const std::filesystem::path out = std::filesystem::path(folder) / "picture.png";
+    {
+        std::ofstream py(script);
+        py << kPictureScript;
+    }
+    const std::string command = std::string(R740_DEBIAN_PYTHON) + " " + script.string() + " " +
+                                std::to_string(kPictureWidth) + " " + std::to_string(kPictureHeight) + " " +
+                                out.string();
+    std::vector<std::uint8_t> bytes;
+    if (std::system(command.c_str()) == 0) {
+        std::ifstream in(out, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    std::error_code ec;
+    std::filesystem::remove_all(folder, ec);
+    return bytes;
+}
+
+// The media widget's zone: 72 x 48 at (24, 36).
+constexpr std::uint16_t kMediaLayout = 407;
+const UILAYOUT_ZONE kMediaZones[] = {{1, 1, 24, 36, 48, 72}};
+constexpr WIDGET_RECT kMediaRect{24, 36, 72, 48};
+const UILAYOUT_RECORD kMediaLayouts[] = {{kListLayout, 0, 0, 1, kListGrid},
+                                         {kListLayout4, 0, 0, 1, kListGrid4},
+                                         {kLayout, 0, 0, 5, kZones},
+                                         {kTextLayout, 0, 0, 10, kTextZones},
+                                         {kListPanelLayout, 0, 0, 1, kListPanelZones},
+                                         {kMediaLayout, 0, 0, 1, kMediaZones}};
+const UILAYOUT_SET kMediaSet{kMediaLayouts, 6, nullptr, 0};
+
+std::atomic<int> g_picture_freed{0};
+void PictureFreed(void*) { ++g_picture_freed; }
+
+// The media object factory makes picture objects while it lives.
+struct PictureFactory {
+    PictureFactory() { mo_standin_image_factory(true); }
+    ~PictureFactory() { mo_standin_image_factory(false); }
+};
+
+void MediaWidgetScenario() {
+    uilayout_set_install(&kMediaSet);
+    StartScenario();
+    Settle();
+    const std::vector<std::uint8_t> png = PictureByPython();
+    ASSERT_GT(png.size(), 8u);
+    g_picture_freed = 0;
+    const unsigned live = RAM_Source_live_descriptors();
+    RAM_SOURCE_DESC* d = RAM_Source_describe_buffer(png.data(), static_cast<std::uint32_t>(png.size()), PictureFreed);
+    ASSERT_NE(d, nullptr);
+    // The widget's source attribute is the descriptor's content id.
+    const std::vector<AttrWord> attrs = {3, attr_long(ATTR_MEDIA_SOURCE), reinterpret_cast<AttrWord>(&d->id)};
+    const PANEL_CHILD_ENTRY children[] = {
+        {1, 0, &MediaWidget_Class.base, 1 | PANEL_ZONE_LAST, 0, attrs.data(), nullptr, 0}};
+    const PANEL_DEFINITION definition = {children, nullptr, kMediaLayout};
+    const PictureFactory factory;
+    Open(g_app_a, definition);
+    Settle();
+    const std::uint32_t handle = HandleOf(1);
+    ASSERT_NE(handle, 0u);
+    auto* w = static_cast<MediaWidget*>(PanelServer_look_up(handle));
+    ASSERT_NE(w, nullptr);
+    ASSERT_NE(w->object, nullptr);
+    EXPECT_EQ(ooc_class_of(w->object), &ZivovOvuvudUVOD_Class);
+    EXPECT_EQ(CoreWidget_GetAttribute(w, ATTR_MEDIA_KIND), IME_SRC_PNG + 14u);  // the type code
+    // Started through the widget, the object reads the picture's size; the
+    // next draw decodes it into the widget's lock and flushes it.
+    SendPanelEvent(&g_app_a, MEDIA_FORWARD_1, handle, 0, 0, 0);
+    Redraw(handle);
+    EXPECT_EQ(ooc_send1(w->object, MO_GET_PROPERTY, MO_PROPERTY_WIDTH), static_cast<OocWord>(kPictureWidth));
+    EXPECT_EQ(ooc_send1(w->object, MO_GET_PROPERTY, MO_PROPERTY_HEIGHT), static_cast<OocWord>(kPictureHeight));
+    EXPECT_GE(mo_standin_decodes(), 1);
+    // The picture's pixels at the top left of the widget's area.
+    const std::vector<std::uint16_t> f = Frame();
+    int wrong = 0;
+    for (int y = 0; y < kPictureHeight; ++y)
+        for (int x = 0; x < kPictureWidth; ++x) {
+            std::uint8_t rgb[3];
+            PictureColour(x, y, rgb);
+            const auto want = static_cast<std::uint16_t>(gdi_rgb_to_color(GDI_TYPE_RGB444, rgb[0], rgb[1], rgb[2]));
+            const std::uint16_t got = At(f, kMediaRect.x + x, kMediaRect.y + y);
+            if (got != want && wrong++ < 8)
+                ADD_FAILURE() << "pixel (" << x << ", " << y << "): " << std::hex << got << " for " << want;
+        }
+    EXPECT_EQ(wrong, 0);
+    EXPECT_TRUE(golden::MatchesGolden("media_widget_ram_png", gdi_lcd_disp));
+    // The descriptor's buffer stays with it while the widget shows it, and
+    // goes back once when the panel closes.
+    EXPECT_EQ(g_picture_freed.load(), 0);
+    Close(g_app_a);
+    Settle();
+    EXPECT_EQ(g_picture_freed.load(), 1);
+    EXPECT_EQ(RAM_Source_live_descriptors(), live);
+    EXPECT_EQ(mo_standin_image_objects_live(), 0);
+    kt::finish();
+}
+
+TEST(PanelServerOnTheUiTask, MediaWidgetShowsAPictureDescribedInMemory) { RunScenario(MediaWidgetScenario, 1); }
+
 
 }  // namespace
 
