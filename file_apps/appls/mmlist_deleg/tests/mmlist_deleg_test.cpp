@@ -1172,7 +1172,7 @@ void GalleryPictureScenario() {
     InUi([] { g_owner->options = {nullptr}; });
     MML_Deleg::SetOptListCreateForTest(MakeFakeOptList);
     MML_StartBlock s = Block(FS_GALLERY, 0);
-    s.view_type = MML_VIEW_NAME_ICON_2;
+    s.view_type = 0;  // name and size
     MML_Deleg* list = StartList(s);
     Settle();
     EXPECT_TRUE(golden::MatchesGolden("mml_gallery", gdi_lcd_disp));
