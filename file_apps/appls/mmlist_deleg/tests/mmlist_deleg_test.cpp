@@ -942,9 +942,12 @@ void LargeFolderScenario() {
     InUi([] { std::lock_guard<std::mutex> lock(g_lock); g_owner->results.clear(); });
     list = StartList(Block(folder, 0), false);
     ASSERT_TRUE(WaitFor([&] { return list->Read().running; }, 400));
+    const int queries = FromUi<int>([] { return g_owner->queries; });
     InUi([&] { list->Command(DLG_RESULT_RIGHT); });  // back: reason 3 asked
     EXPECT_TRUE(WaitFor([] { return g_owner->list == nullptr; }));
     EXPECT_EQ(Types(), (std::vector<OocWord>{MML_RESULT_EXIT, MML_RESULT_ENDED}));
+    // Shown entries would have asked the owner for the focused entry's options.
+    EXPECT_EQ(FromUi<int>([] { return g_owner->queries; }), queries) << "the result was not shown";
     EXPECT_EQ(GalleryLib_Users(), 0u);
     Settle();
     EXPECT_EQ(kt::live_blocks(), blocks) << "every record freed";
