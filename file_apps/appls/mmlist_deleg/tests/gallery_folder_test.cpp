@@ -10,7 +10,7 @@
 #include "os_mem.h"
 #include "pmm.h"
 #include "pmm_test_folder.h"
-#include "ppm_writer.h"
+#include "language_texts.h"
 #include "text.h"
 #include "texts_en.h"
 #include "texts_es.h"
@@ -45,7 +45,7 @@ protected:
     void TearDown() override {
         fs_stop();
         pmm_stop();
-        text_records_use_for_test(nullptr, 0);
+        texts_.use({});
         text_current_language = kEnglish;
     }
     // English with the folder texts given (empty: none), a second language
@@ -59,17 +59,8 @@ protected:
         second[kGraphicsText] = u"Bilder";
         second[kTonesText] = u"T\u00F6ne";
         second[kReceivedText] = u"Empfangen";
-        records_[0] = Record(kEnglish, english);
-        records_[1] = Record(kSecond, second);
-        list_[0] = records_[0].data();
-        list_[1] = records_[1].data();
-        text_records_use_for_test(list_, 2);
+        texts_.use({{kEnglish, english}, {kSecond, second}});
         text_current_language = kEnglish;
-    }
-    static ppmgen::Bytes Record(std::uint8_t language, const std::vector<std::u16string>& texts) {
-        return ppmgen::text_record(language,
-                                   std::vector<std::u16string>(texts.begin() + ppmgen::kCommonCount, texts.end()),
-                                   {}, ppmgen::default_code_table());
     }
     void restart() {
         fs_stop();
@@ -78,8 +69,7 @@ protected:
         fs_start();
     }
     PmmTestFolder folder;
-    ppmgen::Bytes records_[2];
-    const std::uint8_t* list_[2] = {};
+    ppmgen::LanguageTexts texts_;
 };
 
 TEST_F(GalleryFolderTest, OnlyTheFourNamedFoldersHaveATextId) {
@@ -126,11 +116,7 @@ TEST_F(GalleryFolderTest, AfterALanguageChangeTheFoldersTakeThePacksNames) {
     constexpr std::uint8_t kSpanish = 36;
     const std::vector<std::u16string> english = ppmgen::english_texts();
     const std::vector<std::u16string> spanish = ppmgen::spanish_texts();
-    records_[0] = Record(kEnglish, english);
-    records_[1] = Record(kSpanish, spanish);
-    list_[0] = records_[0].data();
-    list_[1] = records_[1].data();
-    text_records_use_for_test(list_, 2);
+    texts_.use({{kEnglish, english}, {kSpanish, spanish}});
     const auto name = [](const std::u16string& t) { return std::string(t.begin(), t.end()); };
     const fs_id folders[] = {FS_GALLERY, FS_GRAPHICS, FS_TONES, FS_RECEIVED};
     const std::uint16_t texts[] = {kGalleryText, kGraphicsText, kTonesText, kReceivedText};

@@ -11,7 +11,7 @@
 #include "MO_base.h"
 #include "mml_ui_data.h"
 #include "os_mem.h"
-#include "ppm_writer.h"
+#include "language_texts.h"
 #include "text.h"
 #include "texts_en.h"
 #include "texts_es.h"
@@ -146,23 +146,11 @@ protected:
         os_heap_b_init();
         english_ = ppmgen::english_texts();
         spanish_ = ppmgen::spanish_texts();
-        records_[0] = Record(kEnglish, english_);
-        records_[1] = Record(kSpanish, spanish_);
-        list_[0] = records_[0].data();
-        list_[1] = records_[1].data();
-        text_records_use_for_test(list_, 2);
+        texts_.use({{kEnglish, english_}, {kSpanish, spanish_}});
         text_code_table_set_for_test(nullptr);
         text_current_language = kEnglish;
     }
-    void TearDown() override {
-        text_records_use_for_test(nullptr, 0);
-        text_current_language = kEnglish;
-    }
-    static ppmgen::Bytes Record(std::uint8_t language, const std::vector<std::u16string>& texts) {
-        return ppmgen::text_record(language,
-                                   std::vector<std::u16string>(texts.begin() + ppmgen::kCommonCount, texts.end()),
-                                   {}, ppmgen::default_code_table());
-    }
+    void TearDown() override { text_current_language = kEnglish; }
     static std::u16string Take(ucs2_char* s) {
         std::u16string out;
         for (const ucs2_char* p = s; p && *p; ++p) out += static_cast<char16_t>(*p);
@@ -180,8 +168,7 @@ protected:
         return out;
     }
     std::vector<std::u16string> english_, spanish_;
-    ppmgen::Bytes records_[2];
-    const std::uint8_t* list_[2] = {};
+    ppmgen::LanguageTexts texts_;
 };
 
 TEST_F(MediaListLanguages, TheSecondLanguageHasFolderNamesAndASeparatorOfItsOwn) {

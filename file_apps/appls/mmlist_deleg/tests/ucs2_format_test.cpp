@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "ppm_writer.h"
+#include "language_texts.h"
 #include "text.h"
 #include "texts_en.h"
 #include "ucs2.h"
@@ -114,28 +114,17 @@ protected:
         std::vector<std::u16string> second = english;
         second[kSeparatorText] = u"\u066B";
         second[kNameText] = u"\u0627\u0644\u0635\u0648\u0631";
-        records_[0] = Record(kEnglish, english);
-        records_[1] = Record(kSecond, second);
-        list_[0] = records_[0].data();
-        list_[1] = records_[1].data();
-        text_records_use_for_test(list_, 2);
+        texts_.use({{kEnglish, english}, {kSecond, second}});
         text_code_table_set_for_test(nullptr);
         text_current_language = kEnglish;
     }
     void TearDown() override {
-        text_records_use_for_test(nullptr, 0);
         text_code_table_set_for_test(nullptr);
         text_current_language = kEnglish;
     }
 
 private:
-    static ppmgen::Bytes Record(std::uint8_t language, const std::vector<std::u16string>& texts) {
-        return ppmgen::text_record(language,
-                                   std::vector<std::u16string>(texts.begin() + ppmgen::kCommonCount, texts.end()),
-                                   {}, ppmgen::default_code_table());
-    }
-    ppmgen::Bytes records_[2];
-    const std::uint8_t* list_[2] = {};
+    ppmgen::LanguageTexts texts_;
 };
 
 // ---- Where C and the phone agree ----
