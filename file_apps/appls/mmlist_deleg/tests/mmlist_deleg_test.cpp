@@ -3,11 +3,13 @@
 // the gallery library's task and the non-volatile data server: folders read
 // and shown in the stored or given order, the soft keys, the options list's
 // request, sort changes, closing during a read, and the wait note's key
-// during a sort change.
+// during a sort change; and the Gallery driven by keys through the real
+// media options list.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <mutex>
@@ -17,8 +19,11 @@
 #include "MM_opt_list_deleg.h"
 #include "MediaObjects.h"
 #include "NvdServer.h"
+#include "dialog_frame.h"
+#include "opt_app.h"
 #include "SettingsChanged.h"
 #include "cm_commgr.h"
+#include "cm_connlayer.h"
 #include "cm_taskloop.h"
 #include "fs.h"
 #include "fw_test_support.h"
@@ -40,6 +45,7 @@
 #include "pmm_test_folder.h"
 #include "ppm_writer.h"
 #include "service_recorder.h"
+#include "sm_runtime.h"
 #include "tasks.h"
 #include "text.h"
 #include "texts_en.h"
@@ -1204,5 +1210,172 @@ void GalleryPictureScenario() {
 }
 
 TEST(MediaListOnUiTask, TheGalleryOnTheDisplayAndSortedBySize) { RunScenario(GalleryPictureScenario); }
+
+// ---- The Gallery with the real options list, by keys ----
+
+constexpr std::uint16_t kKeyBack = 0xE004, kKeySend = 0xE005;
+
+// The options list dialog, found among the UI task's dialogs.
+opt_delegApplication* OptionsList() {
+    for (std::uint16_t o = 246; o < 0x140; ++o) {
+        void* d = CM_ComMgr_ObjectByAddress(zn_address_make(ZN_DEV_OWN, o));
+        if (!d) continue;
+        const bool found = !CL_IsProxy(d) && ooc_class_of(d) == &opt_delegApplication_Class;
+        ooc_send0(d, CL_RELEASE);
+        if (found) return static_cast<opt_delegApplication*>(d);
+    }
+    return nullptr;
+}
+
+struct OptionsShown {
+    std::vector<std::string> items;  // text ids as "#<hex>"
+    int focus = -1;
+    std::u16string title;
+};
+
+// Waits for the options list to be up and answers its texts and focus.
+OptionsShown WaitForOptions() {
+    OptionsShown out;
+    EXPECT_TRUE(WaitFor([] {
+        opt_delegApplication* l = OptionsList();
+        return l && l->work && l->item_count > 0 && l->frame.panel_state == SM_PANEL_OPEN_REPLACEABLE;
+    }));
+    Settle();
+    InUi([&] {
+        opt_delegApplication* l = OptionsList();
+        if (!l || !l->work) return;
+        out.focus = l->selected;
+        out.title = U(l->work->title);
+        for (unsigned i = 0; i < l->item_count; ++i) {
+            const ucs2_char* t = l->work->items[i];
+            if (text_is_id(t)) {
+                char buf[16];
+                std::snprintf(buf, sizeof buf, "#%X", static_cast<unsigned>(t - TEXT_ID(0)));
+                out.items.emplace_back(buf);
+            } else {
+                const std::u16string u = U(t);
+                out.items.emplace_back(u.begin(), u.end());
+            }
+        }
+    });
+    return out;
+}
+
+bool NoOptions() {
+    return WaitFor([] { return OptionsList() == nullptr && DialogFrame_LiveCount() == 0; });
+}
+
+void RealOptionsScenario() {
+    StartScenario();
+    StoreLanguage();
+    const fs_id beach = MakeFile(FS_GALLERY, u"Beach", kImage, 3000);
+    const fs_id cat = MakeFile(FS_GALLERY, u"cat", kImage, 100);
+    const fs_id dog = MakeFile(FS_GALLERY, u"Dog", kSound, 1200);
+    const fs_id eel = MakeFile(FS_GALLERY, u"eel", kImage, 0x180000);
+    const fs_id fig = MakeFile(FS_GALLERY, u"fig", kImage, 50000);
+    const unsigned long asserts = host::assert_report_count();
+    // The owner's options with the place of the list's own items between
+    // them; the real options list delegate and dialog.
+    InUi([] { g_owner->options = {T(u"Send"), nullptr, T(u"Erase")}; });
+    MML_Deleg::SetOptListCreateForTest(nullptr);
+    MML_StartBlock s = Block(FS_GALLERY, 0);
+    s.view_type = 0;  // name and size
+    s.report_send = 1;
+    MML_Deleg* list = StartList(s);
+    // The Gallery's own folders first.
+    const std::vector<fs_id> by_name = Shown(list);
+    ASSERT_EQ(by_name.size(), 7u);
+    const fs_id f1 = by_name[0], f2 = by_name[1];
+    EXPECT_EQ(by_name, (std::vector<fs_id>{f1, f2, beach, cat, dog, eel, fig}));
+    Key(kKeyDown);
+    Key(kKeyDown);
+    EXPECT_TRUE(WaitFor([&] { return list->View()->FocusIndex() == 2; }));
+
+    // The left soft key: the media object's first verb ("Details" of the
+    // media object base) at the top, the owner's options before the place,
+    // "Sort" at the place, the owner's options after it; the owner's item 0
+    // focused; the entry's name as the title.
+    Key(kKeyLeftSoft);
+    OptionsShown o = WaitForOptions();
+    const std::vector<std::string> expected = {"#238", "Send", "#23C", "Erase"};
+    EXPECT_EQ(o.items, expected);
+    EXPECT_EQ(o.focus, 1) << "the owner's first option";
+    EXPECT_EQ(o.title, u"Beach");
+    EXPECT_TRUE(golden::MatchesGolden("mml_real_options", gdi_lcd_disp));
+
+    // "Sort" by keys, then size in the sort dialog: the list sorted by size,
+    // largest first.
+    Key(kKeyDown);
+    Key(kKeyLeftSoft);
+    ASSERT_TRUE(WaitFor([&] { return list->SortDialog() && list->SortDialog()->m_State == IPCPNL_STATE_OPEN; }));
+    EXPECT_TRUE(NoOptions()) << "the options list ended on the choice";
+    // Back in the sort dialog: the options again, "Sort" focused; chosen
+    // once more.
+    Key(kKeyBack);
+    o = WaitForOptions();
+    EXPECT_FALSE(FromUi<bool>([&] { return list->SortDialog() != nullptr; }));
+    EXPECT_EQ(o.items, expected);
+    EXPECT_EQ(o.focus, 2) << "Sort";
+    Key(kKeyLeftSoft);
+    ASSERT_TRUE(WaitFor([&] { return list->SortDialog() && list->SortDialog()->m_State == IPCPNL_STATE_OPEN; }));
+    EXPECT_TRUE(NoOptions());
+    for (int i = 0; i < 3; ++i) Key(kKeyDown);
+    Key(kKeyLeftSoft);
+    EXPECT_TRUE(WaitFor([&] { return !list->SortDialog() && !list->Read().running && !list->WaitNote(); }));
+    EXPECT_EQ(FromUi<std::uint32_t>([&] { return list->SortOrder(); }), 3u);
+    EXPECT_EQ(Shown(list), (std::vector<fs_id>{f1, f2, eel, fig, beach, dog, cat}));
+    Settle();
+    EXPECT_TRUE(golden::MatchesGolden("mml_real_options_by_size", gdi_lcd_disp));
+    EXPECT_TRUE(g_owner->Results().empty()) << "the own items report nothing";
+
+    // The options again; the owner's "Erase" chosen: type 1 with its index
+    // in the owner's array.
+    const fs_id focused = FromUi<fs_id>([&] { return list->View()->Focused().entry; });
+    const int focus_index = FromUi<int>([&] { return list->View()->FocusIndex(); });
+    Key(kKeyLeftSoft);
+    o = WaitForOptions();
+    EXPECT_EQ(o.items, expected);
+    EXPECT_EQ(o.focus, 1);
+    Key(kKeyDown);
+    Key(kKeyDown);
+    Key(kKeyLeftSoft);
+    EXPECT_TRUE(WaitFor([] { return !g_owner->Results().empty(); }));
+    EXPECT_TRUE(NoOptions());
+    std::vector<Seen> seen = g_owner->Results();
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].type, MML_RESULT_OWNER_OPTION);
+    ASSERT_TRUE(seen[0].with_record);
+    EXPECT_EQ(seen[0].record.value, 2u) << "Erase, the owner's third slot";
+    EXPECT_EQ(seen[0].record.entry, focused);
+    EXPECT_EQ(seen[0].record.index, static_cast<std::uint32_t>(focus_index));
+
+    // The owner asks for the options again: the last chosen item focused.
+    InUi([&] { ooc_send0(list->Framework(), MML_REOPEN_OPTIONS); });
+    o = WaitForOptions();
+    EXPECT_EQ(o.items, expected);
+    EXPECT_EQ(o.focus, 3) << "Erase";
+    // Back from the options list: the list stays as it was, its soft keys
+    // shown again; nothing reported.
+    Key(kKeyBack);
+    EXPECT_TRUE(NoOptions());
+    Settle();
+    EXPECT_NE(g_owner->list, nullptr);
+    EXPECT_EQ(g_owner->Results().size(), 1u);
+    EXPECT_TRUE(golden::MatchesGolden("mml_real_options_by_size", gdi_lcd_disp));
+
+    // The send key with start byte 38 set: type 2 for the focused entry.
+    Key(kKeySend);
+    EXPECT_TRUE(WaitFor([] { return g_owner->Results().size() == 2; }));
+    seen = g_owner->Results();
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[1].type, MML_RESULT_SEND);
+    EXPECT_EQ(seen[1].record.entry, focused);
+    CloseList(list);
+    EXPECT_EQ(FromUi<unsigned>([] { return DialogFrame_LiveCount(); }), 0u);
+    EXPECT_EQ(host::assert_report_count(), asserts) << "no assertion on the way";
+    EndScenario();
+}
+
+TEST(MediaListOnUiTask, TheGalleryWithTheRealOptionsListByKeys) { RunScenario(RealOptionsScenario); }
 
 }  // namespace
