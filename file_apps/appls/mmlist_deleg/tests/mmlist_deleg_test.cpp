@@ -1273,6 +1273,8 @@ void RealOptionsScenario() {
     const fs_id dog = MakeFile(FS_GALLERY, u"Dog", kSound, 1200);
     const fs_id eel = MakeFile(FS_GALLERY, u"eel", kImage, 0x180000);
     const fs_id fig = MakeFile(FS_GALLERY, u"fig", kImage, 50000);
+    FirstList(FS_GALLERY, 0);
+    const std::uint32_t blocks = kt::live_blocks();
     const unsigned long asserts = host::assert_report_count();
     // The owner's options with the place of the list's own items between
     // them; the real options list delegate and dialog.
@@ -1370,8 +1372,22 @@ void RealOptionsScenario() {
     ASSERT_EQ(seen.size(), 2u);
     EXPECT_EQ(seen[1].type, MML_RESULT_SEND);
     EXPECT_EQ(seen[1].record.entry, focused);
+
+    // Closed with the options list up: the options list goes first, then
+    // the list ends.
+    Key(kKeyLeftSoft);
+    o = WaitForOptions();
+    EXPECT_EQ(o.items, expected);
+    InUi([] {
+        std::lock_guard<std::mutex> lock(g_lock);
+        g_owner->results.clear();
+    });
     CloseList(list);
+    EXPECT_TRUE(NoOptions());
+    EXPECT_EQ(Types(), (std::vector<OocWord>{MML_RESULT_ENDED}));
+    Settle();
     EXPECT_EQ(FromUi<unsigned>([] { return DialogFrame_LiveCount(); }), 0u);
+    EXPECT_EQ(kt::live_blocks(), blocks) << "requests, results and the options freed";
     EXPECT_EQ(host::assert_report_count(), asserts) << "no assertion on the way";
     EndScenario();
 }
