@@ -43,7 +43,7 @@
 #include "panel_server.h"
 #include "pmm.h"
 #include "pmm_test_folder.h"
-#include "ppm_writer.h"
+#include "language_texts.h"
 #include "service_recorder.h"
 #include "sm_runtime.h"
 #include "tasks.h"
@@ -237,26 +237,13 @@ public:
         second[MML_TEXT_SIZE_KB] = u"%U KiB";
         second[MML_TEXT_SIZE_MB] = u"%U MiB";
         second[0x60A] = u",";
-        records_[0] = Record(kEnglish, english);
-        records_[1] = Record(kSecond, second);
-        list_[0] = records_[0].data();
-        list_[1] = records_[1].data();
-        text_records_use_for_test(list_, 2);
+        texts_.use({{kEnglish, english}, {kSecond, second}});
         text_current_language = kEnglish;
     }
-    ~TextsFixture() {
-        text_records_use_for_test(nullptr, 0);
-        text_current_language = kEnglish;
-    }
-    static ppmgen::Bytes Record(std::uint8_t language, const std::vector<std::u16string>& texts) {
-        return ppmgen::text_record(language,
-                                   std::vector<std::u16string>(texts.begin() + ppmgen::kCommonCount, texts.end()),
-                                   {}, ppmgen::default_code_table());
-    }
+    ~TextsFixture() { text_current_language = kEnglish; }
 
 private:
-    ppmgen::Bytes records_[2];
-    const std::uint8_t* list_[2] = {};
+    ppmgen::LanguageTexts texts_;
 };
 
 TEST(MediaListSizeText, KilobytesBelowOneMegabyteMegabytesFromIt) {
