@@ -137,6 +137,7 @@ int mo_standin_live() {
 #include "ime_taglist.h"
 #include "l_gdi_context.h"
 #include "os_mem.h"
+#include "ram_source.h"
 
 namespace {
 
@@ -217,63 +218,60 @@ OocWord ImageProperty(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord
     return ooc_send_super(&ZivovOvuvudUVOD_Class, o, id, a1, a2, a3);
 }
 
-// The engine's request: a decode into the caller's bitmap, no scaling, no
-// dithering.
-IME_TAGLIST* DecodeList() {
-    const IME_TAG_PAIR pairs[] = {{IME_TAG_OPERATION, IME_OP_DECODE},
-                                  {IME_TAG_OUTPUT_KIND, IME_OUTPUT_BITMAP},
-                                  {IME_TAG_NO_SCALING, 1},
-                                  {IME_TAG_NO_DITHER, 1}};
-    constexpr std::uint32_t count = sizeof pairs / sizeof pairs[0];
-    const std::uint32_t room = ime_taglist_room(count) + 1;
-    auto* block = static_cast<IME_TAG_PAIR*>(os_block_alloc(room * sizeof(IME_TAG_PAIR)));
-    if (!block) return nullptr;
-    std::copy(pairs, pairs + count, block);
-    block[count] = IME_TAG_PAIR{0, 0};
-    IME_TAGLIST* list = ime_taglist_new(nullptr, &block, &ime_tag_table);
-    if (!list) {
-        os_block_dealloc(block);
-        return nullptr;
-    }
-    ime_taglist_enter(list);
-    ime_taglist_ref(list);
-    return list;
-}
-
-// Decodes the whole picture into `bitmap`; the engine's reason on failure.
+// Decodes the whole picture into `bitmap` through the media object base's
+// decode, reading a RAM source over the object's bytes; the engine's reason
+// on failure. The base builds the engine's request from the object's
+// properties; the picture is then decoded at its own size with its colours
+// as they come (no scaling, no dithering), so that each pixel of the
+// content reaches the lock's buffer unchanged.
 bool Decode(const ImageMediaObject* m, GDI_DISPLAY* bitmap, std::uint32_t* reason) {
-    *reason = IME_REASON_CORRUPT;
-    IME_TAGLIST* list = DecodeList();
-    if (!list) {
-        *reason = IME_REASON_NO_MEMORY;
+    *reason = IME_REASON_NO_MEMORY;
+    RAM_SOURCE_DESC* described = RAM_Source_describe_buffer(m->data, m->length, nullptr);
+    if (!described) return false;
+    CM_Source* source = CM_Source_Create(&described->id);
+    if (!source) return false;
+    MO_DecodeCtx* ctx = mo_decode_ctx_new();
+    if (!ctx) {
+        ooc_send0(source, OOC_DELETE);
         return false;
     }
-    IME_SESSION* session = nullptr;
-    IME_CHUNK in{m->length, m->data};
-    IME_RESULT r = ime_open(IME_OP_LIST, list, &in, m->format, bitmap, &session);
+    ctx->source = source;
+    ctx->format = m->format;
+    ctx->output = bitmap;
+    IME_TAGLIST* params = m->base.properties;
     bool done = false;
-    if (r.step == IME_STEP_DONE) {
-        r = ime_process(nullptr, session);
-        for (long calls = 0; calls < 10000000 && !done; ++calls) {
-            const IME_CHUNK* feed = nullptr;
-            if (r.step == IME_STEP_IMAGE || r.step == IME_STEP_FRAME || r.step == IME_STEP_LAST_FRAME) {
-                done = true;
-                break;
+    if (mo_decode_setup(ctx, params) && ime_taglist_set(ctx->decode_list, IME_TAG_NO_SCALING, 1) &&
+        ime_taglist_set(ctx->decode_list, IME_TAG_NO_DITHER, 1)) {
+        *reason = IME_REASON_CORRUPT;
+        // Opened as the base's run opens it: while input comes and the
+        // engine has not answered.
+        for (int i = 0; i < 4096 && ctx->status->status == IME_STEP_NEED_INPUT && !ctx->status->decoder &&
+                        ctx->status->state == 0;
+             ++i) {
+            const std::uint32_t before = ctx->status->status;
+            mo_decode_open(ctx, 0);
+            if (before == ctx->status->status && !ctx->fragment && !CM_Source_IsEOF(source)) break;
+        }
+        if (ctx->status->decoder && ctx->status->state == 1) {
+            // The slices of the decode, up to its first complete picture.
+            for (long runs = 0; runs < 10000000 && ctx->status; ++runs) {
+                const MO_DecodeResult r = mo_decode_run(ctx, 0, params);
+                if (r.status == IME_STEP_IMAGE || r.status == IME_STEP_FRAME || r.status == IME_STEP_LAST_FRAME) {
+                    done = true;
+                    break;
+                }
+                if (r.status == IME_STEP_FAILED) {
+                    *reason = r.detail;
+                    break;
+                }
+                if (r.status != IME_STEP_SLICE && r.status != IME_STEP_STOPPED && r.status != IME_STEP_DONE) break;
             }
-            if (r.step == IME_STEP_AGAIN && r.value < m->length) {
-                in = IME_CHUNK{static_cast<std::uint32_t>(m->length - r.value), m->data + r.value};
-                feed = &in;
-            } else if (r.step != IME_STEP_SLICE && r.step != IME_STEP_STOPPED) {
-                break;
-            }
-            r = ime_process(feed, session);
+        } else if (ctx->status->status == IME_STEP_FAILED) {
+            *reason = ctx->status->detail;
         }
     }
-    if (!done && r.step == IME_STEP_FAILED) *reason = static_cast<std::uint32_t>(r.value);
-    ime_close(&session);
-    ime_taglist_leave(list);
-    ime_taglist_unref(list);
-    ime_taglist_release(list);
+    mo_decode_ctx_free(ctx);
+    ooc_send0(source, OOC_DELETE);
     return done;
 }
 
