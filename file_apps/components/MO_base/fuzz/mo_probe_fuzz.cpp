@@ -1,6 +1,7 @@
 // Bytes of any content described in memory, probed for their image type,
-// their header read, and decoded into a bitmap as the type says: no crash, no leak, the descriptor
-// released once with its last source.
+// their header read, and decoded as the type says into a buffer of a colour
+// LCD graphics context lock, which is flushed: no crash, no leak, the
+// descriptor released once with its last source.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -8,22 +9,36 @@
 #include "MO_base.h"
 #include "ime.h"
 #include "ime_heap.h"
+#include "l_gdi_context_lcd_hal.h"
 #include "os_mem.h"
 #include "ram_source.h"
 
 namespace {
 int g_freed = 0;
 void Freed(void*) { ++g_freed; }
+
+// The lock over a 32 x 32 area with one buffer, kept for every input.
+struct Screen {
+    LockGDIContext* lock = nullptr;
+    GDI_DISPLAY* buffer = nullptr;
+    LGC_AREA area{0, 0, 32, 32};
+};
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static const bool ready = [] {
+    static Screen screen = [] {
         os_block_init(os_block_set_table);
         os_heap_init();
         os_heap_b_init();
-        return true;
+        Screen made;
+        made.lock = static_cast<LockGDIContext*>(ooc_new(&LockGDIContext_lcd_hal_Class, nullptr, 0, GDI_TYPE_RGB444));
+        if (made.lock) {
+            ooc_send1(made.lock, LGC_SET_AREA, ooc_ptr(&made.area));
+            made.buffer = reinterpret_cast<GDI_DISPLAY*>(ooc_send2(made.lock, LGC_NEW_BUFFER, 0, 255));
+        }
+        return made;
     }();
-    (void)ready;
+    if (!screen.buffer) std::abort();
     if (size > 0x10000) return 0;
     g_freed = 0;
     RAM_SOURCE_DESC* d = RAM_Source_describe_buffer(data, static_cast<std::uint32_t>(size), Freed);
@@ -34,15 +49,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const MO_ImageInfo info = mo_image_info_get(&d->id);
     if (info.status == IME_STEP_INFO) ime_free(reinterpret_cast<void*>(info.detail));
     if (type > 14) {
-        static std::uint8_t pixels[32 * 32 * 2];
-        GDI_DISPLAY out{pixels, 32, 32, 32, 32, GDI_TYPE_RGB444};
         if (MO_DecodeCtx* ctx = mo_decode_ctx_new()) {
             ctx->source = s;
             ctx->format = type - 14;
-            ctx->output = &out;
+            ctx->output = screen.buffer;
             for (int runs = 0; runs < 256 && (runs == 0 || ctx->status); ++runs) mo_decode_run(ctx, 64, nullptr);
             mo_decode_ctx_free(ctx);
         }
+        ooc_send2(screen.lock, LGC_FLUSH, ooc_ptr(&screen.area), ooc_ptr(&screen.area));
     }
     ooc_send0(s, OOC_DELETE);
     if (g_freed != 1 || RAM_Source_live_descriptors() != 0) std::abort();
