@@ -1,6 +1,7 @@
 // The simulated processor: its status word and its stack pointer. The
-// status word is plain data: its mode bits tell the kernel whether it runs
-// in an interrupt handler, its mask bits are honoured by the interrupt
+// status word is plain data: its mode bits tell the kernel whether the
+// calling thread runs in an interrupt handler (each thread has its own),
+// its mask bits, one set for the processor, are honoured by the interrupt
 // simulation before it lets an interrupt in.
 #pragma once
 

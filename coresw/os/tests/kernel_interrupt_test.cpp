@@ -26,6 +26,9 @@ constexpr os_task_id kTask = 2;
 std::atomic<int> handler_runs{0};
 std::atomic<os_task_id> task_seen_in_handler{0};
 std::atomic<std::uint32_t> mode_seen_in_handler{0};
+// What a host thread saw while the handler ran.
+std::atomic<std::uint32_t> mode_seen_beside_handler{0xFF};
+std::atomic<std::uint32_t> mask_seen_beside_handler{0};
 
 void test_handler() {
     ++handler_runs;
@@ -73,6 +76,36 @@ void runs_once_at_scheduling_point() {
     os_schedule();  // the cleared bit does not fire again
     EXPECT_EQ(handler_runs.load(), 1);
     EXPECT_EQ(os_current_task_get(), kTask);
+    kt::finish();
+}
+
+// A handler whose mode another thread reads meanwhile: the other thread
+// (a host thread calling the kernel, as the Java host's do) keeps its own
+// mode, and sees the processor's mask bits the handler set.
+void handler_beside_a_host_thread() {
+    ++handler_runs;
+    mode_seen_in_handler = cpu_mode_get() & HW_ARM_MODE_CLEAR_MASK;
+    cpu_irq_off();
+    std::thread host([] {
+        mode_seen_beside_handler = cpu_mode_get() & HW_ARM_MODE_CLEAR_MASK;
+        mask_seen_beside_handler = cpu_mode_get() & HW_ARM_IRQ_MASK;
+        os_fiq_mode_check();
+    });
+    host.join();
+    hw_irq_clear(kTimerSource);
+}
+
+void mode_belongs_to_the_handlers_thread() {
+    hw_irq_handler_register(kTimerSlot, handler_beside_a_host_thread, kTimerSource);
+    hw_irq_enable(kTimerSource);
+    raise_timer_source();
+    ASSERT_TRUE(request_queued());
+    os_schedule();
+    EXPECT_EQ(handler_runs.load(), 1);
+    EXPECT_EQ(mode_seen_in_handler.load(), HW_ARM_MODE_IRQ);
+    EXPECT_EQ(mode_seen_beside_handler.load(), 0u) << "the host thread keeps its own mode";
+    EXPECT_EQ(mask_seen_beside_handler.load(), HW_ARM_IRQ_MASK) << "the mask is the processor's";
+    EXPECT_EQ(cpu_mode_get() & HW_ARM_MODE_CLEAR_MASK, 0u);
     kt::finish();
 }
 
@@ -248,6 +281,11 @@ TEST(KernelInterrupts, ASourceLeftSetWithoutARaiseIsTakenWhileThePhoneSleeps) {
 
 TEST(KernelInterrupts, HandlerRunsOnceAtTheNextSchedulingPoint) {
     auto tables = one_task(runs_once_at_scheduling_point);
+    EXPECT_EQ(kt::run_phone(tables), 0);
+}
+
+TEST(KernelInterrupts, AHandlersModeIsItsOwnThreadsOnly) {
+    auto tables = one_task(mode_belongs_to_the_handlers_thread);
     EXPECT_EQ(kt::run_phone(tables), 0);
 }
 
