@@ -113,9 +113,15 @@ void Defer(ZivovOvuvudUVOD* z, std::uint32_t action) {
 
 void Reset(ZivovOvuvudUVOD* z) {
     if (z->decoding_state == MO_IMAGE_FAILED) return;
-    if (z->first_reset) {
+    // The first reset leaves the source where it is while nothing has been
+    // decoded from it. Once decoding has begun the picture starts again from
+    // the top: an open decoder draws into the buffers released below, and a
+    // source read to its end would give nothing more.
+    const bool begun = z->decoding_state != MO_IMAGE_IDLE || (z->record && z->record->status);
+    if (z->first_reset && !begun) {
         z->first_reset = 0;
     } else if (z->record) {
+        z->first_reset = 0;
         mo_decode_close(z->record);
         if (!mo_decode_seek(z->record, 0)) Fail(z, kNoRewind);
     }
@@ -299,8 +305,12 @@ OocWord Render(void* o, std::uint16_t, OocWord a1, OocWord a2, OocWord) {
                 return a1;
             case IME_STEP_SLICE: Defer(z, MO_IMAGE_RENDER_AGAIN); return a1;
             default:
-                Release(z, ooc_ptr(DecodingBuffer(z)));
-                SetDecodingBuffer(z, nullptr);
+                // A decoder still open (waiting for data) keeps drawing into
+                // its buffer: the buffer stays for the next render.
+                if (!z->record->status) {
+                    Release(z, ooc_ptr(DecodingBuffer(z)));
+                    SetDecodingBuffer(z, nullptr);
+                }
                 if (r.status == IME_STEP_FAILED) Fail(z, r.detail);
                 return a1;
         }
