@@ -18,6 +18,7 @@
 #include "ScreenSaverDelegate.h"
 #include "cm_source.h"
 #include "cm_timer.h"
+#include "fs.h"
 #include "golden.h"
 #include "ime.h"
 #include "l_gdi_context.h"
@@ -798,15 +799,24 @@ TEST_F(PictureObject, DetailsAddResolutionFormatAndTheYesNoLine) {
         Bytes bytes;
         std::u16string resolution;
         std::uint16_t format;
+        int entry;  // the file's record: -1 none, else its content and in-use flags (bits 0 and 1)
         bool yes;
     };
+    const Bytes png = PngByLibpng(kPngW, kPngH, StillPixels());
     const Case cases[] = {
-        {PngByLibpng(kPngW, kPngH, StillPixels()), u"12 x 8", 590, false},  // a still picture without an entry
-        {GifByGiflib(kGifW, kGifH, kPalette, kGifFrames), u"8 x 6", 597, true},  // an animation
+        {png, u"12 x 8", 590, -1, false},  // a still picture without a record
+        {png, u"12 x 8", 590, 0, false},
+        {png, u"12 x 8", 590, 1, true},
+        {png, u"12 x 8", 590, 2, true},
+        {GifByGiflib(kGifW, kGifH, kPalette, kGifFrames), u"8 x 6", 597, -1, true},  // an animation
     };
     for (const Case& c : cases) {
         ZivovOvuvudUVOD* z = Make(c.bytes);
         ASSERT_NE(z, nullptr);
+        fs_entry record{};
+        record.content = c.entry & 1;
+        record.in_use = (c.entry >> 1) & 1;
+        if (c.entry >= 0) CM_Source_PostRequest(z->base.source, 12, ooc_ptr(&record));
         MO_DETAIL* list = nullptr;
         const auto n = static_cast<std::size_t>(ooc_send1(z, MO_GET_DETAILS, ooc_ptr(&list)));
         ASSERT_EQ(n, MO_DETAIL_COUNT + 3u);
