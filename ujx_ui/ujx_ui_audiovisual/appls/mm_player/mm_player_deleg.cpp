@@ -346,10 +346,10 @@ void Validate(Player* d) {
     d->blank = nullptr;
     d->blank_shown = 0;
     d->state = kShown;
-    d->media_ready = 0;
     d->texts[0] = text_param_make(TextOr(d->request.first_line));
     d->texts[1] = text_param_make(TextOr(d->request.second_line));
-    // An open panel is set up again for the new request.
+    // An open panel is set up again for the new request (also before the
+    // media was ready: the panel must take the new source or object).
     if (PanelOpen(d)) ooc_send0(d, PANELAPP_OPENED);
     else OpenPanel(d);
 }
@@ -389,7 +389,6 @@ OocWord UpdateReq(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
     case kShown:
         CopyRequest(d, a1);
         ReleaseMediaObject(d);
-        d->media_ready = 0;
         Validate(d);
         break;
     case kSelected:
@@ -491,7 +490,7 @@ void PendingAction(Player* d) {
     case kActEndExtra:
     case kActEndResult: EndWith(d, d->result_type); break;
     case kActClose: Close(d); break;
-    case kActValidate: d->media_ready = 0; Validate(d); break;
+    case kActValidate: Validate(d); break;
     default: BackToPlayer(d); break;  // 8, 12, and a list that ended without a word
     }
 }
@@ -594,6 +593,9 @@ void MediaReady(Player* d) {
     }
 }
 
+// The pending note kind names a note that is shown: the close removes it
+// and waits for it to go, so that kinds that show none (the ends with a
+// result, unknown kinds) leave none pending.
 void ErrorReport(Player* d, OocWord text, std::uint8_t kind) {
     if ((d->request.flags & MMP_FLAG_RESULT_ON_ERROR) && kind <= 2) {
         EndWith(d, kind == 2 ? MMP_RESULT_ERROR_2 : MMP_RESULT_ERROR);

@@ -17,6 +17,7 @@
 
 #include <cstdint>
 
+#include "cm_source.h"
 #include "fs.h"
 #include "ooc.h"
 #include "ucs2.h"
@@ -47,7 +48,7 @@ constexpr std::int8_t MMP_PRESELECT_EXTRA = -2;
 // media_source and media_object is set. Texts are text references (TEXT_ID)
 // or UCS-2 strings that live while the player does.
 struct MmPlayerRequest {
-    const void* media_source;       // handed to the panel's media widget, which makes the object
+    const CM_SourceId* media_source;  // handed to the panel's media widget, which makes the object
     void* media_object;             // an existing media object
     const ucs2_char* first_line;
     const ucs2_char* second_line;   // shown until the elapsed time replaces it

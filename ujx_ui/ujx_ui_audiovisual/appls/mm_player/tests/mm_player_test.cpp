@@ -59,11 +59,13 @@ struct VolSeen {
     std::uint16_t event;
     OocWord record;
     OocWord value;
+    void* listener;  // the record's first word when it came
 };
 std::vector<VolSeen> g_vol;
 
 OocWord VolRecord(void*, std::uint16_t id, OocWord a1, OocWord a2, OocWord) {
-    g_vol.push_back({id, a1, a2});
+    const auto* r = ooc_as<const VvolListenerRecord>(a1);
+    g_vol.push_back({id, a1, a2, r ? r->listener : nullptr});
     return 0;
 }
 const OocEvent kVolEvents[] = {
@@ -184,7 +186,7 @@ struct Req {
 };
 
 MmPlayerRequest g_request;
-const std::uint8_t kFakeSource = 0;  // never read: such requests end at once
+const CM_SourceId kFakeSource{1, 1};  // never read: such requests end at once
 
 void Start(const Req& q) {
     g_owner.clear();
@@ -324,7 +326,8 @@ void InvalidRequests() {
         EXPECT_EQ(VolEvents(), (std::vector<std::uint16_t>{VVOL_LISTENER_ADD, VVOL_LISTENER_REMOVE}));
         ASSERT_EQ(g_vol.size(), 2u);
         EXPECT_EQ(g_vol[0].record, g_vol[1].record);
-        EXPECT_EQ(*ooc_as<void*>(g_vol[0].record), g_player) << "the record's first word names the player";
+        EXPECT_EQ(g_vol[0].listener, g_player) << "the record's first word names the player";
+        EXPECT_EQ(g_vol[1].listener, g_player);
         DropMedia();
         Settle();
         EXPECT_EQ(LiveBlocks(), blocks);
@@ -514,6 +517,11 @@ void Options() {
     EXPECT_EQ(g_owner[0].event, MMP_SELECT_IND);
     EXPECT_EQ(g_owner[0].type, MMP_RESULT_ITEM);
     EXPECT_EQ(g_owner[0].index, 0);
+    // A key on the blank screen ends it; the player's close does not reach
+    // for it again.
+    Key(kSoftB);
+    InUi([&] { blank = DialogOfClass(&blank_delegApplication_Class) != nullptr; });
+    EXPECT_FALSE(blank);
     InUi([] { ooc_send0(g_player, MMP_CANCEL_REQ); });
     ASSERT_TRUE(Closed());
     EXPECT_EQ(OwnerEvents(), (std::vector<std::uint16_t>{MMP_SELECT_IND, MMP_CLOSED_IND}));
@@ -532,23 +540,27 @@ void Options() {
     EXPECT_EQ(LiveBlocks(), blocks);
 }
 
-// Errors with flag bit 0 end with a result; exit codes of the panel.
+// Errors with flag bit 0 end with a result; exit codes of the panel. A
+// kept player (no end) is cancelled by the owner: its close is the last.
 void ErrorsAndExits() {
     struct Case {
         const char* name;
         std::uint16_t code;
         OocWord a, b;
         std::uint16_t flags;
-        std::vector<Seen> owner;
+        bool kept;
+        std::vector<Seen> owner;  // before the close
     };
     const Case cases[] = {
-        {"error kind 1 with flag bit 0", MMP_NTF_ERROR, 0, 1, MMP_FLAG_RESULT_ON_ERROR,
-         {{MMP_END_IND, MMP_RESULT_ERROR, 0}, {MMP_CLOSED_IND, -1, -1}}},
-        {"error kind 2 with flag bit 0", MMP_NTF_ERROR, 0, 2, MMP_FLAG_RESULT_ON_ERROR,
-         {{MMP_END_IND, MMP_RESULT_ERROR_2, 0}, {MMP_CLOSED_IND, -1, -1}}},
-        {"exit code 4", MMP_NTF_EXIT, 0, 4, 0, {{MMP_END_IND, 4, 0}, {MMP_CLOSED_IND, -1, -1}}},
-        {"exit code 255 kept as 12", MMP_NTF_EXIT_2, 0, 255, 0, {{MMP_SELECT_IND, 12, 0}}},
-        {"exit code 13 kept", MMP_NTF_EXIT, 0, 13, 0, {{MMP_SELECT_IND, 13, 0}}},
+        {"error kind 1 with flag bit 0", MMP_NTF_ERROR, 0, 1, MMP_FLAG_RESULT_ON_ERROR, false,
+         {{MMP_END_IND, MMP_RESULT_ERROR, 0}}},
+        {"error kind 2 with flag bit 0", MMP_NTF_ERROR, 0, 2, MMP_FLAG_RESULT_ON_ERROR, false,
+         {{MMP_END_IND, MMP_RESULT_ERROR_2, 0}}},
+        // A kind without a note leaves none to wait for.
+        {"error kind 7", MMP_NTF_ERROR, 0, 7, 0, true, {}},
+        {"exit code 4", MMP_NTF_EXIT, 0, 4, 0, false, {{MMP_END_IND, 4, 0}}},
+        {"exit code 255 kept as 12", MMP_NTF_EXIT_2, 0, 255, 0, true, {{MMP_SELECT_IND, 12, 0}}},
+        {"exit code 13 kept", MMP_NTF_EXIT, 0, 13, 0, true, {{MMP_SELECT_IND, 13, 0}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -556,15 +568,14 @@ void ErrorsAndExits() {
         ASSERT_TRUE(PanelShown());
         Settle();
         Notify(c.code, c.a, c.b);
-        if (c.owner.back().event != MMP_CLOSED_IND) {
+        if (c.kept) {
             Settle();
             ASSERT_EQ(g_owner.size(), c.owner.size());
-            // The owner's cancel ends the kept player.
             InUi([] { ooc_send0(g_player, MMP_CANCEL_REQ); });
         }
         ASSERT_TRUE(Closed());
         std::vector<Seen> want = c.owner;
-        if (want.back().event != MMP_CLOSED_IND) want.push_back({MMP_CLOSED_IND, -1, -1});
+        want.push_back({MMP_CLOSED_IND, -1, -1});
         ASSERT_EQ(g_owner.size(), want.size());
         for (std::size_t i = 0; i < want.size(); ++i) {
             EXPECT_EQ(g_owner[i].event, want[i].event) << i;
