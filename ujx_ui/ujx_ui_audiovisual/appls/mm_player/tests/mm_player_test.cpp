@@ -527,6 +527,35 @@ void Options() {
     EXPECT_EQ(OwnerEvents(), (std::vector<std::uint16_t>{MMP_SELECT_IND, MMP_CLOSED_IND}));
     DropMedia();
 
+    // A media source: the panel's media widget makes the object (the
+    // factory of this build); the options list gets that object, whose
+    // details verb leads the list. The index reported is the owner's.
+    Start({true, false});
+    void* made = nullptr;
+    ASSERT_TRUE(SettleUntil([&] {
+        InUi([&] {
+            auto* m = static_cast<MediaWidget*>(ChildOf(g_player, MMP_CHILD_MEDIA));
+            made = m ? m->object : nullptr;
+        });
+        return made != nullptr;
+    }));
+    Settle();
+    Key(kSoftA);
+    ASSERT_TRUE(ListShown());
+    EXPECT_EQ(SeenList().items, (std::vector<std::u16string>{u"Details", u"Alpha", u"Bravo", u"Charlie"}));
+    Key(kDown);
+    Key(kDown);
+    Key(kSoftA);
+    ASSERT_TRUE(SettleUntil([] { return !g_owner.empty(); }));
+    EXPECT_EQ(g_owner[0].event, MMP_SELECT_IND);
+    EXPECT_EQ(g_owner[0].index, 1) << "Bravo";
+    InUi([&] { made = static_cast<MediaWidget*>(ChildOf(g_player, MMP_CHILD_MEDIA))->object; });
+    EXPECT_EQ(made, nullptr) << "the widget's own object released";
+    InUi([] { ooc_send0(g_player, MMP_CANCEL_REQ); });
+    ASSERT_TRUE(Closed());
+    Settle();
+    EXPECT_EQ(LiveBlocks(), blocks);
+
     // The owner's cancel with the list open: the list goes, then the
     // player; the close is the last word.
     Start({false, true, nullptr, 0});
