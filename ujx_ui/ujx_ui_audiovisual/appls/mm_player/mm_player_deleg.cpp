@@ -380,8 +380,9 @@ OocWord UpdateReq(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
     if (!a1) return 0;
     switch (d->state) {
     case kOptionsOpen:
+        // The media widget's object is let go once the list (which may be
+        // running one of its verbs) has gone.
         CopyRequest(d, a1);
-        ReleaseMediaObject(d);
         d->pending_action = kActValidate;
         if (d->options) ooc_send0(d->options, MMOPT_TERMINATE);
         break;
@@ -490,7 +491,10 @@ void PendingAction(Player* d) {
     case kActEndExtra:
     case kActEndResult: EndWith(d, d->result_type); break;
     case kActClose: Close(d); break;
-    case kActValidate: Validate(d); break;
+    case kActValidate:
+        ReleaseMediaObject(d);
+        Validate(d);
+        break;
     default: BackToPlayer(d); break;  // 8, 12, and a list that ended without a word
     }
 }

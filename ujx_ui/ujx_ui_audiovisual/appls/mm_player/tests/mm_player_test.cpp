@@ -556,6 +556,25 @@ void Options() {
     Settle();
     EXPECT_EQ(LiveBlocks(), blocks);
 
+    // A new request with the list open: the list goes first, then the
+    // player shows the new request.
+    Start({false, true, nullptr, 0});
+    ASSERT_TRUE(ListShown());
+    InUi([] {
+        g_request.preselection = MMP_PRESELECT_NONE;
+        g_request.first_line = U(kC);
+        ooc_send1(g_player, MMP_UPDATE_REQ, ooc_ptr(&g_request));
+    });
+    ASSERT_TRUE(SettleUntil([] { return NoList(); }));
+    ASSERT_TRUE(PanelShown());
+    Settle();
+    EXPECT_EQ(Text(MMP_CHILD_FIRST_LINE), u"Charlie");
+    EXPECT_TRUE(g_owner.empty());
+    Key(kSoftB);
+    ASSERT_TRUE(Closed());
+    EXPECT_EQ(OwnerEvents(), (std::vector<std::uint16_t>{MMP_END_IND, MMP_CLOSED_IND}));
+    DropMedia();
+
     // The owner's cancel with the list open: the list goes, then the
     // player; the close is the last word.
     Start({false, true, nullptr, 0});
