@@ -588,6 +588,36 @@ void Options() {
     EXPECT_EQ(LiveBlocks(), blocks);
 }
 
+// The title by mode and request, and which modes start playing once the
+// media is ready (modes 1 to 3 ask the panel to play; 0 and 4 do not).
+void Setups() {
+    struct Case {
+        std::uint8_t mode;
+        bool titled;
+        std::u16string title;
+        int starts;
+    };
+    const Case cases[] = {
+        {0, true, u"Sounds", 0}, {0, false, u"Back", 0}, {1, true, u"Sounds", 1},
+        {2, true, u"Sounds", 1}, {3, true, u"Sounds", 1}, {4, true, u"Stop", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "mode " << int{c.mode} << (c.titled ? "" : " without a title"));
+        Req q;
+        q.mode = c.mode;
+        if (!c.titled) q.title = nullptr;
+        Start(q);
+        ASSERT_TRUE(PanelShown());
+        Settle();
+        EXPECT_EQ(Text(MMP_CHILD_TITLE), c.title);
+        EXPECT_EQ(g_starts, c.starts);
+        EXPECT_EQ(g_progress != 0, c.starts != 0) << "the progress timer runs while playing";
+        InUi([] { ooc_send0(g_player, MMP_CANCEL_REQ); });
+        ASSERT_TRUE(Closed());
+        DropMedia();
+    }
+}
+
 // Errors with flag bit 0 end with a result; exit codes of the panel. A
 // kept player (no end) is cancelled by the owner: its close is the last.
 void ErrorsAndExits() {
@@ -650,6 +680,7 @@ void Scenario() {
     InvalidRequests();
     PlayingAndTime();
     Mute();
+    Setups();
     Options();
     ErrorsAndExits();
     InUi([] { CM_Timer_HoldForTest(nullptr); });
