@@ -599,6 +599,20 @@ void TimerExpired(GenApp* a, std::uint8_t purpose) {
 }
 void Freeing(GenApp* a) {
     T* t = Self(a);
+    // A delegate still running (the owner's terminate) goes with the
+    // browser: none may report to it once it is freed.
+    if (void* d = t->options) {
+        t->options = nullptr;
+        ooc_send0(d, OPT_DELEG_WITHDRAW);
+    }
+    if (void* d = t->download) {
+        t->download = nullptr;
+        ooc_send0(d, LINK_DELEG_KILL);
+    }
+    if (void* d = t->file_select) {
+        t->file_select = nullptr;
+        ooc_send0(d, TONEBR_TERMINATE);
+    }
     FreeItems(t);
     FreeRecords(t);
     if (g_live == t) g_live = nullptr;

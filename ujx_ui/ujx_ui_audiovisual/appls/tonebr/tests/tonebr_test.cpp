@@ -434,6 +434,18 @@ void Terminated() {
     ASSERT_TRUE(SettleUntil(ListShown, 40));
     Key(kEnd);
     Finished();
+    // With its options list shown: the list goes with it, and a key
+    // reaches no browser.
+    g_got = Got{};
+    Start(TONEBR_OPTIONS_FIRST | TONEBR_OPTION_2715, 0);
+    ASSERT_TRUE(SettleUntil([] { return State() == TONEBR_S_OPTIONS; }, 40));
+    WaitPhoneMs(100);
+    InUi([] { ooc_send0(App(), TONEBR_TERMINATE); });
+    ASSERT_TRUE(SettleUntil(Gone, 40));
+    Key(kSelect);
+    Settle();
+    EXPECT_FALSE(g_got.reported);
+    EXPECT_EQ(DialogFrame_LiveCount(), 0u) << "the options list withdrawn";
 }
 TEST(ToneBrowser, OwnerTerminates) { OnPhone(Terminated); }
 
