@@ -14,7 +14,7 @@ if(TARGET tonebr_tests)
   target_include_directories(tonebr_tests PRIVATE ${PROJECT_SOURCE_DIR}/ui_platform/dialogs/tests
     ${PROJECT_SOURCE_DIR}/ui_platform/servers/panel/tests ${PROJECT_SOURCE_DIR}/grafor/gdi/tests
     ${PROJECT_SOURCE_DIR}/coresw/os/tests ${PROJECT_SOURCE_DIR}/coresw/cl/cm/tests ${PROJECT_SOURCE_DIR}/coresw/pmm/tests
-    ${PROJECT_SOURCE_DIR}/standins)
+    ${PROJECT_SOURCE_DIR}/tools/ppmgen ${PROJECT_SOURCE_DIR}/standins)
   target_compile_definitions(tonebr_tests PRIVATE R740_GOLDEN_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests/golden")
   add_dependencies(tonebr_tests language_pack)
 endif()

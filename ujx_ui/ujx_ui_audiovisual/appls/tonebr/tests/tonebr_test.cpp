@@ -17,6 +17,8 @@
 #include "os_hw.h"
 #include "os_mem.h"
 #include "pmm.h"
+#include "ppm_writer.h"
+#include "texts_en.h"
 #include "pmm_test_folder.h"
 #include "srvtone.h"
 #include "srvtone_catalogue.h"
@@ -332,8 +334,24 @@ TEST(ToneBrowser, ListPreviewsAndTheStopBeforeClosing) { OnPhone(ListAndPreviews
 // Five stored-tune places with 2 tunes stored: 3 free places named with
 // 1, 2, 3, then the tunes; without the stored tunes' flag only the free
 // places, and no more. Back ends with 2; a free place is no tone.
+// The English texts with a numbered place name, so that the places show
+// their numbers (the record's first text is id 176).
+ppmgen::Bytes g_texts;
+const std::uint8_t* g_text_list[1];
+void UsePlaceTexts() {
+    std::vector<std::u16string> all = ppmgen::english_texts();
+    if (all.size() <= SRVTONE_TEXT_NUMBERED_NAME) all.resize(SRVTONE_TEXT_NUMBERED_NAME + 1);
+    all[SRVTONE_TEXT_NUMBERED_NAME] = u"Place %N";
+    const std::vector<std::u16string> texts(all.begin() + 176, all.end());
+    g_texts = ppmgen::text_record(text_current_language, texts, ppmgen::TextRecordOptions{},
+                                  ppmgen::default_code_table());
+    g_text_list[0] = g_texts.data();
+    text_records_use_for_test(g_text_list, 1);
+}
+
 void Places() {
     Up();
+    InUi([] { UsePlaceTexts(); });
     InUi([] {
         StoreTune(404, u"Alpha");
         StoreTune(406, u"Beta");
@@ -343,12 +361,7 @@ void Places() {
     Start(TONEBR_PLACES | TONEBR_STORED, -1);
     ASSERT_TRUE(SettleUntil(ListShown, 40)) << "state " << +State();
     std::vector<Item> items = Items();
-    std::vector<std::u16string> places;
-    for (unsigned p = 1; p <= 3; ++p) {
-        std::u16string s;
-        InUi([&] { s = reinterpret_cast<const char16_t*>(text_format(TEXT_ID(SRVTONE_TEXT_NUMBERED_NAME), p)); });
-        places.push_back(s);
-    }
+    const std::vector<std::u16string> places = {u"Place 1", u"Place 2", u"Place 3"};
     ASSERT_EQ(items.size(), 5u);
     for (unsigned i = 0; i < 3; ++i) {
         EXPECT_EQ(items[i].id, TONEBR_ID_FREE_PLACE) << i;
@@ -374,6 +387,7 @@ void Places() {
     Finished();
     EXPECT_EQ(g_got.result, TONEBR_BACK);
     EXPECT_FALSE(g_got.has_name);
+    InUi([] { text_records_use_for_test(nullptr, 0); });
 }
 TEST(ToneBrowser, StoredTunePlaces) { OnPhone(Places); }
 
