@@ -290,7 +290,7 @@ void Icons(T* t, std::uint32_t first, std::uint32_t number) {
     Command(t, TONEBR_CMD_FOCUS, 0, t->highlight);
 }
 
-void Returned(T* t, OocWord kind, OocWord record) {
+void Returned(OocWord kind, OocWord record) {
     if (!record) return;
     if (kind == TONEBR_BLOCK_ICONS) {
         auto* r = ooc_as<TonebrIcons>(record);
@@ -644,7 +644,7 @@ OocWord PanelNotified(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord
     T* t = static_cast<T*>(o);
     const auto code = static_cast<std::uint16_t>(a1 & 0xFFFF);
     if (code == TONEBR_NTF_RETURNED) {
-        Returned(t, a2, a3);
+        Returned(a2, a3);
         return 0;
     }
     if (code == TONEBR_NTF_ACK) {
