@@ -11,6 +11,7 @@
 
 #include "FileDialogs.h"
 #include "dialog_harness.h"
+#include "fs.h"
 #include "gdi.h"
 #include "golden.h"
 #include "kernel_harness.h"
@@ -434,6 +435,69 @@ void OptionsFirst() {
     EXPECT_EQ(g_got.kind, TONEBR_KIND_OTHER);
 }
 TEST(ToneBrowser, OptionsFirst) { OnPhone(OptionsFirst); }
+
+// Start mode 1 highlights the file-select entry; selected, it opens the
+// file selection with its request; a chosen file comes back with the
+// first 200 bytes of its entry record (its name), a file whose record
+// cannot be read without them; back from the selection shows the list
+// again.
+void FileSelection() {
+    Up();
+    fs_id file = FS_NO_FILE;
+    InUi([&] {
+        fs_entry e{};
+        const char16_t name[] = u"Bell";
+        std::memcpy(e.name, name, sizeof name);
+        e.type = FS_TYPE_SOUND;
+        void* data = os_block_alloc(4);
+        std::memset(data, 0, 4);
+        ASSERT_EQ(fs_file_create(&file, FS_TONES, &e, 4, data), FS_OK);
+        file_select_standin_queue(FILE_SELECT_CHOSEN, file);
+    });
+    Start(TONEBR_BUILTIN | TONEBR_FILE_SELECT, -1, 0, 0, TONEBR_START_FILE_SELECT);
+    ASSERT_TRUE(SettleUntil(ListShown, 40)) << "state " << +State();
+    const std::vector<Item> items = Items();
+    ASSERT_GE(items.size(), 2u);
+    EXPECT_EQ(items.back().name, Text(827));
+    EXPECT_EQ(Highlight(), items.size() - 1) << "on the file-select entry";
+    Key(kSelect);
+    Finished();
+    EXPECT_EQ(g_got.result, TONEBR_SELECTED);
+    EXPECT_EQ(g_got.tone_id, static_cast<std::int32_t>(file));
+    EXPECT_EQ(g_got.kind, TONEBR_KIND_FILE);
+    EXPECT_EQ(g_got.name, u"Bell") << "the entry record's first bytes";
+    const std::vector<FileSelectSeen> starts = file_select_standin_starts();
+    ASSERT_EQ(starts.size(), 1u);
+    EXPECT_EQ(starts[0].kind, FILE_SELECT_KIND);
+    EXPECT_EQ(starts[0].values[0], 2u);
+    EXPECT_EQ(starts[0].values[1], 0x40000u);
+    EXPECT_EQ(starts[0].title, TEXT_ID(2776));
+    EXPECT_EQ(starts[0].value, 11u);
+    EXPECT_EQ(std::vector<std::uint8_t>(starts[0].bytes, starts[0].bytes + 4), (std::vector<std::uint8_t>{0, 1, 2, 1}));
+
+    // A file that is not there: no record copy.
+    InUi([] { file_select_standin_queue(FILE_SELECT_CHOSEN, 0x0ABCDEF); });
+    Start(TONEBR_BUILTIN | TONEBR_FILE_SELECT, -1, 0, 0, TONEBR_START_FILE_SELECT);
+    ASSERT_TRUE(SettleUntil(ListShown, 40));
+    Key(kSelect);
+    Finished();
+    EXPECT_EQ(g_got.kind, TONEBR_KIND_FILE);
+    EXPECT_EQ(g_got.tone_id, 0x0ABCDEF);
+    EXPECT_FALSE(g_got.has_name);
+
+    // Back from the selection: the list again, then the End key.
+    InUi([] { file_select_standin_queue(2, 0); });
+    Start(TONEBR_BUILTIN | TONEBR_FILE_SELECT, -1, 0, 0, TONEBR_START_FILE_SELECT);
+    ASSERT_TRUE(SettleUntil(ListShown, 40));
+    Key(kSelect);
+    ASSERT_TRUE(SettleUntil(ListShown, 40)) << "state " << +State();
+    EXPECT_FALSE(g_got.reported);
+    Key(kEnd);
+    Finished();
+    EXPECT_EQ(g_got.result, TONEBR_EXIT);
+    InUi([&] { EXPECT_EQ(fs_entry_delete(file), FS_OK); });
+}
+TEST(ToneBrowser, FileSelection) { OnPhone(FileSelection); }
 
 // The owner's terminate while the list shows: the browser goes without a
 // result, and a new one can be made.
