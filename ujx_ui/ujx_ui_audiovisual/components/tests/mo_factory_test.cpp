@@ -12,6 +12,7 @@
 #include "MO_base.h"
 #include "cm_source.h"
 #include "fs.h"
+#include "fw_test_support.h"
 #include "host/fatal.h"
 #include "mo_objects.h"
 #include "os_mem.h"
@@ -119,10 +120,6 @@ protected:
         EXPECT_NE(d, nullptr);
         keep_.push_back(CM_Source_Create(&d->id));
         return d->id;
-    }
-    CM_Source* Source(const Bytes& bytes) {
-        const CM_SourceId id = InMemory(bytes);
-        return CM_Source_Create(&id);
     }
     MediaObject* Made(void* o) {
         if (o) made_.push_back(o);
@@ -309,5 +306,96 @@ TEST_F(MediaObjectFactory, Property2ChoosesTheIcon) {
         EXPECT_EQ(m->icon_id, c.normal);
     }
 }
+
+
+// ---- An unrecognised object on a task: its source is registered and
+// delivers the content in pieces ----
+
+namespace unrec_task {
+
+using namespace fwt;
+
+CM_ComMgrDyn dyn;
+CM_ComMgrRecord recs[6];
+std::uint16_t numbers[] = {0x24, 0x25, 0x26, 0x27, 0};
+const CM_StartEntry kStart[] = {{0, 0, nullptr}};
+const CM_ComMgrInstance kInst = {&dyn, recs, kStart, numbers, "CM_U", 6, 0, kCmX};
+const CM_TaskLoopConfig kLoop = {&kInst, nullptr, 0, nullptr, nullptr, nullptr};
+
+// Appends bytes [from, from + n) of the content as a fragment of its own.
+void Deliver(CM_Source* s, const Bytes& content, std::size_t from, std::size_t n) {
+    auto* data = static_cast<std::uint8_t*>(os_block_alloc(static_cast<std::uint32_t>(n)));
+    std::memcpy(data, content.data() + from, n);
+    CM_Source_Write(s, CM_Fragment_Init(nullptr, data, static_cast<std::uint32_t>(n), 0, nullptr));
+}
+
+void PictureInPieces() {
+    use_test_routes();
+    zn_init();
+    CM_TaskLoop_Init(kLoop);
+    std::vector<Heard> heard, heard2;
+    Listener client{&Listener_Class, &heard}, client2{&Listener_Class, &heard2};
+    const Bytes png = Png();
+    const CM_SourceId id{0x51, 5};
+    CM_Source* s = CM_Source_New(nullptr, 0, &id);
+    EXPECT_NE(CM_ComMgr_Register(s, 0, 0), 0);
+    CM_ComMgr_SetReady(s);
+    Deliver(s, png, 0, 4);
+    // The factory gets the source as a parked one.
+    const CM_SourceId parked = *CM_Source_Park(s);
+    auto* m = M(MO_create_for_source(7, &parked));
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(ooc_class_of(m), &MediaObjectUnRec_Class);
+    EXPECT_EQ(m->source, s);
+    EXPECT_NE(s->cl.app_index, COMMMGR_NOT_REGISTERED_INDEX);
+    ooc_send1(m, MO_ADD_CLIENT, ooc_ptr(&client));
+    ooc_send2(m, MO_SET_PROPERTY, 30, 5);
+
+    // Two more bytes are still too few: it goes on waiting and answers for
+    // itself.
+    Deliver(s, png, 4, 2);
+    EXPECT_EQ(m->inner, nullptr);
+    EXPECT_EQ(m->source, s);
+    EXPECT_EQ(m->type_code, 7);
+    EXPECT_EQ(ooc_send1(m, MO_GET_PROPERTY, 30), 5);
+    EXPECT_EQ(dyn.ComMgr_Count, 1);  // the source, registered again
+
+    // The rest: a picture object takes the source and the requests.
+    Deliver(s, png, 6, png.size() - 6);
+    MediaObject* inner = m->inner;
+    ASSERT_NE(inner, nullptr);
+    EXPECT_EQ(ooc_class_of(inner), &ZivovOvuvudUVOD_Class);
+    EXPECT_EQ(m->source, nullptr);
+    EXPECT_EQ(inner->source, s);
+    EXPECT_EQ(inner->client, &client);
+    EXPECT_EQ(inner->type_code, 2);
+    EXPECT_EQ(ooc_send1(m, MO_GET_PROPERTY, 30), 0);  // the picture's own list
+    ooc_send2(inner, MO_SET_PROPERTY, 30, 77);
+    EXPECT_EQ(ooc_send1(m, MO_GET_PROPERTY, 30), 77);
+    ooc_send1(m, MO_ADD_CLIENT, ooc_ptr(&client2));
+    EXPECT_EQ(inner->client, &client2);
+    EXPECT_EQ(m->client, &client);
+    // Its own icon property and verbs stay its own.
+    ooc_send2(m, MO_SET_PROPERTY, 2, 1);
+    EXPECT_EQ(m->icon_id, 0x8000008Cu);
+    MO_VERB* verbs = nullptr;
+    EXPECT_EQ(ooc_send2(m, MO_GET_VERBS, ooc_ptr(&verbs), 0), 1);
+    os_block_dealloc(verbs);
+
+    // Deleting it deletes the picture object and the source.
+    ooc_send0(m, OOC_DELETE);
+    CM_ComMgr_DrainLocalQueue();
+    EXPECT_EQ(dyn.ComMgr_Count, 0);
+    kt::finish();
+}
+
+TEST(UnrecognisedMediaObject, BecomesThePictureObjectOnceEnoughBytesHaveArrived) {
+    kt::Tables t;
+    t.task(kTaskX, "TASK_U", PictureInPieces, 10, 16, 4);
+    kt::resume_order({kTaskX});
+    EXPECT_EQ(kt::run_phone(t), 0);
+}
+
+}  // namespace unrec_task
 
 }  // namespace
