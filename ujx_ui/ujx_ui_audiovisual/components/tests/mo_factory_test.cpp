@@ -13,6 +13,7 @@
 #include "cm_source.h"
 #include "fs.h"
 #include "fw_test_support.h"
+#include "mo_factory_fuzz_entry.h"
 #include "host/fatal.h"
 #include "mo_objects.h"
 #include "os_mem.h"
@@ -307,6 +308,37 @@ TEST_F(MediaObjectFactory, Property2ChoosesTheIcon) {
     }
 }
 
+
+// ---- The fuzz target's entry over seeds ----
+
+TEST(MediaObjectFactoryFuzzEntry, TakesTheSeeds) {
+    const Bytes png = Png();
+    std::vector<Bytes> seeds = {
+        {},
+        {0},
+        {7, 0},
+        {0, 4, 'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0, 96},
+        {0, 2, 'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0, 0, 0},
+        {0, 0, 0xFF, 0xD8, 0xFF, 0xE0},
+    };
+    for (std::size_t first : {0u, 4u, 8u, 30u, 255u}) {
+        Bytes seed{14, static_cast<std::uint8_t>(first)};
+        seed.insert(seed.end(), png.begin(), png.end());
+        seeds.push_back(seed);
+    }
+    std::uint32_t x = 0x2545F491;
+    for (int n = 0; n < 64; ++n) {
+        Bytes seed(2 + static_cast<std::size_t>(n) * 5);
+        for (auto& b : seed) {
+            x ^= x << 13;
+            x ^= x >> 17;
+            x ^= x << 5;
+            b = static_cast<std::uint8_t>(x);
+        }
+        seeds.push_back(seed);
+    }
+    for (const Bytes& seed : seeds) EXPECT_EQ(mo_factory_fuzz_one(seed.data(), seed.size()), 0);
+}
 
 // ---- An unrecognised object on a task: its source is registered and
 // delivers the content in pieces ----
