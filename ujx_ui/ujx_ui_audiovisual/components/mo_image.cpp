@@ -6,6 +6,7 @@
 
 #include "ScreenSaverDelegate.h"
 #include "cm_timer.h"
+#include "fs.h"
 #include "ime.h"
 #include "ime_heap.h"
 #include "l_gdi_context.h"
@@ -19,7 +20,7 @@ constexpr std::uint32_t kReadSize = 2048;
 constexpr std::uint32_t kNoVerb = 0xFFFFFFFFu;
 constexpr std::uint16_t kRestartDelay = 50;  // ticks, after an animation played to its end
 constexpr std::uint32_t kSizeKnown = IME_STEP_INFO;
-constexpr std::uint32_t kEntryFlagsAt = 224;  // two flag bytes of the file's information record
+constexpr std::uint32_t kEntryRecord = 12;  // the source's attribute: the file's information record
 
 // Error details.
 constexpr std::uint32_t kNoResource = 1;   // a buffer or a timer
@@ -113,9 +114,15 @@ void Defer(ZivovOvuvudUVOD* z, std::uint32_t action) {
 
 void Reset(ZivovOvuvudUVOD* z) {
     if (z->decoding_state == MO_IMAGE_FAILED) return;
-    if (z->first_reset) {
+    // The first reset leaves the source where it is while nothing has been
+    // decoded from it. Once decoding has begun the picture starts again from
+    // the top: an open decoder draws into the buffers released below, and a
+    // source read to its end would give nothing more.
+    const bool begun = z->decoding_state != MO_IMAGE_IDLE || (z->record && z->record->status);
+    if (z->first_reset && !begun) {
         z->first_reset = 0;
     } else if (z->record) {
+        z->first_reset = 0;
         mo_decode_close(z->record);
         if (!mo_decode_seek(z->record, 0)) Fail(z, kNoRewind);
     }
@@ -139,8 +146,9 @@ void ProbeSize(ZivovOvuvudUVOD* z) {
     if (r.status != kSizeKnown || !r.detail) return;
     auto* info = reinterpret_cast<IME_IMAGE_INFO*>(r.detail);
     if (info->animation != 1) {
-        const auto* entry = reinterpret_cast<const std::uint8_t*>(CM_Source_GetRequest(z->base.source, 12));
-        if (!entry || (entry[kEntryFlagsAt] == 0 && entry[kEntryFlagsAt + 1] == 0)) z->yes_no = 0;
+        // The file's information record: its content and in-use flags.
+        const auto* entry = reinterpret_cast<const fs_entry*>(CM_Source_GetRequest(z->base.source, kEntryRecord));
+        if (!entry || (entry->content == 0 && entry->in_use == 0)) z->yes_no = 0;
     }
     z->width = info->width;
     z->height = info->height;
@@ -299,8 +307,12 @@ OocWord Render(void* o, std::uint16_t, OocWord a1, OocWord a2, OocWord) {
                 return a1;
             case IME_STEP_SLICE: Defer(z, MO_IMAGE_RENDER_AGAIN); return a1;
             default:
-                Release(z, ooc_ptr(DecodingBuffer(z)));
-                SetDecodingBuffer(z, nullptr);
+                // A decoder still open (waiting for data) keeps drawing into
+                // its buffer: the buffer stays for the next render.
+                if (!z->record->status) {
+                    Release(z, ooc_ptr(DecodingBuffer(z)));
+                    SetDecodingBuffer(z, nullptr);
+                }
                 if (r.status == IME_STEP_FAILED) Fail(z, r.detail);
                 return a1;
         }
