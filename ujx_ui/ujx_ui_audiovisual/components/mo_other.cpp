@@ -83,7 +83,7 @@ OocWord UnSupSetProperty(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocW
 OocWord UnSupAddClient(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3) {
     ooc_send_super(&MediaObjectUnSup_Class, o, id, a1, a2, a3);
     MediaObject* m = M(o);
-    if (m->client) ooc_send(m->client, MO_NOTIFY, kNoteUnsupported, 0, 0);
+    if (a1 && m->client == reinterpret_cast<void*>(a1)) ooc_send(m->client, MO_NOTIFY, kNoteUnsupported, 0, 0);
     return 0;
 }
 
