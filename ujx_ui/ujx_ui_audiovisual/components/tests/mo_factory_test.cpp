@@ -115,7 +115,7 @@ protected:
     // holds open keeps the descriptor alive until the test ends.
     CM_SourceId InMemory(const Bytes& bytes) {
         auto* copy = static_cast<std::uint8_t*>(os_block_alloc(static_cast<std::uint32_t>(bytes.size()) + 1));
-        std::memcpy(copy, bytes.data(), bytes.size());
+        if (!bytes.empty()) std::memcpy(copy, bytes.data(), bytes.size());
         RAM_SOURCE_DESC* d =
             RAM_Source_describe_buffer(copy, static_cast<std::uint32_t>(bytes.size()), RAM_Source_free_buffer);
         EXPECT_NE(d, nullptr);
