@@ -207,6 +207,7 @@ void Play(SoundMediaObject* s) {
     s->state = MO_SOUND_STARTING;
     s->stop_pending = 0;
     s->started = 0;
+    s->handle_known = 0;
     if (!Send(s, s->tone_server, kToneResource, srvtone_kmf_tune_play_req_pack(&r))) {
         s->state = MO_SOUND_IDLE;
         ReleaseTuneCopy(s);
@@ -290,6 +291,7 @@ OocWord Construct(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3)
     s->pause_id = 0;
     s->stop_pending = 0;
     s->started = 0;
+    s->handle_known = 0;
     SendProfileRead(s);
     FindIndicator(s);
     return ooc_ptr(o);
@@ -395,6 +397,12 @@ void TuneEvent(SoundMediaObject* s, const std::uint8_t* p, std::uint32_t length)
         SimTraceWrite("Sound Media Object: a tune event too short, dropped\n");
         return;
     }
+    // The events of an earlier tune (one stopped before this play, or of an
+    // object that had this object's number before) are not this tune's.
+    if (s->handle_known && n.handle != s->handle) {
+        SimTraceWrite("Sound Media Object: an event of another tune dropped\n");
+        return;
+    }
     switch (n.event) {
         case SRVTONE_EVENT_STARTED:
             s->started = 1;
@@ -463,7 +471,10 @@ OocWord MessageIn(void* o, std::uint16_t, OocWord, OocWord a2, OocWord a3) {
     switch (key) {
         case kPlayResp: {
             ToneResp r{};
-            if (srvtone_kmf_resp_unpack(p, &r)) s->handle = r.value;
+            if (srvtone_kmf_resp_unpack(p, &r)) {
+                s->handle = r.value;
+                s->handle_known = 1;
+            }
             break;
         }
         case kPlayFailResp: {

@@ -87,6 +87,7 @@ struct SoundMediaObject {
     std::uint8_t pause_id;        // from TunePauseResp
     std::uint8_t stop_pending;    // a stop counted while starting, its request not yet sent
     std::uint8_t started;         // the tune of the last play has started
+    std::uint8_t handle_known;    // its TunePlayResp has come
 };
 
 // The note the ringing-tone confirmation shows (a PANEL_DEFINITION of the

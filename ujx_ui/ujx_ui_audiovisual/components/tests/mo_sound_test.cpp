@@ -36,6 +36,8 @@
 #include "fw_test_support.h"
 #include "host/sound_output.h"
 #include "kmf_msg.h"
+#include "midi_runtime_queue.h"
+#include "midi_server.h"
 #include "mo_objects.h"
 #include "mo_sound.h"
 #include "os_mem.h"
@@ -62,7 +64,11 @@ using Bytes = std::vector<std::uint8_t>;
 constexpr os_task_id kUi = 8;  // IRDA_TASK's id: no medium runs there in this test
 constexpr os_task_id kMtc = 15;
 constexpr os_task_id kAudio = 14;
+constexpr os_task_id kMidi = 22;
 constexpr os_task_id kTone = 29;
+// The tune-control task's communication manager, as the phone numbers it
+// (the test's usual second one, 3, is MIDI_TASK's).
+constexpr std::uint16_t kToneCm = 19;
 constexpr std::uint16_t kEnergyObject = 0x23, kAccObject = 0x1F, kPanelObject = 0x40;
 constexpr SimWord kGo = 1000, kDone = 1001, kReady = 1002;
 constexpr os_timer_id kUiTimer = 150, kShort = 151, kMedium = 152, kLong = 153;
@@ -123,7 +129,7 @@ CM_ComMgrRecord g_tone_records[12];
 const CM_StartEntry kNoStart[] = {{0, 0, nullptr}};
 std::uint16_t g_tone_numbers[] = {296, 297, 298, 299, 300, 301, 302, 303, 304, 305, 0};
 const CM_ComMgrInstance kToneInstance = {&g_tone_dyn, g_tone_records, kNoStart, g_tone_numbers, "CM_TUNECONTROL_MO",
-                                         12, 0, fwt::kCmY};
+                                         12, 0, kToneCm};
 const CM_TimerPair kTonePairs[] = {{kShort, 1}, {kMedium, 1}, {kLong, 3}};
 const CM_TaskLoopConfig kToneLoop = {&kToneInstance, kTonePairs, 3, nullptr, nullptr, ToneTrace};
 
@@ -142,12 +148,15 @@ void ToneTask() {
     for (;;) CM_TaskLoop_Handle(kToneLoop, os_msg_receive());
 }
 
-// ---- The audio task's group, activated by a driver ----
+// ---- The audio task's and MIDI task's groups, activated by a driver ----
 
 const std::uint16_t kAudioMembers[] = {AUD_SERVER_OBJECT, SRVTONE_TP_OBJECT};
+const std::uint16_t kMidiMembers[] = {MIDI_SERVER_OBJECT};
 const CM_GroupCm kAudioGroupCms[] = {{13, kAudioMembers, 2}};
+const CM_GroupCm kMidiGroupCms[] = {{3, kMidiMembers, 1}};
 const CM_GroupInfo kAudioGroup = {1, kAudioGroupCms, 1, "AUDIO"};
-const CM_GroupInfo* kAudioGroups[CM_GROUP_COUNT] = {nullptr, &kAudioGroup};
+const CM_GroupInfo kMidiGroup = {2, kMidiGroupCms, 1, "MIDI"};
+const CM_GroupInfo* kGroups[CM_GROUP_COUNT] = {nullptr, &kAudioGroup, &kMidiGroup};
 
 void Driver() {
     zn_init();
@@ -155,11 +164,17 @@ void Driver() {
     os_msg_send_no_wait(kUi, kGo);
     for (SimWord w = os_msg_receive(); w != kReady; w = os_msg_receive()) {
     }
-    CM_Group* g = CM_Group_Create(nullptr, 1);
-    ASSERT_NE(g, nullptr);
-    ASSERT_EQ(CM_Group_Activate(g), 0);
+    for (std::uint32_t group : {1u, 2u}) {
+        CM_Group* g = CM_Group_Create(nullptr, group);
+        ASSERT_NE(g, nullptr) << group;
+        ASSERT_EQ(CM_Group_Activate(g), 0) << group;
+    }
+    // The runtime's queue, as the emulator's start-up starts it: a song's
+    // end travels back to MIDI_TASK through it.
+    midi_phone::RuntimeQueueStart();
     for (SimWord w = os_msg_receive(); w != kDone; w = os_msg_receive()) {
     }
+    midi_phone::RuntimeQueueStop();
     kt::finish();
     for (;;) os_msg_receive();
 }
@@ -264,7 +279,7 @@ void UseRoutes() {
                             UPF_SERVER_OBJECT})
         table[o] = kUi;
     for (std::uint16_t o = 0x60; o <= 0x63; ++o) table[o] = kUi;
-    table[fwt::kCmY] = kTone;
+    table[kToneCm] = kTone;
     table[SRVTONE_OBJECT] = kTone;
     for (std::uint16_t o = 296; o <= 305; ++o) table[o] = kTone;
     zn_object_table_use(table.data(), static_cast<std::uint16_t>(table.size()));
@@ -275,7 +290,7 @@ void Report() {
     for (const Bytes& b : Requests()) std::fprintf(stderr, "  request 0x%02X (%zu bytes)\n", b[1], b.size());
     {
         std::lock_guard<std::mutex> lock(g_lock);
-        for (const auto& [k, b] : g_object_in) std::fprintf(stderr, "  to the object 0x%04X (%zu bytes) byte 2 %d\n", k, b.size(), b.size() > 2 ? b[2] : -1);
+        for (const auto& [k, b] : g_object_in) std::fprintf(stderr, "  to the object 0x%04X (%zu bytes) byte 2 %d byte 6 %d\n", k, b.size(), b.size() > 2 ? b[2] : -1, b.size() > 6 ? b[6] : -1);
     }
     for (const Bytes& b : upf_server_standin_requests()) std::fprintf(stderr, "  profile request 0x%02X\n", b[1]);
     for (const Pc& c : PcCommands()) std::fprintf(stderr, "  pc %d %d\n", c.volume, c.frequency);
@@ -300,10 +315,11 @@ int RunPhone(void (*scenario)()) {
     }
     boot_test::standins_reset();
     UseRoutes();
-    CM_Group_TableUse(kAudioGroups, CM_GROUP_COUNT);
+    CM_Group_TableUse(kGroups, CM_GROUP_COUNT);
     srvtone_tuneplayer_play_hook_set(PcHook);
     kt::Tables t;
     boot_test::builtin_task_rows(t, kAudio, "AUDIO_TASK");
+    boot_test::builtin_task_rows(t, kMidi, "MIDI_TASK");
     t.task(kTone, "TUNECONTROL_MO", ToneTask, 57, 50, 15);
     t.task(kMtc, "MTC_CTRL_TASK", Driver, 90);
     t.task(kUi, "UI_MO", Ui, 100);
@@ -311,7 +327,7 @@ int RunPhone(void (*scenario)()) {
     t.timer(kShort, "TONE_T_SHORT", kTone);
     t.timer(kMedium, "TONE_T_MEDIUM", kTone);
     t.timer(kLong, "TONE_T_LONG", kTone);
-    kt::resume_order({kAudio, kTone, kUi, kMtc});
+    kt::resume_order({kAudio, kMidi, kTone, kUi, kMtc});
     kt::on_timeout(Report);
     CM_Timer_HoldForTest(TheTunesTime);
     const int r = kt::run_phone(t);
@@ -579,6 +595,20 @@ void PauseResumeStop() {
     ooc_send1(s, MO_ADD_CLIENT, ooc_ptr(&w));
     ooc_send0(s, MO_START);
     ASSERT_TRUE(WaitUntil([&] { return s->state == MO_SOUND_PLAYING; }));
+    // An end of another tune (an earlier handle) leaves this one playing.
+    {
+        std::uint8_t* m = CM_KMFMes_Alloc(8);
+        const std::uint16_t other = static_cast<std::uint16_t>(s->handle - 1);
+        const std::uint8_t bytes[8] = {0, TUNE_EVENT_NTF, SRVTONE_EVENT_FINISHED, 12, static_cast<std::uint8_t>(other >> 8),
+                                       static_cast<std::uint8_t>(other), SRVTONE_REASON_STOPPED, 0};
+        std::memcpy(m, bytes, 8);
+        ConnLayer_SendWithResource(s, &g_energy, SRVTONE_RESOURCE, m);
+        Wait(2);
+        EXPECT_EQ(s->state, MO_SOUND_PLAYING);
+        std::lock_guard<std::mutex> lock(g_lock);
+        ASSERT_FALSE(g_object_in.empty());
+        g_object_in.pop_back();
+    }
     notes.clear();
     ooc_send1(s, MO_STOP, 0);
     EXPECT_EQ(s->state, MO_SOUND_PAUSING);
@@ -740,24 +770,31 @@ void Repeats() {
     ooc_send0(s, OOC_DELETE);
 }
 
-// ---- 7. MIDI files: format and repeat, details ----
+// ---- 7. MIDI files: their format, no repeat count ----
 
-void MidiFiles() {
-    for (int fmt = 0; fmt < 2; ++fmt) {
+// One song a run: the MIDI server takes the next song only once the last
+// one's end has come back from the engine.
+int g_format = 0;
+void MidiFile() {
+    for (int fmt : {g_format}) {
         SoundMediaObject* s = Make(MemorySource(g_songs[fmt]), MO_TYPE_MIDI_FORMAT0 + fmt);
         ASSERT_NE(s, nullptr);
         EXPECT_EQ(s->kind, fmt + 1);
-        s->base.widget_word = 100000;
+        s->base.widget_word = 100000;  // no repeat count for a song
         ooc_send0(s, MO_START);
+        const bool playing = WaitUntil([&] { return s->state == MO_SOUND_PLAYING; });
+        if (!playing) Report();
+        ASSERT_TRUE(playing) << fmt;
         ooc_send1(s, MO_STOP, 1);
         ooc_send0(s, OOC_DELETE);
         const bool gone = WaitUntil([&] { return !Registered(s); });
         if (!gone) Report();
         ASSERT_TRUE(gone) << fmt;
         const std::vector<Bytes> r = Requests();
-        ASSERT_FALSE(r.empty());
-        EXPECT_EQ(r.back()[1] == TUNE_STOP_REQ ? r[r.size() - 2][8] : r.back()[8],
-                  fmt == 0 ? SRVTONE_FORMAT_MIDI0 : SRVTONE_FORMAT_MIDI1);
+        EXPECT_EQ(RequestIds(), (Bytes{TUNE_PLAY_REQ, TUNE_STOP_REQ})) << fmt;
+        ASSERT_GE(r.size(), 1u);
+        EXPECT_EQ(r[0][8], fmt == 0 ? SRVTONE_FORMAT_MIDI0 : SRVTONE_FORMAT_MIDI1);
+        EXPECT_EQ(r[0][11], 0) << "repeat: the tone type's own";
         std::lock_guard<std::mutex> lock(g_lock);
         g_requests.clear();
         g_object_in.clear();
@@ -861,6 +898,24 @@ void VerbsAndTheRingingTone() {
     EXPECT_NE(text.find(u"Normal"), std::u16string::npos);
     ASSERT_NE(f->profile_name, nullptr);
     EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(f->profile_name)), u"Normal");
+
+    // The first profile's answer gives the fixed text; a name said to reach
+    // past its answer is dropped.
+    const auto answer = [&](const Bytes& bytes) {
+        std::uint8_t* a = CM_KMFMes_Alloc(static_cast<std::uint32_t>(bytes.size()));
+        std::memcpy(a, bytes.data(), bytes.size());
+        ConnLayer_SendWithResource(f, &g_energy, 0x39, a);
+        Wait(2);
+    };
+    answer({0, 0x02, 0, 1, 2, 12, 12, 1, 1, 0, 0, 2, 0, 0});
+    std::u16string fixed;
+    for (const ucs2_char* t = text_get(TEXT_ID(MO_SOUND_TEXT_SET_NORMAL), 0); t && *t; ++t)
+        fixed.push_back(static_cast<char16_t>(*t));
+    EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(mo_sound_note_text())), fixed);
+    answer({0, 0x02, 0, 1, 2, 16, 12, 1, 0xFF, 0, 0, 5, 'A', 0, 'B', 0});
+    EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(f->profile_name)), u"Normal") << "kept";
+    answer({0, 0x02, 0, 1, 2, 16, 12, 1, 0xFF, 0, 0, 4, 'A', 0, 'B', 0});
+    EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(f->profile_name)), u"AB");
 
     // A write the store refuses: error class 3, no note.
     g_notes.clear();
@@ -1019,7 +1074,12 @@ TEST_F(SoundMediaObjectTest, DeletedWhileStartingLivesUntilTheStopIsAnswered) {
     ASSERT_EQ(RunPhone(DeletedWhileStarting), 0);
 }
 TEST_F(SoundMediaObjectTest, ThePlayLengthGivesTheRepeatCount) { ASSERT_EQ(RunPhone(Repeats), 0); }
-TEST_F(SoundMediaObjectTest, MidiFilesGoWithTheirFormat) { ASSERT_EQ(RunPhone(MidiFiles), 0); }
+TEST_F(SoundMediaObjectTest, MidiFilesGoWithTheirFormat) {
+    for (int fmt : {0, 1}) {
+        g_format = fmt;
+        ASSERT_EQ(RunPhone(MidiFile), 0) << fmt;
+    }
+}
 TEST_F(SoundMediaObjectTest, VerbsAndTheRingingToneOfAFile) { ASSERT_EQ(RunPhone(VerbsAndTheRingingTone), 0); }
 TEST_F(SoundMediaObjectTest, TheDefaultVerbPlaysPausesAndResumes) { ASSERT_EQ(RunPhone(TheDefaultVerb), 0); }
 TEST_F(SoundMediaObjectTest, DetailsShowThePlayingTimeAndFormat) { ASSERT_EQ(RunPhone(Details), 0); }
