@@ -4,8 +4,14 @@
 // object that waits for more data on a task and then passes requests on.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -16,6 +22,7 @@
 #include "mo_factory_fuzz_entry.h"
 #include "host/fatal.h"
 #include "mo_objects.h"
+#include "mo_sound.h"
 #include "os_mem.h"
 #include "pmm.h"
 #include "pmm_test_folder.h"
@@ -424,6 +431,94 @@ void PictureInPieces() {
 TEST(UnrecognisedMediaObject, BecomesThePictureObjectOnceEnoughBytesHaveArrived) {
     kt::Tables t;
     t.task(kTaskX, "TASK_U", PictureInPieces, 10, 16, 4);
+    kt::resume_order({kTaskX});
+    EXPECT_EQ(kt::run_phone(t), 0);
+}
+
+// A standard MIDI file of format 0 written by python3-mido (read before the
+// phone runs).
+Bytes g_song;
+
+Bytes MidoSong() {
+    const std::string dir =
+        std::filesystem::temp_directory_path() / ("mo_factory_mido_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    const std::string script =
+        "import mido, sys\n"
+        "song = mido.MidiFile(type=0, ticks_per_beat=96)\n"
+        "t = mido.MidiTrack()\n"
+        "song.tracks.append(t)\n"
+        "t.append(mido.Message('note_on', note=69, velocity=100, time=0))\n"
+        "t.append(mido.Message('note_off', note=69, velocity=0, time=96))\n"
+        "song.save(sys.argv[1] + '/song.mid')\n";
+    std::ofstream(dir + "/song.py") << script;
+    const int rc = std::system((std::string(R740_DEBIAN_PYTHON) + " " + dir + "/song.py " + dir).c_str());
+    EXPECT_EQ(rc, 0) << "python3-mido wrote the song";
+    std::ifstream in(dir + "/song.mid", std::ios::binary);
+    Bytes song{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    std::filesystem::remove_all(dir);
+    return song;
+}
+
+// The producer's buffer has grown: its first fragment now holds the first n
+// bytes.
+void Grown(CM_Source* s, const Bytes& content, std::size_t n) {
+    CM_Source_Flush(s);
+    Deliver(s, content, 0, n);
+}
+
+void SongInPieces() {
+    use_test_routes();
+    zn_init();
+    CM_TaskLoop_Init(kLoop);
+    const unsigned long asserts = host::assert_report_count();
+    std::vector<Heard> heard;
+    Listener client{&Listener_Class, &heard};
+    const CM_SourceId id{0x52, 5};
+    CM_Source* s = CM_Source_New(nullptr, 0, &id);
+    EXPECT_NE(CM_ComMgr_Register(s, 0, 0), 0);
+    CM_ComMgr_SetReady(s);
+    Deliver(s, g_song, 0, 4);
+    const CM_SourceId parked = *CM_Source_Park(s);
+    auto* m = M(MO_create_for_source(0, &parked));
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(ooc_class_of(m), &MediaObjectUnRec_Class);
+    ooc_send1(m, MO_ADD_CLIENT, ooc_ptr(&client));
+    // 9 bytes of the header: still waiting.
+    Grown(s, g_song, 9);
+    EXPECT_EQ(m->inner, nullptr);
+    EXPECT_EQ(m->source, s);
+    // 10 bytes: a sound object of a format 0 file.
+    Grown(s, g_song, 10);
+    MediaObject* inner = m->inner;
+    ASSERT_NE(inner, nullptr);
+    EXPECT_EQ(ooc_class_of(inner), &SoundMediaObject_Class);
+    EXPECT_EQ(inner->type_code, MO_TYPE_MIDI_FORMAT0);
+    EXPECT_EQ(inner->source, s);
+    EXPECT_EQ(m->source, nullptr);
+    EXPECT_EQ(inner->client, &client);
+    // Requests reach the sound object.
+    ooc_send2(inner, MO_SET_PROPERTY, 30, 41);
+    EXPECT_EQ(ooc_send1(m, MO_GET_PROPERTY, 30), 41);
+    std::vector<Heard> heard2;
+    Listener client2{&Listener_Class, &heard2};
+    ooc_send1(m, MO_ADD_CLIENT, ooc_ptr(&client2));
+    EXPECT_EQ(inner->client, &client2);
+    EXPECT_EQ(m->client, &client);
+    // Deleting it deletes the sound object, which goes once the answer it
+    // waits for has come (none comes here: no profile server runs).
+    ooc_send0(m, OOC_DELETE);
+    CM_ComMgr_DrainLocalQueue();
+    EXPECT_EQ(reinterpret_cast<SoundMediaObject*>(inner)->state, MO_SOUND_DELETING);
+    EXPECT_EQ(host::assert_report_count(), asserts);
+    kt::finish();
+}
+
+TEST(UnrecognisedMediaObject, BecomesTheSoundObjectAt10BytesOfAMidiFile) {
+    g_song = MidoSong();
+    ASSERT_GT(g_song.size(), 14u);
+    kt::Tables t;
+    t.task(kTaskX, "TASK_U", SongInPieces, 10, 16, 4);
     kt::resume_order({kTaskX});
     EXPECT_EQ(kt::run_phone(t), 0);
 }
