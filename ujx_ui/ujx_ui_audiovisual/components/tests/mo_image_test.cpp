@@ -352,13 +352,13 @@ TEST_F(PictureObject, TheQueryAnswersTheFormatPlus14OrTheHints) {
         OocWord hint;
         std::uint32_t answer;
     } cases[] = {
-        {png, 0, MO_TYPE_PICTURE + IME_SRC_PNG},
-        {gif, 0, MO_TYPE_PICTURE + IME_SRC_GIF},
+        {png, 0, MO_TYPE_PICTURE + std::uint32_t{IME_SRC_PNG}},
+        {gif, 0, MO_TYPE_PICTURE + std::uint32_t{IME_SRC_GIF}},
         {png, 3, 18},  // the producer's hints win
         {png, 5, 19},
-        {png, 4, MO_TYPE_PICTURE + IME_SRC_PNG},
+        {png, 4, MO_TYPE_PICTURE + std::uint32_t{IME_SRC_PNG}},
         {Bytes(png.begin(), png.begin() + 7), 0, MO_TYPE_NOT_YET},  // too few bytes to tell
-        {Bytes(png.begin(), png.begin() + 8), 0, MO_TYPE_PICTURE + IME_SRC_PNG},
+        {Bytes(png.begin(), png.begin() + 8), 0, MO_TYPE_PICTURE + std::uint32_t{IME_SRC_PNG}},
         {Bytes{0xFF, 0xD8}, 0, MO_TYPE_NOT_YET},
         {Bytes(20, 'x'), 0, MO_TYPE_NONE},
     };
