@@ -71,7 +71,7 @@ constexpr std::uint16_t OTA_RT_TXT_QUERY = 2768;
 constexpr std::uint16_t OTA_RT_TXT_SELECT = 2776;
 
 // ---- Panel and soft notification codes ----
-constexpr std::uint8_t OTA_RT_SOFT_NOTIF_PRIORITY = 23;
+constexpr std::uint8_t OTA_RT_SOFT_NOTIF_PRIORITY = 25;
 constexpr std::uint16_t OTA_RT_NTF_SHOWN = 58, OTA_RT_NTF_DROP = 60, OTA_RT_NTF_SHOW = 61, OTA_RT_NTF_DISCARD = 62;
 constexpr std::uint16_t OTA_RT_NTF_END = 144, OTA_RT_NTF_STOP = 146, OTA_RT_NTF_LEAVE = 244, OTA_RT_NTF_BACK = 254,
                         OTA_RT_NTF_OK = 258;
