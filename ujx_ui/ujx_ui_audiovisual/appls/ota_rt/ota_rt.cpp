@@ -361,6 +361,8 @@ void ContentDone(App* a) {
 // A RAM source over the tone's bytes, and a source object on it held until
 // the tone is finished with.
 bool MakeSource(App* a) {
+    // A save request of an earlier save names the old source: both go.
+    FreeSave(a);
     DeletePreviewSource(a);
     std::uint8_t* buffer = nullptr;
     std::uint32_t n = 0;
@@ -509,12 +511,15 @@ void Refuse(App* a, std::uint8_t key, CM_Source* s, const char* why) {
 void Dispatched(App* a, const std::uint8_t* p) {
     ContDispDispatchIndMsg m;
     if (!ContDispDispatchIndMsg::UNPACK(p, &m)) return Log("a dispatch indication cut short; dropped");
-    if (a->state != OTA_RT_STATE_IDLE && a->state != OTA_RT_STATE_NOTIFIED)
-        return Refuse(a, m.key, nullptr, "content while a tone is handled; refused");
     CM_SourceId id;
     std::memcpy(&id, m.sourceId, sizeof id);
     CM_Source* s = CM_Source_Create(&id);
     if (s && (CM_Source_GetStatus(s) & 0x80) != 0) ooc_send0(s, OOC_DELETE), s = nullptr;
+    // Content while another tone is handled is given back at once (its
+    // source taken back and deleted), so that the dispatcher is not left
+    // waiting.
+    if (a->state != OTA_RT_STATE_IDLE && a->state != OTA_RT_STATE_NOTIFIED)
+        return Refuse(a, m.key, s, "content while a tone is handled; refused");
     if (!s) return Refuse(a, m.key, nullptr, "a dispatch indication without a content source; refused");
     const auto* type = static_cast<const char*>(Attribute(s, CONTDISP_KEY_MIME));
     SimTraceWritef("type %s", type ? type : "");

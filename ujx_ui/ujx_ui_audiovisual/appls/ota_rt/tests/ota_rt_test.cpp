@@ -908,7 +908,8 @@ TEST(OtaRt, ContentOverANotifiedToneComesBackToIt) { OnPhone(ContentOverNotifica
 
 // Mended: a dispatch indication whose source is missing, or a ringing tone
 // without its first fragment, is refused with failure and the application
-// stays idle (the dispatcher is a recorder here).
+// stays idle; so is content while another tone is handled (the dispatcher
+// is a recorder here).
 void ContentRefused() {
     g_real_dispatcher = false;
     Bound();
@@ -949,6 +950,18 @@ void ContentRefused() {
     EXPECT_EQ(answers[1][0], 0x22);
     EXPECT_EQ(StatusOf(answers[1]), CONT_DISP_UNSPECIFIED_FAILURE);
     EXPECT_EQ(Read(&ota_rtApplication::content), nullptr);
+
+    // Content while a tone is in the options list is refused at once; the
+    // tone in hand stays.
+    InOptions(Stream(&kTitle));
+    ind[0] = 0x23;
+    Inject(CONTDISP_DISPATCH_IND, ind);
+    EXPECT_EQ(State(), OTA_RT_STATE_OPTIONS);
+    answers = GotOf(Key(CONTDISP_RESOURCE, CONT_DISP_DISPATCH_IND_RESP));
+    ASSERT_EQ(answers.size(), 3u);
+    EXPECT_EQ(answers[2][0], 0x23);
+    EXPECT_EQ(StatusOf(answers[2]), CONT_DISP_UNSPECIFIED_FAILURE);
+    EXPECT_EQ(Read(&ota_rtApplication::path), OTA_RT_PATH_MESSAGE);
 }
 TEST(OtaRt, ContentWithoutSourceOrFragmentIsRefusedAndStaysIdle) {
     g_real_dispatcher = false;
