@@ -7,6 +7,7 @@
 // notifications are given to the application as they would come in.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -27,6 +28,8 @@
 #include "ota_rt.h"
 #include "panel_app.h"
 #include "panel_server.h"
+#include "pmm.h"
+#include "pmm_test_folder.h"
 #include "ringtone.h"
 #include "ringtone_writer.h"
 #include "ram_source.h"
@@ -34,6 +37,7 @@
 #include "service_recorder.h"
 #include "soft_notif_appl.h"
 #include "srvtone.h"
+#include "srvtone_tunecontrol.h"
 #include "text.h"
 #include "ui_scenario.h"
 #include "ui_services.h"
@@ -290,6 +294,7 @@ std::u16string TextOf(std::uint16_t id) {
 
 bool g_real_dispatcher = true;
 bool g_real_notifications = false;
+bool g_real_tone_server = false;
 
 void StartDispatcher() {
     InUi([] {
@@ -308,7 +313,13 @@ void Up() {
     service_recorder::reset();
     file_dialogs_standin_reset();
     InUi([] {
-        Register(g_tone, SRVTONE_OBJECT, SRVTONE_RESOURCE);
+        if (g_real_tone_server) {
+            // The tone type settings live in the permanent memory.
+            pmm_test_folder_anew();
+            pmm_init();
+            srvtone_tunecontrol_create(SRVTONE_OBJECT);
+        }
+        else Register(g_tone, SRVTONE_OBJECT, SRVTONE_RESOURCE);
         Register(g_wdp, WDP_SERVER_OBJECT, WDP_RESOURCE);
         Register(g_client, kClientObject, 0);
     });
@@ -332,6 +343,10 @@ void Bound() {
 
 void Down() {
     InUi([] {
+        if (g_real_tone_server) {
+            srvtone_tunecontrol_delete();
+            if (pmm_started()) pmm_stop();
+        }
         if (g_real_dispatcher) {
             ContDisp_Delete();
             CM_Source_ParkedTableFree();
@@ -354,6 +369,7 @@ void OnPhone(void (*body)()) {
     });
     g_real_dispatcher = true;
     g_real_notifications = false;
+    g_real_tone_server = false;
 }
 
 // A tone by datagram, acknowledged: notified.
@@ -966,6 +982,41 @@ void ContentRefused() {
 TEST(OtaRt, ContentWithoutSourceOrFragmentIsRefusedAndStaysIdle) {
     g_real_dispatcher = false;
     OnPhone(ContentRefused);
+}
+
+// The real tone server (its tone type settings in the permanent memory):
+// the alert and the preview reach it as sent, it answers the preview with
+// its tune's handle, and the stop names that handle.
+void RealToneServer() {
+    srvtone_tunecontrol_requests_reset();
+    Bound();
+    InOptions(Stream(&kTitle));
+    Choose(0);
+    ASSERT_TRUE(SettleUntil([] { return State() != OTA_RT_STATE_PREVIEW_STARTING; }));
+    ASSERT_EQ(State(), OTA_RT_STATE_PREVIEWING);
+    const std::uint16_t handle = Read(&ota_rtApplication::tune_handle);
+    EXPECT_NE(handle & SRVTONE_TUNE_HANDLE_BIT, 0) << "a tune's handle";
+    EXPECT_EQ(Read(&ota_rtApplication::tune_type), 12);
+    Notify(OTA_RT_NTF_STOP);
+    EXPECT_EQ(State(), OTA_RT_STATE_OPTIONS);
+    std::vector<Bytes> plays, tunes, stops;
+    for (const auto& m : srvtone_tunecontrol_requests()) {
+        if (m.size() >= 2 && m[1] == TONE_PLAY_REQ) plays.push_back(m);
+        if (m.size() >= 2 && m[1] == TUNE_PLAY_REQ) tunes.push_back(m);
+        if (m.size() >= 2 && m[1] == TUNE_STOP_REQ) stops.push_back(m);
+    }
+    ASSERT_EQ(plays.size(), 1u);
+    EXPECT_EQ(plays[0][4], 3) << "the alert's tone type";
+    ASSERT_EQ(tunes.size(), 1u);
+    EXPECT_EQ(tunes[0][8], SRVTONE_FORMAT_SEQUENCE);
+    ASSERT_EQ(stops.size(), 1u);
+    EXPECT_EQ((stops[0][2] << 8 | stops[0][3]), handle);
+    Notify(OTA_RT_NTF_END);
+    Released();
+}
+TEST(OtaRt, RealToneServerTakesTheAlertAndThePreview) {
+    g_real_tone_server = true;
+    OnPhone(RealToneServer);
 }
 
 // ---- On the screen ----
