@@ -451,7 +451,6 @@ void Save(App* a) {
     q->bytes[3] = 1;
     a->save = q;
     a->save_dialog = d;
-    a->save_reports = 0;
     Enter(a, OTA_RT_STATE_SAVE_STARTED);
     ooc_send1(d, FILE_SAVE_DELEG_START, ooc_ptr(q));
 }
@@ -551,7 +550,6 @@ void Dispatched(App* a, const std::uint8_t* p) {
     a->content = s;
     a->key = m.key;
     a->ringtone = ringtone ? 1 : 0;
-    a->content_softkey = 1;
     a->record = record;
     a->path = OTA_RT_PATH_CONTENT;
     if (const auto* name = static_cast<const ucs2_char*>(Attribute(s, CONTDISP_KEY_NAME)); name && name[0])

@@ -20,7 +20,6 @@
 #include "ucs2.h"
 #include "ui_types.h"
 
-struct RAM_SOURCE_DESC;
 
 constexpr std::uint16_t OTA_RT_OBJECT = 0xD2;
 
@@ -107,7 +106,6 @@ struct ota_rtApplication {
     std::uint8_t no_title;
     std::uint8_t title_copied;  // the title is a copy of a default text
     std::uint8_t ringtone;      // content of the ringing-tone media type
-    std::uint8_t content_softkey;
     std::uint8_t key;           // of the dispatch indication
     std::uint8_t selected;
     std::uint8_t last_stop;     // 3 the alert, 12 the list
@@ -116,7 +114,6 @@ struct ota_rtApplication {
     std::uint8_t tune_type;
     std::uint16_t tune_handle;
     std::uint32_t save_status;
-    std::uint8_t save_reports;
     std::uint8_t* data;  // received data (message path)
     std::uint32_t data_length;
     std::uint8_t* record;  // the codec's result block
