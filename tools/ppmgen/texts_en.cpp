@@ -1562,6 +1562,7 @@ std::vector<std::u16string> english_texts() {
     add_nitz_texts(texts);
     add_rtc_app_texts(texts);
     add_media_list_texts(texts);
+    add_ota_rt_texts(texts);
     return texts;
 }
 

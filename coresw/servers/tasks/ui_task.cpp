@@ -40,6 +40,7 @@
 #include "spdmem.h"
 #include "ownnum.h"
 #include "bcardrec.h"
+#include "ota_rt.h"
 #include "fdn.h"
 #include "infonum.h"
 #include "sdn.h"
@@ -380,7 +381,10 @@ const CM_StartEntry kUiStart[] = {
     // call.
     {ENDKEY_APP_OBJECT, 0, endkey_app_create},
     // The USSD dialogues (0xCD).
-    {USSD_APP_OBJECT, 0, ussdApplication_create}, M(207), M(209), M(210),
+    {USSD_APP_OBJECT, 0, ussdApplication_create}, M(207), M(209),
+    // The received ringing tones (0xD2): WDP port 5505, the PC link's tones
+    // and dispatched ringing-tone and MIDI content.
+    {OTA_RT_OBJECT, 0, ota_rtApplication_start_entry},
     M(211), M(212), M(213),
     // The message engine's UI side (0xD8): the link to the storage engine
     // of MESSAGING_TASK.
