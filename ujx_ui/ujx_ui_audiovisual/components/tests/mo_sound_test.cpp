@@ -412,7 +412,13 @@ SoundMediaObject* Make(CM_Source* source, std::uint32_t type) {
     return s;
 }
 
-bool Registered(void* o) { return CM_ComMgr_Record(o) != nullptr; }
+// Whether the object is still registered in the UI task: its records are
+// looked at, not the object, which may be gone.
+bool Registered(const void* o) {
+    for (const CM_ComMgrRecord& r : g_records)
+        if (r.appl == o) return true;
+    return false;
+}
 
 // Brings the armed note's timer forward; the PC's tone player's samples of
 // that note taken off the memory output first.
