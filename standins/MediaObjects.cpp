@@ -147,12 +147,12 @@ int g_image_live = 0;
 ImageMediaObject* I(void* o) { return static_cast<ImageMediaObject*>(o); }
 
 OocWord ImageFormat(void*, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3) {
-    Record(&ZivovOvuvudUVOD_Class, id, a1, a2, a3);
+    Record(&StandinPicture_Class, id, a1, a2, a3);
     return mo_image_type_probe(reinterpret_cast<CM_Source*>(a1));
 }
 
 OocWord ImageConstruct(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3) {
-    ooc_send_super(&ZivovOvuvudUVOD_Class, o, id, a1, a2, a3);
+    ooc_send_super(&StandinPicture_Class, o, id, a1, a2, a3);
     ImageMediaObject* m = I(o);
     m->base.icon_id = 0x800000A2u;
     m->base.self_drawing = 1;
@@ -183,13 +183,13 @@ OocWord ImageFinalize(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord
         std::lock_guard<std::mutex> lock(g_mutex);
         --g_image_live;
     }
-    return ooc_send_super(&ZivovOvuvudUVOD_Class, o, id, a1, a2, a3);
+    return ooc_send_super(&StandinPicture_Class, o, id, a1, a2, a3);
 }
 
 // Recorded, then the base's.
 OocWord ImageChained(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3) {
     Record(o, id, a1, a2, a3);
-    return ooc_send_super(&ZivovOvuvudUVOD_Class, o, id, a1, a2, a3);
+    return ooc_send_super(&StandinPicture_Class, o, id, a1, a2, a3);
 }
 
 OocWord ImageStart(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3) {
@@ -215,7 +215,7 @@ OocWord ImageProperty(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord
     Record(o, id, a1, a2, a3);
     if (a1 == MO_PROPERTY_WIDTH) return I(o)->width;
     if (a1 == MO_PROPERTY_HEIGHT) return I(o)->height;
-    return ooc_send_super(&ZivovOvuvudUVOD_Class, o, id, a1, a2, a3);
+    return ooc_send_super(&StandinPicture_Class, o, id, a1, a2, a3);
 }
 
 // Decodes the whole picture into `bitmap` through the media object base's
@@ -321,7 +321,7 @@ const OocEvent kImageEvents[] = {
 
 }  // namespace
 
-const OocClass ZivovOvuvudUVOD_Class = {&ZivovOvuvudUVOD_Class, &MediaObject_Class, kImageEvents, 8,
+const OocClass StandinPicture_Class = {&StandinPicture_Class, &MediaObject_Class, kImageEvents, 8,
                                         sizeof(ImageMediaObject), "Zivov Ovuvud UVOD"};
 
 void mo_standin_notify(void* object, std::uint16_t event, OocWord a1, OocWord a2, OocWord a3) {
@@ -348,10 +348,10 @@ void mo_standin_image_factory(bool on) {
 void* ImageObjectFor(std::uint32_t* kind, const CM_SourceId* id) {
     CM_Source* source = CM_Source_Create(id);
     if (!source) return nullptr;
-    const OocWord type = ooc_send1(const_cast<OocClass*>(&ZivovOvuvudUVOD_Class), MO_ACCEPT_SOURCE, ooc_ptr(source));
+    const OocWord type = ooc_send1(const_cast<OocClass*>(&StandinPicture_Class), MO_ACCEPT_SOURCE, ooc_ptr(source));
     void* object = nullptr;
     if (type > MO_TYPE_FORMAT_BASE)
-        object = ooc_new(&ZivovOvuvudUVOD_Class, nullptr, ooc_ptr(source), type);
+        object = ooc_new(&StandinPicture_Class, nullptr, ooc_ptr(source), type);
     if (!object) {
         ooc_send0(source, OOC_DELETE);
         return nullptr;

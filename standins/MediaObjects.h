@@ -77,7 +77,7 @@ struct ImageMediaObject {
     std::uint16_t height;
 };
 
-extern const OocClass ZivovOvuvudUVOD_Class;  // "Zivov Ovuvud UVOD"
+extern const OocClass StandinPicture_Class;  // "Zivov Ovuvud UVOD"
 
 constexpr OocWord MO_FORMAT_NONE = 11;
 constexpr OocWord MO_TYPE_FORMAT_BASE = 14;

@@ -33,7 +33,7 @@ Image* ImageOf(RZ_ImageCH_UJXMODelegate_t* delegate) {
 }
 Twin* TwinOf(Image* image) { return static_cast<Twin*>(image->delegate.super.oocObject); }
 
-void* MediaClass() { return const_cast<OocClass*>(&ZivovOvuvudUVOD_Class); }
+void* MediaClass() { return const_cast<OocClass*>(&StandinPicture_Class); }
 
 // ---- The framework object's events ----
 
@@ -178,7 +178,7 @@ RZ_Status_t RZ_ImageCH_UJXMOImageDelegate_Open(Image* image) {
             break;
         }
         // 4. The media object, which takes the source.
-        twin->mediaObject = ooc_new(&ZivovOvuvudUVOD_Class, nullptr, ooc_ptr(source), format);
+        twin->mediaObject = ooc_new(&StandinPicture_Class, nullptr, ooc_ptr(source), format);
         if (!twin->mediaObject) break;
         source = nullptr;
         // 5. Wired to the context and to the framework object, and started.

@@ -1529,6 +1529,7 @@ std::vector<std::u16string> english_texts() {
     add_todo_sably_texts(texts);
     add_ack_texts(texts);
     add_stw_texts(texts);
+    add_mmp_texts(texts);
     add_irctrl_texts(texts);
     add_keyguard_texts(texts);
     add_scrsaver_texts(texts);

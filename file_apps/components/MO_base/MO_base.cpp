@@ -172,7 +172,8 @@ OocWord SetAttribute(void* o, std::uint16_t id, OocWord type, OocWord value, Ooc
             Notify(m, MO_NOTE_RUNNING, m->running, !m->running);
             return 0;
         case MO_ATTR_3:
-            m->attr3 = static_cast<std::intptr_t>(value);  // a text: pointer-sized
+            // Pointer-sized: a status text travels here.
+            m->attr3 = static_cast<std::intptr_t>(value);
             Notify(m, MO_NOTE_ATTR_3, m->attr3, 0);
             return 0;
         case MO_ATTR_4:
@@ -180,7 +181,7 @@ OocWord SetAttribute(void* o, std::uint16_t id, OocWord type, OocWord value, Ooc
             Notify(m, MO_NOTE_ATTR_4, m->attr4, !m->attr4);
             return 0;
         case MO_ATTR_5:
-            m->attr5 = static_cast<std::int32_t>(value);
+            m->attr5 = static_cast<std::intptr_t>(value);
             Notify(m, MO_NOTE_ATTR_5, m->attr5, 0);
             return 0;
         case MO_ATTR_SURFACE: {

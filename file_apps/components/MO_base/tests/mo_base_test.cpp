@@ -218,12 +218,12 @@ TEST_F(MediaObjectBase, AClientHearsTheAttributesWhenAddedAndOnEachChange) {
     EXPECT_EQ(heard_[3].a2, ooc_ptr(TEXT_ID(0x3B3)));
     EXPECT_EQ(heard_[3].a3, 2);
     EXPECT_EQ(heard_[4].a2, 0);  // type 4 has no text of its own
-    // The status text is a text: kept and told at the full width of a pointer.
+    // Attribute 3 carries a status text: the whole pointer reaches the client.
     heard_.clear();
-    ooc_send2(m, MO_SET_ATTRIBUTE, MO_ATTR_3, ooc_ptr(TEXT_ID(2769)));
-    EXPECT_EQ(m->attr3, static_cast<std::intptr_t>(ooc_ptr(TEXT_ID(2769))));
+    ooc_send2(m, MO_SET_ATTRIBUTE, MO_ATTR_3, ooc_ptr(TEXT_ID(0x3B3)));
     ASSERT_EQ(heard_.size(), 1u);
-    EXPECT_EQ(heard_[0].a2, ooc_ptr(TEXT_ID(2769)));
+    EXPECT_EQ(heard_[0].a2, ooc_ptr(TEXT_ID(0x3B3)));
+    EXPECT_EQ(m->attr3, static_cast<std::intptr_t>(ooc_ptr(TEXT_ID(0x3B3))));
     Listener other{&Listener_Class, &heard_};
     ooc_send1(m, MO_REMOVE_CLIENT, ooc_ptr(&other));
     EXPECT_EQ(Asserts(), 1u);

@@ -2449,7 +2449,7 @@ void MediaWidgetScenario() {
     auto* w = static_cast<MediaWidget*>(PanelServer_look_up(handle));
     ASSERT_NE(w, nullptr);
     ASSERT_NE(w->object, nullptr);
-    EXPECT_EQ(ooc_class_of(w->object), &ZivovOvuvudUVOD_Class);
+    EXPECT_EQ(ooc_class_of(w->object), &StandinPicture_Class);
     EXPECT_EQ(CoreWidget_GetAttribute(w, ATTR_MEDIA_KIND), IME_SRC_PNG + 14u);  // the type code
     // Started through the widget, the object reads the picture's size; the
     // next draw decodes it into the widget's lock and flushes it.
