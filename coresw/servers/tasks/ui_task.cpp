@@ -45,6 +45,8 @@
 #include "infonum.h"
 #include "sdn.h"
 #include "msave_app.h"
+#include "mo_sound.h"
+#include "note_panels.h"
 #include "merase_app.h"
 #include "mstat_app.h"
 #include "security_server.h"
@@ -546,6 +548,9 @@ void UI_TASK_entry() {
     // their hook; the save dialog's users below it start the dialog so.
     mfetch_browser_hook_set(mbrApplication_create);
     msave_dlg_hook_set(msave_dlgApplication_create);
+    // The sound media objects, below the UI services, confirm a ringing
+    // tone set with the confirmation note.
+    mo_sound_note_set(&NOTE_WAIT);
     for (;;) {
         const SimWord word = os_msg_receive();
         // The UI timers deliver the kernel's constant event blocks (no

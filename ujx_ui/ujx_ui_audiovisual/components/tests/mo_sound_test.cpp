@@ -69,7 +69,7 @@ constexpr os_task_id kTone = 29;
 // The tune-control task's communication manager, as the phone numbers it
 // (the test's usual second one, 3, is MIDI_TASK's).
 constexpr std::uint16_t kToneCm = 19;
-constexpr std::uint16_t kEnergyObject = 0x23, kAccObject = 0x1F, kPanelObject = 0x40;
+constexpr std::uint16_t kEnergyObject = 0x23, kAccObject = 0x1F, kPanelObject = 0x40, kRefuserObject = 0x64;
 constexpr SimWord kGo = 1000, kDone = 1001, kReady = 1002;
 constexpr os_timer_id kUiTimer = 150, kShort = 151, kMedium = 152, kLong = 153;
 
@@ -275,7 +275,7 @@ void UseRoutes() {
     zn_object_table_use(nullptr, 0);
     for (std::uint16_t o = 0; o < table.size(); ++o)
         table[o] = zn_object_task(static_cast<zn_address>((ZN_DEV_OWN / 4) << 10 | o));
-    for (std::uint16_t o : {static_cast<std::uint16_t>(fwt::kCmX), kEnergyObject, kAccObject, kPanelObject,
+    for (std::uint16_t o : {static_cast<std::uint16_t>(fwt::kCmX), kEnergyObject, kAccObject, kPanelObject, kRefuserObject,
                             UPF_SERVER_OBJECT})
         table[o] = kUi;
     for (std::uint16_t o = 0x60; o <= 0x63; ++o) table[o] = kUi;
@@ -412,7 +412,13 @@ SoundMediaObject* Make(CM_Source* source, std::uint32_t type) {
     return s;
 }
 
-bool Registered(void* o) { return CM_ComMgr_Record(o) != nullptr; }
+// Whether the object is still registered in the UI task: its records are
+// looked at, not the object, which may be gone.
+bool Registered(const void* o) {
+    for (const CM_ComMgrRecord& r : g_records)
+        if (r.appl == o) return true;
+    return false;
+}
 
 // Brings the armed note's timer forward; the PC's tone player's samples of
 // that note taken off the memory output first.
@@ -1034,7 +1040,67 @@ void Details() {
     }
 }
 
-// ---- 10. The player indicator's picture file ----
+// ---- 10. A play the tone server refuses ----
+
+// A tone server's place in the UI task that refuses every tune with
+// g_refusal (the real one refuses tunes of type 12 while a call is active).
+fwt::TestObj g_refuser;
+std::uint8_t g_refusal = 0;
+void Refuse(fwt::TestObj* self, void* sender, std::uint8_t* p, std::uint16_t key) {
+    CM_KMFMes_Free(p);
+    if (key != (SRVTONE_RESOURCE << 8 | TUNE_PLAY_REQ)) return;
+    std::uint8_t* m = CM_KMFMes_Alloc(3);
+    m[0] = 0;
+    m[1] = TUNE_PLAY_FAIL_RESP;
+    m[2] = g_refusal;
+    ConnLayer_SendWithResource(sender, self, SRVTONE_RESOURCE, m);
+}
+
+void Refused() {
+    fwt::TestObj* refuser = fwt::make_obj(&g_refuser, kRefuserObject, 0, nullptr);
+    refuser->hook = Refuse;
+    CM_ComMgr_SetReady(refuser);
+    struct Case {
+        std::uint8_t status;
+        bool deleted;  // deleted while the play is outstanding
+        std::vector<Note> heard;
+    };
+    const Case cases[] = {
+        {SRVTONE_ERR_CALL, false, {{MO_NOTE_CALL_ACTIVE, 0, 0}}},
+        {SRVTONE_ERR_QUEUE_FULL, false, {{0x2C, ooc_ptr(TEXT_ID(0x3B4)), 3}}},
+        {SRVTONE_ERR_CALL, true, {}},
+    };
+    for (const Case& c : cases) {
+        g_refusal = c.status;
+        SoundMediaObject* s = Make(MemorySource(kSequence), MO_TYPE_TONE_SEQUENCE);
+        ASSERT_NE(s, nullptr);
+        ooc_send0(s->tone_server, CL_RELEASE);
+        s->tone_server = refuser;
+        std::vector<Note> notes;
+        Watcher w{&Watcher_Class, &notes};
+        ooc_send1(s, MO_ADD_CLIENT, ooc_ptr(&w));
+        ASSERT_TRUE(WaitUntil([&] { return s->outstanding == 0; })) << "the profile's answer";
+        const unsigned sources = RAM_Source_live_descriptors();
+        notes.clear();
+        ooc_send0(s, MO_START);
+        EXPECT_EQ(RAM_Source_live_descriptors(), sources + 1) << "the tune's copy";
+        if (c.deleted) {
+            ooc_send1(s, MO_STOP, 1);  // the stop now waits for a start that never comes
+            ooc_send0(s, OOC_DELETE);
+            ASSERT_TRUE(WaitUntil([&] { return !Registered(s); })) << "gone with the refusal";
+            EXPECT_EQ(RAM_Source_live_descriptors(), sources - 1) << "the copy and the object's source freed";
+            continue;
+        }
+        ASSERT_TRUE(WaitUntil([&] { return s->outstanding == 0; })) << int(c.status);
+        EXPECT_EQ(s->state, MO_SOUND_IDLE);
+        EXPECT_EQ(Sound(notes), c.heard) << int(c.status);
+        EXPECT_EQ(RAM_Source_live_descriptors(), sources) << "the copy no server took is freed";
+        s->tone_server = nullptr;
+        ooc_send0(s, OOC_DELETE);
+    }
+}
+
+// ---- 11. The player indicator's picture file ----
 
 void TheIndicatorFile() {
     SoundMediaObject* none = Make(MemorySource(kSequence), MO_TYPE_TONE_SEQUENCE);
@@ -1083,6 +1149,7 @@ TEST_F(SoundMediaObjectTest, MidiFilesGoWithTheirFormat) {
 TEST_F(SoundMediaObjectTest, VerbsAndTheRingingToneOfAFile) { ASSERT_EQ(RunPhone(VerbsAndTheRingingTone), 0); }
 TEST_F(SoundMediaObjectTest, TheDefaultVerbPlaysPausesAndResumes) { ASSERT_EQ(RunPhone(TheDefaultVerb), 0); }
 TEST_F(SoundMediaObjectTest, DetailsShowThePlayingTimeAndFormat) { ASSERT_EQ(RunPhone(Details), 0); }
+TEST_F(SoundMediaObjectTest, ARefusedPlayGoesBackToIdleAndFreesItsCopy) { ASSERT_EQ(RunPhone(Refused), 0); }
 TEST_F(SoundMediaObjectTest, TheIndicatorIsTheGallerysOnePictureOfItsName) {
     ASSERT_EQ(RunPhone(TheIndicatorFile), 0);
 }
