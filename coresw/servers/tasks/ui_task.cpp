@@ -121,6 +121,7 @@
 #include "task_support.h"
 #include "tasks.h"
 #include "wait_note_app.h"
+#include "vvol_objects.h"
 #include "wap_conn_server.h"
 #include "uwnappl_app.h"
 #include "wutappl_app.h"
@@ -381,7 +382,10 @@ const CM_StartEntry kUiStart[] = {
     {ENDKEY_APP_OBJECT, 0, endkey_app_create},
     // The USSD dialogues (0xCD).
     {USSD_APP_OBJECT, 0, ussdApplication_create}, M(207), M(209), M(210),
-    M(211), M(212), M(213),
+    M(211), M(212),
+    // The volume application (0xD5): the volume keys, the volume bar and
+    // the stored volume levels.
+    {VVOL_APPL_OBJECT, 0, vvol_applApplication_create},
     // The message engine's UI side (0xD8): the link to the storage engine
     // of MESSAGING_TASK.
     engine_ui_start_entry(),
