@@ -490,9 +490,16 @@ void Dispatch(App* a, const std::uint8_t* p, std::uint32_t n, std::uint16_t key)
         return;
     case AUD_RESOURCE << 8 | AUD_ATTRIBUTE_GET_RESP:
     case AUD_RESOURCE << 8 | AUD_ATTRIBUTE_GET_FAIL_RESP: {
-        const std::uint8_t mode = (key & 0xFF) == AUD_ATTRIBUTE_GET_RESP && n >= 10 ? p[9] : 0;
-        if (a->state == VVOL_STATE_MODE) ModeForReapply(a, mode);
-        else if (a->state == VVOL_STATE_CHANGE_MODE) ModeAfterChange(a, mode);
+        // An unknown audio mode applies nothing: the re-apply goes on as
+        // after a set, a change as one of the other group.
+        const bool known = (key & 0xFF) == AUD_ATTRIBUTE_GET_RESP && n >= 10;
+        if (a->state == VVOL_STATE_MODE) {
+            if (known) ModeForReapply(a, p[9]);
+            else Continue(a);
+        } else if (a->state == VVOL_STATE_CHANGE_MODE) {
+            if (known) ModeAfterChange(a, p[9]);
+            else CallList(a);
+        }
         return;
     }
     case AUD_RESOURCE << 8 | AUD_ATTRIBUTE_SET_RESP:
