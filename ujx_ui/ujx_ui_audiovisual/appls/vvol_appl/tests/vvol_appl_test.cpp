@@ -101,8 +101,8 @@ void Recorders() {
     CM_Timer_HoldForTest(HeldTimer);
 }
 
-// A new audio server and a new volume application, started: state 12 with
-// key panel B once the calls are known. `stored` gives the stored levels
+// A new audio server and a new volume application, started: idle with a
+// key panel once the calls are known (B without a call). `stored` gives the stored levels
 // first (id, level).
 void Make(std::vector<std::pair<std::uint8_t, std::uint8_t>> stored = {}) {
     settings_store_standin_reset();
@@ -125,7 +125,10 @@ void Make(std::vector<std::pair<std::uint8_t, std::uint8_t>> stored = {}) {
         ASSERT_NE(App(), nullptr);
         ooc_send0(App(), CL_START);
     });
-    ASSERT_TRUE(SettleUntil([] { return App()->state == VVOL_STATE_IDLE_B && App()->panel_state == SM_PANEL_OPEN_REPLACEABLE; }))
+    ASSERT_TRUE(SettleUntil([] {
+        return (App()->state == VVOL_STATE_IDLE_A || App()->state == VVOL_STATE_IDLE_B) &&
+               App()->panel_state == SM_PANEL_OPEN_REPLACEABLE;
+    }))
         << "never idle: state " << int(App()->state);
 }
 
@@ -162,7 +165,9 @@ bool BarIdle() {
     return SettleUntil([] { return Bar() && Bar()->state == VDEL_STATE_IDLE && Bar()->panel_state == SM_PANEL_OPEN_REPLACEABLE; });
 }
 bool BarGone() {
-    const bool gone = SettleUntil([] { return Bar() == nullptr && App()->state == VVOL_STATE_IDLE_B; }, 20);
+    const bool gone = SettleUntil([] {
+        return Bar() == nullptr && (App()->state == VVOL_STATE_IDLE_A || App()->state == VVOL_STATE_IDLE_B);
+    });
     if (!gone) ADD_FAILURE() << "the application in state " << int(App()->state) << ", the bar " << (Bar() ? "there" : "gone");
     return gone;
 }
@@ -418,6 +423,73 @@ void TheAccessoryNote() {
     TimeOut();
 }
 
+// The situations of the key: with a call, in the 0x4A mode (with and
+// without a call) and with a listener; the kind the bar gets, the sets the
+// key makes and the id written; the radio on without listeners releases
+// the layer's values first.
+void TheKeysSituations() {
+    struct Case {
+        const char* what;
+        std::vector<std::uint8_t> calls;  // record byte 7 of each call
+        bool mode_4a, listener, radio;
+        std::uint8_t argument, state, kind;
+        std::uint32_t icon;
+        std::vector<SetReq> key_sets;  // after the key
+        std::uint8_t written;
+    };
+    const std::vector<Case> cases = {
+        {"a call", {2}, false, false, false, 9, VVOL_STATE_IDLE_A, 1, 0, {{1, 0, 4}, {1, 0, 5}}, 33},
+        {"a held call", {6}, false, false, false, 9, VVOL_STATE_IDLE_A, 1, 0, {{1, 0, 4}, {1, 0, 5}}, 33},
+        {"no call in state 1", {1}, false, false, false, 9, VVOL_STATE_IDLE_B, 1, 0, {{1, 0, 4}, {1, 0, 5}}, 33},
+        // The tone level applied first; the bar steps the server's speech
+        // volume (5, nobody holds it) and sets the tone level with it.
+        {"0x4A mode", {}, true, false, false, 0, VVOL_STATE_IDLE_A, 4, VVOL_ICON_4A, {{4, 2, 4}, {1, 0, 6}, {4, 2, 6}}, 35},
+        // The bar steps the server's group-7 level (8).
+        {"0x4A mode and a call", {2}, true, false, false, 0, VVOL_STATE_IDLE_A, 2, VVOL_ICON_4A, {{4, 2, 4}, {7, 0, 9}}, 35},
+        {"a listener", {}, false, true, false, 0, VVOL_STATE_IDLE_A, 3, VVOL_ICON_4A, {{4, 2, 5}}, 35},
+        // With the radio on the application gives its levels up again at the
+        // set's change indication: the bar steps the server's 5.
+        {"the radio on", {}, false, false, true, 9, VVOL_STATE_IDLE_B, 1, 0, {{1, 0, 4}, {1, 0, 6}}, 33},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        g_call_states = c.calls;
+        Make();
+        VvolListenerRecord r{rec::Object(kL1)};
+        if (c.listener) Event(VVOL_LISTENER_ADD, ooc_ptr(&r));
+        if (c.mode_4a) ToApp(kCall, VVOL_RES_4A, {0, 0x33, 6, 1});
+        if (c.radio) ToApp(kCall, VVOL_RES_RADIO, {0, 0x1D, 1, 0});
+        ASSERT_TRUE(SettleUntil([&] { return App()->state == c.state && App()->panel_state == SM_PANEL_OPEN_REPLACEABLE; }))
+            << int(App()->state);
+        EXPECT_EQ(App()->key_argument, c.argument);
+        if (c.mode_4a) {
+            std::lock_guard<std::mutex> lock(g_lock);
+            bool g7 = false;
+            for (const Bytes& b : g_audio) g7 = g7 || (b.size() >= 5 && b[1] == AUD_ATTRIBUTE_RELEASE_REQ && b[3] == 7 && b[4] == 0);
+            EXPECT_TRUE(g7) << "the group-7 level released on entering the mode";
+        }
+        if (c.radio) {
+            std::lock_guard<std::mutex> lock(g_lock);
+            bool all = false;
+            for (const Bytes& b : g_audio) all = all || (b.size() >= 4 && b[1] == AUD_ATTRIBUTE_RELEASE_REQ && b[3] == 8);
+            EXPECT_TRUE(all) << "everything released with the radio on";
+        }
+        const std::size_t before = Sets(1).size();
+        settings_store_standin_forget_requests();
+        Key(0xE00A);
+        ASSERT_TRUE(BarIdle());
+        EXPECT_EQ(Bar()->request->kind, c.kind);
+        EXPECT_EQ(Bar()->request->icon, c.icon);
+        EXPECT_EQ(Bar()->call_in_progress, c.calls.empty() || c.calls[0] == 1 ? 0 : 1);
+        const std::vector<SetReq> sets = Sets(1);
+        EXPECT_EQ(std::vector<SetReq>(sets.begin() + static_cast<std::ptrdiff_t>(before), sets.end()), c.key_sets);
+        EXPECT_EQ(StoreIds(4), (std::vector<std::uint8_t>{c.written}));
+        TimeOut();
+        if (c.listener) Event(VVOL_LISTENER_REMOVE, ooc_ptr(&r));
+    }
+    g_call_states.clear();
+}
+
 // Call list answers from outside: a count beyond the message reads only the
 // records there.
 TEST(VvolCallList, ACountBeyondTheMessageReadsOnlyTheRecordsThere) {
@@ -476,6 +548,7 @@ TEST(VolumeApplication, TheLevelPerAudioModeFamily) { RunVol(TheLevelPerAudioMod
 TEST(VolumeApplication, ListenersAndMute) { RunVol(ListenersAndMute); }
 TEST(VolumeApplication, OneInstance) { RunVol(OneInstance); }
 TEST(VolumeApplication, ACallClosesTheBarAtOnce) { RunVol(ACallClosesTheBarAtOnce); }
+TEST(VolumeApplication, TheKeysSituations) { RunVol(TheKeysSituations); }
 TEST(VolumeApplication, TheAccessoryNote) { RunVol(TheAccessoryNote); }
 
 }  // namespace
