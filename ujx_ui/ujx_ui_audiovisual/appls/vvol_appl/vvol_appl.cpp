@@ -534,7 +534,8 @@ void Dispatch(App* a, const std::uint8_t* p, std::uint32_t n, std::uint16_t key)
         if (n >= 3) Accessory(a, static_cast<std::uint8_t>(key), p[2]);
         return;
     case VVOL_RES_TONE << 8 | 0x06:
-        if (n >= 4 && Idle(a)) Tone(a, p[2], p[3]);
+        // Also with the bar open, which the tone's start closes.
+        if (n >= 4 && (Idle(a) || a->state == VVOL_STATE_BAR)) Tone(a, p[2], p[3]);
         return;
     case VVOL_RES_FACTORY << 8 | 0x01:
         if (n >= 3) FactoryReset(a, p[2]);

@@ -7,6 +7,7 @@
 // on the phone's clock and brought forward by the test.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -490,6 +491,60 @@ void TheKeysSituations() {
     g_call_states.clear();
 }
 
+// The tone level with a listener: down at 0 sets 0 again, sent as 1 and
+// stored as 0 at id 35; a tone of another kind started closes the bar and
+// the speech volume is applied while it plays, the next key re-applies the
+// tone level first; the factory reset re-applies unless its byte is 1.
+void TheToneLevel() {
+    Make({{35, 0}});
+    VvolListenerRecord r{rec::Object(kL1)};
+    Event(VVOL_LISTENER_ADD, ooc_ptr(&r));
+    ASSERT_TRUE(SettleUntil([] { return App()->state == VVOL_STATE_IDLE_A; }));
+    EXPECT_EQ(Sets(1).back(), (SetReq{4, 2, 1})) << "level 0 sent as 1";
+    settings_store_standin_forget_requests();
+    Key(0xE00B);
+    ASSERT_TRUE(BarIdle());
+    EXPECT_EQ(StoreIds(2), (std::vector<std::uint8_t>{35})) << "the bar reads the stored tone level";
+    EXPECT_EQ(Sets(1).back(), (SetReq{4, 2, 1}));
+    EXPECT_EQ(settings_store_standin_item(35), Bytes{0});
+    const std::vector<std::uint16_t> commands = vvol_deleg_commands();
+    EXPECT_NE(std::find(commands.begin(), commands.end(), VDEL_CMD_AT_MIN), commands.end());
+
+    // A tone of type 1 starts: the bar closes, the tone flag is set and
+    // the speech volume is applied while it plays.
+    settings_store_standin_forget_requests();
+    ToApp(kCall, VVOL_RES_TONE, {0, 0x06, 0x0F, 1});
+    EXPECT_TRUE(BarGone());
+    EXPECT_EQ(App()->tone_playing, 1);
+    EXPECT_EQ(StoreIds(2), (std::vector<std::uint8_t>{33}));
+    EXPECT_EQ(Sets(1).back(), (SetReq{1, 0, 4}));
+    // A key clears the flag and re-applies the tone level first.
+    settings_store_standin_forget_requests();
+    Key(0xE00A);
+    ASSERT_TRUE(BarIdle());
+    EXPECT_EQ(App()->tone_playing, 0);
+    EXPECT_EQ(StoreIds(2).front(), 35);
+    TimeOut();
+    // The tone types of the application's own players are not followed.
+    ToApp(kCall, VVOL_RES_TONE, {0, 0x06, 0x0F, 25});
+    Settle();
+    EXPECT_EQ(App()->tone_playing, 0);
+
+    struct Reset {
+        std::uint8_t b;
+        bool reapplies;
+    };
+    for (const Reset c : {Reset{0, true}, Reset{1, false}, Reset{2, true}}) {
+        SCOPED_TRACE(int(c.b));
+        ASSERT_TRUE(SettleUntil([] { return App()->state == VVOL_STATE_IDLE_A; }));
+        settings_store_standin_forget_requests();
+        ToApp(kCall, VVOL_RES_FACTORY, {0, 0x01, c.b, 0});
+        ASSERT_TRUE(SettleUntil([] { return App()->state == VVOL_STATE_IDLE_A; }));
+        EXPECT_EQ(StoreIds(2).empty(), !c.reapplies);
+    }
+    Event(VVOL_LISTENER_REMOVE, ooc_ptr(&r));
+}
+
 // Call list answers from outside: a count beyond the message reads only the
 // records there.
 TEST(VvolCallList, ACountBeyondTheMessageReadsOnlyTheRecordsThere) {
@@ -549,6 +604,7 @@ TEST(VolumeApplication, ListenersAndMute) { RunVol(ListenersAndMute); }
 TEST(VolumeApplication, OneInstance) { RunVol(OneInstance); }
 TEST(VolumeApplication, ACallClosesTheBarAtOnce) { RunVol(ACallClosesTheBarAtOnce); }
 TEST(VolumeApplication, TheKeysSituations) { RunVol(TheKeysSituations); }
+TEST(VolumeApplication, TheToneLevel) { RunVol(TheToneLevel); }
 TEST(VolumeApplication, TheAccessoryNote) { RunVol(TheAccessoryNote); }
 
 }  // namespace
