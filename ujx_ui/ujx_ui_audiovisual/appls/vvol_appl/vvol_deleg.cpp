@@ -40,10 +40,10 @@ void Send(Bar* b, std::uint8_t resource, std::initializer_list<std::uint8_t> byt
     if (CM_ComMgr_SendBytesToResource(resource, b, bytes, size) < 0) Trace("a request could not be sent");
 }
 
-void Command(Bar* b, std::uint16_t code, OocWord a1 = 0, OocWord a2 = 0) {
+void Command(Bar* b, std::uint16_t code, OocWord a1 = 0, OocWord a2 = 0, OocWord a3 = 0) {
     if (g_commands.size() >= 32) g_commands.erase(g_commands.begin());
     g_commands.push_back(code);
-    PanelApp_SendPanelCommand(b, code, a1, a2, 0);
+    PanelApp_SendPanelCommand(b, code, a1, a2, a3);
 }
 
 std::uint8_t Kind(const Bar* b) { return b->request ? b->request->kind : 1; }
@@ -90,7 +90,7 @@ void SetIcon(Bar* b, std::uint32_t icon) {
 std::uint32_t Icon(const Bar* b) { return b->icon ? static_cast<std::uint32_t>(b->icon[2]) : 0; }
 
 void Refresh(Bar* b) {
-    if (b->icon) Command(b, VDEL_CMD_ICON, 0, ooc_ptr(b->icon));
+    if (b->icon) Command(b, VDEL_CMD_ICON, 0, ooc_ptr(b->icon), b->icon[2]);
     Command(b, VDEL_CMD_LEVEL, b->display);
 }
 

@@ -5,7 +5,8 @@
 // under the default parent (argument 0: during calls in the 0x4A mode and
 // while media players listen) or the fixed panel of slot 9 (argument 9).
 // The volume panel (layout 0x1DA, opened under slot 8): the volume's icon
-// (command 230 with the icon descriptor) beside a framed bar of ten steps
+// (command 230 with the icon descriptor and the icon reference) beside a
+// framed bar of ten steps
 // (command 231 with the display level, 1 to 10); the volume keys give 233
 // with the key (3 up, 1 down), the end key closes (232).
 #include "text.h"
@@ -34,7 +35,10 @@ const PanelActionWord kBarDown[] = {pa_head(PA_NOTIFY, VDEL_NTF_KEY, PA_LAST | P
 const PanelActionWord kBarClose[] = {pa_head(PA_NOTIFY, VDEL_NTF_CLOSE, PA_LAST | PA_NONE)};
 // Command 230 (0, icon descriptor): the descriptor is the icon's attribute
 // list.
-const PanelActionWord kSetIcon[] = {pa_head(VDEL_CHILD_ICON, WGT_SET_ATTRIBUTES, PA_LAST | PA_NONE | PA_FROM_B | 0x100)};
+// The icon reference comes as the third argument too: the widget takes it
+// as its animation.
+const PanelActionWord kSetIcon[] = {
+    pa_head(VDEL_CHILD_ICON, WGT_SET_ATTRIBUTE, PA_LAST | PA_TWO | PA_FROM_C | 0x080), ATTR_ANIM_ID, 0};
 // Command 231 (display level): the bar's value.
 const PanelActionWord kSetLevel[] = {
     pa_head(VDEL_CHILD_BAR, WGT_SET_ATTRIBUTE, PA_LAST | PA_TWO | PA_FROM_A | 0x100), 0, ATTR_PROGRESS_VALUE};

@@ -23,6 +23,7 @@
 #include "object_recorder.h"
 #include "os.h"
 #include "sm_runtime.h"
+#include "uilayout.h"
 #include "vvol_objects.h"
 
 namespace {
@@ -122,6 +123,8 @@ void Make(std::vector<std::pair<std::uint8_t, std::uint8_t>> stored = {}) {
         audio = true;
         ASSERT_NE(AudioSrv_new(), nullptr);
         rec::Clear();
+        // The icons of the first colour scheme, as the booted phone's.
+        ASSERT_EQ(uilayout_animations_load(1), 1);
         vvol_applApplication_create(VVOL_APPL_OBJECT);
         ASSERT_NE(App(), nullptr);
         ooc_send0(App(), CL_START);
@@ -308,6 +311,8 @@ void TheLevelPerAudioModeFamily() {
         Key(0xE00A);
         ASSERT_TRUE(BarIdle());
         EXPECT_EQ(StoreIds(4), (std::vector<std::uint8_t>{c.write_id}));
+        // The handset's icon beside the bar (mode 21, reported as 2).
+        if (c.mode == 21) EXPECT_TRUE(golden::MatchesGolden("vvol_bar_handset", gdi_lcd_disp));
         TimeOut();
     }
 }
@@ -485,6 +490,8 @@ void TheKeysSituations() {
         const std::vector<SetReq> sets = Sets(1);
         EXPECT_EQ(std::vector<SetReq>(sets.begin() + static_cast<std::ptrdiff_t>(before), sets.end()), c.key_sets);
         EXPECT_EQ(StoreIds(4), (std::vector<std::uint8_t>{c.written}));
+        // The tone level's icon beside the bar.
+        if (c.kind == 4) EXPECT_TRUE(golden::MatchesGolden("vvol_bar_4a", gdi_lcd_disp));
         TimeOut();
         if (c.listener) Event(VVOL_LISTENER_REMOVE, ooc_ptr(&r));
     }
