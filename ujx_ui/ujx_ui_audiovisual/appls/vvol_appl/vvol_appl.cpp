@@ -602,7 +602,7 @@ OocWord RemoveEv(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
 }
 OocWord MuteEv(void* o, std::uint16_t, OocWord a1, OocWord a2, OocWord) {
     App* a = A(o);
-    if (Idle(a)) MuteSet(a, ListenerOf(a1), a2 ? 1 : 0);
+    if (a->state == VVOL_STATE_IDLE_A || a->state == VVOL_STATE_CALLS) MuteSet(a, ListenerOf(a1), a2 ? 1 : 0);
     return 0;
 }
 OocWord BarDoneEv(void* o, std::uint16_t, OocWord, OocWord, OocWord) {

@@ -144,8 +144,7 @@ struct vvol_applApplication {
     std::uint8_t radio_on;
     std::uint8_t last_4a_state, last_4a_sub;
     std::uint8_t after;          // VVOL_AFTER_*
-    std::uint8_t release_group;  // of the next release: 8 all, or 7 (attribute 0)
-    std::uint8_t release_from_4a;
+    std::uint8_t release_from_4a;  // the next release is of G7_LEV (group 7, attribute 0)
     std::uint8_t mode_4a_since_release;
     std::uint8_t change_group;  // of the change indication being handled
     std::uint8_t audio_mode;    // the last read
