@@ -318,6 +318,9 @@ constexpr Entry kEnglish[] = {
     {181, "Battery full"},
     {182, "Battery low"},
     {184, "Charging not possible"},
+    // The volume application's note: the volume keys with an accessory that
+    // sets its own volume.
+    {189, "Volume set on accessory"},
     // The in-call options menu: its title and the items' list texts.
     {193, "To car kit"},
     {212, "Auto volume off set"},

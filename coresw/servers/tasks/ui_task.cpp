@@ -124,6 +124,7 @@
 #include "task_support.h"
 #include "tasks.h"
 #include "wait_note_app.h"
+#include "vvol_objects.h"
 #include "wap_conn_server.h"
 #include "uwnappl_app.h"
 #include "wutappl_app.h"
@@ -387,7 +388,10 @@ const CM_StartEntry kUiStart[] = {
     // The received ringing tones (0xD2): WDP port 5505, the PC link's tones
     // and dispatched ringing-tone and MIDI content.
     {OTA_RT_OBJECT, 0, ota_rtApplication_start_entry},
-    M(211), M(212), M(213),
+    M(211), M(212),
+    // The volume application (0xD5): the volume keys, the volume bar and
+    // the stored volume levels.
+    {VVOL_APPL_OBJECT, 0, vvol_applApplication_create},
     // The message engine's UI side (0xD8): the link to the storage engine
     // of MESSAGING_TASK.
     engine_ui_start_entry(),
