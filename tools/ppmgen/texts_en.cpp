@@ -1533,6 +1533,7 @@ std::vector<std::u16string> english_texts() {
     add_ack_texts(texts);
     add_stw_texts(texts);
     add_mmp_texts(texts);
+    add_tonebr_texts(texts);
     add_irctrl_texts(texts);
     add_keyguard_texts(texts);
     add_scrsaver_texts(texts);

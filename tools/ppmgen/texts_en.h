@@ -81,6 +81,7 @@ void add_todo_sably_texts(std::vector<std::u16string>& texts);
 void add_ack_texts(std::vector<std::u16string>& texts);
 void add_stw_texts(std::vector<std::u16string>& texts);
 void add_mmp_texts(std::vector<std::u16string>& texts);
+void add_tonebr_texts(std::vector<std::u16string>& texts);
 void add_irctrl_texts(std::vector<std::u16string>& texts);
 void add_keyguard_texts(std::vector<std::u16string>& texts);
 void add_scrsaver_texts(std::vector<std::u16string>& texts);
