@@ -101,6 +101,12 @@ TSAN_TARGETS+=(mmlist_deleg_tests)
 # The media options list on the dialogs' phone: the UI task beside the
 # driving task.
 TSAN_TARGETS+=(mm_opt_list_tests)
+# The media objects and the audio and visual applications on running phone
+# tasks: the sound object beside the tone server, the audio task and the
+# MIDI server; the factory's unrecognised object on a phone task; the
+# volume application, the tone browser, the received ringing tones and the
+# media player on a running UI task.
+TSAN_TARGETS+=(mo_sound_tests mo_factory_tests vvol_appl_tests tonebr_tests ota_rt_tests mm_player_tests)
 # The vibra companion beside the accessory server under the kernel.
 TSAN_TARGETS+=(srvtone_vibra_pc_tests)
 # The MIDI tone object against the MIDI server in MIDI_TASK.
