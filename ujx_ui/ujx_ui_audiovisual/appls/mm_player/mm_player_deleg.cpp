@@ -801,7 +801,21 @@ void* mm_player_delegApplication_Create(void* owner) {
 }
 
 void mm_player_delegApplication_Disown(void* player) {
-    if (player) P(player)->owner = nullptr;
+    if (!player) return;
+    Player* d = P(player);
+    d->owner = nullptr;
+    // The texts and the content the owner's request named may go with the
+    // owner: the panel shows the player's own from now on.
+    MmPlayerRequest& r = d->request;
+    r.media_source = nullptr;
+    r.first_line = r.second_line = r.extra_item = r.title = nullptr;
+    r.items = nullptr;
+    r.item_count = 0;
+    d->texts[0] = text_param_make(kEmpty);
+    d->texts[1] = text_param_make(kEmpty);
+    Cmd(d, MMP_CMD_TITLE, ATTR_TEXT, ooc_ptr(TEXT_ID(kTxtBack)));
+    Cmd(d, MMP_CMD_FIRST_LINE, 0, ooc_ptr(&d->texts[0]));
+    Cmd(d, MMP_CMD_SECOND_LINE, 0, ooc_ptr(&d->texts[1]));
 }
 
 std::uint32_t media_folder_count_get(fs_id folder) {

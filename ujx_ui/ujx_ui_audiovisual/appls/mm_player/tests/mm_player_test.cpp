@@ -254,6 +254,13 @@ std::u16string Text(std::uint16_t child) {
     return out;
 }
 
+std::u16string Txt(std::uint16_t id) {
+    std::u16string out;
+    for (const ucs2_char* t = text_get(TEXT_ID(id), text_current_language); t && *t; ++t)
+        out += static_cast<char16_t>(*t);
+    return out;
+}
+
 void Notify(std::uint16_t code, OocWord a = 0, OocWord b = 0) {
     InUi([&] { ooc_send(g_player, PANELAPP_NOTIFIED, code, a, b); });
     Settle();
@@ -687,14 +694,18 @@ void ErrorsAndExits() {
         DropMedia();
     }
 
-    // An owner that goes first: told nothing more, the player closes.
+    // An owner that goes first: its texts are no longer shown, it is told
+    // nothing more, the player closes.
     Start({false, true});
     ASSERT_TRUE(PanelShown());
     Settle();
-    InUi([] {
-        mm_player_delegApplication_Disown(g_player);
-        ooc_send0(g_player, MMP_CANCEL_REQ);
-    });
+    EXPECT_EQ(Text(MMP_CHILD_TITLE), u"Sounds");
+    EXPECT_EQ(Text(MMP_CHILD_FIRST_LINE), u"Polka.mid");
+    InUi([] { mm_player_delegApplication_Disown(g_player); });
+    Settle();
+    EXPECT_EQ(Text(MMP_CHILD_TITLE), Txt(2731));
+    EXPECT_EQ(Text(MMP_CHILD_FIRST_LINE), u"");
+    InUi([] { ooc_send0(g_player, MMP_CANCEL_REQ); });
     ASSERT_TRUE(SettleUntil([] {
         bool gone = false;
         InUi([&] { gone = DialogOfClass(&mm_player_delegApplication_Class) == nullptr; });
