@@ -20,8 +20,9 @@ struct Item {
 struct Kept {
     std::uint8_t record;
     std::uint8_t length;
+    std::uint8_t fill = 0;  // of every byte of the first content
 };
-constexpr std::array<Kept, 15> kKept = {{{GARBAGE_RECORD_LINE, 1},
+constexpr std::array<Kept, 20> kKept = {{{GARBAGE_RECORD_LINE, 1},
                                          {GARBAGE_ITEM_TEXT, 0},
                                          {GARBAGE_ITEM_TEXT_2, 0},
                                          {GARBAGE_ITEM_PICTURE, 0},
@@ -35,7 +36,12 @@ constexpr std::array<Kept, 15> kKept = {{{GARBAGE_RECORD_LINE, 1},
                                          {GARBAGE_RECORD_TOTAL_CALL_TIME, 4},
                                          {GARBAGE_RECORD_CALL_SUMMARY, 1},
                                          {GARBAGE_RECORD_ALS, 1},
-                                         {GARBAGE_RECORD_PB_VIEW, 1}}};
+                                         {GARBAGE_RECORD_PB_VIEW, 1},
+                                         {GARBAGE_ITEM_VOLUME_32, 1, GARBAGE_VOLUME_DEFAULT},
+                                         {GARBAGE_ITEM_VOLUME_33, 1, GARBAGE_VOLUME_DEFAULT},
+                                         {GARBAGE_ITEM_VOLUME_34, 1, GARBAGE_VOLUME_DEFAULT},
+                                         {GARBAGE_ITEM_VOLUME_35, 1, GARBAGE_VOLUME_DEFAULT},
+                                         {GARBAGE_ITEM_VOLUME_36, 1, GARBAGE_VOLUME_DEFAULT}}};
 
 std::mutex g_lock;
 std::array<Item, kKept.size()> g_items;
@@ -44,10 +50,12 @@ std::vector<std::vector<std::uint8_t>> g_indications;
 ConnLayer g_server{nullptr, 0, 0, COMMMGR_NOT_REGISTERED_INDEX};
 
 void ResetItems() {
-    for (std::size_t i = 0; i < kKept.size(); ++i) g_items[i] = Item{std::vector<std::uint8_t>(kKept[i].length, 0), 0};
+    for (std::size_t i = 0; i < kKept.size(); ++i) g_items[i] = Item{std::vector<std::uint8_t>(kKept[i].length, kKept[i].fill), 0};
 }
 // The records start in their first content.
 const bool g_initialised = (ResetItems(), true);
+
+bool FixedOne(std::uint8_t record) { return record >= GARBAGE_ITEM_VOLUME_32 && record <= GARBAGE_ITEM_VOLUME_36; }
 
 Item* ItemOf(std::uint8_t item) {
     for (std::size_t i = 0; i < kKept.size(); ++i)
@@ -96,6 +104,9 @@ OocWord MessageIn(void* o, std::uint16_t, OocWord a1, OocWord a2, OocWord) {
             // A write the test makes fail leaves the record as it was.
             if (item->status == 0) {
                 item->value.assign(p + 3, p + n);
+                // A one-byte record keeps its byte: the volume levels'
+                // writes come in a block of five.
+                if (FixedOne(p[2]) && item->value.size() > 1) item->value.resize(1);
                 written = item->value;
                 changed = true;
             }

@@ -10,7 +10,8 @@
 // format), 8 (16-bit closed user group), 9 (caller identity), 10 (automatic
 // redial), 11 (33 bytes of call time counters), 13 (call summary note), 17
 // (alternate line service), and the phonebook's record 14 (list view), all
-// of them zero until written or set by a test; record 6 is also the display
+// of them zero until written or set by a test, and the stored volume
+// levels 32 to 36 (one byte each, 4 until written); record 6 is also the display
 // language the phonebook's view selection reads.
 // The read request {t, 0x02, record} is answered {t, 0x03, record, status,
 // data...}; the write request {t, 0x04, record, data...} is answered
@@ -46,6 +47,15 @@ constexpr std::uint8_t GARBAGE_RECORD_TOTAL_CALL_TIME = 12;
 constexpr std::uint8_t GARBAGE_RECORD_CALL_SUMMARY = 13;
 constexpr std::uint8_t GARBAGE_RECORD_ALS = 17;
 constexpr std::uint8_t GARBAGE_RECORD_PB_VIEW = 14;
+// The volume application's and volume bar's stored levels (one byte, 0 to
+// 9; 4 at first): the speech volume of the audio mode families (32, 33,
+// 34, 36) and the media players' tone level (35).
+constexpr std::uint8_t GARBAGE_ITEM_VOLUME_32 = 32;
+constexpr std::uint8_t GARBAGE_ITEM_VOLUME_33 = 33;
+constexpr std::uint8_t GARBAGE_ITEM_VOLUME_34 = 34;
+constexpr std::uint8_t GARBAGE_ITEM_VOLUME_35 = 35;
+constexpr std::uint8_t GARBAGE_ITEM_VOLUME_36 = 36;
+constexpr std::uint8_t GARBAGE_VOLUME_DEFAULT = 4;
 // True for the records the store keeps.
 bool settings_store_standin_keeps(std::uint8_t record);
 // The data bytes the read answer carries from byte 4 and the status of both
@@ -64,6 +74,6 @@ std::vector<std::vector<std::uint8_t>> settings_store_standin_indications();
 // Forgets the requests and indications kept so far (the records stay).
 void settings_store_standin_forget_requests();
 // Every record back to its first content (records 1, 16 and 37 empty, the
-// others zero),
+// volume levels 4, the others zero),
 // all with status 0; the record of requests and indications cleared.
 void settings_store_standin_reset();

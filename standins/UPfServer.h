@@ -34,7 +34,8 @@
 // activating party sees it while it waits), a write's and a reset's after.
 //
 // Values are bytes as they travel: a tone reference (settings 3 and 5) is
-// {u32 value, u32 kind} big-endian (kind 7 a built-in tone); a name
+// {u32 value, u32 kind} big-endian (kind 7 a built-in tone, kind 1 a file of
+// the file system, as the sound media objects write it); a name
 // (setting 12) is UCS-2 in host byte order with its terminator, 2 to 34
 // bytes. A write of setting 12 whose sub-block flag (byte 4) is set and
 // whose text is neither empty nor the default name stores it as the

@@ -110,7 +110,14 @@ void SettingsRecords() {
         EXPECT_EQ(got[0].payload, want) << int(c.record);
         ++tid;
     }
-    for (std::uint8_t record : {2, 3, 7, 15, 18, 36, 38}) {
+    // The stored volume levels: one byte each, 4 at first.
+    for (std::uint8_t record = 32; record <= 36; ++record) {
+        const std::vector<Got> got = Store({tid, 0x02, record});
+        ASSERT_EQ(got.size(), 1u) << int(record);
+        EXPECT_EQ(got[0].payload, (Bytes{tid, 0x03, record, 0, 4})) << int(record);
+        ++tid;
+    }
+    for (std::uint8_t record : {2, 3, 7, 15, 18, 31, 38}) {
         EXPECT_FALSE(settings_store_standin_keeps(record)) << int(record);
         EXPECT_TRUE(Store({tid, 0x02, record}).empty()) << int(record);
         EXPECT_TRUE(Store({tid, 0x04, record, 1}).empty()) << int(record);

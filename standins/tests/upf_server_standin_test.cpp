@@ -376,6 +376,19 @@ TEST_F(UpfServerStandin, ActivationModesAndThePreviousProfile) {
     EXPECT_EQ(upf_server_standin_previous(), 4);
 }
 
+// The ringing tone set to a file of the file system ({file id, category 1},
+// big-endian), as a media object writes it: sub-block flag 0.
+TEST_F(UpfServerStandin, AFileBecomesTheRingingToneOfTheActiveProfile) {
+    const Bytes file = {0, 1, 0, 0x2A, 0, 0, 0, 1};
+    const UpfStandinOutput out = Handle(WriteRequest(UPF_SETTING_RINGING_TONE, UPF_PROFILE_ACTIVE, file, 0));
+    EXPECT_EQ(WriteStatus(out), UPF_STATUS_DONE);
+    EXPECT_EQ(out.after, (std::vector<Bytes>{Ind(1, UPF_SETTING_RINGING_TONE, file)}));
+    EXPECT_EQ(upf_server_standin_profile_setting(1, UPF_SETTING_RINGING_TONE), file);
+    EXPECT_EQ(ReadOne(UPF_PROFILE_ACTIVE, UPF_SETTING_RINGING_TONE).data, file);
+    EXPECT_EQ(WriteStatus(Handle(WriteRequest(UPF_SETTING_RINGING_TONE, UPF_PROFILE_ACTIVE, Bytes(7, 0), 0))),
+              UPF_STATUS_BAD_LENGTH);
+}
+
 // ---- Indications ----
 
 TEST_F(UpfServerStandin, OnlyAStoredChangeOfTheActiveProfileIsIndicated) {

@@ -318,6 +318,9 @@ constexpr Entry kEnglish[] = {
     {181, "Battery full"},
     {182, "Battery low"},
     {184, "Charging not possible"},
+    // The volume application's note: the volume keys with an accessory that
+    // sets its own volume.
+    {189, "Volume set on accessory"},
     // The in-call options menu: its title and the items' list texts.
     {193, "To car kit"},
     {212, "Auto volume off set"},
@@ -1562,6 +1565,7 @@ std::vector<std::u16string> english_texts() {
     add_nitz_texts(texts);
     add_rtc_app_texts(texts);
     add_media_list_texts(texts);
+    add_ota_rt_texts(texts);
     return texts;
 }
 

@@ -114,6 +114,7 @@ void add_spdmem_texts(std::vector<std::u16string>& texts);
 void add_ownnum_texts(std::vector<std::u16string>& texts);
 void add_bcard_texts(std::vector<std::u16string>& texts);
 void add_bcardrec_texts(std::vector<std::u16string>& texts);
+void add_ota_rt_texts(std::vector<std::u16string>& texts);
 // The texts of the fixed dialling numbers (part of english_texts; ids with
 // a text already keep it).
 void add_fdn_texts(std::vector<std::u16string>& texts);

@@ -224,6 +224,7 @@ Bytes common_animation_table() {
     add_template_pictures(pictures, animations);
     add_vmbx_pictures(pictures, animations);
     add_mms_app_pictures(pictures, animations);
+    add_vvol_pictures(pictures, animations);
     return animation_table(std::move(animations), pictures);
 }
 

@@ -61,6 +61,9 @@ void add_template_pictures(std::vector<Picture>& pictures, std::vector<Animation
 void add_vmbx_pictures(std::vector<Picture>& pictures, std::vector<Animation>& animations);
 // The new multimedia message indicator's picture (pictures_mms_app.cpp).
 void add_mms_app_pictures(std::vector<Picture>& pictures, std::vector<Animation>& animations);
+// The volume bar's icons (pictures_vvol.cpp): 0x8000001C, 0x80000030,
+// 0x80000036 and 0x800000AB to 0x800000AD.
+void add_vvol_pictures(std::vector<Picture>& pictures, std::vector<Animation>& animations);
 // The data of the common animation table: every animation and picture of
 // our own.
 Bytes common_animation_table();

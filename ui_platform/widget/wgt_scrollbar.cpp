@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "anim_format.h"
+#include "av_helpers.h"
 #include "colorscheme.h"
 #include "gdi.h"
 #include "pixmap_data.h"
@@ -20,23 +21,12 @@ void Put(void* w, std::uint16_t id, int v) {
     ooc_send(w, WGT_SET_ATTRIBUTE, id, static_cast<std::uint16_t>(v), 0);
 }
 
-// The maximum repaired and the position clamped; only changed values are
-// written.
+// The range put in order (the maximum repaired, the position clamped; only
+// changed values are written) and the step.
 Range Normalise(void* w) {
-    Range r{Get(w, ATTR_SCROLL_POSITION), Get(w, ATTR_SCROLL_MINIMUM), Get(w, ATTR_SCROLL_MAXIMUM),
-            Get(w, ATTR_SCROLL_STEP)};
-    if (r.maximum < r.minimum) {
-        r.maximum = r.minimum;
-        Put(w, ATTR_SCROLL_MAXIMUM, r.maximum);
-    }
-    if (r.position > r.maximum) {
-        r.position = r.maximum;
-        Put(w, ATTR_SCROLL_POSITION, r.position);
-    } else if (r.position < r.minimum) {
-        r.position = r.minimum;
-        Put(w, ATTR_SCROLL_POSITION, r.position);
-    }
-    return r;
+    std::uint16_t minimum = 0, maximum = 0, position = 0;
+    tonebr_volume_limits(&minimum, &maximum, &position, w);
+    return Range{position, minimum, maximum, Get(w, ATTR_SCROLL_STEP)};
 }
 
 OocWord Construct(void* o, std::uint16_t, OocWord, OocWord a2, OocWord a3) {

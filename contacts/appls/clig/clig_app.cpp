@@ -7,7 +7,7 @@
 #include <iterator>
 
 #include "SimTrace.h"
-#include "ToneBrowser.h"
+#include "tonebr.h"
 #include "srvtone.h"
 #include "blank_app.h"
 #include "clig.h"
@@ -616,8 +616,8 @@ void ToneBrowse(App* a) {
     t.softkey_1 = TEXT_ID(CLIG_TXT_SOFT_BACK);
     t.softkey_2 = TEXT_ID(CLIG_TXT_SOFT_SELECT);
     t.current_id = a->open.tone_kind == 7 ? static_cast<std::int32_t>(a->open.tone_id) : -1;
-    t.value_16 = 27;
-    t.value_8 = 2;
+    t.flags = TONEBR_BUILTIN | TONEBR_STORED | TONEBR_NO_TONE | TONEBR_FILE_SELECT;  // 27
+    t.volume = 2;
     a->tone_browser = tonebrApplication_Create(0, a);
     if (!a->tone_browser) return Note(a, 'B', CLIG_TXT_BUSY, AFTER_SETTINGS);
     a->g.state = CLIG_S_TONE_BROWSER;

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "mon_trace.h"
+#include "av_helpers.h"
 
 namespace {
 
@@ -39,11 +39,6 @@ const LightServerPorts kNoPorts = {NoTimer, NoStop, NoBytes, NoReport, Took, NoT
 const LightServerPorts* g_ports = &kNoPorts;
 const LightServerPorts* g_phone_ports = &kNoPorts;
 std::atomic<LightMessageObserver> g_observer{nullptr};
-
-void Trace(std::uint32_t id) {
-    const std::uint8_t none = 0;
-    mon_trace(0, id, &none);
-}
 
 bool Blinking(std::uint8_t state) { return state == 3 || state == 4; }
 void Stop(std::initializer_list<std::uint8_t> users) {
@@ -479,7 +474,8 @@ std::vector<std::uint8_t> light_server_message(std::uint16_t key, const std::uin
         return {};
     }
     if (key == 0x171A) {
-        Trace(0xC5001A);
+        // The energy server's answer: its first byte after the header.
+        srv_mon_trace_va(0xC5001A, n >= 3 ? p[2] : 0);
         return {};
     }
     const std::uint8_t id = p[1];

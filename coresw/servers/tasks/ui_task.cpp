@@ -40,10 +40,13 @@
 #include "spdmem.h"
 #include "ownnum.h"
 #include "bcardrec.h"
+#include "ota_rt.h"
 #include "fdn.h"
 #include "infonum.h"
 #include "sdn.h"
 #include "msave_app.h"
+#include "mo_sound.h"
+#include "note_panels.h"
 #include "merase_app.h"
 #include "mstat_app.h"
 #include "security_server.h"
@@ -121,6 +124,7 @@
 #include "task_support.h"
 #include "tasks.h"
 #include "wait_note_app.h"
+#include "vvol_objects.h"
 #include "wap_conn_server.h"
 #include "uwnappl_app.h"
 #include "wutappl_app.h"
@@ -380,8 +384,14 @@ const CM_StartEntry kUiStart[] = {
     // call.
     {ENDKEY_APP_OBJECT, 0, endkey_app_create},
     // The USSD dialogues (0xCD).
-    {USSD_APP_OBJECT, 0, ussdApplication_create}, M(207), M(209), M(210),
-    M(211), M(212), M(213),
+    {USSD_APP_OBJECT, 0, ussdApplication_create}, M(207), M(209),
+    // The received ringing tones (0xD2): WDP port 5505, the PC link's tones
+    // and dispatched ringing-tone and MIDI content.
+    {OTA_RT_OBJECT, 0, ota_rtApplication_start_entry},
+    M(211), M(212),
+    // The volume application (0xD5): the volume keys, the volume bar and
+    // the stored volume levels.
+    {VVOL_APPL_OBJECT, 0, vvol_applApplication_create},
     // The message engine's UI side (0xD8): the link to the storage engine
     // of MESSAGING_TASK.
     engine_ui_start_entry(),
@@ -542,6 +552,9 @@ void UI_TASK_entry() {
     // their hook; the save dialog's users below it start the dialog so.
     mfetch_browser_hook_set(mbrApplication_create);
     msave_dlg_hook_set(msave_dlgApplication_create);
+    // The sound media objects, below the UI services, confirm a ringing
+    // tone set with the confirmation note.
+    mo_sound_note_set(&NOTE_WAIT);
     for (;;) {
         const SimWord word = os_msg_receive();
         // The UI timers deliver the kernel's constant event blocks (no

@@ -58,12 +58,12 @@ constexpr std::uint8_t kPriorities[SOFTNOTIF_TABLE_ROWS] = {
     35, 37, 38, 39, 40, 43, 45, 46, 47, 50, 51, 53, 60, 61, 62, 63, 67, 68, 69, 70, 71, 72, 74, 75, 79, 80,
 };
 
-// The announcements of a received business card (priority 22) and of a
-// received calendar object (24): the text with "View" on the left soft key
+// The announcements of a received business card (priority 22), of a
+// received calendar object (24) and of a received ringing tone (25): the text with "View" on the left soft key
 // (notification 61) and "Discard" on the right (62); the end key and the
 // go-to-idle event (0xE802) drop it (60). Any of them closes the panel and
 // reaches the owner.
-constexpr bool IsReception(std::uint8_t priority) { return priority == 22 || priority == 24; }
+constexpr bool IsReception(std::uint8_t priority) { return priority == 22 || priority == 24 || priority == 25; }
 constexpr std::uint16_t kReceptionLayout = 0x188;
 constexpr std::uint16_t kLeftChild = 2, kRightChild = 3;
 const PanelActionWord kView[] = {pa_head(PA_NOTIFY, SOFTNOTIF_RECEPTION_VIEW, PA_LAST | PA_NONE)};

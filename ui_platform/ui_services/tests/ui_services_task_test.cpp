@@ -773,10 +773,11 @@ void SoftNotifScenario() {
 
 TEST(UiServicesOnTheUiTask, SoftNotificationsByStatePriorityAndCall) { RunScenario(SoftNotifScenario); }
 
-// The announcements of a received card (22) and calendar object (24) answer
-// their soft keys and the end key with their own notices (view 61, discard
-// 62, drop 60), each closing it; the other notifications' left soft key only
-// dismisses (the neighbours 23 and 40 among them).
+// The announcements of a received card (22), calendar object (24) and
+// ringing tone (25) answer their soft keys and the end key with their own
+// notices (view 61, discard 62, drop 60), each closing it; the other
+// notifications' left soft key only dismisses (the neighbours 23 and 40
+// among them).
 void Key(std::uint16_t key) {
     kbd_server_key_event(key, KBD_PRESSED);
     kbd_server_key_event(key, KBD_RELEASED);
@@ -789,7 +790,7 @@ void SoftNotifReceptionKeysScenario() {
         std::uint16_t key;
         std::uint16_t told;
     };
-    for (const std::uint8_t priority : {22, 24})
+    for (const std::uint8_t priority : {22, 24, 25})
         for (const Case c : {Case{0xE003, SOFTNOTIF_RECEPTION_VIEW}, Case{0xE004, SOFTNOTIF_RECEPTION_DISCARD},
                              Case{0xE006, SOFTNOTIF_RECEPTION_DROP}}) {
             SCOPED_TRACE(std::to_string(priority) + " " + std::to_string(c.key));

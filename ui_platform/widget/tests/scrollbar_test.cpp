@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "av_helpers.h"
 #include "colorscheme.h"
 #include "gdi.h"
 #include "golden.h"
@@ -81,6 +82,22 @@ TEST_F(Scrollbars, StepsWithAndWithoutWrap) {
         EXPECT_EQ(Get(w, ATTR_SCROLL_POSITION), c.after) << c.name;
         EXPECT_GE(Get(w, ATTR_SCROLL_MAXIMUM), Get(w, ATTR_SCROLL_MINIMUM)) << c.name;
     }
+}
+
+// A scroll bar whose range and value were never set reads the class
+// defaults, 1, 1, 1, and is left as it is: no attribute of its own is
+// added.
+TEST_F(Scrollbars, RangeNeverSetReadsOneOneOne) {
+    void* w = test_widget_new(ScrollbarWidget_Class, 1, 0, nullptr);
+    made_.push_back(w);
+    const void* own_before = static_cast<CoreWidget*>(w)->own_attrs;
+    std::uint16_t minimum = 0, maximum = 0, value = 0;
+    tonebr_volume_limits(&minimum, &maximum, &value, w);
+    EXPECT_EQ(minimum, 1);
+    EXPECT_EQ(maximum, 1);
+    EXPECT_EQ(value, 1);
+    EXPECT_EQ(static_cast<CoreWidget*>(w)->own_attrs, own_before) << "nothing written";
+    EXPECT_EQ(Get(w, ATTR_SCROLL_POSITION), 1);
 }
 
 TEST_F(Scrollbars, RangeExtendsAndShrinksWithinItsBounds) {

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "SettingsChanged.h"
-#include "ToneBrowser.h"
+#include "FileDialogs.h"
 #include "srvtone.h"
 #include "srvtone_catalogue.h"
 #include "srvtone_tunecontrol_basic.h"
@@ -39,6 +39,7 @@
 #include "query_deleg_driver.h"
 #include "ppm_writer.h"
 #include "text.h"
+#include "tonebr.h"
 #include "texts_en.h"
 #include "ui_scenario.h"
 #include "ui_services.h"
@@ -637,92 +638,147 @@ void NameEditor() {
 }
 TEST(CligTest, NameEditor) { OnPhone(NameEditor); }
 
-// The ringing tone of group 1 through the tone browser: a chosen tone is
-// written (1763, its name in the list); the same tone again sends nothing
-// (1763, the location as it was); back returns without a note; "no tone"
-// erases the field (1763, text 2911); the browser's exit ends with 2.
+// The ringing tone of group 1 through the tone browser (the real one, on
+// the tone server's list, driven by its keys): a chosen tone is written
+// (1763, its name in the list); the same tone again sends nothing (1763,
+// the location as it was); back returns without a note; "no tone" erases
+// the field (1763, text 2911); the browser's exit ends with 2.
 std::uint8_t ToneLocation() {
     std::uint8_t l = 0;
     InUi([&] { l = App() ? App()->open.tone_location : 0; });
     return l;
 }
-void ChooseTone(const std::u16string& name, std::uint32_t id, std::uint32_t kind, std::uint8_t result) {
-    InUi([&] { tonebr_standin_set(name, id, kind, result); });
-    Key(kSelect);
+bool BrowserListShown() {
+    bool shown = false;
+    InUi([&] {
+        const tonebrApplication* b = tonebrApplication_instance();
+        shown = b && (b->g.state == TONEBR_S_LIST || b->g.state == TONEBR_S_LIST_TIMER) &&
+                b->g.panel_state == SM_PANEL_OPEN_RELEASABLE && b->unacknowledged == 0 && b->count > 0;
+    });
+    return shown;
 }
+// What the settings handed the browser, read while it runs.
+TonebrParams g_tone_params{};
+std::uint16_t g_tone_highlight = 0;
+// Opens the browser from the tone row, moves its highlight onto the item
+// `pick` chooses (an index of the browser's items; -1 stays) and ends it
+// with `key`. The name of the item the highlight is on comes back.
+std::u16string ChooseTone(const std::function<int(const tonebrApplication*)>& pick, std::uint16_t key) {
+    Key(kSelect);
+    EXPECT_TRUE(SettleUntil(BrowserListShown, 40)) << "the tone browser's list";
+    int from = 0, to = -1;
+    std::u16string name;
+    InUi([&] {
+        const tonebrApplication* b = tonebrApplication_instance();
+        if (!b) return;
+        g_tone_params = *b->request;
+        g_tone_highlight = b->highlight;
+        from = b->highlight;
+        to = pick(b);
+        if (to < 0) to = from;
+        if (to < b->count) {
+            const ucs2_char* n = text_get(b->items[to].name, text_current_language);
+            if (n) name = reinterpret_cast<const char16_t*>(n);
+        }
+    });
+    for (; from < to; ++from) Key(kDown);
+    for (; from > to; --from) Key(kUp);
+    Key(key);
+    return name;
+}
+int ToneIndex(const tonebrApplication* b, std::uint16_t id) {
+    for (int i = 0; i < b->count; ++i)
+        if (b->items[i].tone_id == id) return i;
+    return -1;
+}
+// The first built-in tone of the browser's list (after its no tone), whose
+// id it keeps.
+std::uint16_t g_tone_id = 0;
+auto FirstTone = [](const tonebrApplication* b) {
+    if (b->count < 2) return -1;
+    g_tone_id = b->items[1].tone_id;
+    return 1;
+};
+auto NoTone = [](const tonebrApplication*) { return 0; };
+auto Stay = [](const tonebrApplication*) { return -1; };
 void Tone() {
     WriteGroups({u"Family", u"VIP", u"Friends", u"Business", u"Other"});
     if (::testing::Test::HasFatalFailure()) return;
-    InUi([] { tonebr_standin_reset(); });
     Start(CLIG_START_SETTINGS);
     ASSERT_TRUE(SettleUntil(ListShown, 40)) << "state " << +State();
     Key(kSelect);
     ASSERT_TRUE(SettleUntil(SettingsShown, 40));
     EXPECT_NE(Row(1).find(Default(CLIG_TXT_NO_TONE)), std::u16string::npos);
     Key(kDown);
-    ChooseTone(u"Ring 1", 12, 7, 0);
+    const std::u16string chosen = ChooseTone(FirstTone, kSelect);
+    ASSERT_FALSE(chosen.empty()) << "a built-in tone in the browser's list";
+    const std::uint16_t tone = g_tone_id;
+    ASSERT_LT(tone, TONEBR_FIRST_STORED);
     EndNote(CLIG_TXT_TONE_SAVED);
     ASSERT_TRUE(SettleUntil(SettingsShown, 40));
+    // No built-in tone before (-1): the browser highlights its first item,
+    // whose id it writes back.
+    EXPECT_EQ(g_tone_params.current_id, 0xFFFF) << "no built-in tone before";
+    EXPECT_EQ(g_tone_params.flags, 27);
+    EXPECT_EQ(g_tone_params.volume, 2);
+    EXPECT_EQ(g_tone_highlight, 0) << "on the browser's no tone";
     InUi([] {
-        const TonebrParams p = tonebr_standin_last_params();
-        EXPECT_EQ(p.current_id, -1) << "no built-in tone before";
-        EXPECT_EQ(p.value_16, 27);
-        EXPECT_EQ(p.value_8, 2);
-        EXPECT_EQ(App()->open.tone_id, 12u);
+        EXPECT_EQ(App()->open.tone_id, g_tone_id);
         EXPECT_EQ(App()->open.tone_kind, 7u);
     });
     const std::uint8_t location = ToneLocation();
     EXPECT_NE(location, CLIG_NOT_STORED);
-    EXPECT_NE(Row(1).find(u"Ring 1"), std::u16string::npos);
-    // The same tone.
-    ChooseTone(u"Ring 1", 12, 7, 0);
+    EXPECT_NE(Row(1).find(chosen), std::u16string::npos) << "the name from the browser";
+    // The same tone: the browser opens on it.
+    EXPECT_EQ(ChooseTone(Stay, kSelect), chosen);
     EndNote(CLIG_TXT_TONE_SAVED);
     ASSERT_TRUE(SettleUntil(SettingsShown, 40));
     EXPECT_EQ(ToneLocation(), location);
-    InUi([] { EXPECT_EQ(tonebr_standin_last_params().current_id, 12) << "the current built-in tone"; });
+    EXPECT_EQ(g_tone_params.current_id, tone) << "the current built-in tone";
+    EXPECT_NE(g_tone_highlight, 0);
     // Back: no note.
-    ChooseTone(u"", 0, 0, 2);
+    ChooseTone(Stay, kBack);
     ASSERT_TRUE(SettleUntil(SettingsShown, 40));
     EXPECT_NE(State(), CLIG_S_NOTE);
     // Stored: read again, the built-in tone's name from the tone server (its
-    // catalogue: the language pack's name of tone 12).
+    // catalogue: the language pack's name of the tone).
     std::u16string name;
     InUi([&] {
         srvtone_tunecontrol_requests_reset();
         std::uint8_t header[SRVTONE_RECORD_HEADER];
-        const std::uint16_t index = srvtone_tone_lookup_index(12);
+        const std::uint16_t index = srvtone_tone_lookup_index(g_tone_id);
         const std::uint8_t* record = index ? srvtone_tone_get(index, header) : nullptr;
         std::uint16_t units[128];
         const std::size_t n = srvtone_tone_name_get(units, 128, index, record, 0);
         name.assign(units, units + n);
     });
-    ASSERT_FALSE(name.empty()) << "tone 12 in the pack";
-    ASSERT_EQ(Row(1).find(name), std::u16string::npos) << "not the name the tone browser gave";
+    ASSERT_FALSE(name.empty()) << "the tone in the pack";
     Key(kBack);
     ASSERT_TRUE(SettleUntil([] { return ListShown() && App()->list_kind == 2; }, 40));
     Key(kSelect);
     ASSERT_TRUE(SettleUntil(SettingsShown, 40));
-    EXPECT_NE(Row(1).find(name), std::u16string::npos) << "the name of tone 12";
+    EXPECT_NE(Row(1).find(name), std::u16string::npos) << "the name of the tone";
     {
         const auto requests = srvtone_tunecontrol_requests();
         ASSERT_EQ(requests.size(), 1u);
         // The list of that tone alone: any type, no options.
-        EXPECT_EQ(requests[0], (std::vector<std::uint8_t>{0, 0x07, 0, 12, 0, 0, 0, 0}));
+        EXPECT_EQ(requests[0], (std::vector<std::uint8_t>{0, 0x07, static_cast<std::uint8_t>(tone >> 8),
+                                                          static_cast<std::uint8_t>(tone), 0, 0, 0, 0}));
     }
     InUi([] {
-        EXPECT_EQ(App()->open.tone_id, 12u) << "stored";
+        EXPECT_EQ(App()->open.tone_id, g_tone_id) << "stored";
         EXPECT_EQ(App()->open.tone_kind, 7u);
     });
     EXPECT_EQ(ToneLocation(), location);
     // No tone: erased.
     Key(kDown);
-    ChooseTone(u"", 0xFFFF, 7, 0);
+    ChooseTone(NoTone, kSelect);
     EndNote(CLIG_TXT_TONE_SAVED);
     ASSERT_TRUE(SettleUntil(SettingsShown, 40));
     EXPECT_EQ(ToneLocation(), CLIG_NOT_STORED);
     EXPECT_NE(Row(1).find(Default(CLIG_TXT_NO_TONE)), std::u16string::npos);
     // Exit from the browser.
-    ChooseTone(u"", 0, 0, 3);
+    ChooseTone(Stay, kEnd);
     Finished(CLIG_EXIT);
 }
 TEST(CligTest, RingingTone) { OnPhone(Tone); }
@@ -918,7 +974,6 @@ void NothingToAddAndFileTone() {
     if (::testing::Test::HasFatalFailure()) return;
     pb_test_phone::Write({{u"Anna", u"0401234"}});
     if (::testing::Test::HasFatalFailure()) return;
-    InUi([] { tonebr_standin_reset(); });
     fs_id file = FS_NO_FILE;
     InUi([&] {
         fs_entry e{};
@@ -934,7 +989,10 @@ void NothingToAddAndFileTone() {
     Key(kSelect);
     ASSERT_TRUE(SettleUntil(SettingsShown, 40));
     Key(kDown);
-    ChooseTone(u"Bell", file, 1, 0);
+    // The browser's file-select entry (its last), the selection answering
+    // with the file.
+    InUi([&] { file_select_standin_queue(FILE_SELECT_CHOSEN, file); });
+    ChooseTone([](const tonebrApplication* b) { return static_cast<int>(b->file_entry); }, kSelect);
     EndNote(CLIG_TXT_TONE_SAVED);
     ASSERT_TRUE(SettleUntil(SettingsShown, 40));
     // Read again: the name from the file.
