@@ -11,9 +11,9 @@
 //     shows the new-MMS indicator and the soft notification 872 on the idle
 //     screen;
 //   - select on the notification opens the viewer on the message: its
-//     picture goes to the media player (a stand-in showing nothing) with
-//     the PNG's bytes and the subject as title; the player's next page is
-//     the text page; right shows the header screen with the details
+//     picture goes to the media player, whose panel's media widget is
+//     given the PNG's bytes, with the subject as title; the player's right
+//     key gives the next page, the text page; right shows the header screen with the details
 //     dialog's lines (the subject, the sender's name from the phonebook
 //     and number); its right soft key leaves it, and nothing is unread;
 //   - a second message without a subject; from the menu (Messages, MMS,
@@ -73,7 +73,12 @@
 #include "engine_runner.h"
 #include "storage_view_bundle.h"
 #include "ui_task_runner.h"
-#include "MediaPlayerDialog.h"
+#include "mm_player_deleg.h"
+#include "cm_source.h"
+#include "panel.h"
+#include "panel_app.h"
+#include "wgt_media.h"
+#include "wgt_phonenum.h"
 #include "test_png.h"
 
 namespace jvm_mms_app_test {
@@ -222,6 +227,44 @@ Viewer ViewerNow() {
     return v;
 }
 
+// The media player the viewer runs, as its panel shows it.
+struct PlayerSeen {
+    bool up = false;  // its panel is up with a media object
+    std::string bytes;
+    std::u16string title;
+    bool sound = false;
+};
+
+PlayerSeen PlayerNow() {
+    PlayerSeen p;
+    OnUi([&] {
+        mms_appApplication* app = mms_app_instance();
+        auto* viewer = app ? static_cast<mms_view_delegApplication*>(app->viewer) : nullptr;
+        auto* player = viewer ? static_cast<PanelApp*>(viewer->player) : nullptr;
+        auto* panel = player && player->handle ? static_cast<Panel*>(PanelServer_look_up(player->handle)) : nullptr;
+        auto* media = panel ? static_cast<MediaWidget*>(panel_child_by_id(panel, MMP_CHILD_MEDIA)) : nullptr;
+        if (!media || !media->object) return;
+        p.up = true;
+        p.sound = viewer->player_block && viewer->player_block->sound;
+        const OocWord v = CoreWidget_GetWord(media, ATTR_MEDIA_SOURCE);
+        if (v != ATTR_MISSING && v) {
+            const CM_SourceId id = *reinterpret_cast<const CM_SourceId*>(v);
+            if (CM_Source* s = CM_Source_Create(&id)) {
+                char buffer[512];
+                while (std::uint32_t n = CM_Source_Read(s, buffer, sizeof buffer)) p.bytes.append(buffer, n);
+                ooc_send0(s, OOC_DELETE);
+            }
+        }
+        if (void* t = panel_child_by_id(panel, MMP_CHILD_TITLE)) {
+            const OocWord w = CoreWidget_GetWord(t, ATTR_TEXT);
+            const ucs2_char* text =
+                w != ATTR_MISSING && w ? text_get(reinterpret_cast<const ucs2_char*>(w), text_current_language) : nullptr;
+            for (; text && *text; ++text) p.title += static_cast<char16_t>(*text);
+        }
+    });
+    return p;
+}
+
 // Select on the notification opens the viewer on its header screen.
 void CheckViewer(std::ostringstream& problems) {
     hp::Press(hp::kKeySelect);
@@ -237,21 +280,20 @@ void CheckViewer(std::ostringstream& problems) {
         return;
     }
     // The message's first page is its picture (the store keeps the parts
-    // in its own order): the media player gets the PNG's bytes from its
-    // source, the subject as its title, and no sound.
-    if (!WaitFor([] { return mm_player_standin_blocks().size() == 1; })) {
+    // in its own order): the media player's panel shows it, its media
+    // widget given the PNG's bytes, the subject as its title.
+    if (!WaitFor([] { return PlayerNow().up; })) {
         problems << "the viewer gave the player no picture\n";
         return;
     }
-    const MmPlayerBlockSeen picture = mm_player_standin_blocks()[0];
-    if (!picture.content_taken || picture.bytes != std::string(g_png.begin(), g_png.end()))
+    const PlayerSeen picture = PlayerNow();
+    if (picture.bytes != std::string(g_png.begin(), g_png.end()))
         problems << "the player's picture is not the PNG put into the message (" << picture.bytes.size() << " bytes)\n";
-    if (!picture.title_given || picture.title != u"Holiday") problems << "the player's title is not the subject\n";
-    if (picture.sound != 0) problems << "the picture was given as a sound\n";
-    // The player's next page: the text page, "Café at noon".
-    bool told = false;
-    OnUi([&] { told = mm_player_standin_command(MM_PLAYER_CMD_NEXT); });
-    if (!told) problems << "no player to tell the next page\n";
+    if (picture.title != u"Holiday") problems << "the player's title is not the subject\n";
+    if (picture.sound) problems << "the picture was given as a sound\n";
+    // The player's right key: the next page, the text page, "Café at noon"
+    // (the player waits behind it).
+    hp::Press(hp::kKeyRight);
     Shows(problems, "mmsapp_text.png");
     // Right: the header screen's first page, the sender's name from the
     // phonebook and number (its second page shows the arrival time by the

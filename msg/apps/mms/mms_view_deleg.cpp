@@ -10,11 +10,11 @@
 #include <iterator>
 
 #include "FileDialogs.h"
-#include "MediaPlayerDialog.h"
 #include "SimTrace.h"
 #include "cm_connlayer.h"
 #include "engine_heap.h"
 #include "kmf_msg.h"
+#include "mm_player_deleg.h"
 #include "mms_compose_deleg.h"
 #include "mms_message_interface.h"
 #include "mms_send_deleg.h"
@@ -35,6 +35,8 @@ V* Self(void* o) { return static_cast<V*>(o); }
 V* Self(GenApp* a) { return reinterpret_cast<V*>(a); }
 
 std::atomic<unsigned> g_live{0};
+// The player's exit that keeps it for the previous item (12, and any other, the next).
+constexpr std::uint8_t kPlayerPrevious = 13;
 // The option code table of the list built last (one for all viewers).
 std::uint8_t g_codes[MMS_VIEW_OPTION_CODES];
 
@@ -51,8 +53,8 @@ enum : std::uint16_t {
     kEvDetailsClosed,
     kEvPanel,           // (code, a, b)
     kEvNoteEnded,       // (end code)
-    kEvPlayerCommand,   // (record)
-    kEvPlayerResult,    // (record)
+    kEvPlayerSelect,    // (record)
+    kEvPlayerEnd,       // (record)
     kEvPlayerClosed,
     kEvOptionsFocus,    // (index)
     kEvOptionsChosen,   // (index)
@@ -556,6 +558,46 @@ void OwnTitle(V* v) {
     if (v->player_block->title) v->player_block->title = Resolve(v->player_title, v->player_block->title);
 }
 
+// The part's content stays open in the viewer while the player may read
+// it: the media object the player's panel makes opens it again by its id.
+// A new part's content is held before the last one is let go.
+void HoldContent(V* v, const CM_SourceId& id) {
+    CM_Source* previous = v->player_hold;
+    v->player_source = id;
+    v->player_hold = id.category == CM_SOURCE_NONE ? nullptr : CM_Source_Create(&id);
+    if (previous) ooc_send0(previous, OOC_DELETE);
+}
+void ReleaseContent(V* v) {
+    if (CM_Source* s = v->player_hold) v->player_hold = nullptr, ooc_send0(s, OOC_DELETE);
+    v->player_source = CM_SourceId{};
+}
+
+// The player's request from the block: the content, the title and the
+// options after the block's empty first entry. The block's first line and
+// total lines become the player's position values (177, 176); its right
+// soft key, sound and timed media bytes and its list kind have no place in
+// the request (the player's own soft keys and media widget decide).
+// Failures come back as ends of type 9 and 10, not as the player's notes.
+void PlayerRequest(V* v, std::uint16_t event) {
+    const MmsPlayerBlock* b = v->player_block;
+    HoldContent(v, b->content);
+    MmPlayerRequest& r = v->player_request;
+    r = MmPlayerRequest{};
+    r.media_source = v->player_hold ? &v->player_source : nullptr;
+    r.title = b->title;
+    const std::uint8_t entries = b->option_texts && b->option_count > 1 ? b->option_count - 1 : 0;
+    r.items = entries ? b->option_texts + 1 : nullptr;
+    r.item_count = entries;
+    r.preselection = b->initial_option >= 1 && b->initial_option <= entries
+                         ? static_cast<std::int8_t>(b->initial_option - 1)
+                         : MMP_PRESELECT_NONE;
+    r.mode = b->mode;
+    r.flags = MMP_FLAG_RESULT_ON_ERROR;
+    r.value_177 = b->current_line;
+    r.value_176 = b->total_lines;
+    ooc_send1(v->player, event, ooc_ptr(&r));
+}
+
 void ToPlayer(V* v) {
     LeavePanel(v);
     v->g.state = MMS_VIEW_PLAYER;
@@ -564,7 +606,7 @@ void ToPlayer(V* v) {
         return;
     }
     const std::uint8_t count = BuildPlayerOptions(v);
-    v->player = Alloc(v->player_block) && count ? mm_player_delegApplication_Create(0, v) : nullptr;
+    v->player = Alloc(v->player_block) && count ? mm_player_delegApplication_Create(v) : nullptr;
     if (!v->player) {
         Trace("no media player; the part is shown as not playable");
         v->player_failure = 0;
@@ -575,7 +617,7 @@ void ToPlayer(V* v) {
     if (v->pres->restart_player_list) v->pres->option_index = 0;
     mms_player_block_fill(v->player_block, v->pres, &v->page, v->player_texts, count, false);
     OwnTitle(v);
-    ooc_send1(v->player, MM_PLAYER_START, ooc_ptr(v->player_block));
+    PlayerRequest(v, MMP_START_REQ);
 }
 
 void NextPart(V* v) {
@@ -584,7 +626,7 @@ void NextPart(V* v) {
     if (v->pres->restart_player_list) v->pres->option_index = 0;
     mms_player_block_fill(v->player_block, v->pres, &v->page, v->player_texts, count, true);
     OwnTitle(v);
-    ooc_send1(v->player, MM_PLAYER_NEXT, ooc_ptr(v->player_block));
+    PlayerRequest(v, MMP_UPDATE_REQ);
 }
 
 void Present(V* v, int reason) {
@@ -673,23 +715,43 @@ void PanelEvent(V* v, std::uint16_t code, OocWord a) {
     }
 }
 
-void PlayerCommand(V* v, const MmPlayerCommand* c) {
-    if (c->command == MM_PLAYER_CMD_OPTION) {
+// What the player asks for and keeps running: an option of its list (the
+// index counts from the entry after the block's empty first one), the
+// next item (12) or the previous one (13).
+void PlayerSelect(V* v, const MmPlayerResult& r) {
+    if (r.type == MMP_RESULT_ITEM) {
+        const unsigned position = r.index + 1u;
         if (v->pres->reload_pending) {
             v->pres->reload_pending = 0;
-            v->pres->option_index = static_cast<std::uint8_t>(c->index);
+            v->pres->option_index = static_cast<std::uint8_t>(position);
             Reload(v);
             return;
         }
-        CarryOut(v, c->index);
+        CarryOut(v, position);
         return;
     }
-    Page(v, c->command != MM_PLAYER_CMD_PREVIOUS);
+    Page(v, r.type != kPlayerPrevious);
+}
+
+// The player's end types as the viewer takes them: back, exit, or the
+// part shown with why it was not played.
+enum class PlayerEnd { kBack, kExit, kFailed };
+PlayerEnd EndOf(std::uint32_t type) {
+    switch (type) {
+        case 1:  // the right soft key
+        case MMP_RESULT_EXTRA_ITEM:
+            return PlayerEnd::kBack;
+        case 2:  // the end key, or the options list ended otherwise
+        case 4:
+            return PlayerEnd::kExit;
+        default: return PlayerEnd::kFailed;  // 0 invalid, 9 and 10 errors
+    }
 }
 
 // The player has closed: back, exit, or the page shown with the failure.
 void PlayerClosed(V* v) {
     v->player = nullptr;
+    ReleaseContent(v);
     if (v->g.state == MMS_VIEW_STOPPING) {
         Continue(v, v->after_stop);
         return;
@@ -699,11 +761,14 @@ void PlayerClosed(V* v) {
     if (v->g.state != MMS_VIEW_PLAYER) return;
     // A player that closed without its result leaves nothing on the
     // screen: taken as back.
-    if (decision == 0 || v->player_code == MM_PLAYER_BACK) {
+    const PlayerEnd end = decision == 0 ? PlayerEnd::kBack : EndOf(v->player_code);
+    if (end == PlayerEnd::kBack) {
         End(v, kAnswerBack);
-    } else if (v->player_code == MM_PLAYER_EXIT) {
+    } else if (end == PlayerEnd::kExit) {
         WaitUiService(v);
     } else {
+        // 10 is the player's "cannot show"; every other failure reads as
+        // not played.
         v->player_failure = static_cast<std::uint8_t>(v->player_code);
         v->pres->show_header_texts = 0;
         Present(v, MMS_PREPARE_PLAIN);
@@ -805,24 +870,23 @@ void Dispatch(GenApp* a, std::uint16_t event, OocWord x1, OocWord x2, OocWord x3
                 End(v, x1 == 1 ? kAnswerExit : kAnswerBack);
             }
             break;
-        case kEvPlayerCommand: {
-            auto* c = ooc_as<MmPlayerCommand>(x1);
-            if (c && state == MMS_VIEW_PLAYER && v->player) {
-                const MmPlayerCommand copy = *c;
-                os_block_dealloc(c);
-                PlayerCommand(v, &copy);
-            } else if (c) {
-                os_block_dealloc(c);
-            }
+        case kEvPlayerSelect: {
+            // The selection record is the viewer's to free; the player
+            // waits for the next request or the cancel.
+            auto* r = ooc_as<MmPlayerResult>(x1);
+            if (!r) break;
+            const MmPlayerResult copy = *r;
+            os_block_dealloc(r);
+            if (state == MMS_VIEW_PLAYER && v->player) PlayerSelect(v, copy);
             break;
         }
-        case kEvPlayerResult: {
-            auto* r = ooc_as<MmPlayerResult>(x1);
+        case kEvPlayerEnd: {
+            // The end record stays the player's.
+            const auto* r = ooc_as<const MmPlayerResult>(x1);
             if (r && v->player && (state == MMS_VIEW_PLAYER || state == MMS_VIEW_STOPPING)) {
-                v->player_code = r->code;
+                v->player_code = r->type;
                 v->player_decision = 1;
             }
-            if (r) os_block_dealloc(r);
             break;
         }
         case kEvPlayerClosed:
@@ -907,7 +971,7 @@ void Dispatch(GenApp* a, std::uint16_t event, OocWord x1, OocWord x2, OocWord x3
             if (state == MMS_VIEW_UI_SERVICE) UiService(v, ooc_as<const std::uint8_t>(x1));
             break;
         case kEvStopTimer:
-            if (state == MMS_VIEW_STOPPING && v->player) ooc_send0(v->player, MM_PLAYER_STOP);
+            if (state == MMS_VIEW_STOPPING && v->player) ooc_send0(v->player, MMP_CANCEL_REQ);
             else if (state == MMS_VIEW_STOPPING) Continue(v, v->after_stop);
             break;
         case kEvNextPartTimer: NextPart(v); break;
@@ -937,7 +1001,13 @@ void Cleanup(V* v) {
         static_cast<opt_delegApplication*>(d)->frame.caller = nullptr;
         ooc_send0(d, OPT_DELEG_WITHDRAW);
     }
-    if (void* d = v->player) v->player = nullptr, ooc_send0(d, MM_PLAYER_STOP);
+    // The player may close after the viewer has gone: it is told first.
+    if (void* d = v->player) {
+        v->player = nullptr;
+        mm_player_delegApplication_Disown(d);
+        ooc_send0(d, MMP_CANCEL_REQ);
+    }
+    ReleaseContent(v);
     FreeHeader(v);
     if (v->pres) mms_pres_free(v->pres, &v->page);
     mms_file_save_block_clear(v->file_save_block);
@@ -1013,8 +1083,8 @@ FORWARD(OnLoadFailed, kEvLoadFailed)
 FORWARD(OnDetailsHeader, kEvDetailsHeader)
 FORWARD(OnDetailsCode, kEvDetailsCode)
 FORWARD(OnDetailsClosed, kEvDetailsClosed)
-FORWARD(OnPlayerCommand, kEvPlayerCommand)
-FORWARD(OnPlayerResult, kEvPlayerResult)
+FORWARD(OnPlayerSelect, kEvPlayerSelect)
+FORWARD(OnPlayerEnd, kEvPlayerEnd)
 FORWARD(OnPlayerClosed, kEvPlayerClosed)
 FORWARD(OnOptionsFocus, kEvOptionsFocus)
 FORWARD(OnOptionsChosen, kEvOptionsChosen)
@@ -1039,11 +1109,11 @@ const OocEvent kEvents[] = {
     {MMS_DETAILS_CLOSED, OnDetailsClosed},
     {MMS_DETAILS_HEADER, OnDetailsHeader},
     {MMS_VIEW_EV_UI_SERVICE, OnUiService},
-    {MM_PLAYER_RESULT, OnPlayerResult},
-    {MM_PLAYER_CLOSED, OnPlayerClosed},
+    {MMP_END_IND, OnPlayerEnd},
+    {MMP_CLOSED_IND, OnPlayerClosed},
     {MMS_VIEW_EV_LOADED, OnLoaded},
     {MMS_VIEW_EV_LOAD_FAILED, OnLoadFailed},
-    {MM_PLAYER_COMMAND, OnPlayerCommand},
+    {MMP_SELECT_IND, OnPlayerSelect},
     {MMS_VIEW_CONTINUE, OnContinue},
     {MMS_VIEW_CLOSE, OnClose},
     {FILE_SAVE_DELEG_REPORT, OnFileSave},

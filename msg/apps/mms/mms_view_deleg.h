@@ -9,6 +9,7 @@
 #include "mms_delete_deleg.h"
 #include "mms_deleg_dialogs.h"
 #include "mms_details_deleg.h"
+#include "mm_player_deleg.h"
 #include "mms_present.h"
 #include "ooc.h"
 #include "panel.h"
@@ -190,6 +191,9 @@ struct mms_view_delegApplication {
     MmsPresentation* pres;
     const ucs2_char** player_texts;  // MMS_PLAYER_OPTION_SLOTS text references
     MmsPlayerBlock* player_block;
+    MmPlayerRequest player_request;  // what the player is given (it copies it)
+    CM_SourceId player_source;       // the part's content, which the request names
+    CM_Source* player_hold;          // keeps that content while the player may read it
     MmsFileSaveBlock* file_save_block;
     MmsSendRequest* send_block;
     OptListDelegStart* options_block;
@@ -207,7 +211,7 @@ struct mms_view_delegApplication {
     std::uint16_t result;
     std::uint16_t file_save_outcome;
     std::uint8_t player_decision;  // 1 once the player has given its result (player_code)
-    std::uint32_t player_code;     // the player's result code
+    std::uint32_t player_code;     // the player's end type
     std::uint8_t folder_kind;
     std::uint8_t option17_used;
     std::uint8_t direction;      // 1 forward, 255 backward

@@ -13,7 +13,6 @@
 #include <string>
 #include <vector>
 
-#include "MediaPlayerDialog.h"
 #include "SimConfig.h"
 #include "boot_test_support.h"
 #include "dialog_harness.h"
@@ -25,6 +24,7 @@
 #include "kernel_harness.h"
 #include "message_reference.h"
 #include "mms_message_interface.h"
+#include "mms_player_probe.h"
 #include "mms_view_deleg.h"
 #include "mms_delete_deleg.h"
 #include "confq_test_keys.h"
@@ -112,7 +112,6 @@ void Scenario() {
     // not); the real delete dialog.
     static const MmsViewDialogs kDialogs = {None, mms_delete_delegApplication_create, None, None};
     mms_view_dialogs_use(&kDialogs);
-    mm_player_standin_reset();
     // A message of a text and a picture in the inbox.
     dialog_test::ClearResults();
     InUi([] {
@@ -137,17 +136,20 @@ void Scenario() {
     // Opened by its reference: loaded, its pages shown (the store keeps
     // the parts in its own order).
     StartViewer(2);
-    ASSERT_TRUE(SettleUntil([] { return PanelUp() || !mm_player_standin_blocks().empty(); }));
+    // The picture in the player's panel: its next key (the previous one
+    // when the picture is the first page) goes to the text page.
+    ASSERT_TRUE(SettleUntil([] { return PanelUp() || mms_player_probe::PlayerUp(); }));
     EXPECT_TRUE(g_viewer->loaded);
-    if (mm_player_standin_blocks().empty()) {
+    if (!mms_player_probe::PlayerUp()) {
         EXPECT_EQ(Shown(), u"Stored words");
         dialog_test::Key(0xE00E);
-        ASSERT_TRUE(SettleUntil([] { return mm_player_standin_blocks().size() == 1; }));
-        InUi([] { EXPECT_TRUE(mm_player_standin_command(MM_PLAYER_CMD_PREVIOUS)); });
+        ASSERT_TRUE(SettleUntil(mms_player_probe::PlayerUp));
+        EXPECT_EQ(mms_player_probe::PlayerShows().bytes, kPicture);
+        dialog_test::Key(0xE00D);
     } else {
-        InUi([] { EXPECT_TRUE(mm_player_standin_command(MM_PLAYER_CMD_NEXT)); });
+        EXPECT_EQ(mms_player_probe::PlayerShows().bytes, kPicture);
+        dialog_test::Key(0xE00E);
     }
-    EXPECT_EQ(mm_player_standin_blocks()[0].bytes, kPicture);
     ASSERT_TRUE(SettleUntil(PanelUp));
     EXPECT_EQ(Shown(), u"Stored words");
     const std::uint16_t text_page = g_viewer->pres->current_page;

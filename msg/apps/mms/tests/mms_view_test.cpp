@@ -1,24 +1,27 @@
 // The MMS viewer on the running UI task with the real panel server, options
 // list, note service and send delegate, driven by the user's keys; messages
-// made with the MMS message functions; the media player stand-in records
-// the blocks it is given and reports as the cases tell it. The details,
+// made with the MMS message functions; media parts go to the real media
+// player, driven by keys in its panel and its options list (the media
+// objects its panel makes are the factory's of this build). The details,
 // delete, compose and file save dialogs give none here (the viewer is given
 // creates that make none): the pages show no header texts, and their
 // options return to the header screen at once.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include "MediaPlayerDialog.h"
+#include "RipApp.h"
 #include "cm_timer.h"
 #include "dialog_harness.h"
 #include "kmf_msg.h"
 #include "mms_header_fields.h"
 #include "mms_message_interface.h"
 #include "mms_part.h"
+#include "mms_player_probe.h"
 #include "mms_send_deleg.h"
 #include "mms_view_deleg.h"
 #include "note_app.h"
@@ -32,16 +35,13 @@
 namespace mms_view_cases {
 
 using namespace dialog_test;
+using namespace mms_player_probe;
 using V = mms_view_delegApplication;
 
 constexpr std::uint16_t kLeftKey = 0xE003, kRightKey = 0xE004, kEndKey = 0xE002;
 constexpr std::uint16_t kDownKey = 0xE008, kPreviousKey = 0xE00D, kNextKey = 0xE00E;
-
-std::u16string Str(const ucs2_char* t) {
-    std::u16string s;
-    for (; t && *t; ++t) s += static_cast<char16_t>(*t);
-    return s;
-}
+// The player panel's end key (its exit 2).
+constexpr std::uint16_t kPlayerEndKey = 0xE006;
 std::u16string Text(std::uint16_t id) { return Str(text_get(TEXT_ID(id), text_current_language)); }
 const ucs2_char* W(const char16_t* t) { return reinterpret_cast<const ucs2_char*>(t); }
 
@@ -308,106 +308,153 @@ void PagesSmilSkippedAndAround() {
     DropMessage();
 }
 
-// A text and an image: the image page goes to the player with its content,
-// its option list (17 text references, the save entry first) and the
-// sound byte; the player's next command shows the header page in the
-// panel; back to the image the running player gets the part again after
-// its timer; a part it cannot show is shown in the panel with text 893;
-// the player's back reports 5.
+// The player's entry at `position` of the viewer's list for it (entry 0
+// is the block's empty one).
+std::u16string PlayerEntry(unsigned position) {
+    std::u16string s;
+    InUi([&] {
+        if (g_viewer->player_texts && position < MMS_PLAYER_OPTION_SLOTS)
+            s = Str(text_get(g_viewer->player_texts[position], text_current_language));
+    });
+    return s;
+}
+
+// The viewer's entries for the player, without the empty first one: the
+// list shows them last (the media object's own entries may lead).
+std::vector<std::u16string> PlayerEntries() {
+    std::vector<std::u16string> out;
+    for (unsigned i = 1; i < g_viewer->player_count; ++i) out.push_back(PlayerEntry(i));
+    return out;
+}
+bool EndsWith(const std::vector<std::u16string>& all, const std::vector<std::u16string>& tail) {
+    return all.size() >= tail.size() && std::equal(tail.begin(), tail.end(), all.end() - tail.size());
+}
+
+bool ViewerIn(std::uint8_t state) { return !Freed() && g_viewer->g.state == state; }
+
+// A text and an image: the image page goes to the player with its content
+// and title, the viewer's options after the empty first entry (the save
+// entry first) and the block's fields; the options list shows them; the
+// player's next key shows the header page in the panel with the player
+// kept; back to the image the running player gets the part again after
+// the viewer's timer; a part it cannot show is shown in the panel with
+// text 893; the player's back reports 5.
 void ImageThroughThePlayer() {
-    mm_player_standin_reset();
     MakeMessage({{"text", "plain", "caption", nullptr}, {"image", "png", kImageBytes, u"photo.png"}});
     StartViewer(2, g_message);
     ASSERT_TRUE(SettleUntil(PanelUp));
     Key(kNextKey);
-    ASSERT_TRUE(SettleUntil([] { return mm_player_standin_blocks().size() == 1; }));
+    ASSERT_TRUE(SettleUntil(PlayerUp)) << Where();
     EXPECT_EQ(g_viewer->g.state, MMS_VIEW_PLAYER);
     {
-        const MmPlayerBlockSeen b = mm_player_standin_blocks()[0];
-        EXPECT_EQ(b.event, MM_PLAYER_START);
-        EXPECT_TRUE(b.content_taken);
-        EXPECT_EQ(b.bytes, kImageBytes);
+        const PlayerView shown = PlayerShows();
+        EXPECT_TRUE(shown.source);
+        EXPECT_EQ(shown.bytes, kImageBytes);
+        EXPECT_EQ(shown.title, Text(2731)) << "no header texts here: the player's own title";
+    }
+    const std::vector<std::u16string> entries = {Text(867), Text(860), Text(2647), Text(862), Text(861), Text(2639)};
+    InUi([&] {
+        const MmsPlayerBlock& b = *g_viewer->player_block;
         EXPECT_EQ(b.sound, 0);
         EXPECT_EQ(b.timed_media, 0);
         EXPECT_EQ(b.mode, 1);
         EXPECT_EQ(b.list_kind, 1);
         EXPECT_EQ(b.initial_option, 255);
-        EXPECT_EQ(b.right_softkey, Text(2731));
-        EXPECT_TRUE(b.option_texts_given);
-        const std::vector<std::u16string> options = {u"", Text(867), Text(860), Text(2647), Text(862), Text(861), Text(2639)};
-        EXPECT_EQ(b.options, options);
-        EXPECT_EQ(b.option_count, options.size());
+        EXPECT_EQ(Str(text_get(b.right_softkey, text_current_language)), Text(2731));
+        EXPECT_EQ(b.option_count, entries.size() + 1);
+        const MmPlayerRequest& r = g_viewer->player_request;
+        EXPECT_EQ(r.media_source, &g_viewer->player_source);
+        EXPECT_EQ(r.media_object, nullptr);
+        EXPECT_EQ(r.item_count, entries.size());
+        EXPECT_EQ(r.items, b.option_texts + 1);
+        EXPECT_EQ(r.preselection, MMP_PRESELECT_NONE);
+        EXPECT_EQ(r.mode, 1);
+        EXPECT_EQ(r.flags, MMP_FLAG_RESULT_ON_ERROR);
         const std::uint8_t codes[] = {0, 7, 3, 111, 13, 14, 5};
         for (std::size_t i = 0; i < std::size(codes); ++i) EXPECT_EQ(mms_view_option_codes()[i], codes[i]) << i;
-    }
+    });
+    EXPECT_EQ(PlayerEntries(), entries);
     // 17 pointer-sized text references.
     static_assert(sizeof(*MmsPlayerBlock{}.option_texts) == sizeof(void*));
     EXPECT_EQ(MMS_PLAYER_OPTION_SLOTS, 17);
+    // Its options list by the left soft key shows them; back leaves it.
+    Key(kLeftKey);
+    ASSERT_TRUE(SettleUntil(ListUp));
+    EXPECT_TRUE(EndsWith(ListItems(), entries));
+    Key(kRightKey);
+    ASSERT_TRUE(SettleUntil(PlayerUp));
+    EXPECT_TRUE(Reports().empty());
 
-    InUi([] { EXPECT_TRUE(mm_player_standin_command(MM_PLAYER_CMD_NEXT)); });
-    ASSERT_TRUE(SettleUntil(PanelUp));
+    Key(kNextKey);
+    ASSERT_TRUE(SettleUntil(PanelUp)) << Where();
     EXPECT_EQ(g_viewer->pres->current_page, 3);
     EXPECT_TRUE(g_viewer->player) << "the player runs on behind the header page";
+    EXPECT_FALSE(NoPlayer());
     Key(kPreviousKey);
     FireTimer(MMS_VIEW_TIMER_NEXT_PART);
-    ASSERT_TRUE(SettleUntil([] { return mm_player_standin_blocks().size() == 2; }));
-    EXPECT_EQ(mm_player_standin_blocks()[1].event, MM_PLAYER_NEXT);
-    EXPECT_EQ(mm_player_standin_blocks()[1].bytes, kImageBytes);
-    EXPECT_EQ(mm_player_standin_blocks()[1].title_given, false);
+    ASSERT_TRUE(SettleUntil(PlayerUp)) << Where();
+    EXPECT_EQ(PlayerShows().bytes, kImageBytes);
+    EXPECT_EQ(PlayerShows().title, Text(2731));
 
-    InUi([] { EXPECT_TRUE(mm_player_standin_result(MM_PLAYER_CANNOT_SHOW)); });
-    ASSERT_TRUE(SettleUntil(PanelUp));
+    // The player's panel reports an object it cannot show (error kind 2).
+    PanelReports(MMP_NTF_ERROR, 0, 2);
+    ASSERT_TRUE(SettleUntil(PanelUp)) << Where();
     EXPECT_EQ(Shown(), u"photo.png\n" + Text(893));
-    EXPECT_EQ(mm_player_standin_live(), 0u);
+    EXPECT_TRUE(NoPlayer());
     // The page again: a new player.
     Key(kNextKey);
     ASSERT_TRUE(SettleUntil(PanelUp));
     Key(kPreviousKey);
-    ASSERT_TRUE(SettleUntil([] { return mm_player_standin_blocks().size() == 3; }));
-    EXPECT_EQ(mm_player_standin_blocks()[2].event, MM_PLAYER_START);
-    InUi([] { EXPECT_TRUE(mm_player_standin_result(MM_PLAYER_BACK)); });
+    ASSERT_TRUE(SettleUntil(PlayerUp));
+    EXPECT_EQ(PlayerShows().bytes, kImageBytes);
+    Key(kRightKey);
     ASSERT_TRUE(SettleUntil(Freed));
     EXPECT_EQ(ResultCode(), MMS_VIEW_BACK);
-    EXPECT_EQ(mm_player_standin_live(), 0u);
+    ASSERT_TRUE(SettleUntil(NoPlayer));
     DropMessage();
 }
 
 // A sound part: sound byte 1, timed media 2, the save-sound entry.
-// Chosen in the player, an option whose dialog gives none shows the
+// Chosen in the player's list, an option whose dialog gives none shows the
 // header screen again and the running player gets the part with the
-// option as its initial one; the player's exit reports 4 at the next
-// screen state.
+// option preselected (its list opens on it at once); the player's exit
+// reports 4 at the next screen state.
 void SoundAndPlayerOptions() {
-    mm_player_standin_reset();
     MakeMessage({{"audio", "amr", "#!AMR\n....", u"voice.amr"}});
     StartViewer(1, g_message);
-    ASSERT_TRUE(SettleUntil([] { return mm_player_standin_blocks().size() == 1; }));
-    {
-        const MmPlayerBlockSeen b = mm_player_standin_blocks()[0];
+    ASSERT_TRUE(SettleUntil(PlayerUp)) << Where();
+    EXPECT_EQ(PlayerShows().bytes, "#!AMR\n....");
+    InUi([] {
+        const MmsPlayerBlock& b = *g_viewer->player_block;
         EXPECT_EQ(b.sound, 1);
         EXPECT_EQ(b.timed_media, 2);
-        EXPECT_EQ(b.right_softkey, Text(2746));
-        ASSERT_GE(b.options.size(), 2u);
-        EXPECT_EQ(b.options[1], Text(868));
-        EXPECT_EQ(mms_view_option_codes()[1], MMS_VIEW_OPT_SAVE_SOUND);
-    }
+        EXPECT_EQ(Str(text_get(b.right_softkey, text_current_language)), Text(2746));
+    });
+    ASSERT_GE(g_viewer->player_count, 2u);
+    EXPECT_EQ(PlayerEntry(1), Text(868));
+    EXPECT_EQ(mms_view_option_codes()[1], MMS_VIEW_OPT_SAVE_SOUND);
     // Details (the last entry): no dialog, the header screen again.
-    const std::uint32_t details = static_cast<std::uint32_t>(mm_player_standin_blocks()[0].options.size() - 1);
+    const unsigned details = g_viewer->player_count - 1u;
     ASSERT_EQ(mms_view_option_codes()[details], MMS_VIEW_OPT_DETAILS);
-    InUi([&] { EXPECT_TRUE(mm_player_standin_command(MM_PLAYER_CMD_OPTION, details)); });
+    ASSERT_TRUE(Choose(PlayerEntry(details)));
     FireTimer(MMS_VIEW_TIMER_NEXT_PART);
-    ASSERT_TRUE(SettleUntil([] { return mm_player_standin_blocks().size() == 2; }));
-    EXPECT_EQ(mm_player_standin_blocks()[1].event, MM_PLAYER_NEXT);
-    EXPECT_EQ(mm_player_standin_blocks()[1].initial_option, details);
-    EXPECT_EQ(mm_player_standin_blocks()[1].sound, 1);
+    ASSERT_TRUE(SettleUntil(ListUp)) << Where();
+    EXPECT_EQ(FocusedItem(), Text(2639));
+    EXPECT_EQ(g_viewer->player_request.preselection, static_cast<int>(details) - 1);
+    EXPECT_EQ(g_viewer->player_block->sound, 1);
     // Save the sound: no file save dialog, the same.
-    InUi([] { EXPECT_TRUE(mm_player_standin_command(MM_PLAYER_CMD_OPTION, 1)); });
+    ASSERT_TRUE(Choose(Text(868)));
     FireTimer(MMS_VIEW_TIMER_NEXT_PART);
-    ASSERT_TRUE(SettleUntil([] { return mm_player_standin_blocks().size() == 3; }));
-    InUi([] { EXPECT_TRUE(mm_player_standin_result(MM_PLAYER_EXIT)); });
-    UiService(0, 0);
-    ASSERT_TRUE(SettleUntil(Freed));
+    ASSERT_TRUE(SettleUntil(ListUp)) << Where();
+    EXPECT_EQ(FocusedItem(), Text(868));
+    Key(kRightKey);
+    ASSERT_TRUE(SettleUntil(PlayerUp));
+    // The player's end key: the screen state that follows its panel's
+    // close (no idle screen here) ends the viewer.
+    Key(kPlayerEndKey);
+    ASSERT_TRUE(SettleUntil(Freed)) << Where();
     EXPECT_EQ(ResultCode(), MMS_VIEW_EXIT);
+    EXPECT_TRUE(NoPlayer());
     DropMessage();
 }
 
@@ -418,81 +465,92 @@ void SoundAndPlayerOptions() {
 // byte 3 1 and byte 19 0 goes on waiting, byte 19 1 opens the list again,
 // byte 3 0 ends with 4; a short message is dropped.
 void NotificationQuestions() {
-    mm_player_standin_reset();
     MakeMessage({{"image", "gif", "GIF89a....", nullptr}, {"text", "plain", "about it", nullptr}});
     StartViewer(6, g_message);
-    ASSERT_TRUE(SettleUntil([] { return mm_player_standin_blocks().size() == 1; }));
+    ASSERT_TRUE(SettleUntil(PlayerUp)) << Where();
     // Retrieve: the list is {"", save image, retrieve, reject, details}.
     ASSERT_EQ(mms_view_option_codes()[2], MMS_VIEW_OPT_RETRIEVE);
-    InUi([] { EXPECT_TRUE(mm_player_standin_command(MM_PLAYER_CMD_OPTION, 2)); });
+    ASSERT_EQ(mms_view_option_codes()[3], MMS_VIEW_OPT_DROP);
+    const std::u16string retrieve = PlayerEntry(2), reject = PlayerEntry(3);
+    ASSERT_TRUE(Choose(retrieve));
     FireTimer(MMS_VIEW_TIMER_STOP_PLAYER);
     ASSERT_TRUE(SettleUntil([] { return !Reports().empty(); }));
-    EXPECT_EQ(mm_player_standin_stops(), 1u);
+    EXPECT_TRUE(NoPlayer()) << "the player was stopped first";
     EXPECT_EQ(Reports(), std::vector<std::uint16_t>{MMS_VIEW_REQUEST});
     EXPECT_EQ(ResultCode(), MMS_VIEW_QUESTION_RETRIEVE);
     ClearResults();
     InUi([] { ooc_send0(g_viewer, MMS_VIEW_CONTINUE); });
-    ASSERT_TRUE(SettleUntil([] { return mm_player_standin_blocks().size() == 2; }));
-    EXPECT_EQ(mm_player_standin_blocks()[1].event, MM_PLAYER_START);
+    // A new player; its list opens at once on the entry chosen last.
+    ASSERT_TRUE(SettleUntil(ListUp)) << Where();
+    EXPECT_EQ(FocusedItem(), retrieve);
     // The next request in the player reloads instead of asking again.
-    InUi([] { EXPECT_TRUE(mm_player_standin_command(MM_PLAYER_CMD_OPTION, 3)); });
+    ASSERT_TRUE(Choose(reject));
     FireTimer(MMS_VIEW_TIMER_NEXT_PART);
-    ASSERT_TRUE(SettleUntil([] { return mm_player_standin_blocks().size() == 3; }));
+    ASSERT_TRUE(SettleUntil([] { return PlayerUp() || ListUp(); })) << Where();
     EXPECT_TRUE(Reports().empty());
     // Now reject: question 2; the owner closes.
-    InUi([] { EXPECT_TRUE(mm_player_standin_command(MM_PLAYER_CMD_OPTION, 3)); });
+    ASSERT_TRUE(Choose(reject));
     FireTimer(MMS_VIEW_TIMER_STOP_PLAYER);
     ASSERT_TRUE(SettleUntil([] { return !Reports().empty(); }));
     EXPECT_EQ(ResultCode(), MMS_VIEW_QUESTION_DROP);
     InUi([] { ooc_send0(g_viewer, MMS_VIEW_CLOSE); });
     ASSERT_TRUE(SettleUntil(Freed));
     EXPECT_EQ(Reports(), (std::vector<std::uint16_t>{MMS_VIEW_REQUEST, MMS_VIEW_ENDED}));
+    ASSERT_TRUE(SettleUntil(NoPlayer));
 
     // The player's exit waits for the screen state: byte 3 1 and byte 19 0
-    // goes on waiting, byte 19 1 shows the page again (a new player), byte
-    // 3 0 ends with 4; a message too short for byte 19 is dropped.
+    // (what the screen context reporter gives after the player's panel
+    // has closed) goes on waiting, byte 19 1 shows the page again (a new
+    // player), byte 3 0 ends with 4; a message too short for byte 19 is
+    // dropped.
     StartViewer(6, g_message);
-    ASSERT_TRUE(SettleUntil([] { return mm_player_standin_blocks().size() == 4; }));
-    InUi([] { EXPECT_TRUE(mm_player_standin_result(MM_PLAYER_EXIT)); });
+    ASSERT_TRUE(SettleUntil(PlayerUp)) << Where();
+    rip_app_flags_set({3});
+    const unsigned long reported = rip_app_log_count();
+    Key(kPlayerEndKey);
+    ASSERT_TRUE(SettleUntil([&] { return ViewerIn(MMS_VIEW_UI_SERVICE) && NoPlayer() && rip_app_log_count() > reported; }))
+        << Where();
+    Settle();
     EXPECT_EQ(g_viewer->g.state, MMS_VIEW_UI_SERVICE);
     UiService(1, 1, 19);
     UiService(1, 0);
     EXPECT_EQ(g_viewer->g.state, MMS_VIEW_UI_SERVICE);
     EXPECT_TRUE(Reports().empty());
     UiService(1, 1);
-    ASSERT_TRUE(SettleUntil([] { return mm_player_standin_blocks().size() == 5; }));
-    EXPECT_EQ(mm_player_standin_blocks()[4].event, MM_PLAYER_START);
-    InUi([] { EXPECT_TRUE(mm_player_standin_result(MM_PLAYER_EXIT)); });
-    UiService(0, 1);
-    ASSERT_TRUE(SettleUntil(Freed));
+    ASSERT_TRUE(SettleUntil(PlayerUp)) << Where();
+    rip_app_flags_clear();
+    Key(kPlayerEndKey);
+    ASSERT_TRUE(SettleUntil(Freed)) << Where();
     EXPECT_EQ(ResultCode(), MMS_VIEW_EXIT);
-    EXPECT_EQ(mm_player_standin_live(), 0u);
+    ASSERT_TRUE(SettleUntil(NoPlayer));
     // Another folder kind ends on any screen state.
     StartViewer(2, g_message);
-    ASSERT_TRUE(SettleUntil([] { return mm_player_standin_blocks().size() == 6; }));
-    InUi([] { EXPECT_TRUE(mm_player_standin_result(MM_PLAYER_EXIT)); });
-    EXPECT_EQ(g_viewer->g.state, MMS_VIEW_UI_SERVICE);
-    UiService(1, 1);
-    ASSERT_TRUE(SettleUntil(Freed));
+    ASSERT_TRUE(SettleUntil(PlayerUp)) << Where();
+    rip_app_flags_set({3, 19});
+    Key(kPlayerEndKey);
+    ASSERT_TRUE(SettleUntil(Freed)) << Where();
     EXPECT_EQ(ResultCode(), MMS_VIEW_EXIT);
+    rip_app_flags_clear();
+    ASSERT_TRUE(SettleUntil(NoPlayer));
 
     // The End key in the options list: the screen state that follows ends
-    // the viewer.
+    // the viewer. The player's previous key goes to the last page first.
     StartViewer(2, g_message);
-    ASSERT_TRUE(SettleUntil([] { return mm_player_standin_blocks().size() == 7; }));
-    InUi([] { EXPECT_TRUE(mm_player_standin_command(MM_PLAYER_CMD_PREVIOUS)); });
-    ASSERT_TRUE(SettleUntil(PanelUp));
+    ASSERT_TRUE(SettleUntil(PlayerUp)) << Where();
+    Key(kPreviousKey);
+    ASSERT_TRUE(SettleUntil(PanelUp)) << Where();
     Key(kLeftKey);
     ChooseOption(-2);
     FireTimer(MMS_VIEW_TIMER_STOP_PLAYER);
     ASSERT_TRUE(SettleUntil(Freed));
     EXPECT_EQ(ResultCode(), MMS_VIEW_EXIT);
+    ASSERT_TRUE(SettleUntil(NoPlayer));
     DropMessage();
 }
 
 // Without a message: the note 2317; ended by a key the viewer goes back
-// (3 from folder kind 1), by End it exits. A viewer without a player
-// shows the media part as not playable.
+// (3 from folder kind 1), by End it exits. A part the player reports it
+// cannot play is shown as not playable.
 void NoMessageAndNoPlayer() {
     ASSERT_TRUE(SettleUntil([] { return NoteApp_state() != 2; }));
     struct Case {
@@ -513,57 +571,73 @@ void NoMessageAndNoPlayer() {
         ASSERT_TRUE(SettleUntil([] { return NoteApp_state() != 2; }));
     }
 
-    // A player that answers at once, inside its start: the part it cannot
-    // show is shown in the panel; one that closes without a result is
-    // taken as back.
-    mm_player_standin_reset();
-    mm_player_standin_queue({MmPlayerAnswer::RESULT, MM_PLAYER_CANNOT_SHOW, 0});
+    // A player that reports at once that it cannot show the part: the part
+    // is shown in the panel; one that closes without a result is taken as
+    // back.
     MakeMessage({{"image", "bmp", "BM....", nullptr}});
     StartViewer(2, g_message);
-    ASSERT_TRUE(SettleUntil(PanelUp));
+    ASSERT_TRUE(SettleUntil(PlayerUp)) << Where();
+    PanelReports(MMP_NTF_ERROR, 0, 2);
+    ASSERT_TRUE(SettleUntil(PanelUp)) << Where();
     EXPECT_EQ(Shown(), Text(893));
     Key(kNextKey);
     ASSERT_TRUE(SettleUntil(PanelUp));
     Key(kPreviousKey);
-    ASSERT_TRUE(SettleUntil([] { return mm_player_standin_blocks().size() == 2; }));
-    InUi([] { ooc_send0(g_viewer->player, MM_PLAYER_STOP); });
+    ASSERT_TRUE(SettleUntil(PlayerUp)) << Where();
+    InUi([] { ooc_send0(g_viewer->player, MMP_CANCEL_REQ); });
     ASSERT_TRUE(SettleUntil(Freed));
     EXPECT_EQ(ResultCode(), MMS_VIEW_BACK);
+    EXPECT_TRUE(NoPlayer());
     DropMessage();
 
-    mm_player_standin_reset();
-    mm_player_standin_refuse(true);
+    // Any other failure of the media (error kinds 0 and 1) reads as not
+    // played: text 947.
     MakeMessage({{"video", "3gpp", "....", u"clip.3gp"}});
-    StartViewer(2, g_message);
-    ASSERT_TRUE(SettleUntil(PanelUp));
-    EXPECT_EQ(Shown(), u"clip.3gp\n" + Text(947));
-    mm_player_standin_refuse(false);
-    Key(kRightKey);
-    ASSERT_TRUE(SettleUntil(Freed));
+    for (OocWord kind : {0, 1}) {
+        StartViewer(2, g_message);
+        ASSERT_TRUE(SettleUntil(PlayerUp)) << Where();
+        PanelReports(MMP_NTF_ERROR, 0, kind);
+        ASSERT_TRUE(SettleUntil(PanelUp)) << Where();
+        EXPECT_EQ(Shown(), u"clip.3gp\n" + Text(947)) << kind;
+        Key(kRightKey);
+        ASSERT_TRUE(SettleUntil(Freed));
+    }
     DropMessage();
 }
 
-// The owner dismisses the viewer while the player runs and while the
-// options list is open: no result, the player stopped, nothing left.
+// The owner dismisses the viewer while the player runs, while the
+// player's options list is open and while the viewer's is: no result, the
+// player closes after the viewer has gone and tells it nothing, nothing
+// is left.
 void OwnerTerminates() {
-    mm_player_standin_reset();
     MakeMessage({{"image", "jpeg", "JFIF....", nullptr}, {"text", "plain", "words", nullptr}});
     StartViewer(3, g_message);
-    ASSERT_TRUE(SettleUntil([] { return mm_player_standin_blocks().size() == 1; }));
+    ASSERT_TRUE(SettleUntil(PlayerUp)) << Where();
     InUi([] { ooc_send0(g_viewer, GEN_APP_TERMINATE); });
     ASSERT_TRUE(SettleUntil(Freed));
     EXPECT_TRUE(Reports().empty());
-    EXPECT_EQ(mm_player_standin_live(), 0u);
+    ASSERT_TRUE(SettleUntil(NoPlayer));
 
     StartViewer(3, g_message);
-    ASSERT_TRUE(SettleUntil([] { return mm_player_standin_blocks().size() == 2; }));
-    InUi([] { EXPECT_TRUE(mm_player_standin_command(MM_PLAYER_CMD_NEXT)); });
-    ASSERT_TRUE(SettleUntil(PanelUp));
+    ASSERT_TRUE(SettleUntil(PlayerUp)) << Where();
+    Key(kLeftKey);
+    ASSERT_TRUE(SettleUntil(ListUp));
+    InUi([] { ooc_send0(g_viewer, GEN_APP_TERMINATE); });
+    ASSERT_TRUE(SettleUntil(Freed));
+    ASSERT_TRUE(SettleUntil(NoPlayer));
+    ASSERT_TRUE(SettleUntil([] { return ListItems().empty(); }));
+    EXPECT_TRUE(Reports().empty());
+
+    StartViewer(3, g_message);
+    ASSERT_TRUE(SettleUntil(PlayerUp)) << Where();
+    Key(kNextKey);
+    ASSERT_TRUE(SettleUntil(PanelUp)) << Where();
     Key(kLeftKey);
     ASSERT_TRUE(SettleUntil(OptionsUp));
     InUi([] { ooc_send0(g_viewer, GEN_APP_TERMINATE); });
     ASSERT_TRUE(SettleUntil(Freed));
     ASSERT_TRUE(SettleUntil([] { return GenApp_LiveCount() == 0; }));
+    ASSERT_TRUE(SettleUntil(NoPlayer));
     EXPECT_TRUE(Reports().empty());
     DropMessage();
 }
@@ -685,6 +759,7 @@ void Scenario() {
     const unsigned blocks = LiveBlocks();
     Cases();
     EXPECT_EQ(LiveBlocks(), blocks);
+    ASSERT_TRUE(SettleUntil(NoPlayer));
     EXPECT_EQ(RAM_Source_live_descriptors(), 0u) << "a content source the player was given was never released";
     mms_view_dialogs_use(nullptr);
 }

@@ -2,8 +2,8 @@
 
 # The viewer on a running UI task (the common dialogs' harness) with the
 # real options list, the note service and the real send delegate; messages
-# made with the MMS message functions; the media player stand-in records
-# the player's blocks and reports as a test tells it. The details, delete,
+# made with the MMS message functions; the real media player, driven by
+# keys in its panel and its options list. The details, delete,
 # compose and file save dialogs give none here, so the pages are shown
 # without header texts. A second case opens a message of the engine's
 # store (MESSAGING_TASK with the engine's servers over a fresh data

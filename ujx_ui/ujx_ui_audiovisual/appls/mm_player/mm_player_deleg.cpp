@@ -312,7 +312,7 @@ void EndWith(Player* d, std::uint8_t type) {
     if (!d->end_result) d->end_result = SM_AllocZeroed<MmPlayerResult>();
     if (d->end_result) {
         *d->end_result = MmPlayerResult{0, type, 0, {0, 0}};
-        ooc_send1(d->owner, MMP_END_IND, ooc_ptr(d->end_result));
+        if (d->owner) ooc_send1(d->owner, MMP_END_IND, ooc_ptr(d->end_result));
     }
     Close(d);
 }
@@ -322,6 +322,7 @@ void Select(Player* d, std::uint8_t type, std::uint8_t index) {
     Cmd(d, MMP_CMD_SELECT_150);
     DeleteTimer(d->progress_timer);
     d->state = kSelected;
+    if (!d->owner) return;
     auto* r = SM_AllocZeroed<MmPlayerResult>();
     if (!r) return;
     r->type = type;
@@ -797,6 +798,24 @@ const OocClass mm_player_delegApplication_Class = {&mm_player_delegApplication_C
 
 void* mm_player_delegApplication_Create(void* owner) {
     return ooc_new(&mm_player_delegApplication_Class, nullptr, ooc_ptr(owner), 0);
+}
+
+void mm_player_delegApplication_Disown(void* player) {
+    if (!player) return;
+    Player* d = P(player);
+    d->owner = nullptr;
+    // The texts and the content the owner's request named may go with the
+    // owner: the panel shows the player's own from now on.
+    MmPlayerRequest& r = d->request;
+    r.media_source = nullptr;
+    r.first_line = r.second_line = r.extra_item = r.title = nullptr;
+    r.items = nullptr;
+    r.item_count = 0;
+    d->texts[0] = text_param_make(kEmpty);
+    d->texts[1] = text_param_make(kEmpty);
+    Cmd(d, MMP_CMD_TITLE, ATTR_TEXT, ooc_ptr(TEXT_ID(kTxtBack)));
+    Cmd(d, MMP_CMD_FIRST_LINE, 0, ooc_ptr(&d->texts[0]));
+    Cmd(d, MMP_CMD_SECOND_LINE, 0, ooc_ptr(&d->texts[1]));
 }
 
 std::uint32_t media_folder_count_get(fs_id folder) {

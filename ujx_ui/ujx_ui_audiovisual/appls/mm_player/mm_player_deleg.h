@@ -84,6 +84,10 @@ static_assert(sizeof(MmPlayerResult) == 8);
 
 // Creates the player for owner; null without memory.
 void* mm_player_delegApplication_Create(void* owner);
+// For an owner that goes before the player has closed (then with
+// MMP_CANCEL_REQ): the player sends it nothing more and lets go of the
+// texts and the content of its request (its panel shows its own title).
+void mm_player_delegApplication_Disown(void* player);
 
 extern const OocClass mm_player_delegApplication_Class;
 

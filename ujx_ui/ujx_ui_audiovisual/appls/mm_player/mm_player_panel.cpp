@@ -11,7 +11,9 @@
 // media widget's object (184), 163 ends the setup and reports 163 when the
 // media widget has an object. Keys: the left soft key asks for the options
 // (183), the right soft key leaves with code 1 (191), the select key
-// toggles playing (189), the end key leaves with code 2 (182).
+// toggles playing (189), the end key leaves with code 2 (182); the right
+// and left keys leave with codes 12 and 13 (191), which keep the player
+// (the owner's next and previous item).
 #include <array>
 #include <iterator>
 #include <utility>
@@ -33,6 +35,7 @@ namespace {
 constexpr std::uint16_t kFirstCode = 144, kLastCode = 181;
 constexpr std::uint16_t kEvCommand = 0x7F70;  // + code - kFirstCode
 constexpr std::uint16_t kEvKeyLeft = 0x7FA0, kEvKeyRight = 0x7FA1, kEvKeySelect = 0x7FA2, kEvKeyEnd = 0x7FA3;
+constexpr std::uint16_t kEvKeyNext = 0x7FA4, kEvKeyPrevious = 0x7FA5;
 constexpr std::uint32_t kAB = PA_FROM_A | PA_FROM_B;
 const ucs2_char kEmpty[] = {0};
 
@@ -132,6 +135,8 @@ OocWord KeyEv(void* o, std::uint16_t id, OocWord, OocWord, OocWord) {
     case kEvKeyRight: panel_notify_owner(p, MMP_NTF_EXIT_2, 0, 1, 0); break;
     case kEvKeySelect: SetPlaying(o, p, !static_cast<Feed*>(o)->playing); break;
     case kEvKeyEnd: panel_notify_owner(p, MMP_NTF_EXIT, 0, 2, 0); break;
+    case kEvKeyNext: panel_notify_owner(p, MMP_NTF_EXIT_2, 0, 12, 0); break;
+    case kEvKeyPrevious: panel_notify_owner(p, MMP_NTF_EXIT_2, 0, 13, 0); break;
     default: break;
     }
     return 1;
@@ -139,10 +144,11 @@ OocWord KeyEv(void* o, std::uint16_t id, OocWord, OocWord, OocWord) {
 
 template <std::size_t... I>
 constexpr auto CommandEvents(std::index_sequence<I...>) {
-    return std::array<OocEvent, sizeof...(I) + 6>{
+    return std::array<OocEvent, sizeof...(I) + 8>{
         OocEvent{OOC_CONSTRUCT, Construct}, OocEvent{static_cast<std::uint16_t>(kEvCommand + I), Command}...,
         OocEvent{kEvKeyLeft, KeyEv},        OocEvent{kEvKeyRight, KeyEv},
         OocEvent{kEvKeySelect, KeyEv},      OocEvent{kEvKeyEnd, KeyEv},
+        OocEvent{kEvKeyNext, KeyEv},        OocEvent{kEvKeyPrevious, KeyEv},
         OocEvent{0, nullptr}};
 }
 constexpr std::size_t kCodes = kLastCode - kFirstCode + 1;
@@ -169,16 +175,20 @@ TO_FEED(kLeftKey, kEvKeyLeft)
 TO_FEED(kRightKey, kEvKeyRight)
 TO_FEED(kSelectKey, kEvKeySelect)
 TO_FEED(kEndKey, kEvKeyEnd)
+TO_FEED(kNextKey, kEvKeyNext)
+TO_FEED(kPreviousKey, kEvKeyPrevious)
 #undef TO_FEED
 
 template <std::size_t... I>
 constexpr auto Map(std::index_sequence<I...>) {
-    return std::array<PANEL_MAP_ENTRY, sizeof...(I) + 5>{
+    return std::array<PANEL_MAP_ENTRY, sizeof...(I) + 7>{
         PANEL_MAP_ENTRY{static_cast<std::uint16_t>(kFirstCode + I), UI_KIND_COMMAND, kActions[I].data()}...,
         PANEL_MAP_ENTRY{0xE003 | UI_KEY_PRESS, UI_KIND_EVENT, kLeftKey},
         PANEL_MAP_ENTRY{0xE004 | UI_KEY_PRESS, UI_KIND_EVENT, kRightKey},
         PANEL_MAP_ENTRY{0xE005 | UI_KEY_PRESS, UI_KIND_EVENT, kSelectKey},
-        PANEL_MAP_ENTRY{0xE006 | UI_KEY_PRESS, UI_KIND_EVENT | PANEL_MAP_LAST, kEndKey},
+        PANEL_MAP_ENTRY{0xE006 | UI_KEY_PRESS, UI_KIND_EVENT, kEndKey},
+        PANEL_MAP_ENTRY{0xE00E | UI_KEY_PRESS, UI_KIND_EVENT, kNextKey},
+        PANEL_MAP_ENTRY{0xE00D | UI_KEY_PRESS, UI_KIND_EVENT | PANEL_MAP_LAST, kPreviousKey},
         PANEL_MAP_ENTRY{0, 0, nullptr}};
 }
 const auto kMap = Map(std::make_index_sequence<kCodes>{});

@@ -254,6 +254,13 @@ std::u16string Text(std::uint16_t child) {
     return out;
 }
 
+std::u16string Txt(std::uint16_t id) {
+    std::u16string out;
+    for (const ucs2_char* t = text_get(TEXT_ID(id), text_current_language); t && *t; ++t)
+        out += static_cast<char16_t>(*t);
+    return out;
+}
+
 void Notify(std::uint16_t code, OocWord a = 0, OocWord b = 0) {
     InUi([&] { ooc_send(g_player, PANELAPP_NOTIFIED, code, a, b); });
     Settle();
@@ -661,6 +668,52 @@ void ErrorsAndExits() {
         }
         DropMedia();
     }
+
+    // The panel's keys that leave it: the right soft key and the end key
+    // end the player, the right and left keys keep it (the owner's next
+    // and previous item).
+    struct KeyCase {
+        std::uint16_t key;
+        std::uint16_t event;
+        std::uint8_t type;
+    };
+    const KeyCase keys[] = {{kSoftB, MMP_END_IND, 1}, {0xE006, MMP_END_IND, 2}, {0xE00E, MMP_SELECT_IND, 12},
+                            {0xE00D, MMP_SELECT_IND, 13}};
+    for (const KeyCase& k : keys) {
+        SCOPED_TRACE(k.key);
+        Start({false, true});
+        ASSERT_TRUE(PanelShown());
+        Settle();
+        Key(k.key);
+        ASSERT_TRUE(SettleUntil([] { return !g_owner.empty(); }));
+        EXPECT_EQ(g_owner[0].event, k.event);
+        EXPECT_EQ(g_owner[0].type, k.type);
+        if (k.event == MMP_SELECT_IND) InUi([] { ooc_send0(g_player, MMP_CANCEL_REQ); });
+        ASSERT_TRUE(Closed());
+        EXPECT_EQ(g_owner.size(), 2u);
+        DropMedia();
+    }
+
+    // An owner that goes first: its texts are no longer shown, it is told
+    // nothing more, the player closes.
+    Start({false, true});
+    ASSERT_TRUE(PanelShown());
+    Settle();
+    EXPECT_EQ(Text(MMP_CHILD_TITLE), u"Sounds");
+    EXPECT_EQ(Text(MMP_CHILD_FIRST_LINE), u"Polka.mid");
+    InUi([] { mm_player_delegApplication_Disown(g_player); });
+    Settle();
+    EXPECT_EQ(Text(MMP_CHILD_TITLE), Txt(2731));
+    EXPECT_EQ(Text(MMP_CHILD_FIRST_LINE), u"");
+    InUi([] { ooc_send0(g_player, MMP_CANCEL_REQ); });
+    ASSERT_TRUE(SettleUntil([] {
+        bool gone = false;
+        InUi([&] { gone = DialogOfClass(&mm_player_delegApplication_Class) == nullptr; });
+        return gone;
+    }));
+    Settle();
+    EXPECT_TRUE(g_owner.empty());
+    DropMedia();
 }
 
 void Scenario() {
