@@ -4,9 +4,9 @@
 #include <cstddef>
 
 #include "MO_base.h"
-#include "MediaObjects.h"
 #include "border_api.h"
 #include "l_gdi_context_lcd_hal.h"
+#include "mo_objects.h"
 #include "panel.h"
 
 namespace {
@@ -110,11 +110,13 @@ void DropObject(MediaWidget* m) {
 
 void CreateObject(MediaWidget* m, const void* source) {
     if (!source) return;
-    std::uint32_t kind = CoreWidget_GetAttribute(m, ATTR_MEDIA_KIND);
-    void* object = MO_create_for_source(&kind, source);
+    // The source attribute is the content id; the object's stored type code
+    // becomes the widget's kind.
+    const std::uint32_t kind = CoreWidget_GetAttribute(m, ATTR_MEDIA_KIND);
+    void* object = MO_create_for_source(kind, static_cast<const CM_SourceId*>(source));
     if (!object) return;
-    ooc_send_super(&MediaWidget_Class.base, m, WGT_SET_ATTRIBUTE, ATTR_MEDIA_KIND, kind & 0xFFFF, 0);
     auto* mo = static_cast<MediaObject*>(object);
+    ooc_send_super(&MediaWidget_Class.base, m, WGT_SET_ATTRIBUTE, ATTR_MEDIA_KIND, mo->type_code, 0);
     mo->widget_byte = static_cast<std::uint8_t>(CoreWidget_GetAttribute(m, ATTR_MEDIA_BYTE_C));
     mo->widget_word = static_cast<std::uint8_t>(CoreWidget_GetAttribute(m, ATTR_MEDIA_BYTE_B));
     m->object = object;

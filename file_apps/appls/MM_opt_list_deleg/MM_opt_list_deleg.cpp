@@ -206,9 +206,11 @@ OocWord Request(void* o, std::uint16_t, OocWord a1, OocWord, OocWord) {
         d->verb_count = static_cast<std::uint8_t>(n > 0xFF ? 0xFF : n);
         if (d->verbs && d->verb_count > 0) {
             // A first verb without a label cannot be shown: it is left out
-            // as a skipped one is.
+            // as a skipped one is. A first entry without a default verb (-1)
+            // is not in the count: the media object counts the entries after
+            // it only, so nothing is taken off.
             if (d->verbs[0].label != 0 && !d->skip_first_verb) d->first_verb_first = 1;
-            else --d->verb_count;
+            else if (d->verbs[0].verb != 0xFFFFFFFFu) --d->verb_count;
         }
     }
     d->options = static_cast<OptListDelegStart*>(os_block_alloc(sizeof(OptListDelegStart)));

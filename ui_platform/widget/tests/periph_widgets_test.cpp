@@ -22,7 +22,10 @@
 #include "wgt_wildcard.h"
 #include "wgt_media.h"
 #include "l_gdi_context_lcd_hal.h"
-#include "MediaObjects.h"
+#include "MO_base.h"
+#include "mo_objects.h"
+#include "ram_source.h"
+#include "test_png.h"
 #include "os_mem.h"
 #include "outdev.h"
 #include "xarray.h"
@@ -606,11 +609,85 @@ TEST_F(PeriphWidgets, WildCardPicture) {
 
 namespace {
 
-std::vector<std::uint16_t> Events(const std::vector<MediaCall>& calls) {
+// A media object of the test's own, attached to widgets: it records what
+// reaches it, keeps its attributes and properties, and passes the rest to
+// the media object base.
+struct FakeCall {
+    std::uint16_t event;
+    OocWord a1, a2, a3;
+};
+struct FakeMediaObject {
+    MediaObject base;
+    std::vector<FakeCall>* calls;
+    OocWord params[8];
+    OocWord properties[16];
+    std::uint8_t drawn_area[6];  // the WIDGET_RECT bytes of the last draw into its surface
+    GDI_CONTEXT drawn_context;
+};
+FakeMediaObject* Fake(void* o) { return static_cast<FakeMediaObject*>(o); }
+OocWord FakeChained(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3);
+OocWord FakeOwn(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3);
+const OocEvent kFakeEvents[] = {
+    {MO_DRAW, FakeOwn},          {MO_START, FakeOwn},        {MO_STOP, FakeOwn},
+    {MO_SET_ATTRIBUTE, FakeChained}, {MO_INPUT, FakeOwn},    {MO_ADD_CLIENT, FakeChained},
+    {MO_REMOVE_CLIENT, FakeChained}, {MO_DO_VERB, FakeOwn},  {MO_SET_PROPERTY, FakeChained},
+    {MO_GET_PROPERTY, FakeChained},  {MO_SET_PROPERTIES, FakeOwn}, {MO_DRAW_PREVIEW, FakeOwn},
+    {0, nullptr},
+};
+const OocClass FakeMediaObject_Class = {&FakeMediaObject_Class, &MediaObject_Class, kFakeEvents, 12,
+                                        sizeof(FakeMediaObject), "Fake Media Object"};
+void Record(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3) {
+    if (Fake(o)->calls) Fake(o)->calls->push_back({id, a1, a2, a3});
+}
+OocWord FakeChained(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3) {
+    Record(o, id, a1, a2, a3);
+    FakeMediaObject* m = Fake(o);
+    if (id == MO_SET_ATTRIBUTE && a1 >= 0 && a1 < 8) m->params[a1] = a2;
+    if (id == MO_SET_PROPERTY && a1 >= 0 && a1 < 16) m->properties[a1] = a2;
+    return ooc_send_super(&FakeMediaObject_Class, o, id, a1, a2, a3);
+}
+OocWord FakeOwn(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3) {
+    Record(o, id, a1, a2, a3);
+    FakeMediaObject* m = Fake(o);
+    if (id == MO_DRAW && a2 == ooc_ptr(m->base.surface ? m->base.surface : &gdi_lcd_disp) && a1 && a3) {
+        std::memcpy(m->drawn_area, reinterpret_cast<const void*>(a1), sizeof m->drawn_area);
+        m->drawn_context = *reinterpret_cast<const GDI_CONTEXT*>(a3);
+    }
+    return 0;
+}
+FakeMediaObject* NewFake(std::vector<FakeCall>* calls, bool self_drawing = false) {
+    auto* m = static_cast<FakeMediaObject*>(ooc_new(&FakeMediaObject_Class, nullptr, 0, 0));
+    m->calls = calls;
+    std::memset(m->params, 0, sizeof m->params);
+    std::memset(m->properties, 0, sizeof m->properties);
+    std::memset(m->drawn_area, 0, sizeof m->drawn_area);
+    m->drawn_context = GDI_CONTEXT{};
+    m->base.self_drawing = self_drawing ? 1 : 0;
+    return m;
+}
+
+std::vector<std::uint16_t> Events(const std::vector<FakeCall>& calls) {
     std::vector<std::uint16_t> out;
-    for (const MediaCall& c : calls) out.push_back(c.event);
+    for (const FakeCall& c : calls) out.push_back(c.event);
     return out;
 }
+
+// The content id of bytes in memory; the widget's object opens its own
+// source on it. Released with the test's last source on it.
+struct Content {
+    std::vector<std::uint8_t> bytes;
+    CM_SourceId id{0, CM_SOURCE_NONE};
+    CM_Source* held = nullptr;
+    explicit Content(std::vector<std::uint8_t> b) : bytes(std::move(b)) {
+        RAM_SOURCE_DESC* d = RAM_Source_describe_buffer(bytes.data(), static_cast<std::uint32_t>(bytes.size()), nullptr);
+        if (!d) return;
+        id = d->id;
+        held = CM_Source_Create(&id);
+    }
+    ~Content() {
+        if (held) ooc_send0(held, OOC_DELETE);
+    }
+};
 
 }  // namespace
 
@@ -668,25 +745,68 @@ TEST_F(PeriphWidgets, WindowWidgetContextLifecycle) {
     EXPECT_FALSE(os_block_known(buffer));
 }
 
+TEST_F(PeriphWidgets, MediaWidgetMakesTheObjectForItsContent) {
+    // The factory's object for the content id the source attribute holds; its
+    // stored type code is written back as the widget's kind.
+    Content picture(test_png::Rgb(8, 6));
+    Content text(std::vector<std::uint8_t>(32, 't'));
+    ASSERT_NE(picture.held, nullptr);
+    ASSERT_NE(text.held, nullptr);
+    const struct {
+        const char* name;
+        const Content* content;
+        const OocClass* cls;
+        std::uint32_t kind;
+    } cases[] = {
+        {"a picture", &picture, &ZivovOvuvudUVOD_Class, 2},
+        {"text", &text, &MediaObjectUnSup_Class, 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const AttrWord attrs[] = {5, attr_long(ATTR_MEDIA_SOURCE), reinterpret_cast<AttrWord>(&c.content->id),
+                                  attr_short(ATTR_MEDIA_KIND, 3), attr_short(ATTR_MEDIA_BYTE_C, 9)};
+        void* w = Make(MediaWidget_Class, 22, attrs, nullptr);
+        auto* m = static_cast<MediaWidget*>(w);
+        ASSERT_NE(m->object, nullptr);
+        auto* mo = static_cast<MediaObject*>(m->object);
+        EXPECT_EQ(ooc_class_of(mo), c.cls);
+        EXPECT_EQ(m->owned, 1);
+        EXPECT_EQ(CoreWidget_GetAttribute(w, ATTR_MEDIA_KIND), c.kind);
+        EXPECT_EQ(mo->widget_byte, 9);
+        EXPECT_EQ(mo->client, w);
+        EXPECT_EQ(static_cast<void*>(mo->locked_context), m->base.context);
+        // The widget's properties reached the object (0xC031 of the class
+        // defaults is property 6).
+        EXPECT_EQ(ooc_send1(w, MEDIA_GET_PROPERTY, 0xC031), 3u);
+        EXPECT_EQ(ooc_send1(w, MEDIA_GET_PROPERTY, 0xC001), static_cast<OocWord>(-1));
+        // A null source deletes the owned object; nothing is drawn then.
+        ooc_send2(w, WGT_SET_ATTRIBUTE, ATTR_MEDIA_SOURCE, 0);
+        EXPECT_EQ(m->object, nullptr);
+        EXPECT_FALSE(os_block_known(mo));
+        const WIDGET_RECT r{10, 20, 60, 50};
+        ooc_send(w, WGT_DRAW, ooc_ptr(&r), ooc_ptr(&r), 0);
+        EXPECT_EQ(ooc_send1(w, MEDIA_GET_PROPERTY, 0xC031), static_cast<OocWord>(-1));
+        Drop(w);
+    }
+}
+
 TEST_F(PeriphWidgets, MediaWidgetObjectPropertiesDrawsAndReports) {
-    mo_standin_reset();
-    static const char kSource[] = "content source";
-    static const AttrWord kAttrs[] = {5, attr_long(ATTR_MEDIA_SOURCE), reinterpret_cast<AttrWord>(kSource),
-                                      attr_short(ATTR_MEDIA_KIND, 3), attr_short(ATTR_MEDIA_BYTE_C, 9)};
+    static const AttrWord kAttrs[] = {3, attr_short(ATTR_MEDIA_KIND, 3), attr_short(ATTR_MEDIA_BYTE_C, 9)};
     std::vector<UI_EVENT_REC> seen;
     ReportSink sink{&ReportSink_Class, &seen};
     void* w = Make(MediaWidget_Class, 22, kAttrs, nullptr);
-    static_cast<CoreWidget*>(w)->parent = &sink;
     auto* m = static_cast<MediaWidget*>(w);
-    ASSERT_NE(m->object, nullptr);
-    auto* mo = static_cast<TestMediaObject*>(m->object);
-    EXPECT_EQ(CoreWidget_GetAttribute(w, ATTR_MEDIA_KIND), 0x103u);  // written back
-    EXPECT_EQ(mo->base.widget_byte, 9);
+    ASSERT_EQ(m->object, nullptr);  // no source
+    std::vector<FakeCall> calls;
+    FakeMediaObject* mo = NewFake(&calls);
+    ooc_send1(w, MEDIA_ATTACH, ooc_ptr(mo));
+    static_cast<CoreWidget*>(w)->parent = &sink;
+    ASSERT_EQ(m->object, mo);
     EXPECT_EQ(mo->params[1], ooc_ptr(m->base.context));
     EXPECT_EQ(mo->base.client, w);
     // The properties went in their order, each with its code.
     std::vector<OocWord> codes;
-    for (const MediaCall& c : mo_standin_calls())
+    for (const FakeCall& c : calls)
         if (c.event == MO_SET_PROPERTY) codes.push_back(c.a1);
     EXPECT_EQ(codes, (std::vector<OocWord>{9, 10, 11, 3, 6, 5, 12, 1, 2, 13, 14, 4}));
     EXPECT_EQ(mo->properties[6], 3u);  // 0xC031 of the class defaults
@@ -713,10 +833,9 @@ TEST_F(PeriphWidgets, MediaWidgetObjectPropertiesDrawsAndReports) {
         auto* lock = static_cast<LockGDIContext*>(m->base.context);
         if (d.buffer && lock->buffer_count == 0) ASSERT_NE(ooc_send2(lock, LGC_NEW_BUFFER, 0, 255), 0u);
         if (!d.buffer) ooc_send1(lock, LGC_RELEASE_BUFFER, LGC_RELEASE_ALL);
-        mo_standin_reset();
+        calls.clear();
         EXPECT_EQ(ooc_send(w, WGT_DRAW, ooc_ptr(&r), ooc_ptr(&clip), 0), ooc_ptr(&r));
         EXPECT_EQ(mo->params[6], d.full);
-        const std::vector<MediaCall> calls = mo_standin_calls();
         ASSERT_FALSE(calls.empty());
         EXPECT_EQ(calls.back().event, d.draw_event);
         if (d.draw_event == MO_DRAW) {
@@ -734,7 +853,7 @@ TEST_F(PeriphWidgets, MediaWidgetObjectPropertiesDrawsAndReports) {
 
     // Reports: 40 marks the widget dirty and reaches the owner; 0x8037 reports 52.
     static_cast<CoreWidget*>(w)->dirty = 0;
-    mo_standin_report(m->object, 40, 7, 8);
+    ooc_send(mo->base.client, MO_NOTIFY, 40, 7, 8);
     EXPECT_EQ(static_cast<CoreWidget*>(w)->dirty, 1);
     ooc_send0(w, MEDIA_REPORT_OBJECT);
     ASSERT_EQ(seen.size(), 2u);
@@ -746,68 +865,69 @@ TEST_F(PeriphWidgets, MediaWidgetObjectPropertiesDrawsAndReports) {
     // Key and property queries.
     const std::uint8_t key[4] = {0, 0, 0x35, 0};
     EXPECT_EQ(ooc_send(w, MEDIA_KEY, ooc_ptr(key), 0, 3), 3u);
-    EXPECT_EQ(mo_standin_calls().back().a1, 0x35u);
+    EXPECT_EQ(calls.back().event, MO_INPUT);
+    EXPECT_EQ(calls.back().a1, 0x35u);
     EXPECT_EQ(ooc_send1(w, MEDIA_GET_PROPERTY, 0xC031), 3u);
     EXPECT_EQ(ooc_send1(w, MEDIA_GET_PROPERTY, 0xC001), static_cast<OocWord>(-1));
-
-    // A null source deletes the owned object; nothing is drawn then.
-    const int live = mo_standin_live();
-    ooc_send2(w, WGT_SET_ATTRIBUTE, ATTR_MEDIA_SOURCE, 0);
+    ooc_send0(w, MEDIA_DETACH);
     EXPECT_EQ(m->object, nullptr);
-    EXPECT_EQ(mo_standin_live(), live - 1);
-    mo_standin_reset();
-    ooc_send(w, WGT_DRAW, ooc_ptr(&r), ooc_ptr(&clip), 0);
-    EXPECT_TRUE(mo_standin_calls().empty());
-    EXPECT_EQ(ooc_send1(w, MEDIA_GET_PROPERTY, 0xC031), static_cast<OocWord>(-1));
+    ooc_send0(mo, OOC_DELETE);
     Drop(w);
 }
 
 TEST_F(PeriphWidgets, MediaWidgetAttachDetachAndOwnContext) {
-    mo_standin_reset();
-    mo_standin_own_context(true);
-    static const char kSource[] = "source";
-    static const AttrWord kAttrs[] = {3, attr_long(ATTR_MEDIA_SOURCE), reinterpret_cast<AttrWord>(kSource)};
+    // The widget's own object: the unsupported one, which draws into the
+    // widget's context itself.
+    Content text(std::vector<std::uint8_t>(32, 't'));
+    const AttrWord kAttrs[] = {3, attr_long(ATTR_MEDIA_SOURCE), reinterpret_cast<AttrWord>(&text.id)};
     void* w = Make(MediaWidget_Class, 23, kAttrs);
     auto* m = static_cast<MediaWidget*>(w);
-    auto* own = static_cast<TestMediaObject*>(m->object);
+    auto* own = static_cast<MediaObject*>(m->object);
     ASSERT_NE(own, nullptr);
-    // An object drawing into the widget's context gets the draw arguments as they are.
+    ASSERT_EQ(own->self_drawing, 1);
     const WIDGET_RECT r{0, 0, 40, 30};
-    mo_standin_reset();
-    ooc_send(w, WGT_DRAW, ooc_ptr(&r), ooc_ptr(&r), 0);
-    // An object drawing into the widget's context gets the lock's drawing context as attribute 7.
+    EXPECT_EQ(ooc_send(w, WGT_DRAW, ooc_ptr(&r), ooc_ptr(&r), 0), ooc_ptr(&r));
     const auto* lock = static_cast<const LockGDIContext*>(m->base.context);
     ASSERT_NE(lock->context, nullptr);
-    EXPECT_EQ(own->params[7], ooc_ptr(lock->context));
-    EXPECT_EQ(mo_standin_calls().back().event, MO_DRAW);
-    EXPECT_EQ(mo_standin_calls().back().a1, ooc_ptr(&r));
-    mo_standin_own_context(false);
-
+    // A self-drawing object gets the lock's drawing context as attribute 7,
+    // then the draw arguments as they are.
+    std::vector<FakeCall> calls;
+    FakeMediaObject* self = NewFake(&calls, true);
+    ooc_send1(w, MEDIA_ATTACH, ooc_ptr(self));
     // Attaching another object deletes the owned one; the attached one is not owned.
-    std::uint32_t kind = 0;
-    auto* other = static_cast<TestMediaObject*>(MO_create_for_source(&kind, kSource));
-    const int live = mo_standin_live();
+    EXPECT_FALSE(os_block_known(own));
+    calls.clear();
+    ooc_send(w, WGT_DRAW, ooc_ptr(&r), ooc_ptr(&r), 0);
+    EXPECT_EQ(self->params[7], ooc_ptr(lock->context));
+    ASSERT_FALSE(calls.empty());
+    EXPECT_EQ(calls.back().event, MO_DRAW);
+    EXPECT_EQ(calls.back().a1, ooc_ptr(&r));
+    ooc_send0(w, MEDIA_DETACH);
+    ooc_send0(self, OOC_DELETE);
+
+    calls.clear();
+    FakeMediaObject* other = NewFake(&calls);
     ooc_send1(w, MEDIA_ATTACH, ooc_ptr(other));
-    EXPECT_EQ(mo_standin_live(), live - 1);
     EXPECT_EQ(m->object, other);
     EXPECT_EQ(m->owned, 0);
     EXPECT_EQ(other->base.client, w);
     EXPECT_EQ(other->params[1], ooc_ptr(m->base.context));
     EXPECT_EQ(m->first_draw, 1);
     // Forwarded commands and details.
-    mo_standin_reset();
+    calls.clear();
     ooc_send(w, MEDIA_FORWARD_1, 1, 2, 3);
     ooc_send0(w, MEDIA_COMMAND);
     ooc_send(w, MEDIA_DETAILS, 0, 5, 6);
     ooc_send(w, MEDIA_DETAILS, 0, 0, 0);
-    EXPECT_EQ(Events(mo_standin_calls()), (std::vector<std::uint16_t>{MO_START, MO_SET_PROPERTIES, MO_DO_VERB, MO_DO_VERB}));
-    EXPECT_EQ(mo_standin_calls()[2].a1, ooc_ptr(w));
-    EXPECT_EQ(mo_standin_calls()[3].a1, 0u);
+    EXPECT_EQ(Events(calls), (std::vector<std::uint16_t>{MO_START, MO_SET_PROPERTIES, MO_DO_VERB, MO_DO_VERB}));
+    ASSERT_EQ(calls.size(), 4u);
+    EXPECT_EQ(calls[2].a1, ooc_ptr(w));
+    EXPECT_EQ(calls[3].a1, 0u);
     // Detaching a not owned object leaves it alive.
     ooc_send0(w, MEDIA_DETACH);
     EXPECT_EQ(m->object, nullptr);
     EXPECT_EQ(other->base.client, nullptr);
-    EXPECT_EQ(mo_standin_live(), live - 1);
+    EXPECT_TRUE(os_block_known(other));
     ooc_send0(other, OOC_DELETE);
     Drop(w);
 }

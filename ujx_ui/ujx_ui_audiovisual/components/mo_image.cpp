@@ -229,6 +229,9 @@ OocWord Query(void*, std::uint16_t, OocWord a1, OocWord, OocWord) {
 OocWord Construct(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3) {
     ooc_send_super(&ZivovOvuvudUVOD_Class, o, id, a1, a2, 2);
     ZivovOvuvudUVOD* z = Z(o);
+    // The picture draws itself into its locked context: its clients send it
+    // render with the target area, not a display and a context to draw on.
+    z->base.self_drawing = 1;
     if (z->base.properties) ime_taglist_ref(z->base.properties);
     z->saver = nullptr;
     z->width = z->height = 0;

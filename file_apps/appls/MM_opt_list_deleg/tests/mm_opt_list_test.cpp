@@ -58,7 +58,9 @@ OocWord TestGetVerbs(void*, std::uint16_t, OocWord a1, OocWord a2, OocWord) {
     auto* list = static_cast<MO_VERB*>(os_block_alloc(g_verbs.size() * sizeof(MO_VERB)));
     std::memcpy(list, g_verbs.data(), g_verbs.size() * sizeof(MO_VERB));
     *out = list;
-    return g_verbs.size();
+    // As the media objects count: an empty first entry without a default
+    // verb (-1) is not counted.
+    return g_verbs[0].verb == 0xFFFFFFFFu ? g_verbs.size() - 1 : g_verbs.size();
 }
 OocWord TestDoVerb(void*, std::uint16_t, OocWord a1, OocWord a2, OocWord) {
     g_seen.runs.emplace_back(ooc_as<void>(a1), static_cast<std::uint32_t>(a2));
@@ -228,8 +230,9 @@ void Progress(OocWord value, OocWord second = 0, OocWord id = MO_NOTE_DETAILS) {
     InUi([&] { ooc_send(g_deleg, MO_NOTIFY, id, value, second); });
 }
 
-void UseVerbs(bool labelled_first = true) {
+void UseVerbs(bool labelled_first = true, bool no_default = false) {
     g_verbs = {MO_VERB{kV0, labelled_first ? kV0Text : 0u}, MO_VERB{kV1, kV1Text}};
+    if (no_default) g_verbs[0] = MO_VERB{0xFFFFFFFFu, 0};
 }
 
 const std::u16string kVA = u"#2F9", kVB = u"#2FC";
@@ -249,6 +252,7 @@ struct MappingCase {
     bool labelled_first;
     std::vector<std::u16string> shown;
     std::vector<Choice> choices;
+    bool no_default = false;  // the first entry {-1, none}, left out of the count
 };
 
 void Mapping() {
@@ -268,6 +272,12 @@ void Mapping() {
          false,
          {u"Alpha", kVB, u"Bravo"},
          {{1, kV1, 0}, {2, 0, 2}}},
+        {"no default verb: its empty first entry is outside the count",
+         {{U(kA), nullptr, U(kB)}, Media::verbs, 0},
+         false,
+         {u"Alpha", kVB, u"Bravo"},
+         {{1, kV1, 0}, {2, 0, 2}},
+         true},
         {"verbs without an empty place follow the owner's options",
          {{U(kA), U(kB)}, Media::verbs, 0},
          true,
@@ -294,7 +304,7 @@ void Mapping() {
     for (const MappingCase& c : cases) {
         for (const Choice& ch : c.choices) {
             SCOPED_TRACE(testing::Message() << c.name << ", choosing " << ch.at);
-            UseVerbs(c.labelled_first);
+            UseVerbs(c.labelled_first, c.no_default);
             ASSERT_TRUE(Open(c.start));
             EXPECT_EQ(Shown(), c.shown);
             if (c.start.media == Media::verbs) {

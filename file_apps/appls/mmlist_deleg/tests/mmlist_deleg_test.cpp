@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "MM_opt_list_deleg.h"
-#include "MediaObjects.h"
+#include "MO_base.h"
 #include "NvdServer.h"
 #include "dialog_frame.h"
 #include "opt_app.h"
@@ -47,6 +47,7 @@
 #include "service_recorder.h"
 #include "sm_runtime.h"
 #include "tasks.h"
+#include "wgt_media.h"
 #include "text.h"
 #include "texts_en.h"
 #include "ui_scenario.h"
@@ -960,6 +961,35 @@ constexpr std::uint16_t kKeyDown = 0xE008, kKeyLeftSoft = 0xE003;
 
 std::uint32_t g_preview_asked_at = 0;
 
+// A media object of the test's own that records the starts and stops it
+// gets (UI task only); everything else is the base's.
+struct PreviewCall {
+    std::uint16_t event;
+    OocWord a1;
+};
+std::vector<PreviewCall> g_preview_calls;
+extern const OocClass RecordingMedia_Class;
+OocWord RecordPreview(void* o, std::uint16_t id, OocWord a1, OocWord a2, OocWord a3) {
+    g_preview_calls.push_back({id, a1});
+    return ooc_send_super(&RecordingMedia_Class, o, id, a1, a2, a3);
+}
+const OocEvent kRecordingEvents[] = {{MO_START, RecordPreview}, {MO_STOP, RecordPreview}, {0, nullptr}};
+const OocClass RecordingMedia_Class = {&RecordingMedia_Class, &MediaObject_Class, kRecordingEvents, 2,
+                                       sizeof(MediaObject), "Recording Media Object"};
+
+// Gives the focused entry's media widget the recording object in place of
+// the one it made (UI task).
+void* AttachRecorder(MML_Deleg* list) {
+    auto* panel = dynamic_cast<C_MML_FilePnl*>(list->View()->ItemData(list->View()->GetFocus()));
+    if (!panel) return nullptr;
+    C_IPCWidget icon = panel->GetChild(MML_ICON_WIDGET);
+    if (!icon.IsCreated()) return nullptr;
+    void* recorder = ooc_new(&RecordingMedia_Class, nullptr, 0, 0);
+    if (recorder) ooc_send1(icon.m_CoreWidget, MEDIA_ATTACH, ooc_ptr(recorder));
+    g_preview_calls.clear();
+    return recorder;
+}
+
 void FocusAndPreviewScenario() {
     StartScenario();
     const fs_id folder = MakeFolder(FS_GALLERY, u"Walk");
@@ -986,12 +1016,14 @@ void FocusAndPreviewScenario() {
 
     // The preview timer (user byte 1, ticks of 5 ms) runs from the focus
     // change; its expiry starts the focused entry's media object.
-    mo_standin_reset();
+    void* recorder = FromUi<void*>([&] { return AttachRecorder(list); });
+    ASSERT_NE(recorder, nullptr);
     const std::uint32_t asked = os_hw_time_ms_get();
     InUi([&] { list->Command(MML_CMD_FOCUS); });
     EXPECT_TRUE(WaitFor([&] { return list->PlayingPreview() != nullptr; }));
     EXPECT_GE(os_hw_time_ms_get() - asked, 100u) << "not before the delay, in the phone's time";
     void* playing = FromUi<void*>([&] { return list->PlayingPreview(); });
+    EXPECT_EQ(playing, recorder);
     EXPECT_EQ(playing, FromUi<void*>([&] { return list->View()->FocusedObject(); }));
     std::vector<Seen> seen = g_owner->Results();
     ASSERT_FALSE(seen.empty());
@@ -1003,8 +1035,7 @@ void FocusAndPreviewScenario() {
     Key(kKeyLeftSoft);
     EXPECT_TRUE(WaitFor([&] { return list->PlayingPreview() == nullptr; }));
     bool started = false, stopped = false;
-    for (const MediaCall& c : mo_standin_calls()) {
-        if (c.object != playing) continue;
+    for (const PreviewCall& c : FromUi<std::vector<PreviewCall>>([] { return g_preview_calls; })) {
         if (c.event == MO_START) started = true;
         if (c.event == MO_STOP) {
             stopped = true;
@@ -1059,6 +1090,8 @@ void FocusAndPreviewScenario() {
     EXPECT_EQ(FromUi<fs_id>([&] { return list->View()->Focused().entry; }), sub);
     EXPECT_NE(g_owner->list, nullptr) << "still open";
     CloseList(list);
+    // The widgets have gone; the recorder was never theirs.
+    InUi([&] { ooc_send0(recorder, OOC_DELETE); });
 
     // A folder that cannot be listed: close reason 7.
     InUi([] {
@@ -1280,20 +1313,21 @@ void RealOptionsScenario() {
     Key(kKeyDown);
     EXPECT_TRUE(WaitFor([&] { return list->View()->FocusIndex() == 2; }));
 
-    // The left soft key: the media object's first verb ("Details" of the
-    // media object base) at the top, the owner's options before the place,
-    // "Sort" at the place, the owner's options after it; the owner's item 0
-    // focused; the entry's name as the title.
+    // The left soft key: the owner's options before the place, there the
+    // media object's verbs (the content is unsupported: no default verb,
+    // "Details" of the media object base) and "Sort", the owner's options
+    // after it; the owner's item 0 focused; the entry's name as the title.
     Key(kKeyLeftSoft);
     OptionsShown o = WaitForOptions();
-    const std::vector<std::string> expected = {"#238", "Send", "#23C", "Erase"};
+    const std::vector<std::string> expected = {"Send", "#238", "#23C", "Erase"};
     EXPECT_EQ(o.items, expected);
-    EXPECT_EQ(o.focus, 1) << "the owner's first option";
+    EXPECT_EQ(o.focus, 0) << "the owner's first option";
     EXPECT_EQ(o.title, u"Beach");
     EXPECT_TRUE(golden::MatchesGolden("mml_real_options", gdi_lcd_disp));
 
     // "Sort" by keys, then size in the sort dialog: the list sorted by size,
     // largest first.
+    Key(kKeyDown);
     Key(kKeyDown);
     Key(kKeyLeftSoft);
     ASSERT_TRUE(WaitFor([&] { return list->SortDialog() && list->SortDialog()->m_State == IPCPNL_STATE_OPEN; }));
@@ -1324,9 +1358,8 @@ void RealOptionsScenario() {
     Key(kKeyLeftSoft);
     o = WaitForOptions();
     EXPECT_EQ(o.items, expected);
-    EXPECT_EQ(o.focus, 1);
-    Key(kKeyDown);
-    Key(kKeyDown);
+    EXPECT_EQ(o.focus, 0);
+    for (int i = 0; i < 3; ++i) Key(kKeyDown);
     Key(kKeyLeftSoft);
     EXPECT_TRUE(WaitFor([] { return !g_owner->Results().empty(); }));
     EXPECT_TRUE(NoOptions());

@@ -79,7 +79,7 @@
 #include "png_corpus.h"
 #include "os_mem.h"
 #include "MO_base.h"
-#include "MediaObjects.h"
+#include "mo_objects.h"
 #include "ram_source.h"
 #include "wgt_media.h"
 
@@ -2417,14 +2417,17 @@ const UILAYOUT_RECORD kMediaLayouts[] = {{kListLayout, 0, 0, 1, kListGrid},
                                          {kMediaLayout, 0, 0, 1, kMediaZones}};
 const UILAYOUT_SET kMediaSet{kMediaLayouts, 6, nullptr, 0};
 
+// The picture's width and height as media object properties.
+constexpr OocWord kPropertyWidth = 19;
+constexpr OocWord kPropertyHeight = 20;
+
+// The media widget's reports: picture changed and content complete.
+const PanelActionWord kNotifyM42[] = {pa_head(PA_NOTIFY, 42, PA_LAST | 0xE000 | 0x280), 0, 0, 0};
+const PanelActionWord kNotifyM43[] = {pa_head(PA_NOTIFY, 43, PA_LAST | 0xE000 | 0x280), 0, 0, 0};
+const PANEL_MAP_ENTRY kMediaMap[] = {{42, 1, kNotifyM42}, {43, 1 | PANEL_MAP_LAST, kNotifyM43}};
+
 std::atomic<int> g_picture_freed{0};
 void PictureFreed(void*) { ++g_picture_freed; }
-
-// The media object factory makes picture objects while it lives.
-struct PictureFactory {
-    PictureFactory() { mo_standin_image_factory(true); }
-    ~PictureFactory() { mo_standin_image_factory(false); }
-};
 
 void MediaWidgetScenario() {
     uilayout_set_install(&kMediaSet);
@@ -2436,38 +2439,56 @@ void MediaWidgetScenario() {
     const unsigned live = RAM_Source_live_descriptors();
     RAM_SOURCE_DESC* d = RAM_Source_describe_buffer(png.data(), static_cast<std::uint32_t>(png.size()), PictureFreed);
     ASSERT_NE(d, nullptr);
-    // The widget's source attribute is the descriptor's content id.
-    const std::vector<AttrWord> attrs = {3, attr_long(ATTR_MEDIA_SOURCE), reinterpret_cast<AttrWord>(&d->id)};
+    // The widget's source attribute is the descriptor's content id; the
+    // picture keeps its own size (attribute 0xC091, the object's property 4).
+    const std::vector<AttrWord> attrs = {4, attr_long(ATTR_MEDIA_SOURCE), reinterpret_cast<AttrWord>(&d->id),
+                                         attr_short(0xC091, 1)};
     const PANEL_CHILD_ENTRY children[] = {
         {1, 0, &MediaWidget_Class.base, 1 | PANEL_ZONE_LAST, 0, attrs.data(), nullptr, 0}};
-    const PANEL_DEFINITION definition = {children, nullptr, kMediaLayout};
-    const PictureFactory factory;
+    const PANEL_DEFINITION definition = {children, kMediaMap, kMediaLayout};
+    g_state_a.notes.clear();
     Open(g_app_a, definition);
     Settle();
+    // The first draw decodes the still picture to its end: the widget passes
+    // the object's "content complete" on to the application.
+    Pump([] { return !g_state_a.notes.empty(); });
+    ASSERT_EQ(g_state_a.notes.size(), 1u);
+    EXPECT_EQ(g_state_a.notes[0].code, 43u);
     const std::uint32_t handle = HandleOf(1);
     ASSERT_NE(handle, 0u);
     auto* w = static_cast<MediaWidget*>(PanelServer_look_up(handle));
     ASSERT_NE(w, nullptr);
     ASSERT_NE(w->object, nullptr);
-    EXPECT_EQ(ooc_class_of(w->object), &StandinPicture_Class);
-    EXPECT_EQ(CoreWidget_GetAttribute(w, ATTR_MEDIA_KIND), IME_SRC_PNG + 14u);  // the type code
+    EXPECT_EQ(ooc_class_of(w->object), &ZivovOvuvudUVOD_Class);
+    EXPECT_EQ(CoreWidget_GetAttribute(w, ATTR_MEDIA_KIND), 2u);  // the picture object's stored type code
     // Started through the widget, the object reads the picture's size; the
     // next draw decodes it into the widget's lock and flushes it.
     SendPanelEvent(&g_app_a, MEDIA_FORWARD_1, handle, 0, 0, 0);
     Redraw(handle);
-    EXPECT_EQ(ooc_send1(w->object, MO_GET_PROPERTY, MO_PROPERTY_WIDTH), static_cast<OocWord>(kPictureWidth));
-    EXPECT_EQ(ooc_send1(w->object, MO_GET_PROPERTY, MO_PROPERTY_HEIGHT), static_cast<OocWord>(kPictureHeight));
-    EXPECT_GE(mo_standin_decodes(), 1);
-    // The picture's pixels at the top left of the widget's area.
+    EXPECT_EQ(ooc_send1(w->object, MO_GET_PROPERTY, kPropertyWidth), static_cast<OocWord>(kPictureWidth));
+    EXPECT_EQ(ooc_send1(w->object, MO_GET_PROPERTY, kPropertyHeight), static_cast<OocWord>(kPictureHeight));
+    // The picture's pixels, at its own size in the middle of the widget's
+    // area. The image engine dithers the picture's 8-bit channels into the
+    // LCD's 4 bits by error diffusion: a channel may lie one step from its
+    // nearest 4-bit value.
     const std::vector<std::uint16_t> f = Frame();
+    const auto near = [](std::uint16_t got, std::uint16_t want) {
+        for (int shift = 0; shift < 12; shift += 4) {
+            const int g = got >> shift & 0xF, w = want >> shift & 0xF;
+            if (g - w > 1 || w - g > 1) return false;
+        }
+        return got >> 12 == want >> 12;
+    };
     int wrong = 0;
     for (int y = 0; y < kPictureHeight; ++y)
         for (int x = 0; x < kPictureWidth; ++x) {
             std::uint8_t rgb[3];
             PictureColour(x, y, rgb);
             const auto want = static_cast<std::uint16_t>(gdi_rgb_to_color(GDI_TYPE_RGB444, rgb[0], rgb[1], rgb[2]));
-            const std::uint16_t got = At(f, kMediaRect.x + x, kMediaRect.y + y);
-            if (got != want && wrong++ < 8)
+            const int left = kMediaRect.x + (kMediaRect.width - kPictureWidth) / 2;
+            const int top = kMediaRect.y + (kMediaRect.height - kPictureHeight) / 2;
+            const std::uint16_t got = At(f, left + x, top + y);
+            if (!near(got, want) && wrong++ < 8)
                 ADD_FAILURE() << "pixel (" << x << ", " << y << "): " << std::hex << got << " for " << want;
         }
     EXPECT_EQ(wrong, 0);
@@ -2479,7 +2500,6 @@ void MediaWidgetScenario() {
     Settle();
     EXPECT_EQ(g_picture_freed.load(), 1);
     EXPECT_EQ(RAM_Source_live_descriptors(), live);
-    EXPECT_EQ(mo_standin_image_objects_live(), 0);
     kt::finish();
 }
 
