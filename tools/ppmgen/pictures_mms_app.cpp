@@ -12,23 +12,10 @@ namespace ppmgen {
 
 namespace {
 
-constexpr int kHeight = 8;
-
-Picture Columns(const Bytes& columns) {
-    Bytes out;
-    put_u16(out, static_cast<std::uint16_t>(columns.size()));
-    put_u16(out, kHeight);
-    put_u16(out, static_cast<std::uint16_t>(columns.size()));
-    out.push_back(0);
-    out.push_back(0);
-    out.insert(out.end(), columns.begin(), columns.end());
-    return Picture{out, {}};
-}
-
 // An envelope of 9 x 7 from row 1 with its flap, a gap, then a frame of
 // 4 x 5 from row 2 with a dot inside.
 Picture Multimedia() {
-    return Columns({0x7E, 0x46, 0x4A, 0x52, 0x62, 0x52, 0x4A, 0x46, 0x7E, 0x00, 0x7C, 0x44, 0x54, 0x7C});
+    return one_bit_columns({0x7E, 0x46, 0x4A, 0x52, 0x62, 0x52, 0x4A, 0x46, 0x7E, 0x00, 0x7C, 0x44, 0x54, 0x7C});
 }
 
 }  // namespace

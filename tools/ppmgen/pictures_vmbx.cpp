@@ -18,20 +18,6 @@ namespace ppmgen {
 
 namespace {
 
-constexpr int kHeight = 8;
-
-// A type-0 resource of columns.
-Picture Columns(const Bytes& columns) {
-    Bytes out;
-    put_u16(out, static_cast<std::uint16_t>(columns.size()));
-    put_u16(out, kHeight);
-    put_u16(out, static_cast<std::uint16_t>(columns.size()));
-    out.push_back(0);
-    out.push_back(0);
-    out.insert(out.end(), columns.begin(), columns.end());
-    return Picture{out, {}};
-}
-
 // The voice mail sign, 11 x 6 from row 1: two rings of 5 joined at the
 // bottom.
 void Sign(Bytes& c) {
@@ -60,17 +46,17 @@ Picture Voice(int line) {
     Sign(c);
     if (line & 1) Digit(c, 1);
     if (line & 2) Digit(c, 2);
-    return Columns(c);
+    return one_bit_columns(c);
 }
 
 // A page of 7 x 8 with three text lines.
-Picture Fax() { return Columns({0xFF, 0x81, 0xA5, 0xA5, 0xA5, 0x81, 0xFF}); }
+Picture Fax() { return one_bit_columns({0xFF, 0x81, 0xA5, 0xA5, 0xA5, 0x81, 0xFF}); }
 
 // An envelope of 9 x 7 from row 1 with its flap.
-Picture Envelope() { return Columns({0x7E, 0x46, 0x4A, 0x52, 0x62, 0x52, 0x4A, 0x46, 0x7E}); }
+Picture Envelope() { return one_bit_columns({0x7E, 0x46, 0x4A, 0x52, 0x62, 0x52, 0x4A, 0x46, 0x7E}); }
 
 // A page of 7 x 8 with its top right corner folded.
-Picture Note() { return Columns({0xFF, 0x81, 0x81, 0x81, 0x83, 0x85, 0xF9}); }
+Picture Note() { return one_bit_columns({0xFF, 0x81, 0x81, 0x81, 0x83, 0x85, 0xF9}); }
 
 }  // namespace
 

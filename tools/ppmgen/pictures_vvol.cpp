@@ -15,19 +15,6 @@ namespace ppmgen {
 
 namespace {
 
-constexpr int kHeight = 8;
-
-Picture Columns(const Bytes& columns) {
-    Bytes out;
-    put_u16(out, static_cast<std::uint16_t>(columns.size()));
-    put_u16(out, kHeight);
-    put_u16(out, static_cast<std::uint16_t>(columns.size()));
-    out.push_back(0);
-    out.push_back(0);
-    out.insert(out.end(), columns.begin(), columns.end());
-    return Picture{out, {}};
-}
-
 Bytes Join(std::initializer_list<Bytes> parts) {
     Bytes out;
     for (const Bytes& p : parts) out.insert(out.end(), p.begin(), p.end());
@@ -59,7 +46,7 @@ void add_vvol_pictures(std::vector<Picture>& pictures, std::vector<Animation>& a
     };
     for (const auto& icon : icons) {
         const auto index = static_cast<std::uint16_t>(pictures.size());
-        pictures.push_back(Columns(icon.columns));
+        pictures.push_back(one_bit_columns(icon.columns));
         animations.push_back({icon.id, {{kOpEnd, index, 0xFFFF, 0}}});
     }
 }

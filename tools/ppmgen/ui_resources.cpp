@@ -149,6 +149,17 @@ void add_palettes(PackWriter& pack) {
         pack.add_chunk(fourcc('S', 'C', 'H', static_cast<char>('0' + scheme)), palette_chunk_data(scheme));
 }
 
+Picture one_bit_columns(const Bytes& columns) {
+    Bytes out;
+    put_u16(out, static_cast<std::uint16_t>(columns.size()));
+    put_u16(out, 8);
+    put_u16(out, static_cast<std::uint16_t>(columns.size()));
+    out.push_back(0);
+    out.push_back(0);
+    out.insert(out.end(), columns.begin(), columns.end());
+    return Picture{out, {}};
+}
+
 Bytes animation_table(std::vector<Animation> animations, const std::vector<Picture>& pictures) {
     using namespace anim_format;
     std::sort(animations.begin(), animations.end(), [](const Animation& a, const Animation& b) { return a.id < b.id; });

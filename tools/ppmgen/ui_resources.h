@@ -53,6 +53,9 @@ constexpr int kTemplatePictureWidth = 72;
 constexpr int kTemplatePictureHeight = 28;
 constexpr std::uint32_t kTemplatePictureFirst = 0x800000D8;
 // Template picture n (1 to 10): its resource, without a mask.
+// A one-bit vertical picture (type 0) eight pixels high: one byte per
+// column, bit 0 the top row.
+Picture one_bit_columns(const Bytes& columns);
 Picture template_picture(int n);
 void add_template_pictures(std::vector<Picture>& pictures, std::vector<Animation>& animations);
 // The pictures of the voice message indicators (0x8000001F to 0x80000022,

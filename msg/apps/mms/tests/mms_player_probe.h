@@ -113,8 +113,10 @@ inline std::u16string FocusedItem() {
 }
 
 // Opens the player's options list by its key unless it is open, moves the
-// focus to `entry` by the up and down keys and chooses it. False when the
-// list does not show the entry.
+// focus to the first entry that reads `entry` by the up and down keys and
+// chooses it. False when the list does not show the entry. The viewer's
+// entries come before the verbs of a media object without a default verb
+// (an unsupported part's own "Details" follows the viewer's).
 inline bool Choose(const std::u16string& entry) {
     if (!ListUp()) {
         dialog_test::Key(0xE003);
@@ -124,7 +126,7 @@ inline bool Choose(const std::u16string& entry) {
     const std::vector<std::u16string> items = ListItems(&focus);
     int at = -1;
     for (std::size_t i = 0; i < items.size(); ++i)
-        if (items[i] == entry) at = static_cast<int>(i);
+        if (at < 0 && items[i] == entry) at = static_cast<int>(i);
     if (at < 0) return false;
     for (; focus < at; ++focus) dialog_test::Key(0xE008);
     for (; focus > at; --focus) dialog_test::Key(0xE007);

@@ -534,9 +534,10 @@ void Options() {
     EXPECT_EQ(OwnerEvents(), (std::vector<std::uint16_t>{MMP_SELECT_IND, MMP_CLOSED_IND}));
     DropMedia();
 
-    // A media source: the panel's media widget makes the object (the
-    // factory of this build); the options list gets that object, whose
-    // details verb leads the list. The index reported is the owner's.
+    // A media source: the panel's media widget makes the object through the
+    // factory (bytes no class takes: an unsupported object); the options
+    // list gets that object, whose details verb, not a default verb, comes
+    // after the owner's items. The index reported is the owner's.
     Start({true, false});
     void* made = nullptr;
     ASSERT_TRUE(SettleUntil([&] {
@@ -549,8 +550,7 @@ void Options() {
     Settle();
     Key(kSoftA);
     ASSERT_TRUE(ListShown());
-    EXPECT_EQ(SeenList().items, (std::vector<std::u16string>{u"Details", u"Alpha", u"Bravo", u"Charlie"}));
-    Key(kDown);
+    EXPECT_EQ(SeenList().items, (std::vector<std::u16string>{u"Alpha", u"Bravo", u"Charlie", u"Details"}));
     Key(kDown);
     Key(kSoftA);
     ASSERT_TRUE(SettleUntil([] { return !g_owner.empty(); }));
